@@ -1,0 +1,62 @@
+// Definitions of the framework's globals with their initial values.
+#include "framework/window/framework_state.hpp"
+
+namespace framework {
+
+HWND HWINDOW = 0;
+HDC DCWINDOW = 0;
+HGLRC RCWINDOW = 0;
+platform::MSG MSG_{};
+const char* SETTITLENAME = nullptr;
+std::int32_t WIDTH = 0;
+std::int32_t HEIGHT = 0;
+std::int32_t BITS = 0;
+FLAG FULLSCREEN = false;
+FLAG ACTIVE = false;
+std::int32_t PIXEL_FORMAT_FLAGS = 0;
+platform::WNDCLASSEXA WINDOWCLASSEX{};
+
+std::int32_t SETTYPECURSOR = 0;
+const char* CURSORFILE = nullptr;
+std::int32_t SETTYPEICON = 0;
+const char* ICONFILE = nullptr;
+
+FLAG SHOWMENUBAR = false;
+void (*CREATEMENUBAR)() = nullptr;
+void (*CREATEMOUSEMENU)() = nullptr;
+platform::WNDPROC GETINPUTCOMMAND = nullptr;
+FLAG SHOWSTATUSBAR = false;
+HWND HSTATUS = 0;
+HWND AWND = 0;
+CheckedArray<char, 0, 260> FILENAME{};
+CheckedArray<std::int32_t, 1, 20> STATUSITEM{};
+CheckedArray<std::int32_t, 1, 20> EDGES{};
+std::int32_t MAXSTATUSITEM = 0;
+
+CheckedArray<std::int32_t, 0, 500> SETKEY{};
+FLAG LEFTMOUSEDOWN = false;
+FLAG RIGHTMOUSEDOWN = false;
+FLAG MOUSEFREE = false;
+std::int32_t XCOORD = 0;
+std::int32_t YCOORD = 0;
+std::int32_t ZCOORD = 0;
+platform::POINT MPOS{0, 0};
+std::int32_t MSPEED = 0;
+
+float XROT = 0.0f;
+float YROT = 0.0f;
+float DEPTH = 0.0f;
+
+FLAG VIEWFPS = false;
+std::int32_t FPSCOUNT = 0;
+std::int32_t FORCEFPS = 1;
+std::int32_t ADDFORCEFPS = 0;
+
+CheckedArray<float, 0, 3> AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
+CheckedArray<float, 0, 3> DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
+CheckedArray<float, 0, 3> SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
+CheckedArray<float, 0, 3> LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
+
+std::string BMPTYPE;
+
+}  // namespace framework
