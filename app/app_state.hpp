@@ -1,0 +1,18 @@
+// The demo's own globals: the cloud clock, the key-hold counters, the cloud
+// texture names and the three selections the controls change.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/runtime_check.hpp"
+
+namespace app {
+
+extern float TIME;                                          // cloud clock, falls 0.0025 per frame
+extern framework::CheckedArray<std::int32_t, 1, 4> TIMER;   // hold counters: A, S, Z, X
+extern framework::CheckedArray<std::uint32_t, 0, 4> TEXCLOUD;  // cloud texture names (0..2 used)
+extern std::int32_t SELTYPE;                                // blending kind 0..4
+extern std::int32_t SELMODE;                                // cloud texture 0..2
+extern float SELVOLUME;                                     // slab thickness 0.5..4.0
+
+}  // namespace app
