@@ -391,6 +391,7 @@ inline constexpr BYTE PFD_MAIN_PLANE = 0;
 inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT LR_LOADFROMFILE = 0x0010;
 inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
+inline constexpr UINT LR_LOADTRANSPARENT = 0x0020;
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_RLE8 = 1;
 inline constexpr DWORD BI_RLE4 = 2;
