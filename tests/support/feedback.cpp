@@ -91,6 +91,14 @@ std::vector<FeedbackPrimitive> decode(const std::vector<GLfloat>& buf, std::size
 
 }  // namespace
 
+void use_ortho_view(double hx, double hy, double hz) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-hx, hx, -hy, hy, -hz, hz);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 std::vector<FeedbackPrimitive> capture_feedback(const std::function<void()>& draw) {
   const Unprojector un;
   std::size_t capacity = std::size_t{1} << 16;

@@ -31,6 +31,11 @@ struct FeedbackPrimitive {
   float pass_through = 0;  // value of a GL_PASS_THROUGH_TOKEN
 };
 
+// Loads an orthographic projection of the box x -hx..hx, y -hy..hy, z -hz..hz
+// and an identity model-view matrix, so that object coordinates come back
+// through feedback undistorted.
+void use_ortho_view(double hx, double hy, double hz);
+
 // Runs draw() in feedback mode and returns the primitives in the order GL
 // produced them. draw() may be run again with a larger buffer if the first one
 // overflows, so it must be repeatable.
