@@ -1,0 +1,277 @@
+// Bitmap loading and window regions: LOADBMPFROMFILE, BITMAPTOREGION, the pixel
+// scan that finds the opaque runs and the batching of runs into regions.
+// Builds on the platform layer's LoadImageA, GetObjectA, device contexts,
+// DIB sections, palettes, BitBlt, ExtCreateRegion/CombineRgn and movable memory.
+#include "framework/window/bitmap_region.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/runtime_check.hpp"
+#include "platform/win32.hpp"
+
+namespace framework {
+
+namespace p = platform;
+
+COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
+  if (TRANSCOLOR >= 0x80000000u) RUNTIME_ERROR("colour key out of range");
+  const auto channel = [&](int shift) { return static_cast<std::uint8_t>((TRANSCOLOR >> shift) & 0xFFu); };
+  const auto upper = [&](std::uint8_t low) {
+    // Formed in full int width, then clamped, so 250 + 10 gives 255 and not 4.
+    return static_cast<std::uint8_t>(std::min(255, int{low} + int{TOLERANCE}));
+  };
+  COLOURWINDOW w{};
+  w.LR = channel(0);
+  w.LG = channel(8);
+  w.LB = channel(16);
+  w.HR = upper(w.LR);
+  w.HG = upper(w.LG);
+  w.HB = upper(w.LB);
+  return w;
+}
+
+namespace {
+
+// One scan for every pixel layout: OPAQUE(row, x) tells whether column x of the
+// given row is opaque. A run ends at the first transparent pixel, which is then
+// stepped over, or at the row's end.
+template <typename Row, typename Opaque>
+void scan_rows(Row top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_t H, Opaque opaque,
+               RunSink& sink) {
+  Row row = top_row;
+  for (std::int32_t y = 0; y < H; ++y) {
+    std::int32_t x = 0;
+    while (x < W) {
+      const std::int32_t x0 = x;
+      while (x < W && opaque(row, x)) ++x;
+      if (x > x0) sink.add(x0, y, x);
+      ++x;
+    }
+    if (y + 1 < H) row += row_step;
+  }
+}
+
+}  // namespace
+
+void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+               const COLOURWINDOW& WINDOW, RunSink& SINK) {
+  scan_rows(
+      TOP_ROW, ROW_STEP, W, H,
+      [&WINDOW](const std::uint8_t* row, std::int32_t x) {
+        std::uint32_t word;
+        std::memcpy(&word, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
+        return !WINDOW.transparent_word(word);
+      },
+      SINK);
+}
+
+void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
+             RunSink& SINK) {
+  scan_rows(
+      RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H,
+      [&WINDOW](const std::uint8_t* row, std::int32_t x) {
+        const std::uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+        return !WINDOW.transparent(px[0], px[1], px[2]);
+      },
+      SINK);
+}
+
+std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
+                             std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
+  struct Collect : RunSink {
+    std::vector<RECT> rects;
+    void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
+  } collect;
+  SCANRGB(RGB_ROWS, W, H, MAKECOLOURWINDOW(TRANSCOLOR, TOLERANCE), collect);
+  return std::move(collect.rects);
+}
+
+// ---- batching -------------------------------------------------------------------
+
+RECTBATCHER::RECTBATCHER() {
+  block_ = p::GlobalAlloc(p::GMEM_MOVEABLE, buffer_bytes());
+  data_ = static_cast<p::RGNDATA*>(p::GlobalLock(block_));
+  if (!data_) {
+    failed_ = true;
+    return;
+  }
+  data_->rdh.dwSize = RGNDATA_HEADER_BYTES;
+  data_->rdh.iType = p::RDH_RECTANGLES;
+  data_->rdh.nRgnSize = 0;
+  reset_batch();
+}
+
+RECTBATCHER::~RECTBATCHER() { release(); }
+
+std::uint32_t RECTBATCHER::buffer_bytes() const {
+  return checked_add(RGNDATA_HEADER_BYTES, checked_mul(RGNDATA_RECT_BYTES, MAXRECTS_));
+}
+
+void RECTBATCHER::reset_batch() {
+  data_->rdh.nCount = 0;
+  p::SetRect(&data_->rdh.rcBound, p::MAXLONG, p::MAXLONG, 0, 0);
+}
+
+void RECTBATCHER::release() {
+  if (block_ == 0) return;
+  if (data_) p::GlobalUnlock(block_);
+  p::GlobalFree(block_);
+  block_ = 0;
+  data_ = nullptr;
+}
+
+void RECTBATCHER::add(std::int32_t x0, std::int32_t y, std::int32_t x) {
+  if (!data_) return;
+  if (data_->rdh.nCount >= MAXRECTS_) {
+    p::GlobalUnlock(block_);
+    MAXRECTS_ += ALLOC_UNIT;
+    const p::HGLOBAL grown = p::GlobalReAlloc(block_, buffer_bytes(), p::GMEM_MOVEABLE);
+    if (grown != 0) block_ = grown;
+    data_ = static_cast<p::RGNDATA*>(p::GlobalLock(block_));
+    if (!data_ || grown == 0) {
+      // The scan cannot go on without room; the caller drops what was made.
+      failed_ = true;
+      if (data_) p::GlobalUnlock(block_);
+      data_ = nullptr;
+      return;
+    }
+  }
+  RECT* slots = reinterpret_cast<RECT*>(reinterpret_cast<std::uint8_t*>(data_) + RGNDATA_HEADER_BYTES);
+  const std::int32_t y1 = checked_add(y, 1);
+  p::SetRect(&slots[data_->rdh.nCount], x0, y, x, y1);
+  RECT& bound = data_->rdh.rcBound;
+  bound.left = std::min(bound.left, x0);
+  bound.top = std::min(bound.top, y);
+  bound.right = std::max(bound.right, x);
+  bound.bottom = std::max(bound.bottom, y1);
+  data_->rdh.nCount += 1;
+  if (data_->rdh.nCount == BATCH_RECTS) {
+    flush(data_, buffer_bytes());
+    reset_batch();
+  }
+}
+
+void RECTBATCHER::finish() {
+  if (data_) flush(data_, buffer_bytes());
+}
+
+void REGIONBATCHER::flush(const p::RGNDATA* DATA, std::uint32_t SIZE) {
+  const HRGN batch = p::ExtCreateRegion(nullptr, SIZE, DATA);
+  if (batch == 0) return;
+  if (result_ == 0) {
+    result_ = batch;
+  } else {
+    p::CombineRgn(result_, result_, batch, p::RGN_OR);
+    p::DeleteObject(batch);
+  }
+}
+
+// ---- loading --------------------------------------------------------------------------
+
+HBITMAP LOADBMPFROMFILE(const std::string& FILENAME, HPALETTE& PAL) {
+  const std::string name = FILENAME.c_str();  // up to the first zero byte
+  const HBITMAP bitmap = p::LoadImageA(p::GetModuleHandleA(nullptr), name.c_str(), p::IMAGE_BITMAP, 0, 0,
+                                       p::LR_CREATEDIBSECTION | p::LR_LOADFROMFILE);
+  if (bitmap == 0) return 0;
+  p::BITMAP bm{};
+  p::GetObjectA(bitmap, p::BITMAP_RECORD_SIZE, &bm);
+  const std::int32_t depth = std::int32_t{bm.bmPlanes} * std::int32_t{bm.bmBitsPixel};
+  if (depth > 8) {
+    const p::HDC screen = p::GetDC(0);
+    PAL = p::CreateHalftonePalette(screen);
+    p::ReleaseDC(0, screen);
+  } else {
+    const p::HDC dc = p::CreateCompatibleDC(0);
+    const p::HGDIOBJ previous = p::SelectObject(dc, bitmap);
+    p::RGBQUAD table[256] = {};  // entries the picture does not supply stay black
+    p::GetDIBColorTable(dc, 0, 256, table);
+    // LOGPALETTE with 256 entries: the header's one entry plus 255 more.
+    std::vector<std::uint8_t> record(sizeof(p::LOGPALETTE) + 255 * sizeof(p::PALETTEENTRY));
+    auto* log = reinterpret_cast<p::LOGPALETTE*>(record.data());
+    log->palVersion = 0x300;
+    log->palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) {
+      p::PALETTEENTRY& e = log->palPalEntry[i];
+      e.peRed = table[i].rgbRed;
+      e.peGreen = table[i].rgbGreen;
+      e.peBlue = table[i].rgbBlue;
+      e.peFlags = 0;
+    }
+    PAL = p::CreatePalette(log);
+    p::SelectObject(dc, previous);
+    p::DeleteDC(dc);
+  }
+  return bitmap;
+}
+
+HRGN BITMAPTOREGION(const std::string& BMPNAME, std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
+  HPALETTE PAL = 0;
+  const HBITMAP INBMP = LOADBMPFROMFILE(BMPNAME, PAL);
+  if (INBMP == 0) return 0;
+  const p::HDC MEMDC = p::CreateCompatibleDC(0);
+  if (MEMDC == 0) {
+    p::DeleteObject(PAL);
+    p::DeleteObject(INBMP);
+    return 0;
+  }
+  p::BITMAP BM{};
+  p::GetObjectA(INBMP, p::BITMAP_RECORD_SIZE, &BM);
+  const std::int32_t W = BM.bmWidth;
+  const std::int32_t H = BM.bmHeight;
+
+  p::BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = W;
+  info.bmiHeader.biHeight = H;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = p::BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bmp32 = p::CreateDIBSection(MEMDC, &info, p::DIB_RGB_COLORS, &bits, 0, 0);
+  if (bmp32 == 0) {
+    p::DeleteDC(MEMDC);
+    p::DeleteObject(PAL);
+    p::DeleteObject(INBMP);
+    return 0;
+  }
+  const p::HGDIOBJ previous = p::SelectObject(MEMDC, bmp32);
+
+  const p::HDC TEMPDC = p::CreateCompatibleDC(0);
+  const p::HGDIOBJ temp_previous = p::SelectObject(TEMPDC, INBMP);
+  const HPALETTE old_palette = p::SelectPalette(TEMPDC, PAL, p::TRUE);
+  p::RealizePalette(TEMPDC);
+  p::BitBlt(MEMDC, 0, 0, W, H, TEMPDC, 0, 0, p::SRCCOPY);
+  p::SelectPalette(TEMPDC, old_palette, p::FALSE);
+  p::SelectObject(TEMPDC, temp_previous);
+  p::DeleteDC(TEMPDC);
+
+  p::BITMAP BM32{};
+  p::GetObjectA(bmp32, p::BITMAP_RECORD_SIZE, &BM32);
+  const std::int32_t stride = checked_mul(checked_add(BM32.bmWidthBytes, 3) / 4, 4);
+
+  REGIONBATCHER batcher;
+  const COLOURWINDOW window = MAKECOLOURWINDOW(TRANSCOLOR, TOLERANCE);
+  if (!batcher.failed() && BM32.bmBits != nullptr) {
+    // Bottom-up rows: the last row in memory is the picture's top row.
+    const auto* top = static_cast<const std::uint8_t*>(BM32.bmBits) +
+                      static_cast<std::ptrdiff_t>(checked_mul(checked_sub(BM32.bmHeight, 1), stride));
+    SCANWORDS(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, BM32.bmHeight, window, batcher);
+  }
+  batcher.finish();
+  HRGN result = batcher.result();
+  if (batcher.failed() && result != 0) {
+    p::DeleteObject(result);
+    result = 0;
+  }
+
+  batcher.release();
+  p::SelectObject(MEMDC, previous);
+  p::DeleteObject(bmp32);
+  p::DeleteDC(MEMDC);
+  p::DeleteObject(PAL);
+  p::DeleteObject(INBMP);
+  return result;
+}
+
+}  // namespace framework

@@ -1,0 +1,283 @@
+// The opaque-run scan, the colour window and the batching of runs into RGNDATA
+// blocks and regions, on pictures made in memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "framework/window/bitmap_region.hpp"
+#include "platform/global_memory.hpp"
+#include "platform/win32.hpp"
+
+namespace {
+
+using framework::OPAQUERUNS;
+using platform::RECT;
+using platform::RGB;
+
+struct Px {
+  std::uint8_t r, g, b;
+};
+
+std::vector<std::uint8_t> rgb_rows(const std::vector<std::vector<Px>>& rows) {
+  std::vector<std::uint8_t> out;
+  for (const auto& row : rows)
+    for (const Px& p : row) out.insert(out.end(), {p.r, p.g, p.b});
+  return out;
+}
+
+bool same(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(RECT)) != 0) return false;
+  return true;
+}
+
+std::string show(const std::vector<RECT>& rects) {
+  std::ostringstream s;
+  for (const RECT& r : rects) s << '(' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ')';
+  return s.str();
+}
+
+constexpr Px K{255, 0, 255};   // magenta key
+constexpr Px O{10, 200, 30};   // an opaque colour
+
+struct ScanCase {
+  const char* name;
+  std::vector<std::vector<Px>> rows;
+  std::uint32_t key;
+  std::uint8_t tolerance;
+  std::vector<RECT> expected;
+};
+
+TEST(RegionScan, CasesYieldTheExpectedRuns) {
+  const std::vector<ScanCase> cases = {
+      {"opaque, transparent, opaque", {{O, K, O}}, 0xFF00FF, 1, {{0, 0, 1, 1}, {2, 0, 3, 1}}},
+      {"fully opaque 3x2", {{O, O, O}, {O, O, O}}, 0xFF00FF, 1, {{0, 0, 3, 1}, {0, 1, 3, 2}}},
+      {"fully transparent", {{K, K}, {K, K}}, 0xFF00FF, 1, {}},
+      {"top-left single pixel", {{O, K, K}, {K, K, K}, {K, K, K}}, 0xFF00FF, 1, {{0, 0, 1, 1}}},
+      {"run reaching the row's end, then next row",
+       {{K, O, O}, {O, K, K}},
+       0xFF00FF,
+       1,
+       {{1, 0, 3, 1}, {0, 1, 1, 2}}},
+      {"one-sided tolerance: above the key within it is transparent",
+       {{{15, 25, 35}, {9, 20, 30}, {10, 20, 30}, {16, 20, 30}}},
+       RGB(10, 20, 30),
+       5,
+       {{1, 0, 2, 1}, {3, 0, 4, 1}}},
+      {"clamped upper bound keeps 255 transparent",
+       {{{250, 0, 0}, {255, 0, 0}, {249, 0, 0}}},
+       RGB(250, 0, 0),
+       10,
+       {{2, 0, 3, 1}}},
+      {"magenta with tolerance 1",
+       {{{255, 1, 255}, {254, 0, 255}, {255, 2, 255}, {255, 0, 255}, {255, 1, 254}}},
+       0xFF00FF,
+       1,
+       {{1, 0, 3, 1}, {4, 0, 5, 1}}},
+      {"tolerance 0 is the exact key only", {{{255, 1, 255}, K}}, 0xFF00FF, 0, {{0, 0, 1, 1}}},
+      {"bits 24-30 of the key take no part", {{O, K}}, 0x7FFF00FF, 0, {{0, 0, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pixels = rgb_rows(c.rows);
+    const auto got = OPAQUERUNS(pixels.data(), static_cast<std::int32_t>(c.rows[0].size()),
+                                static_cast<std::int32_t>(c.rows.size()), c.key, c.tolerance);
+    EXPECT_TRUE(same(got, c.expected)) << "got " << show(got) << " expected " << show(c.expected);
+  }
+}
+
+TEST(RegionScan, KeyOfBit31IsARunTimeError) {
+  EXPECT_EXIT(framework::MAKECOLOURWINDOW(0x80000000u, 0), ::testing::ExitedWithCode(3), "run-time error");
+}
+
+// Random pictures: every opaque pixel is covered by exactly one rectangle, no
+// transparent pixel by any, rectangles are one pixel high and come row by row.
+TEST(RegionScan, UnionOfRunsIsExactlyTheOpaqueSet) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 30);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+      const bool key = rng() % 3 == 0;
+      pixels[i] = key ? 255 : static_cast<std::uint8_t>(rng());
+      pixels[i + 1] = key ? static_cast<std::uint8_t>(rng() % 2) : static_cast<std::uint8_t>(rng());
+      pixels[i + 2] = key ? 255 : static_cast<std::uint8_t>(rng());
+    }
+    const auto rects = OPAQUERUNS(pixels.data(), w, h, 0xFF00FF, 1);
+    std::vector<int> cover(static_cast<std::size_t>(w) * h, 0);
+    int last_top = 0;
+    for (const RECT& r : rects) {
+      ASSERT_EQ(r.bottom, r.top + 1);
+      ASSERT_GE(r.top, last_top);
+      last_top = r.top;
+      ASSERT_LT(r.left, r.right);
+      for (int x = r.left; x < r.right; ++x) ++cover[static_cast<std::size_t>(r.top) * w + x];
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+        const bool transparent = p[0] == 255 && p[1] <= 1 && p[2] == 255;
+        ASSERT_EQ(cover[static_cast<std::size_t>(y) * w + x], transparent ? 0 : 1) << x << "," << y;
+      }
+  }
+}
+
+// The 32-bit bottom-up layout a DIB section holds gives the same runs as the
+// plain top-down picture, and the fourth byte of each word is ignored.
+TEST(RegionScan, BottomUpWordsMatchTheRgbPicture) {
+  const int w = 5, h = 4;
+  std::mt19937 rng(3);
+  std::vector<std::uint8_t> rgb(w * h * 3);
+  std::vector<std::uint8_t> words(w * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool key = rng() % 2;
+      const std::uint8_t r = key ? 255 : 40, g = 0, b = key ? 255 : 90;
+      std::uint8_t* p = &rgb[(y * w + x) * 3];
+      p[0] = r, p[1] = g, p[2] = b;
+      std::uint8_t* q = &words[((h - 1 - y) * w + x) * 4];
+      q[0] = b, q[1] = g, q[2] = r, q[3] = static_cast<std::uint8_t>(rng());
+    }
+  struct Collect : framework::RunSink {
+    std::vector<RECT> rects;
+    void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
+  } collect;
+  const auto window = framework::MAKECOLOURWINDOW(0xFF00FF, 1);
+  framework::SCANWORDS(words.data() + (h - 1) * w * 4, -w * 4, w, h, window, collect);
+  EXPECT_TRUE(same(collect.rects, OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1)));
+}
+
+// ---- batching -------------------------------------------------------------------
+
+struct Flush {
+  std::uint32_t count, size, maxrects;
+  RECT bound;
+  std::vector<RECT> rects;
+};
+
+class RecordingBatcher : public framework::RECTBATCHER {
+ public:
+  std::vector<Flush> flushes;
+
+ protected:
+  void flush(const platform::RGNDATA* data, std::uint32_t size) override {
+    EXPECT_EQ(data->rdh.dwSize, 32u);
+    EXPECT_EQ(data->rdh.iType, 1u);
+    EXPECT_EQ(data->rdh.nRgnSize, 0u);
+    const auto* slots = reinterpret_cast<const RECT*>(reinterpret_cast<const std::uint8_t*>(data) + 32);
+    flushes.push_back({data->rdh.nCount, size, maxrects(), data->rdh.rcBound,
+                       std::vector<RECT>(slots, slots + data->rdh.nCount)});
+  }
+};
+
+// A picture of ROWS rows whose even columns are opaque: W / 2 runs a row.
+std::vector<std::uint8_t> striped(int w, int rows) {
+  std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * rows * 3);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 1; x < w; x += 2) {
+      std::uint8_t* q = &p[(static_cast<std::size_t>(y) * w + x) * 3];
+      q[0] = 255, q[1] = 0, q[2] = 255;
+    }
+  return p;
+}
+
+struct BatchCase {
+  const char* name;
+  int width, rows;
+  std::vector<std::uint32_t> counts;  // rectangles per flush, final flush last
+  std::uint32_t final_maxrects;
+};
+
+TEST(RegionBatches, FlushesAtTwoThousandAndOnceMoreAtTheEnd) {
+  const std::vector<BatchCase> cases = {
+      {"4500 runs", 100, 90, {2000, 2000, 500}, 2000},
+      {"exactly 2000 runs", 100, 40, {2000, 0}, 2000},
+      {"no runs: one empty flush", 2, 0, {0}, 100},
+      {"100 runs fit the first block", 100, 2, {100}, 100},
+      {"101 runs grow it once", 202, 1, {101}, 200},
+  };
+  const std::size_t blocks_before = platform::detail::global_block_count();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pixels = striped(c.width, c.rows);
+    RecordingBatcher batcher;
+    EXPECT_EQ(batcher.maxrects(), framework::ALLOC_UNIT);
+    framework::SCANRGB(pixels.data(), c.width, c.rows, framework::MAKECOLOURWINDOW(0xFF00FF, 1), batcher);
+    batcher.finish();
+    ASSERT_EQ(batcher.flushes.size(), c.counts.size());
+    std::int32_t next_row = 0, next_x = 0;
+    for (std::size_t i = 0; i < c.counts.size(); ++i) {
+      const Flush& f = batcher.flushes[i];
+      EXPECT_EQ(f.count, c.counts[i]) << "flush " << i;
+      EXPECT_EQ(f.size, 32 + 16 * f.maxrects);  // the whole block, every slot
+      // Rectangles continue where the previous batch stopped.
+      for (const RECT& r : f.rects) {
+        ASSERT_EQ(r.top, next_row);
+        ASSERT_EQ(r.left, next_x);
+        next_x += 2;
+        if (next_x >= c.width) next_x = 0, ++next_row;
+      }
+      if (f.count == 0) {
+        EXPECT_EQ(f.bound.left, platform::MAXLONG);
+        EXPECT_EQ(f.bound.top, platform::MAXLONG);
+        EXPECT_EQ(f.bound.right, 0);
+        EXPECT_EQ(f.bound.bottom, 0);
+      } else {
+        EXPECT_EQ(f.bound.top, f.rects.front().top);
+        EXPECT_EQ(f.bound.bottom, f.rects.back().bottom);
+        EXPECT_EQ(f.bound.left, 0);
+      }
+    }
+    EXPECT_EQ(batcher.maxrects(), c.final_maxrects);
+    EXPECT_LE(batcher.maxrects(), 2000u);
+  }
+  EXPECT_EQ(platform::detail::global_block_count(), blocks_before);
+}
+
+// Growth goes through GlobalReAlloc: the rectangles stored before stay in place.
+TEST(RegionBatches, GrowingKeepsEarlierRectangles) {
+  RecordingBatcher batcher;
+  for (int i = 0; i < 250; ++i) batcher.add(i, i, i + 1);
+  EXPECT_EQ(batcher.maxrects(), 300u);
+  batcher.finish();
+  ASSERT_EQ(batcher.flushes.size(), 1u);
+  for (int i = 0; i < 250; ++i) {
+    const RECT& r = batcher.flushes[0].rects[i];
+    ASSERT_TRUE(r.left == i && r.top == i && r.right == i + 1 && r.bottom == i + 1) << i;
+  }
+  EXPECT_EQ(batcher.flushes[0].bound.right, 250);
+  EXPECT_EQ(batcher.flushes[0].bound.bottom, 250);
+}
+
+// The region the batches build covers exactly the opaque pixels.
+TEST(RegionBatches, RegionOfManyBatchesIsTheOpaqueSet) {
+  const int w = 100, rows = 90;  // 4500 runs: three batches
+  const auto pixels = striped(w, rows);
+  framework::REGIONBATCHER batcher;
+  framework::SCANRGB(pixels.data(), w, rows, framework::MAKECOLOURWINDOW(0xFF00FF, 1), batcher);
+  batcher.finish();
+  const platform::HRGN region = batcher.result();
+  ASSERT_NE(region, 0u);
+  for (int y = -1; y <= rows; ++y)
+    for (int x = -1; x <= w; ++x) {
+      const bool opaque = y >= 0 && y < rows && x >= 0 && x < w && x % 2 == 0;
+      ASSERT_EQ(platform::PtInRegion(region, x, y) != 0, opaque) << x << "," << y;
+    }
+  platform::DeleteObject(region);
+}
+
+TEST(RegionBatches, EmptyPictureGivesAnEmptyRegionNotNone) {
+  framework::REGIONBATCHER batcher;
+  batcher.finish();
+  ASSERT_NE(batcher.result(), 0u);
+  platform::RECT r{};
+  EXPECT_FALSE(platform::PtInRegion(batcher.result(), 0, 0));
+  platform::DeleteObject(batcher.result());
+  (void)r;
+}
+
+}  // namespace
