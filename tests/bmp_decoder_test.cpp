@@ -1,0 +1,363 @@
+// The BMP decoder behind LoadImageA: malformed files are rejected with a reason
+// and never read outside the file; every supported format decodes to the rows a
+// DIB section holds; LoadImageA and GetObjectA hand the result out as Win32 does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "bmp_writer.hpp"
+#include "platform/bitmap_file.hpp"
+#include "platform/win32.hpp"
+
+using platform::RGBQUAD;
+using platform::detail::bitmap_pixel;
+using platform::detail::decode_bitmap;
+using namespace bmptest;
+
+namespace {
+
+std::vector<std::uint8_t> base24() { return make_bmp(rgb24(4, 4)); }
+
+std::vector<std::uint8_t> with32(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+  put32(b, at, v);
+  return b;
+}
+std::vector<std::uint8_t> with16(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+  put16(b, at, v);
+  return b;
+}
+
+BmpSpec pal8(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> palette) {
+  BmpSpec s;
+  s.width = width;
+  s.height = height;
+  s.bits = 8;
+  s.palette = std::move(palette);
+  s.colors_used = static_cast<std::uint32_t>(s.palette.size());
+  s.pixels.assign(stride_of(width, 8) * (height < 0 ? -height : height), 0);
+  return s;
+}
+
+struct Malformed {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> make;
+  const char* reason;  // a part of the message
+};
+
+std::uint32_t rgb(const RGBQUAD& q) { return (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue; }
+
+}  // namespace
+
+TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
+  const std::vector<Malformed> cases = {
+      {"empty file", [] { return std::vector<std::uint8_t>{}; }, "shorter than the 14-byte"},
+      {"13 bytes", [] { auto b = base24(); b.resize(13); return b; }, "shorter than the 14-byte"},
+      {"wrong signature", [] { auto b = base24(); b[1] = 'N'; return b; }, "signature"},
+      {"14 bytes only", [] { auto b = base24(); b.resize(14); return b; }, "header cut short"},
+      {"info header cut short", [] { auto b = base24(); b.resize(40); return b; }, "header cut short"},
+      {"pixel data cut short", [] { auto b = base24(); b.resize(b.size() - 5); return b; }, "cut short"},
+      {"bfOffBits at the end", [] { auto b = base24(); return with32(b, 10, static_cast<std::uint32_t>(b.size())); },
+       "past the end"},
+      {"bfOffBits far past the end", [] { return with32(base24(), 10, 0xFFFFFFF0u); }, "past the end"},
+      {"bfOffBits inside the headers", [] { return with32(base24(), 10, 20); }, "inside the headers"},
+      {"biSize 0", [] { return with32(base24(), 14, 0); }, "header size"},
+      {"biSize 66", [] { return with32(base24(), 14, 66); }, "header size"},
+      {"biSize 0xFFFFFFFF", [] { return with32(base24(), 14, 0xFFFFFFFFu); }, "header size"},
+      {"width 0", [] { return with32(base24(), 18, 0); }, "width"},
+      {"width negative", [] { return with32(base24(), 18, static_cast<std::uint32_t>(-4)); }, "width"},
+      {"height 0", [] { return with32(base24(), 22, 0); }, "height is 0"},
+      {"height -2147483648", [] { return with32(base24(), 22, 0x80000000u); }, "height"},
+      {"size overflows 32 bits", [] { return with32(with32(base24(), 18, 65536), 22, 65536); }, "too large"},
+      {"size overflows 64 bits",
+       [] { return with32(with32(with32(base24(), 18, 0x7FFFFFFF), 22, 0x7FFFFFFF), 28, 32); }, "too large"},
+      {"size beyond the file", [] { return with32(with32(base24(), 18, 1000), 22, 1000); }, "cut short"},
+      {"bit count 0", [] { return with16(base24(), 28, 0); }, "bit count"},
+      {"bit count 3", [] { return with16(base24(), 28, 3); }, "bit count"},
+      {"bit count 7", [] { return with16(base24(), 28, 7); }, "bit count"},
+      {"bit count 30000", [] { return with16(base24(), 28, 30000); }, "bit count"},
+      {"planes 0", [] { return with16(base24(), 26, 0); }, "planes"},
+      {"planes 2", [] { return with16(base24(), 26, 2); }, "planes"},
+      {"colour count 257",
+       [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 257); }, "above 256"},
+      {"colour table past the end",
+       [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 200); }, "past the end"},
+      {"bitfields mask zero",
+       [] {
+         BmpSpec s = rgb24(2, 2);
+         s.bits = 16;
+         s.compression = 3;
+         s.masks[0] = 0xF800; s.masks[1] = 0; s.masks[2] = 0x001F;
+         s.pixels.assign(8, 0);
+         return make_bmp(s);
+       },
+       "mask is zero"},
+      {"bitfields mask wider than the pixel",
+       [] {
+         BmpSpec s = rgb24(2, 2);
+         s.bits = 16;
+         s.compression = 3;
+         s.masks[0] = 0x1F800; s.masks[1] = 0x07E0; s.masks[2] = 0x001F;
+         s.pixels.assign(8, 0);
+         return make_bmp(s);
+       },
+       "wider than a 16-bit pixel"},
+      {"bitfields masks cut short", [] { auto b = with32(base24(), 30, 3); b = with16(b, 28, 32); b.resize(56); return b; },
+       "masks cut short"},
+      {"bitfields on 24 bits", [] { return with32(base24(), 30, 3); }, "BI_BITFIELDS"},
+      {"top-down with compression",
+       [] {
+         BmpSpec s = pal8(2, -2, {0, 0xFFFFFF});
+         s.compression = 1;
+         return make_bmp(s);
+       },
+       "top-down"},
+      {"RLE8", [] { BmpSpec s = pal8(2, 2, {0, 0xFFFFFF}); s.compression = 1; return make_bmp(s); }, "RLE"},
+      {"JPEG inside", [] { return with32(base24(), 30, 4); }, "compression"},
+  };
+  for (const Malformed& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> bytes = c.make();
+    const auto result = decode_bitmap(bytes);
+    EXPECT_EQ(result.bitmap, nullptr);
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << "message: " << result.error;
+  }
+}
+
+// Every prefix of a file, and every file with one header byte changed, either
+// decodes or is rejected with a reason; run under a sanitizer this also shows
+// that nothing is read outside the bytes given.
+TEST(BmpDecoder, SurvivesEveryTruncationAndHeaderCorruption) {
+  BmpSpec s = pal8(5, 3, {0x102030, 0x405060, 0x708090});
+  s.colors_used = 3;
+  const std::vector<std::uint8_t> whole = make_bmp(s);
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+    const auto r = decode_bitmap(cut);
+    EXPECT_TRUE(r.bitmap || !r.error.empty()) << n;
+  }
+  for (std::size_t at = 0; at < 54 + 12; ++at)
+    for (std::uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      std::vector<std::uint8_t> bad = whole;
+      bad[at] = v;
+      const auto r = decode_bitmap(bad);
+      ASSERT_TRUE(r.bitmap || !r.error.empty()) << at;
+      if (r.bitmap) {
+        ASSERT_EQ(r.bitmap->pixels.size(), static_cast<std::size_t>(r.bitmap->stride) * r.bitmap->height);
+        for (std::int32_t y = 0; y < r.bitmap->height; ++y)
+          for (std::int32_t x = 0; x < r.bitmap->width; ++x) (void)bitmap_pixel(*r.bitmap, x, y);
+      }
+    }
+}
+
+TEST(BmpDecoder, TwentyFourBitRowsKeepTheFileOrderAndPadding) {
+  for (std::int32_t width : {1, 2, 3, 4, 5, 7}) {
+    for (std::int32_t height : {3, -3}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height);
+      const BmpSpec s = rgb24(width, height);
+      const auto r = decode_bitmap(make_bmp(s));
+      ASSERT_NE(r.bitmap, nullptr) << r.error;
+      const auto& b = *r.bitmap;
+      EXPECT_EQ(b.width, width);
+      EXPECT_EQ(b.height, 3);
+      EXPECT_EQ(b.top_down, height < 0);
+      EXPECT_EQ(b.bits_per_pixel, 24);
+      EXPECT_EQ(b.stride, static_cast<std::int32_t>(stride_of(width, 24)));
+      EXPECT_EQ(b.stride % 4, 0);
+      EXPECT_EQ(b.pixels, s.pixels);  // byte for byte, padding included
+      // File row 0 is the bottom of a bottom-up picture and the top of a top-down one.
+      const std::int32_t top_file_row = height < 0 ? 0 : 2;
+      const RGBQUAD q = bitmap_pixel(b, width - 1, 0);
+      EXPECT_EQ(q.rgbBlue, static_cast<std::uint8_t>(width - 1 + 16 * top_file_row));
+      EXPECT_EQ(q.rgbGreen, 0x80 + width - 1);
+      EXPECT_EQ(q.rgbRed, 0xC0 + top_file_row);
+    }
+  }
+}
+
+TEST(BmpDecoder, ReadsEveryInfoHeaderSizeAndTheCoreHeader) {
+  for (std::uint32_t header : {40u, 52u, 56u, 108u, 124u}) {
+    SCOPED_TRACE(header);
+    BmpSpec s = rgb24(3, 2);
+    s.header_size = header;
+    const auto r = decode_bitmap(make_bmp(s));
+    ASSERT_NE(r.bitmap, nullptr) << r.error;
+    EXPECT_EQ(r.bitmap->pixels, s.pixels);
+  }
+  // Core header: 16-bit unsigned sizes and a colour table of 3-byte entries.
+  BmpSpec core = pal8(3, 2, {0x112233, 0x445566});
+  core.header_size = 12;
+  core.pixels = {1, 0, 1, 0, 0, 1, 0, 0};
+  const auto r = decode_bitmap(make_bmp(core));
+  ASSERT_NE(r.bitmap, nullptr) << r.error;
+  EXPECT_EQ(r.bitmap->colors.size(), 256u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, 0, 0)), 0x112233u);  // top row = second file row
+  EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, 1, 0)), 0x445566u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, 0, 1)), 0x445566u);
+  // A core 24-bit picture.
+  BmpSpec core24 = rgb24(5, 2);
+  core24.header_size = 12;
+  const auto r24 = decode_bitmap(make_bmp(core24));
+  ASSERT_NE(r24.bitmap, nullptr) << r24.error;
+  EXPECT_EQ(r24.bitmap->pixels, core24.pixels);
+}
+
+TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlack) {
+  // 8 bits, two colours in the table, an index far beyond them.
+  BmpSpec s8 = pal8(3, 1, {0xFF0000, 0x00FF00});
+  s8.pixels = {0, 1, 200, 0};
+  const auto r8 = decode_bitmap(make_bmp(s8));
+  ASSERT_NE(r8.bitmap, nullptr) << r8.error;
+  EXPECT_EQ(r8.bitmap->colors.size(), 256u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r8.bitmap, 0, 0)), 0xFF0000u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r8.bitmap, 1, 0)), 0x00FF00u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r8.bitmap, 2, 0)), 0x000000u);
+  EXPECT_EQ(r8.bitmap->pixels, s8.pixels);  // the DIB section keeps indices
+
+  // 4 bits: high nibble first; 1 bit: high bit first.
+  BmpSpec s4 = pal8(3, 1, {0x000001, 0x000002, 0x000003});
+  s4.bits = 4;
+  s4.pixels = {0x21, 0xF0, 0, 0};
+  const auto r4 = decode_bitmap(make_bmp(s4));
+  ASSERT_NE(r4.bitmap, nullptr) << r4.error;
+  EXPECT_EQ(r4.bitmap->colors.size(), 16u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 0, 0)), 3u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 1, 0)), 2u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 2, 0)), 0u);  // index 15, beyond the three colours
+
+  BmpSpec s1 = pal8(10, 1, {0x000000, 0xFFFFFF});
+  s1.bits = 1;
+  s1.colors_used = 0;  // 0 means the full 2 entries
+  s1.pixels = {0b10100000, 0b01000000, 0, 0};
+  const auto r1 = decode_bitmap(make_bmp(s1));
+  ASSERT_NE(r1.bitmap, nullptr) << r1.error;
+  const std::uint32_t expect[10] = {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF};
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(rgb(bitmap_pixel(*r1.bitmap, x, 0)), expect[x]) << x;
+}
+
+TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
+  // 16-bit BI_RGB is 5-5-5.
+  BmpSpec s555;
+  s555.width = 2;
+  s555.height = 1;
+  s555.bits = 16;
+  s555.pixels = {0x00, 0x7C, 0x1F, 0x00};  // pure red, pure blue
+  const auto r555 = decode_bitmap(make_bmp(s555));
+  ASSERT_NE(r555.bitmap, nullptr) << r555.error;
+  EXPECT_EQ(rgb(bitmap_pixel(*r555.bitmap, 0, 0)), 0xFF0000u);
+  EXPECT_EQ(rgb(bitmap_pixel(*r555.bitmap, 1, 0)), 0x0000FFu);
+
+  // 16-bit 5-6-5 through BI_BITFIELDS after a 40-byte header.
+  BmpSpec s565 = s555;
+  s565.compression = 3;
+  s565.masks[0] = 0xF800; s565.masks[1] = 0x07E0; s565.masks[2] = 0x001F;
+  s565.pixels = {0xE0, 0x07, 0x10, 0x84};  // pure green; (0x10, 0x20, 0x10) in 5-6-5
+  const auto r565 = decode_bitmap(make_bmp(s565));
+  ASSERT_NE(r565.bitmap, nullptr) << r565.error;
+  EXPECT_EQ(rgb(bitmap_pixel(*r565.bitmap, 0, 0)), 0x00FF00u);
+  EXPECT_EQ(r565.bitmap->masks[1], 0x07E0u);
+
+  // 32-bit BI_RGB keeps its bytes, the fourth one included.
+  BmpSpec s32;
+  s32.width = 1;
+  s32.height = 2;
+  s32.bits = 32;
+  s32.pixels = {0x10, 0x20, 0x30, 0x00, 0x11, 0x22, 0x33, 0x7F};
+  const auto r32 = decode_bitmap(make_bmp(s32));
+  ASSERT_NE(r32.bitmap, nullptr) << r32.error;
+  EXPECT_EQ(r32.bitmap->pixels, s32.pixels);
+
+  // 32-bit with the usual masks in a 56-byte header: bytes as stored.
+  BmpSpec std32 = s32;
+  std32.header_size = 56;
+  std32.compression = 3;
+  std32.masks[0] = 0xFF0000; std32.masks[1] = 0xFF00; std32.masks[2] = 0xFF; std32.masks[3] = 0xFF000000;
+  const auto rstd = decode_bitmap(make_bmp(std32));
+  ASSERT_NE(rstd.bitmap, nullptr) << rstd.error;
+  EXPECT_EQ(rstd.bitmap->pixels, s32.pixels);
+
+  // 32-bit stored red, green, blue, alpha from the top byte down: repacked.
+  BmpSpec rgba = s32;
+  rgba.header_size = 108;
+  rgba.compression = 3;
+  rgba.masks[0] = 0xFF000000; rgba.masks[1] = 0xFF0000; rgba.masks[2] = 0xFF00; rgba.masks[3] = 0xFF;
+  rgba.pixels = {0x40, 0x30, 0x20, 0x10, 0x00, 0x00, 0x00, 0x00};  // a=0x40 b=0x30 g=0x20 r=0x10
+  const auto rr = decode_bitmap(make_bmp(rgba));
+  ASSERT_NE(rr.bitmap, nullptr) << rr.error;
+  EXPECT_EQ(rr.bitmap->pixels[0], 0x30);
+  EXPECT_EQ(rr.bitmap->pixels[1], 0x20);
+  EXPECT_EQ(rr.bitmap->pixels[2], 0x10);
+  EXPECT_EQ(rr.bitmap->pixels[3], 0x40);
+}
+
+TEST(BmpDecoder, IgnoresADisagreeingImageSizeAndAMissingLastRowPadding) {
+  for (std::uint32_t size_image : {0u, 5u, 0xFFFFFFF0u}) {
+    BmpSpec s = rgb24(3, 2);
+    s.size_image = size_image;
+    const auto r = decode_bitmap(make_bmp(s));
+    ASSERT_NE(r.bitmap, nullptr) << size_image << ": " << r.error;
+    EXPECT_EQ(r.bitmap->pixels, s.pixels);
+  }
+  auto bytes = make_bmp(rgb24(3, 2));
+  bytes.resize(bytes.size() - 3);  // 9 pixel bytes of the last row, no padding
+  const auto r = decode_bitmap(bytes);
+  ASSERT_NE(r.bitmap, nullptr) << r.error;
+  EXPECT_EQ(r.bitmap->pixels.size(), 24u);
+}
+
+class LoadImageTest : public ::testing::Test {
+ protected:
+  std::string dir = temp_dir("loadimage");
+};
+
+TEST_F(LoadImageTest, LoadsAFileAsADibSectionThatGetObjectDescribes) {
+  const BmpSpec s = rgb24(5, 3);
+  const std::string path = dir + "/five.bmp";
+  write_file(path, make_bmp(s));
+  const platform::HANDLE h = platform::LoadImageA(platform::GetModuleHandleA(nullptr), path.c_str(),
+                                                  platform::IMAGE_BITMAP, 0, 0,
+                                                  platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE |
+                                                      platform::LR_LOADTRANSPARENT);
+  ASSERT_NE(h, 0u) << platform::LastImageLoadError();
+  EXPECT_EQ(platform::LastImageLoadError(), "");
+  platform::BITMAP bm{};
+  EXPECT_EQ(platform::GetObjectA(h, 0, nullptr), platform::BITMAP_RECORD_SIZE);
+  EXPECT_EQ(platform::GetObjectA(h, platform::BITMAP_RECORD_SIZE - 1, &bm), 0);
+  ASSERT_EQ(platform::GetObjectA(h, platform::BITMAP_RECORD_SIZE, &bm), platform::BITMAP_RECORD_SIZE);
+  EXPECT_EQ(bm.bmType, 0);
+  EXPECT_EQ(bm.bmWidth, 5);
+  EXPECT_EQ(bm.bmHeight, 3);
+  EXPECT_EQ(bm.bmWidthBytes, 16);
+  EXPECT_EQ(bm.bmPlanes, 1);
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+  ASSERT_NE(bm.bmBits, nullptr);
+  EXPECT_EQ(std::memcmp(bm.bmBits, s.pixels.data(), s.pixels.size()), 0);
+  EXPECT_EQ(platform::DeleteObject(h), platform::TRUE);
+  EXPECT_EQ(platform::GetObjectA(h, platform::BITMAP_RECORD_SIZE, &bm), 0);
+
+  // A top-down picture reports a positive height too.
+  write_file(path, make_bmp(rgb24(2, -4)));
+  const platform::HANDLE td = platform::LoadImageA(0, path.c_str(), platform::IMAGE_BITMAP, 0, 0,
+                                                   platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE);
+  ASSERT_NE(td, 0u);
+  ASSERT_EQ(platform::GetObjectA(td, platform::BITMAP_RECORD_SIZE, &bm), platform::BITMAP_RECORD_SIZE);
+  EXPECT_EQ(bm.bmHeight, 4);
+  platform::DeleteObject(td);
+}
+
+TEST_F(LoadImageTest, FailuresGiveNoHandleAndSayWhy) {
+  const platform::UINT flags = platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE;
+  EXPECT_EQ(platform::LoadImageA(0, (dir + "/missing.bmp").c_str(), platform::IMAGE_BITMAP, 0, 0, flags), 0u);
+  EXPECT_NE(platform::LastImageLoadError().find("no such file"), std::string::npos);
+  EXPECT_EQ(platform::LoadImageA(0, dir.c_str(), platform::IMAGE_BITMAP, 0, 0, flags), 0u);
+  EXPECT_NE(platform::LastImageLoadError().find("not a regular file"), std::string::npos);
+  const std::string path = dir + "/short.bmp";
+  auto bytes = make_bmp(rgb24(4, 4));
+  bytes.resize(60);
+  write_file(path, bytes);
+  EXPECT_EQ(platform::LoadImageA(0, path.c_str(), platform::IMAGE_BITMAP, 0, 0, flags), 0u);
+  EXPECT_NE(platform::LastImageLoadError().find("cut short"), std::string::npos);
+  EXPECT_EQ(platform::LoadImageA(0, path.c_str(), 1 /* IMAGE_ICON */, 0, 0, flags), 0u);
+  EXPECT_EQ(platform::GetObjectA(0, platform::BITMAP_RECORD_SIZE, nullptr), 0);
+}
