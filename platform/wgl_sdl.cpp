@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/child_windows.hpp"
+#include "platform/child_windows.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
@@ -265,6 +267,8 @@ BOOL wglDeleteContext(HGLRC rc) {
 BOOL SwapBuffers(HDC dc) {
   detail::Window* window = window_of_dc(dc);
   if (!window || !window->sdl) return FALSE;
+  // Child windows have no surface of their own: their pictures go over the frame.
+  detail::composite_child_windows(window->self);
   SDL_GL_SwapWindow(window->sdl.get());
   return TRUE;
 }
