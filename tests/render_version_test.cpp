@@ -1,0 +1,112 @@
+// OpenGL version check: parsing of GL_VERSION strings, the constant each version
+// counts as, and the check against the real context.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "framework/render/gl_version.hpp"
+#include "support/gl_context.hpp"
+
+using namespace framework;
+
+namespace {
+
+struct VersionCase {
+  std::string text;
+  std::int32_t max, min;
+  long double counted;
+  bool at_least_1_2;
+};
+
+}  // namespace
+
+TEST(RenderVersion, ParsesTheVersionTable) {
+  const VersionCase cases[] = {
+      {"4.6.0 build 53", 4, 6, GLVERSION_4_5, true},
+      {"3.3 (Core Profile) 23.1", 3, 3, GLVERSION_3_3, true},
+      {"OpenGL ES 3.2 build 7", 3, 2, GLVERSION_3_2, true},
+      {"2.1 build 7.0", 2, 1, GLVERSION_2_1, true},
+      {"1.5.0", 1, 5, GLVERSION_1_5, true},
+      {"1.1.0", 1, 1, GLVERSION_1_1, false},
+      {"4.10", 4, 1, GLVERSION_4_1, true},
+      {"10.0", 10, 0, GLVERSION_4_0, true},
+      {"", 0, 0, 0.0L, false},
+      {"1.", 0, 0, 0.0L, false},
+      {".5", 0, 0, 0.0L, false},
+      {"1.x 2.0", 0, 0, 0.0L, false},
+      {"12345678901.2", 0, 0, 0.0L, false},
+      {"2147483647.3", 2147483647, 3, GLVERSION_4_3, true},
+      {"3.9 Mesa", 3, 9, GLVERSION_3_3, true},
+      {"1.9", 1, 9, GLVERSION_1_5, true},
+      {"2.7", 2, 7, GLVERSION_2_1, true},
+      {"1.2", 1, 2, GLVERSION_1_2, true},
+      {"0.9", 0, 9, 0.0L, false},
+  };
+  for (const VersionCase& c : cases) {
+    std::int32_t max = -1, min = -1;
+    GETVERSIONSTRING(c.text, max, min);
+    EXPECT_EQ(max, c.max) << '"' << c.text << '"';
+    EXPECT_EQ(min, c.min) << '"' << c.text << '"';
+    const long double counted = GLVERSIONCONSTANT(max, min);
+    EXPECT_EQ(counted, c.counted) << '"' << c.text << '"';
+    EXPECT_EQ(counted >= GLVERSION_1_2, c.at_least_1_2) << '"' << c.text << '"';
+  }
+}
+
+TEST(RenderVersion, EveryConstantIsReachableAndCountsAsItself) {
+  struct Row {
+    std::int32_t max, min;
+    long double constant;
+  };
+  const Row rows[] = {
+      {1, 0, GLVERSION_1_0}, {1, 1, GLVERSION_1_1}, {1, 2, GLVERSION_1_2}, {1, 3, GLVERSION_1_3},
+      {1, 4, GLVERSION_1_4}, {1, 5, GLVERSION_1_5}, {2, 0, GLVERSION_2_0}, {2, 1, GLVERSION_2_1},
+      {3, 0, GLVERSION_3_0}, {3, 1, GLVERSION_3_1}, {3, 2, GLVERSION_3_2}, {3, 3, GLVERSION_3_3},
+      {4, 0, GLVERSION_4_0}, {4, 1, GLVERSION_4_1}, {4, 2, GLVERSION_4_2}, {4, 3, GLVERSION_4_3},
+      {4, 4, GLVERSION_4_4}, {4, 5, GLVERSION_4_5},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(GLVERSIONCONSTANT(r.max, r.min), r.constant) << r.max << "." << r.min;
+    EXPECT_EQ(r.constant, std::stold(std::to_string(r.max) + "." + std::to_string(r.min)));
+  }
+  // A driver is never counted above 4.5, so 4.6 is never satisfied.
+  EXPECT_LT(GLVERSIONCONSTANT(9, 9), 4.6L);
+  EXPECT_EQ(GLVERSIONCONSTANT(3, 9) >= GLVERSION_3_3, true);
+  EXPECT_EQ(GLVERSIONCONSTANT(3, 2) >= GLVERSION_3_3, false);
+}
+
+TEST(RenderVersion, NoContextReadsAsZero) {
+  // A fresh thread has no current context, whatever the rest of the process did.
+  std::string text;
+  std::int32_t max = -1, min = -1;
+  bool check_1_0 = true, check_0 = false;
+  std::thread([&] {
+    text = GETOPENGLVERSION(max, min);
+    check_1_0 = CHECKOPENGLVERSION(GLVERSION_1_0);
+    check_0 = CHECKOPENGLVERSION(0.0L);
+  }).join();
+  EXPECT_EQ(text, "0.0");
+  EXPECT_EQ(max, 0);
+  EXPECT_EQ(min, 0);
+  EXPECT_FALSE(check_1_0);
+  EXPECT_TRUE(check_0);
+}
+
+class RenderVersionGl : public testsupport::GlTest {};
+
+TEST_F(RenderVersionGl, ReadsTheDriversVersion) {
+  const std::string driver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  std::int32_t max = -1, min = -1;
+  const std::string text = GETOPENGLVERSION(max, min);
+  // Mesa's string starts "major.minor", e.g. "4.5 (Compatibility Profile) Mesa 24.0".
+  EXPECT_EQ(driver.rfind(text, 0), 0u) << driver;
+  EXPECT_GE(max, 1);
+  EXPECT_TRUE(CHECKOPENGLVERSION(GLVERSION_1_2)) << driver;
+  EXPECT_EQ(CHECKOPENGLVERSION(GLVERSION_3_3), max > 3 || (max == 3 && min >= 3)) << driver;
+  EXPECT_FALSE(CHECKOPENGLVERSION(4.6L));
+  EXPECT_FALSE(CHECKOPENGLVERSION(std::nanl("")));
+}
