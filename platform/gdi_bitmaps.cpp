@@ -1,5 +1,5 @@
 // Memory device contexts, DIB sections, palettes and block transfers. Stands in
-// for Win32 CreateCompatibleDC, SelectObject, DeleteDC, CreateDIBSection,
+// for Win32 CreateCompatibleDC, SelectObject, GetCurrentObject, DeleteDC, CreateDIBSection,
 // GetDIBColorTable, CreatePalette, CreateHalftonePalette, SelectPalette,
 // RealizePalette and BitBlt (SRCCOPY) between memory contexts and into the
 // painted picture of a child window.
@@ -28,6 +28,7 @@ HBITMAP stock_bitmap() {
     bitmap->stride = 4;
     bitmap->pixels.assign(4, 0);
     bitmap->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    bitmap->stock = true;
     return gdi_table().insert(std::move(bitmap));
   }();
   return handle;
@@ -47,8 +48,12 @@ constexpr PALETTEENTRY SYSTEM_COLOURS[20] = {
     {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
 
 HPALETTE default_palette() {
-  static const HPALETTE handle =
-      make_palette(std::vector<PALETTEENTRY>(std::begin(SYSTEM_COLOURS), std::end(SYSTEM_COLOURS)));
+  static const HPALETTE handle = [] {
+    auto palette = std::make_unique<PaletteObject>();
+    palette->entries.assign(std::begin(SYSTEM_COLOURS), std::end(SYSTEM_COLOURS));
+    palette->stock = true;
+    return gdi_table().insert(std::move(palette));
+  }();
   return handle;
 }
 
@@ -168,6 +173,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     default:
       return 0;  // palettes go through SelectPalette; brushes are not drawn with
   }
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
+  const detail::DeviceContext* context = detail::find_dc(dc);
+  if (!context) return 0;
+  if (type == OBJ_BITMAP) return context->bitmap;
+  if (type == OBJ_PAL) return context->palette;
+  return 0;
 }
 
 BOOL DeleteDC(HDC dc) {

@@ -34,6 +34,7 @@ HGDIOBJ btnface_brush() {
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (object == 0 || object == detail::null_brush() || object == detail::btnface_brush()) return FALSE;
+  if (const detail::GdiObject* found = detail::gdi_table().find(object); found && found->stock) return FALSE;
   return detail::gdi_table().erase(object) ? TRUE : FALSE;
 }
 

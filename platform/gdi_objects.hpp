@@ -18,6 +18,7 @@ struct GdiObject {
   explicit GdiObject(GdiKind k) : kind(k) {}
   virtual ~GdiObject() = default;
   GdiKind kind;
+  bool stock = false;  // belongs to the system: DeleteObject leaves it alone
 };
 
 // A device-independent bitmap as a DIB section holds it: rows padded to a
