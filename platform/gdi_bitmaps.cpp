@@ -259,8 +259,8 @@ HPALETTE CreateHalftonePalette(HDC dc) {
       for (int b = 0; b < 6; ++b)
         entries.push_back(PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51),
                                        static_cast<BYTE>(b * 51), 0});
-  for (int i = 1; i <= 10; ++i) {  // a grey ramp fills the gap up to 246 entries
-    const auto v = static_cast<BYTE>(i * 23);
+  for (int i = 1; i <= 20; ++i) {  // a grey ramp fills the gap up to 256 entries
+    const auto v = static_cast<BYTE>(i * 12);
     entries.push_back(PALETTEENTRY{v, v, v, 0});
   }
   entries.insert(entries.end(), detail::SYSTEM_COLOURS + 10, detail::SYSTEM_COLOURS + 20);
