@@ -62,7 +62,8 @@ class BitmapRegionFiles : public ::testing::Test {
   // The stock objects a memory context starts with exist from the first one on.
   static std::size_t warm_up() {
     p::DeleteDC(p::CreateCompatibleDC(0));
-    p::DeleteObject(0);
+    p::GetStockObject(p::NULL_BRUSH);
+    p::GetSysColorBrush(p::COLOR_BTNFACE);
     return 0;
   }
   std::size_t warmed = warm_up();
