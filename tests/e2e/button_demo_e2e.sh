@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The image-button example under Xvfb: the pointer hovers over the play button
+# (its picture changes), clicks it and the colour bar (each click prints its
+# control ID, the colour bar repaints the background), clicks a cut-away corner
+# (nothing is printed) and ends the program with Escape.
+set -u
+build="${1:?build directory}"
+demo="$build/examples/button_demo"
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+[ -x "$demo" ] || { echo "FAIL: $demo not built"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$work/out" 2>/dev/null; exit 1; }
+
+# A display of our own: Xvfb writes the number it took to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+unset SDL_VIDEODRIVER
+
+"$demo" >"$work/out" 2>&1 &
+demo_pid=$!
+for _ in $(seq 200); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
+grep -q '^ready' "$work/out" || fail "the example never became ready"
+window=$(xdotool search --sync --name "Image buttons" | head -1)
+[ -n "$window" ] || fail "no window"
+
+# "button ID at X,Y size WxH" for each button.
+place() { sed -n "s/^button $1 at \([0-9-]*\),\([0-9-]*\) size \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p" "$work/out"; }
+read -r px py pw ph < <(place 101) || fail "no place for button 101"
+read -r cx cy cw ch < <(place 102) || fail "no place for button 102"
+
+pixel() {  # the colour at a point of the window as "r,g,b" (8-bit)
+  import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
+}
+settle() { sleep 0.4; }
+clicks() { grep -c '^clicked' "$work/out"; }
+
+# Hover: a point of the play button's blue disc (not its symbol) lightens.
+xdotool mousemove --window "$window" 600 400; settle
+before=$(pixel $((px + 10)) $((py + ph / 2)))
+xdotool mousemove --window "$window" $((px + 12)) $((py + ph / 2)); settle
+after=$(pixel $((px + 10)) $((py + ph / 2)))
+[ -n "$before" ] && [ "$before" != "$after" ] || fail "hover did not change the picture ($before -> $after)"
+
+xdotool click 1; settle
+grep -q '^clicked 101: spinning 0' "$work/out" || fail "clicking the play button printed nothing"
+
+# The colour bar changes the background.
+bg_before=$(pixel 600 450)
+xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2)); settle
+xdotool click 1; settle
+grep -q '^clicked 102: .*background 1' "$work/out" || fail "clicking the colour bar printed nothing"
+bg_after=$(pixel 600 450)
+[ "$bg_before" != "$bg_after" ] || fail "the background did not change ($bg_before)"
+
+# A cut-away corner of the colour bar's rectangle is not the button.
+xdotool mousemove --window "$window" $((cx + 1)) $((cy + 1)); settle
+xdotool click 1; settle
+[ "$(clicks)" -eq 2 ] || fail "a click outside the shape counted"
+
+xdotool key --window "$window" Escape
+for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$demo_pid" 2>/dev/null; then fail "Escape did not end the program"; fi
+wait "$demo_pid"
+status=$?
+demo_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "PASS: hover, two clicks with their IDs, a missed corner, Escape"
