@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace platform {
@@ -241,10 +240,11 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
   bitmap->stride = static_cast<std::int32_t>(stride);
   bitmap->top_down = top_down;
   bitmap->colors = std::move(colors);
-  bitmap->pixels.assign(static_cast<std::size_t>(total), 0);
   const std::uint8_t* src = file.data() + off_bits;
   const std::size_t copy = static_cast<std::size_t>(std::min(total, available));
-  std::copy(src, src + copy, bitmap->pixels.begin());
+  bitmap->pixels.reserve(static_cast<std::size_t>(total));
+  bitmap->pixels.assign(src, src + copy);
+  bitmap->pixels.resize(static_cast<std::size_t>(total), 0);  // a last row without its padding
 
   if (bit_count == 32 && !(masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF)) {
     // Repack to blue, green, red, alpha so that every 32-bit bitmap reads alike.
@@ -280,13 +280,14 @@ BitmapDecode load_bitmap_file(const char* path) {
   if (size > MAX_BITMAP_FILE_BYTES)
     return reject("file is %llu bytes, larger than the %llu allowed", static_cast<unsigned long long>(size),
                   static_cast<unsigned long long>(MAX_BITMAP_FILE_BYTES));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return reject("cannot be opened for reading");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) return reject("cannot be opened for reading");
+  // Uninitialised: every byte that is looked at has been read into it.
+  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
   // A file that shrank since its size was taken decodes from what was read.
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return decode_bitmap(bytes);
+  const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), in);
+  std::fclose(in);
+  return decode_bitmap(std::span<const std::uint8_t>(bytes.get(), got));
 }
 
 RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y) {
