@@ -1,0 +1,111 @@
+// The rendering toolkit's per-frame work on llvmpipe in the offscreen context:
+// the scene's 24 boxes and its teapot (32 x 32 cells for each of 32 patch
+// meshes), lit by light 0 with back-face culling, as each frame draws them.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <array>
+
+#include "framework/render/gl_setup.hpp"
+#include "framework/render/lights.hpp"
+#include "framework/render/shapes.hpp"
+#include "support/gl_context.hpp"
+
+using namespace framework;
+
+namespace {
+
+struct BoxArgs {
+  float x, y, z, x1, y1, z1, x2, y2, z2;
+};
+
+// Pyramid steps, pillars, wall, tower and battlements, as the scene draws them.
+constexpr std::array<BoxArgs, 24> kBoxes{{
+    {0, 0, 0, -3, 0, -3, 3, 0.5f, 3},
+    {0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
+    {0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
+    {0, 1.5f, 0, -1.5f, 0, -1.5f, 1.5f, 0.5f, 1.5f},
+    {0, 2, 0, -1, 0, -1, 1, 0.5f, 1},
+    {0, 2.5f, 0, -0.5f, 0, -0.5f, 0.5f, 0.5f, 0.5f},
+    {-6, 0, -2, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
+    {-6, 0, 0, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
+    {-6, 0, 2, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
+    {0, 0, -5, -6.5f, 0, -0.25f, 3, 1.6f, 0.25f},
+    {6, 0, 0, -0.7f, 0, -0.7f, 0.7f, 4.5f, 0.7f},
+    {6, 4.5f, 0, -1, 0, -1, 1, 0.5f, 1},
+    {5.1f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {5.1f, 5, -0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {5.1f, 5, 0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {5.1f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {6.9f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {6.9f, 5, -0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {6.9f, 5, 0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {6.9f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {5.7f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {6.3f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {5.7f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+    {6.3f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
+}};
+
+void draw_boxes() {
+  for (const BoxArgs& b : kBoxes) CUBO2(b.x, b.y, b.z, b.x1, b.y1, b.z1, b.x2, b.y2, b.z2, 0.5f);
+}
+
+void draw_teapot(std::int32_t res) {
+  glPushMatrix();
+  glTranslatef(0, 0, 7.5f);
+  glRotatef(90, -1, 0, 0);
+  PUTGLTEAPOT(0, 0, 0, 1, res);
+  glPopMatrix();
+}
+
+// The frame's set-up: sky, perspective, lit and culled, viewed from a distance.
+void begin_frame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 0.9411764705882353);
+  glTranslatef(0, -2, -20);
+  glRotatef(25, 1, 0, 0);
+  PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+}
+
+void prepare() {
+  testsupport::ensure_gl_context(800, 600);
+  OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
+  SETGLREFRACTIVE();
+  SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
+}
+
+void BM_FrameBoxesAndTeapot(benchmark::State& state) {
+  prepare();
+  for (auto _ : state) {
+    begin_frame();
+    draw_boxes();
+    draw_teapot(32);
+    glFinish();
+  }
+}
+BENCHMARK(BM_FrameBoxesAndTeapot)->Unit(benchmark::kMillisecond);
+
+void BM_Boxes(benchmark::State& state) {
+  prepare();
+  for (auto _ : state) {
+    begin_frame();
+    draw_boxes();
+    glFinish();
+  }
+}
+BENCHMARK(BM_Boxes)->Unit(benchmark::kMillisecond);
+
+void BM_Teapot(benchmark::State& state) {
+  prepare();
+  const auto res = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    begin_frame();
+    draw_teapot(res);
+    glFinish();
+  }
+}
+BENCHMARK(BM_Teapot)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+}  // namespace
