@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -109,4 +111,40 @@ TEST_F(RenderVersionGl, ReadsTheDriversVersion) {
   EXPECT_EQ(CHECKOPENGLVERSION(GLVERSION_3_3), max > 3 || (max == 3 && min >= 3)) << driver;
   EXPECT_FALSE(CHECKOPENGLVERSION(4.6L));
   EXPECT_FALSE(CHECKOPENGLVERSION(std::nanl("")));
+}
+
+// Exits 0 when the current driver's version reads as `text` and passes the two checks as given.
+[[noreturn]] void exit_with_driver_check(const char* text, bool at_least_1_2, bool at_least_3_3) {
+  testsupport::ensure_gl_context();
+  std::int32_t max = 0;
+  std::int32_t min = 0;
+  const bool ok = GETOPENGLVERSION(max, min) == text &&
+                  CHECKOPENGLVERSION(GLVERSION_1_2) == at_least_1_2 &&
+                  CHECKOPENGLVERSION(GLVERSION_3_3) == at_least_3_3;
+  if (!ok) std::fprintf(stderr, "driver says %s\n", glGetString(GL_VERSION));
+  std::exit(ok ? 0 : 1);
+}
+
+// The driver's own string, made to report other versions: Mesa lets the
+// environment override the version it reports, so each case runs in a fresh
+// process that makes its context under the override.
+TEST(RenderVersionDriver, ChecksTheVersionTheDriverReports) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* override_version;
+    const char* text;
+    bool at_least_1_2, at_least_3_3;
+  };
+  const Case cases[] = {
+      {"2.1", "2.1", true, false},
+      {"3.0", "3.0", true, false},
+      {"3.3COMPAT", "3.3", true, true},
+  };
+  for (const Case& c : cases) {
+    setenv("MESA_GL_VERSION_OVERRIDE", c.override_version, 1);
+    EXPECT_EXIT(exit_with_driver_check(c.text, c.at_least_1_2, c.at_least_3_3),
+                ::testing::ExitedWithCode(0), "")
+        << c.override_version;
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+  }
 }
