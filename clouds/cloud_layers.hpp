@@ -1,0 +1,25 @@
+// The layered cloud slab: a stack of textured, alpha-tested horizontal squares
+// above and below a base plane, each layer showing only the denser parts of the
+// cloud texture, the texture drifting along t with a time value; five blending
+// kinds. Builds on the rendering toolkit (sprite and two-sided switches, face
+// normals, the vertex recorder, LINEFREE, the version check).
+#pragma once
+
+#include <cstdint>
+
+namespace cloudgen {
+
+// Layers on each side of the base plane for a QUALITY: (QUALITY / 2) * 10
+// rounded to the nearest integer, halves to even. A count outside the 32-bit
+// range ends the program with a run-time error.
+std::int32_t CLOUDLAYERCOUNT(float QUALITY);
+
+// Draws the slab centred on (X, Y, Z), H thick, SIZE wide along x and z, with
+// CLOUDLAYERCOUNT(QUALITY) layers on each side, the texture shifted by TIME along
+// t, blended by kind TYPECLOUD (0..4), textured with TEXTURE. Expects GL_MODELVIEW
+// current and texturing and lighting on; leaves blending and the alpha test off,
+// depth writes on, blend function (SRC_ALPHA, ONE) and TEXTURE bound.
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
+                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE);
+
+}  // namespace cloudgen
