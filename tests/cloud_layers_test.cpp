@@ -137,6 +137,7 @@ TEST_F(CloudLayers, EachLayerShowsOnlyTexelsDenserThanItsThreshold) {
   // passes its test, so red / 4 counts the layers over each column.
   std::vector<std::uint8_t> alphas(VIEW);
   for (int c = 0; c < VIEW; ++c) alphas[c] = static_cast<std::uint8_t>(c * 4 + 1);
+  alphas[VIEW - 1] = 255;  // fully dense: still not above the outermost reference, 1.0
   const GLuint texture = make_texture(alphas, 4);
   for (float quality : {6.0f, 1.5f, 0.5f}) {
     SCOPED_TRACE(quality);
@@ -165,6 +166,9 @@ TEST_F(CloudLayers, EachLayerShowsOnlyTexelsDenserThanItsThreshold) {
       }
     }
     EXPECT_GT(checked, 50);
+    // Every layer but the outermost pair lets full density through.
+    const int outermost_hidden = 0.1 / (quality / 2.0) * N >= 1.0 ? 1 : 0;
+    EXPECT_EQ(pixels[(32 * VIEW + VIEW - 1) * 4], 4 * 2 * (N - outermost_hidden));
   }
   glDeleteTextures(1, &texture);
 }
