@@ -41,6 +41,28 @@ std::string show(const std::vector<RECT>& rects) {
   return s.str();
 }
 
+// The same picture as a DIB section holds it at 32 bits: bottom-up rows of
+// blue, green, red and a fourth byte (random, the scan must ignore it).
+std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int h, std::uint32_t key,
+                                std::uint8_t tolerance) {
+  std::mt19937 rng(static_cast<unsigned>(w * 131 + h));
+  std::vector<std::uint8_t> words(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      std::uint8_t* q = &words[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = static_cast<std::uint8_t>(rng());
+    }
+  struct Collect : framework::RunSink {
+    std::vector<RECT> rects;
+    void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
+  } collect;
+  if (h > 0)
+    framework::SCANWORDS(words.data() + static_cast<std::size_t>(h - 1) * w * 4, -static_cast<std::ptrdiff_t>(w) * 4,
+                         w, h, framework::MAKECOLOURWINDOW(key, tolerance), collect);
+  return collect.rects;
+}
+
 constexpr Px K{255, 0, 255};   // magenta key
 constexpr Px O{10, 200, 30};   // an opaque colour
 
@@ -87,6 +109,9 @@ TEST(RegionScan, CasesYieldTheExpectedRuns) {
     const auto got = OPAQUERUNS(pixels.data(), static_cast<std::int32_t>(c.rows[0].size()),
                                 static_cast<std::int32_t>(c.rows.size()), c.key, c.tolerance);
     EXPECT_TRUE(same(got, c.expected)) << "got " << show(got) << " expected " << show(c.expected);
+    const auto from_words = runs_of_words(pixels, static_cast<std::int32_t>(c.rows[0].size()),
+                                          static_cast<std::int32_t>(c.rows.size()), c.key, c.tolerance);
+    EXPECT_TRUE(same(from_words, c.expected)) << "32-bit scan got " << show(from_words);
   }
 }
 
@@ -127,28 +152,21 @@ TEST(RegionScan, UnionOfRunsIsExactlyTheOpaqueSet) {
 }
 
 // The 32-bit bottom-up layout a DIB section holds gives the same runs as the
-// plain top-down picture, and the fourth byte of each word is ignored.
+// plain top-down picture at every width around the scan's 4- and 64-pixel steps.
 TEST(RegionScan, BottomUpWordsMatchTheRgbPicture) {
-  const int w = 5, h = 4;
   std::mt19937 rng(3);
-  std::vector<std::uint8_t> rgb(w * h * 3);
-  std::vector<std::uint8_t> words(w * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool key = rng() % 2;
-      const std::uint8_t r = key ? 255 : 40, g = 0, b = key ? 255 : 90;
-      std::uint8_t* p = &rgb[(y * w + x) * 3];
-      p[0] = r, p[1] = g, p[2] = b;
-      std::uint8_t* q = &words[((h - 1 - y) * w + x) * 4];
-      q[0] = b, q[1] = g, q[2] = r, q[3] = static_cast<std::uint8_t>(rng());
+  for (int w : {1, 3, 4, 5, 63, 64, 65, 67, 127, 128, 130, 200}) {
+    SCOPED_TRACE(w);
+    const int h = 3;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      const unsigned kind = rng() % 4;  // long opaque stretches, some key and near-key pixels
+      rgb[i] = kind == 0 ? 255 : kind == 1 ? 254 : 40;
+      rgb[i + 1] = kind == 0 ? static_cast<std::uint8_t>(rng() % 3) : 0;
+      rgb[i + 2] = kind <= 1 ? 255 : 90;
     }
-  struct Collect : framework::RunSink {
-    std::vector<RECT> rects;
-    void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
-  } collect;
-  const auto window = framework::MAKECOLOURWINDOW(0xFF00FF, 1);
-  framework::SCANWORDS(words.data() + (h - 1) * w * 4, -w * 4, w, h, window, collect);
-  EXPECT_TRUE(same(collect.rects, OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1)));
+    EXPECT_TRUE(same(runs_of_words(rgb, w, h, 0xFF00FF, 1), OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1)));
+  }
 }
 
 // ---- batching -------------------------------------------------------------------

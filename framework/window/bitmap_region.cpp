@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/runtime_check.hpp"
 #include "platform/win32.hpp"
@@ -33,21 +38,81 @@ COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) 
 
 namespace {
 
-// One scan for every pixel layout: OPAQUE(row, x) tells whether column x of the
-// given row is opaque. A run ends at the first transparent pixel, which is then
-// stepped over, or at the row's end.
-template <typename Row, typename Opaque>
-void scan_rows(Row top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_t H, Opaque opaque,
+// The scan works a row at a time: first a bit per pixel, set where the pixel
+// is transparent, then the runs read off the bits 64 pixels at a step. The
+// result is the same as stepping pixel by pixel (a run ends at the first
+// transparent pixel, which is stepped over, or at the row's end), but the
+// pixel test runs without branches and, with SSE2, four pixels at a time.
+using RowBits = std::vector<std::uint64_t>;
+
+// The first column at or after x whose bit equals WANT, or W.
+std::int32_t next_column(const RowBits& bits, std::int32_t x, std::int32_t W, bool want) {
+  while (x < W) {
+    std::uint64_t word = bits[static_cast<std::size_t>(x) >> 6];
+    if (!want) word = ~word;
+    word >>= (x & 63);
+    if (word != 0) return std::min(W, x + __builtin_ctzll(word));
+    x = (x | 63) + 1;
+  }
+  return W;
+}
+
+void runs_of_row(const RowBits& bits, std::int32_t W, std::int32_t y, RunSink& sink) {
+  std::int32_t x = 0;
+  while ((x = next_column(bits, x, W, false)) < W) {
+    const std::int32_t x0 = x;
+    x = next_column(bits, x0, W, true);
+    sink.add(x0, y, x);
+  }
+}
+
+void mark_words(const std::uint8_t* row, std::int32_t W, const COLOURWINDOW& window, RowBits& bits) {
+  std::fill(bits.begin(), bits.end(), 0);
+  std::int32_t x = 0;
+#if defined(__SSE2__)
+  // Per byte: low <= value <= high, as max(value, low) == value and
+  // min(value, high) == value; the fourth byte's window is 0..255.
+  const __m128i low = _mm_set1_epi32(static_cast<int>(window.LB | (window.LG << 8) | (window.LR << 16)));
+  const __m128i high =
+      _mm_set1_epi32(static_cast<int>(window.HB | (window.HG << 8) | (window.HR << 16) | 0xFF000000u));
+  const __m128i ones = _mm_set1_epi32(-1);
+  const auto transparent4 = [&](std::int32_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<std::ptrdiff_t>(at)));
+    const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v), _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
+    return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, ones))));
+  };
+  // Whole blocks of 64 pixels gather their bits in a register.
+  for (; x + 64 <= W; x += 64) {
+    std::uint64_t block = 0;
+    for (int i = 0; i < 64; i += 4) block |= transparent4(x + i) << i;
+    bits[static_cast<std::size_t>(x) >> 6] = block;
+  }
+  for (; x + 4 <= W; x += 4) bits[static_cast<std::size_t>(x) >> 6] |= transparent4(x) << (x & 63);
+#endif
+  for (; x < W; ++x) {
+    std::uint32_t word;
+    std::memcpy(&word, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
+    if (window.transparent_word(word)) bits[static_cast<std::size_t>(x) >> 6] |= std::uint64_t{1} << (x & 63);
+  }
+}
+
+void mark_rgb(const std::uint8_t* row, std::int32_t W, const COLOURWINDOW& window, RowBits& bits) {
+  std::fill(bits.begin(), bits.end(), 0);
+  for (std::int32_t x = 0; x < W; ++x) {
+    const std::uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+    if (window.transparent(px[0], px[1], px[2])) bits[static_cast<std::size_t>(x) >> 6] |= std::uint64_t{1} << (x & 63);
+  }
+}
+
+template <typename Mark>
+void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_t H, Mark mark,
                RunSink& sink) {
-  Row row = top_row;
+  if (W <= 0 || H <= 0) return;
+  RowBits bits((static_cast<std::size_t>(W) + 63) / 64);
+  const std::uint8_t* row = top_row;
   for (std::int32_t y = 0; y < H; ++y) {
-    std::int32_t x = 0;
-    while (x < W) {
-      const std::int32_t x0 = x;
-      while (x < W && opaque(row, x)) ++x;
-      if (x > x0) sink.add(x0, y, x);
-      ++x;
-    }
+    mark(row, bits);
+    runs_of_row(bits, W, y, sink);
     if (y + 1 < H) row += row_step;
   }
 }
@@ -57,12 +122,7 @@ void scan_rows(Row top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_
 void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
                const COLOURWINDOW& WINDOW, RunSink& SINK) {
   scan_rows(
-      TOP_ROW, ROW_STEP, W, H,
-      [&WINDOW](const std::uint8_t* row, std::int32_t x) {
-        std::uint32_t word;
-        std::memcpy(&word, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
-        return !WINDOW.transparent_word(word);
-      },
+      TOP_ROW, ROW_STEP, W, H, [&](const std::uint8_t* row, RowBits& bits) { mark_words(row, W, WINDOW, bits); },
       SINK);
 }
 
@@ -70,11 +130,7 @@ void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const
              RunSink& SINK) {
   scan_rows(
       RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H,
-      [&WINDOW](const std::uint8_t* row, std::int32_t x) {
-        const std::uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
-        return !WINDOW.transparent(px[0], px[1], px[2]);
-      },
-      SINK);
+      [&](const std::uint8_t* row, RowBits& bits) { mark_rgb(row, W, WINDOW, bits); }, SINK);
 }
 
 std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
