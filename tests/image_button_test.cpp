@@ -335,7 +335,23 @@ TEST_F(ImageButton, PaintsTheStatesPictureClippedToItsShape) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// Hidden windows are not drawn, and a button destroyed leaves no picture.
+// SwapBuffers lays the pictures over the frame it shows.
+TEST_F(ImageButton, SwapBuffersShowsTheButtonOverTheFrame) {
+  inject(top, {Ev::Move, IN_X, IN_Y});
+  pump();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const p::HDC dc = p::GetDC(top);
+  ASSERT_TRUE(p::SwapBuffers(dc));
+  p::ReleaseDC(top, dc);
+  std::uint8_t rgba[4] = {};
+  glReadBuffer(GL_FRONT);
+  glReadPixels(IN_X, H - 1 - IN_Y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glReadBuffer(GL_BACK);
+  EXPECT_EQ((std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2], HOVER);
+}
+
+// Hidden windows are not drawn.
 TEST_F(ImageButton, HiddenButtonIsNotComposited) {
   pump();
   p::ShowWindow(button, p::SW_HIDE);
