@@ -1,0 +1,32 @@
+// Drawing one frame of the demo and its controls: the per-frame projection
+// reset, the four control keys (A blending kind, S cloud texture, Z/X slab
+// thickness), the camera, the light, the scene and the drifting cloud slab.
+// Builds on the framework's input state and GL set-up, the scene and the
+// cloud generator.
+#pragma once
+
+namespace app {
+
+// One whole frame: clear, projection reset, controls, camera (fixed placement
+// plus the mouse-driven view), light, scene, cloud clock, cloud slab.
+void OPENGL_DRAW();
+
+// The projection reset at the start of every frame: the 2D set-up, replaced at
+// once by the 3D set-up with the sky colour (119, 187, 240)/255 as clear colour.
+void OPENGL_DRAW2D();
+
+// Per-frame mouse hook; the demo's mouse input reaches the view through the
+// window procedure instead, so it does nothing.
+void OPENGL_MOUSE2D();
+
+// The controls: each key counts the frames it has been held; its action fires
+// on the 3rd held frame and every 10th after, and the bounds are applied after
+// each key's block whether or not it was held.
+void OPENGL_KEYBOARD();
+
+// The cloud clock's next value: 0.0025 less than TIME_, wrapped back by one
+// whole texture period whenever it reaches -1, so the drift stays steady for
+// any run length.
+float NEXTTIME(float TIME_);
+
+}  // namespace app
