@@ -62,6 +62,16 @@ bool ensure_sdl_video() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     state = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 ? 1 : -1;
+    // With no display SDL may fall back to a driver that shows nothing; a
+    // window nobody can see or close is no window, unless asked for by name
+    // (as the tests do).
+    const char* driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(wanted && std::strcmp(wanted, driver) == 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      state = -1;
+    }
     if (state == 1) SDL_StopTextInput();
   }
   return state == 1;

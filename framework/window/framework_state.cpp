@@ -1,5 +1,12 @@
-// Definitions of the framework's globals with their initial values.
+// Definitions of the framework's globals with their initial values, and the
+// framework's fatal error report and window settings (THROWERROR,
+// OGLWINDOWSETTING). Builds on the platform layer's MessageBoxA and SetCursorPos.
 #include "framework/window/framework_state.hpp"
+
+#include <cstdlib>
+
+#include "framework/render/vertex_recorder.hpp"
+#include "platform/win32.hpp"
 
 namespace framework {
 
@@ -58,5 +65,21 @@ CheckedArray<float, 0, 3> SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
 CheckedArray<float, 0, 3> LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
 
 std::string BMPTYPE;
+
+void THROWERROR(const char* PCERRORMESSAGE) {
+  platform::MessageBoxA(0, PCERRORMESSAGE, "Error", platform::MB_OK);
+  std::exit(THROWERROR_EXIT_CODE);
+}
+
+void OGLWINDOWSETTING(std::int32_t TYPECURSOR, const char* CURFILE, std::int32_t TYPEICON,
+                      const char* ICOFILE) {
+  if (MOUSEFREE) platform::SetCursorPos(WIDTH / 2, HEIGHT / 2);
+  SETTYPECURSOR = TYPECURSOR;
+  CURSORFILE = CURFILE;
+  SETTYPEICON = TYPEICON;
+  ICONFILE = ICOFILE;
+  GLVERT3FREMOVE = false;
+  GLVERT3FENABLEEDIT = false;
+}
 
 }  // namespace framework
