@@ -69,11 +69,17 @@ void begin_frame() {
   PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
 }
 
+// Start-up as the program does it, then one untimed frame so that the driver's
+// one-off shader compilation does not land in the first benchmark's figure.
 void prepare() {
   testsupport::ensure_gl_context(800, 600);
   OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
   SETGLREFRACTIVE();
   SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
+  begin_frame();
+  draw_boxes();
+  draw_teapot(32);
+  glFinish();
 }
 
 void BM_FrameBoxesAndTeapot(benchmark::State& state) {
