@@ -172,7 +172,7 @@ Picture floor_tiles() {
 Picture rough_rock() {
   const TileNoise noise(21), cracks(22), tint(23);
   auto height = [&](double x, double y) { return noise.fbm(x, y, 8, 6, 0.55); };
-  const Rgb dark{0.30, 0.27, 0.24}, light{0.62, 0.58, 0.52}, moss{0.40, 0.42, 0.30};
+  const Rgb dark{0.48, 0.44, 0.40}, light{0.86, 0.82, 0.76}, moss{0.55, 0.58, 0.42};
   return paint([&](int x, int y) {
     const double h = height(x, y);
     Rgb c = mix(dark, light, clamp01((h - 0.3) * 2.2));
@@ -192,7 +192,7 @@ Picture stone_blocks() {
   Random rnd(33);
   std::array<double, 16> tone{};
   for (auto& t : tone) t = 0.8 + 0.25 * rnd.unit();
-  const Rgb stone{0.60, 0.55, 0.47}, mortar{0.80, 0.78, 0.72};
+  const Rgb stone{0.82, 0.74, 0.60}, mortar{0.93, 0.91, 0.86};
   return paint([&](int x, int y) {
     const int course_h = 64, block_w = 128;
     const int course = y / course_h, ly = y % course_h;
