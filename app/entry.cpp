@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include "app/frame.hpp"
+#include "app/scene.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
@@ -14,7 +16,7 @@ namespace app {
 bool FRAME() {
   glClear(GL_COLOR_BUFFER_BIT);
   framework::SETGLMSG();
-  // ---- frame drawing: OPENGL_DRAW() (app/frame.hpp) joins here ----
+  OPENGL_DRAW();
   platform::SwapBuffers(framework::DCWINDOW);
   return framework::ACTIVE;
 }
@@ -33,7 +35,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   framework::OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
   framework::SETGLREFRACTIVE();
   framework::SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
-  // ---- scene textures: OPENGL_CREATELIST() (app/scene.hpp) joins here ----
+  OPENGL_CREATELIST();
 
   std::int64_t frames = 0;
   for (;;) {

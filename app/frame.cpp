@@ -1,0 +1,111 @@
+// One frame of the demo (OPENGL_DRAW) with its projection reset, mouse hook and
+// controls, and the cloud clock. Builds on the framework's GL set-up, lights
+// and input state (SETGLKEY, SETGLMOUSEMOVE), the scene (SCENA) and the cloud
+// slab (GENCLOUDS3D).
+#include "app/frame.hpp"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "app/app_state.hpp"
+#include "app/scene.hpp"
+#include "clouds/cloud_layers.hpp"
+#include "framework/render/gl_setup.hpp"
+#include "framework/render/lights.hpp"
+#include "framework/runtime_check.hpp"
+#include "framework/window/framework_state.hpp"
+#include "framework/window/window_procedure.hpp"
+
+namespace app {
+
+namespace {
+
+// Sky colour of every frame after the first: (119, 187, 240) / 255.
+constexpr double SKY_R = 0.4666666666666667;
+constexpr double SKY_G = 0.7333333333333333;
+constexpr double SKY_B = 0.9411764705882353;
+constexpr double FAR_PLANE = 100.0;
+
+// How far the cloud texture moves along t per frame, in texture periods.
+constexpr long double TIME_STEP = 0.0025L;
+
+// A held key acts on its 3rd frame and then every 10th (13th, 23rd, ...).
+constexpr std::int32_t FIRE_AT = 3;
+constexpr std::int32_t REPEAT_AFTER = 10;
+
+// The cloud slab: base plane centre, edge, layer density.
+constexpr float CLOUD_X = 0.0f, CLOUD_Y = 14.0f, CLOUD_Z = 0.0f;
+constexpr float CLOUD_SIZE = 30.0f;
+constexpr float CLOUD_QUALITY = 6.0f;
+
+// One key's block: counts a held frame (or resets the count when the key is
+// up) and tells whether the key's action fires in this frame.
+bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
+  if (!framework::SETGLKEY(KEY)) {
+    TIMER[COUNTER] = 0;
+    return false;
+  }
+  TIMER[COUNTER] = framework::checked_add(TIMER[COUNTER], 1);
+  const bool fires = TIMER[COUNTER] == FIRE_AT;
+  if (TIMER[COUNTER] >= REPEAT_AFTER) TIMER[COUNTER] = 0;
+  return fires;
+}
+
+}  // namespace
+
+void OPENGL_DRAW2D() {
+  framework::OPENGL_I2D(0, 0, 0, 0);
+  framework::OPENGL_INIT(FAR_PLANE, 0.0, SKY_R, SKY_G, SKY_B);
+}
+
+void OPENGL_MOUSE2D() {}
+
+void OPENGL_KEYBOARD() {
+  if (HOLDFIRES('A', 1)) SELTYPE = framework::checked_add(SELTYPE, 1);
+  if (SELTYPE > 4) SELTYPE = 0;
+
+  if (HOLDFIRES('S', 2)) SELMODE = framework::checked_add(SELMODE, 1);
+  if (SELMODE > 2) SELMODE = 0;
+
+  if (HOLDFIRES('Z', 3)) SELVOLUME = static_cast<float>(SELVOLUME - 0.25L);
+  if (SELVOLUME < 0.5f) SELVOLUME = 0.5f;
+
+  if (HOLDFIRES('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
+  if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
+}
+
+float NEXTTIME(float TIME_) {
+  float next = static_cast<float>(TIME_ - TIME_STEP);
+  // The cloud textures repeat with period 1 along t, so a whole period less
+  // shows the same sky. Keeping the clock within one period keeps its steps
+  // exact enough that the drift never slows or freezes, however long the run.
+  // (The addition is exact: both values are multiples of 2^-23 below 2.)
+  if (next <= -1.0f) next += 1.0f;
+  return next;
+}
+
+void OPENGL_DRAW() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  OPENGL_DRAW2D();
+  OPENGL_MOUSE2D();
+  OPENGL_KEYBOARD();
+
+  // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
+  // view, then a quarter turn of 45 degrees.
+  glTranslatef(0, -7, -30);
+  framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+  glRotatef(45, 0, -1, 0);
+
+  // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+  framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+
+  SCENA(1.5f);
+
+  TIME = NEXTTIME(TIME);
+  cloudgen::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
+                        SELTYPE, TEXCLOUD[SELMODE]);
+}
+
+}  // namespace app
