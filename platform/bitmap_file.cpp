@@ -6,9 +6,15 @@
 #include "platform/bitmap_file.hpp"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <limits>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -269,25 +275,44 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
 }
 
 BitmapDecode load_bitmap_file(const char* path) {
-  namespace fs = std::filesystem;
   if (path == nullptr) return reject("no file name");
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return reject("no such file");
-  if (!fs::is_regular_file(status)) return reject("not a regular file");
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return reject("cannot read the file's size");
-  if (size > MAX_BITMAP_FILE_BYTES)
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return reject("no such file");
+    return reject("cannot be opened for reading (%s)", std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return reject("cannot read the file's size");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return reject("not a regular file");
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > MAX_BITMAP_FILE_BYTES) {
+    ::close(fd);
     return reject("file is %llu bytes, larger than the %llu allowed", static_cast<unsigned long long>(size),
                   static_cast<unsigned long long>(MAX_BITMAP_FILE_BYTES));
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr) return reject("cannot be opened for reading");
-  // Uninitialised: every byte that is looked at has been read into it.
-  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-  // A file that shrank since its size was taken decodes from what was read.
-  const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), in);
-  std::fclose(in);
-  return decode_bitmap(std::span<const std::uint8_t>(bytes.get(), got));
+  }
+  // Read into a buffer kept between calls: fresh pages for every picture cost
+  // far more than the decoding. (Mapping the file would save the copy, but a
+  // file cut short while mapped would kill the process.)
+  static thread_local std::vector<std::uint8_t> scratch;
+  constexpr std::size_t KEEP_BYTES = 16u << 20;
+  scratch.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < scratch.size()) {
+    const ssize_t n = ::read(fd, scratch.data() + got, scratch.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a file that shrank since its size was taken decodes from what was read
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  BitmapDecode result = decode_bitmap(std::span<const std::uint8_t>(scratch.data(), got));
+  if (scratch.capacity() > KEEP_BYTES) std::vector<std::uint8_t>().swap(scratch);
+  return result;
 }
 
 RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y) {
