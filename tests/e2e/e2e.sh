@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real clouds binary under the shared Xvfb server,
+# driven with xdotool. Usage: e2e.sh CASE (see the cases at the bottom).
+# Environment: CLOUDS_BIN (the binary), E2E_STATE (the fixture's state
+# directory), X11_CLOSE (the WM_DELETE_WINDOW helper).
+set -euo pipefail
+
+TITLE="Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume"
+QUESTION="Video!"
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -n ${APP_PID:-} ]] && kill "$APP_PID" 2>/dev/null || true
+  [[ -f ${APP_ERR:-/nonexistent} ]] && { echo "--- clouds stderr:" >&2; cat "$APP_ERR" >&2; }
+  exit 1
+}
+
+use_display() {
+  [[ -s $E2E_STATE/display ]] || fail "no Xvfb (the e2e fixture did not start)"
+  export DISPLAY=":$(tr -d '[:space:]' <"$E2E_STATE/display")"
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
+}
+
+# Runs clouds from its own folder (it reads its pictures from there).
+start_app() {
+  APP_ERR=$(mktemp)
+  (cd "$(dirname "$CLOUDS_BIN")" && exec "$CLOUDS_BIN" "$@") 2>"$APP_ERR" &
+  APP_PID=$!
+}
+
+# The id of the mapped top-level window whose name is exactly $1, waiting up
+# to ~10 s for it. (xdotool 3.2016 cannot match UTF-8 window names.)
+wait_window() {
+  local name=$1 id
+  for _ in $(seq 100); do
+    while read -r id; do
+      if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+        echo "$id"
+        return 0
+      fi
+    done < <(xwininfo -root -children 2>/dev/null |
+             awk -v n="\"$name\":" 'index($0, n) { print $1 }')
+    kill -0 "$APP_PID" 2>/dev/null || fail "clouds ended before window '$name' appeared"
+    sleep 0.1
+  done
+  fail "no window named '$name'"
+}
+
+# There is no window manager to give focus: the window is given it here,
+# and the pointer is put over it.
+press() {
+  local window=$1
+  shift
+  xdotool mousemove --window "$window" 20 20 >/dev/null 2>&1
+  xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+  xdotool key --delay 30 "$@" >/dev/null 2>&1
+}
+
+# Waits up to $1 seconds for clouds to end; its exit code goes to EXIT_RC.
+# (Not in a subshell: only this shell can collect its child's exit code.)
+wait_exit() {
+  local limit=$1
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      EXIT_RC=0
+      wait "$APP_PID" || EXIT_RC=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "clouds still running after ${limit} s"
+}
+
+geometry() {  # prints "W H X Y" of a window's drawable area on the screen
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h, x, y}'
+}
+
+expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL
+  [[ $2 == "$3" ]] || fail "$1: expected '$2', got '$3'"
+  echo "ok: $1 = $3"
+}
+
+case_answer_no() {
+  use_display
+  start_app
+  local box
+  box=$(wait_window "$QUESTION")
+  press "$box" Escape  # Escape answers No
+  local win
+  win=$(wait_window "$TITLE")
+  expect_eq "title" "$TITLE" "$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p')"
+  read -r w h _ _ < <(geometry "$win")
+  expect_eq "drawable size" "800x600" "${w}x${h}"
+  sleep 0.3  # a few frames
+  press "$win" Escape
+  wait_exit 10
+  expect_eq "exit code after Escape" 0 "$EXIT_RC"
+}
+
+case_answer_yes() {
+  use_display
+  start_app
+  local box
+  box=$(wait_window "$QUESTION")
+  press "$box" Return  # Enter answers Yes, the default button
+  local win
+  win=$(wait_window "$TITLE")
+  read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+  read -r w h x y < <(geometry "$win")
+  expect_eq "full-screen window" "${sw}x${sh}+0+0" "${w}x${h}+${x}+${y}"
+  press "$win" Escape
+  wait_exit 10
+  expect_eq "exit code after Escape" 0 "$EXIT_RC"
+}
+
+case_wm_close() {
+  use_display
+  start_app --windowed
+  local win
+  win=$(wait_window "$TITLE")
+  sleep 0.3
+  "$X11_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
+  wait_exit 10
+  expect_eq "exit code after WM_DELETE_WINDOW" 0 "$EXIT_RC"
+}
+
+case_alt_f4() {
+  use_display
+  start_app --windowed
+  local win
+  win=$(wait_window "$TITLE")
+  press "$win" alt+F4
+  wait_exit 10
+  expect_eq "exit code after Alt+F4" 0 "$EXIT_RC"
+}
+
+case_frames() {
+  use_display
+  start_app --frames 5 --windowed
+  wait_exit 15
+  expect_eq "exit code after 5 frames" 0 "$EXIT_RC"
+}
+
+case_bad_options() {
+  local rc out
+  for args in "--bogus" "--frames" "--frames 0" "--frames 12x" "--frames -3" "--windowed --fullscreen"; do
+    rc=0
+    # shellcheck disable=SC2086
+    out=$("$CLOUDS_BIN" $args 2>&1 >/dev/null) || rc=$?
+    expect_eq "exit code of 'clouds $args'" 2 "$rc"
+    [[ $out == clouds:* ]] || fail "no error message for 'clouds $args' (got '$out')"
+  done
+  rc=0
+  out=$("$CLOUDS_BIN" --help) || rc=$?
+  expect_eq "exit code of --help" 0 "$rc"
+  [[ $out == usage:* ]] || fail "--help printed '$out'"
+}
+
+"case_${1:?case name}"
