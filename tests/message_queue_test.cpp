@@ -1,0 +1,292 @@
+// The platform layer's message queue on SDL's display-free driver: SDL events
+// pushed into SDL's own queue come out of PeekMessageA as the Win32 messages a
+// window gets, the queue merges pointer moves and stays bounded, and the
+// close, quit and paint messages follow Win32's rules.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.hpp"
+#include "platform/window_table.hpp"
+
+namespace {
+
+using namespace platform;
+
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+std::vector<Seen> seen;
+
+LRESULT recording_procedure(HWND h, UINT m, WPARAM w, LPARAM l) {
+  seen.push_back(Seen{h, m, w, l});
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+class MessageQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const ATOM atom = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = recording_procedure;
+      wc.lpszClassName = "QueueProbe";
+      return RegisterClassA(&wc);
+    }();
+    ASSERT_NE(atom, 0);
+    hwnd = CreateWindowExA(0, "QueueProbe", "probe", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, 0, 0, 0, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    drain();
+    seen.clear();
+  }
+  void TearDown() override {
+    DestroyWindow(hwnd);
+    drain();
+    ReleaseCapture();
+  }
+  // Empties the queue, painting included (the paint handler validates).
+  static void drain() {
+    MSG m;
+    for (int i = 0; i < 100000 && PeekMessageA(&m, 0, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  }
+  std::uint32_t sdl_id() const { return detail::sdl_window_id(hwnd); }
+
+  void push_key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = sdl_id();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  void push_motion(int x, int y, Uint32 buttons = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = sdl_id();
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = buttons;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  void push_button(Uint8 button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = sdl_id();
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  // All queued messages, removed, in order (without dispatching them).
+  static std::vector<MSG> take_all() {
+    std::vector<MSG> out;
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_PAINT) {
+        DispatchMessageA(&m);  // stays queued until validated
+        continue;
+      }
+      out.push_back(m);
+    }
+    return out;
+  }
+
+  HWND hwnd = 0;
+};
+
+struct KeyCase {
+  SDL_Keycode sym;
+  int vk;
+};
+
+TEST_F(MessageQueue, KeysArriveWithTheirVirtualKeyCodes) {
+  const KeyCase cases[] = {
+      {SDLK_a, 'A'},          {SDLK_s, 'S'},          {SDLK_z, 'Z'},           {SDLK_x, 'X'},
+      {SDLK_0, '0'},          {SDLK_9, '9'},          {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN},
+      {SDLK_SPACE, VK_SPACE}, {SDLK_LEFT, VK_LEFT},   {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},
+      {SDLK_DOWN, VK_DOWN},   {SDLK_F1, VK_F1},       {SDLK_F12, VK_F1 + 11},   {SDLK_LSHIFT, VK_SHIFT},
+      {SDLK_RCTRL, VK_CONTROL}, {SDLK_KP_1, VK_NUMPAD0 + 1}, {SDLK_TAB, VK_TAB},
+  };
+  for (const KeyCase& c : cases) {
+    push_key(c.sym, true);
+    push_key(c.sym, false);
+    const std::vector<MSG> got = take_all();
+    ASSERT_EQ(got.size(), 2u) << SDL_GetKeyName(c.sym);
+    EXPECT_EQ(got[0].message, WM_KEYDOWN) << SDL_GetKeyName(c.sym);
+    EXPECT_EQ(got[0].wParam, c.vk) << SDL_GetKeyName(c.sym);
+    EXPECT_EQ(got[0].hwnd, hwnd);
+    EXPECT_EQ(got[1].message, WM_KEYUP) << SDL_GetKeyName(c.sym);
+    EXPECT_EQ(got[1].wParam, c.vk) << SDL_GetKeyName(c.sym);
+    EXPECT_NE(got[1].lParam & (1 << 31), 0);  // transition bit of a release
+  }
+}
+
+TEST_F(MessageQueue, AutoRepeatGivesRepeatedKeyDownsAndAltGivesSystemKeys) {
+  push_key(SDLK_s, true);
+  push_key(SDLK_s, true, KMOD_NONE, true);
+  push_key(SDLK_s, true, KMOD_NONE, true);
+  push_key(SDLK_a, true, KMOD_LALT);
+  push_key(SDLK_a, false, KMOD_LALT);
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), 5u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].message, WM_KEYDOWN);
+    EXPECT_EQ(got[i].wParam, 'S');
+  }
+  EXPECT_EQ(got[0].lParam & (1 << 30), 0);   // first press: key was up
+  EXPECT_NE(got[1].lParam & (1 << 30), 0);   // repeats: key was down
+  EXPECT_EQ(got[3].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(got[3].wParam, 'A');
+  EXPECT_EQ(got[4].message, WM_SYSKEYUP);
+}
+
+TEST_F(MessageQueue, PointerMessagesCarryClientPositionAndButtonFlags) {
+  push_button(SDL_BUTTON_LEFT, true, 10, 20);
+  push_motion(30, 40, SDL_BUTTON_LMASK);
+  push_button(SDL_BUTTON_LEFT, false, 30, 40);
+  push_button(SDL_BUTTON_RIGHT, true, 5, 6);
+  push_button(SDL_BUTTON_RIGHT, false, 5, 6);
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(got[0].wParam & MK_LBUTTON, MK_LBUTTON);
+  EXPECT_EQ(got[0].lParam, MAKELPARAM(10, 20));
+  EXPECT_EQ(got[1].message, WM_MOUSEMOVE);
+  EXPECT_EQ(got[1].wParam & MK_LBUTTON, MK_LBUTTON);
+  EXPECT_EQ(LOWORD(got[1].lParam), 30);
+  EXPECT_EQ(HIWORD(got[1].lParam), 40);
+  EXPECT_EQ(got[2].message, WM_LBUTTONUP);
+  EXPECT_EQ(got[2].wParam & MK_LBUTTON, 0);
+  EXPECT_EQ(got[3].message, WM_RBUTTONDOWN);
+  EXPECT_EQ(got[3].wParam & MK_RBUTTON, MK_RBUTTON);
+  EXPECT_EQ(got[4].message, WM_RBUTTONUP);
+}
+
+TEST_F(MessageQueue, ConsecutiveMovesMergeIntoTheLatest) {
+  push_motion(1, 1);
+  push_motion(2, 2);
+  push_motion(3, 3);
+  push_key(SDLK_a, true);
+  push_motion(4, 4);
+  push_motion(5, 5);
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].message, WM_MOUSEMOVE);
+  EXPECT_EQ(got[0].lParam, MAKELPARAM(3, 3));
+  EXPECT_EQ(got[1].message, WM_KEYDOWN);  // a move never jumps over other input
+  EXPECT_EQ(got[2].lParam, MAKELPARAM(5, 5));
+}
+
+TEST_F(MessageQueue, CapturedMovesPastTheEdgesArriveAsSignedPositions) {
+  SetCapture(hwnd);
+  EXPECT_EQ(GetCapture(), hwnd);
+  push_motion(-5, -12, SDL_BUTTON_LMASK);
+  std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].hwnd, hwnd);
+  EXPECT_EQ(GET_X_LPARAM(got[0].lParam), -5);
+  EXPECT_EQ(GET_Y_LPARAM(got[0].lParam), -12);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(MessageQueue, QueueIsBounded) {
+  int posted = 0;
+  while (posted < 20000 && PostMessageA(hwnd, WM_USER, posted, 0)) ++posted;
+  EXPECT_EQ(posted, 10000);
+  EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
+  drain();
+  EXPECT_TRUE(PostMessageA(hwnd, WM_USER, 0, 0));
+}
+
+TEST_F(MessageQueue, CloseRequestDestroysTheWindowThroughDefaultProcessing) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = sdl_id();
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_CLOSE);
+  EXPECT_EQ(m.hwnd, hwnd);
+  seen.clear();
+  DispatchMessageA(&m);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].msg, WM_CLOSE);
+  EXPECT_EQ(seen[1].msg, WM_DESTROY);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_FALSE(DestroyWindow(hwnd));  // harmless second destroy
+}
+
+TEST_F(MessageQueue, SystemCloseCommandAndAltF4CloseTheWindow) {
+  SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  hwnd = CreateWindowExA(0, "QueueProbe", "probe", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32, 0, 0, 0, nullptr);
+  push_key(SDLK_F4, true, KMOD_LALT);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_SYSKEYDOWN);
+  DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(MessageQueue, QuitComesAfterPostedMessagesAndGetMessageReportsIt) {
+  PostQuitMessage(5);
+  PostMessageA(hwnd, WM_USER, 1, 0);
+  MSG m;
+  EXPECT_TRUE(GetMessageA(&m, 0, 0, 0));
+  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_FALSE(GetMessageA(&m, 0, 0, 0));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.hwnd, 0u);
+  EXPECT_EQ(m.wParam, 5);
+  EXPECT_EQ(DispatchMessageA(&m), 0);  // to no window
+  EXPECT_FALSE(PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(MessageQueue, PaintStaysDueUntilValidated) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));  // not validated yet
+  EXPECT_EQ(m.message, WM_PAINT);
+  DispatchMessageA(&m);  // BeginPaint validates
+  EXPECT_FALSE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageQueue, TranslateMessageQueuesTheCharacterNext) {
+  push_key(SDLK_q, true);
+  push_key(SDLK_w, true);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(TranslateMessage(&m));
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_CHAR);
+  EXPECT_EQ(m.wParam, 'q');
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 'W');
+}
+
+TEST(WindowsText, Cp1252BecomesUtf8) {
+  EXPECT_EQ(detail::cp1252_to_utf8("non \xE8 stata"), "non \xC3\xA8 stata");
+  EXPECT_EQ(detail::cp1252_to_utf8("\x80"), "\xE2\x82\xAC");  // euro sign
+  EXPECT_EQ(detail::cp1252_to_utf8("Video!"), "Video!");
+}
+
+}  // namespace
