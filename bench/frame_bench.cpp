@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -73,12 +74,23 @@ BENCHMARK(BM_FrameIssue)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTi
 // the program does once.
 void BM_StartUp(benchmark::State& state) {
   open_context();
+  using clock = std::chrono::steady_clock;
+  double set_up = 0, first_frame = 0;
   for (auto _ : state) {
+    const auto t0 = clock::now();
     start_up();
+    glFinish();
+    const auto t1 = clock::now();
     glClear(GL_COLOR_BUFFER_BIT);
     app::OPENGL_DRAW();
     glFinish();
+    const auto t2 = clock::now();
+    set_up += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    first_frame += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["set_up_ms"] = set_up / n;        // GL set-up, light, seven textures
+  state.counters["first_frame_ms"] = first_frame / n;
   started = true;
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
