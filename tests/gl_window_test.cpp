@@ -1,0 +1,165 @@
+// The framework's window life cycle on the display-free driver: the class
+// records WINDOWREGISTER fills, CREATEOGLWINDOW's window with its current
+// context, DELETEOGLWINDOW, the pixel-format descriptor byte for byte and its
+// range checks, THROWERROR's exit and OGLWINDOWSETTING.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/render/vertex_recorder.hpp"
+#include "framework/window/framework_state.hpp"
+#include "framework/window/gl_window.hpp"
+#include "framework/window/image_button.hpp"
+#include "framework/window/window_procedure.hpp"
+#include "platform/win32.hpp"
+
+namespace {
+
+using namespace framework;
+using namespace platform;
+
+const char* const TITLE = "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume";
+
+bool classes_registered() {
+  WNDCLASSEXA info{};
+  return GetClassInfoExA(0, "GLWindow", &info) != FALSE;
+}
+
+TEST(GlWindow, CreateoglwindowOpensTheWindowedWindowWithItsContextCurrent) {
+  if (classes_registered()) GTEST_SKIP() << "needs a process of its own (CTest runs it so)";
+  OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+  ASSERT_TRUE(CREATEOGLWINDOW(TITLE, 800, 600, 32, false));
+  EXPECT_EQ(SETTITLENAME, TITLE);
+  EXPECT_EQ(BITS, 32);
+  EXPECT_TRUE(ACTIVE);
+  ASSERT_NE(HWINDOW, 0u);
+  EXPECT_NE(DCWINDOW, 0u);
+  EXPECT_NE(RCWINDOW, 0u);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(HWINDOW, &client));
+  EXPECT_EQ(client.right, 800);  // the drawable area, decorations outside
+  EXPECT_EQ(client.bottom, 600);
+  char text[128] = {};
+  GetWindowTextA(HWINDOW, text, sizeof text);
+  EXPECT_STREQ(text, TITLE);
+  ASSERT_NE(glGetString(GL_VERSION), nullptr);  // current on this thread
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  unsigned char pixel[4] = {};
+  glReadPixels(400, 300, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_TRUE(SwapBuffers(DCWINDOW));
+
+  // The class records.
+  WNDCLASSEXA gl{};
+  ASSERT_TRUE(GetClassInfoExA(0, "GLWindow", &gl));
+  EXPECT_EQ(gl.style, CS_VREDRAW | CS_HREDRAW);
+  EXPECT_EQ(gl.lpfnWndProc, &GLWNDPROC);
+  EXPECT_EQ(gl.hCursor, LoadCursorA(0, IDC_ARROW));
+  EXPECT_EQ(gl.hIcon, LoadIconA(0, IDI_APPLICATION));
+  EXPECT_EQ(gl.hbrBackground, GetSysColorBrush(COLOR_BTNFACE));
+  EXPECT_EQ(WINDOWCLASSEX.cbSize, 48u);
+  EXPECT_STREQ(WINDOWCLASSEX.lpszClassName, "IMAGEBUTTON");
+  EXPECT_EQ(WINDOWCLASSEX.lpfnWndProc, &HOVERBUTTONHANDLER);
+  EXPECT_EQ(WINDOWCLASSEX.hbrBackground, GetStockObject(NULL_BRUSH));
+  EXPECT_EQ(WINDOWCLASSEX.hCursor, LoadCursorA(0, IDC_ARROW));
+  WNDCLASSEXA button{};
+  EXPECT_TRUE(GetClassInfoExA(0, "IMAGEBUTTON", &button));
+  EXPECT_FALSE(WINDOWREGISTER());  // "GLWindow" exists already
+
+  const HWND window = HWINDOW;
+  DELETEOGLWINDOW();
+  EXPECT_FALSE(ACTIVE);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(HWINDOW, window);  // the globals keep their values
+  DELETEOGLWINDOW();           // a second tear-down fails harmlessly
+}
+
+TEST(GlWindow, FullScreenIsAScreenSizedWindowAtTheOrigin) {
+  if (!classes_registered()) WINDOWREGISTER();
+  FULLSCREEN = true;
+  WIDTH = 800;
+  HEIGHT = 600;
+  const HWND hwnd = WINDOWCREATE("full");
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_EQ(WIDTH, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(HEIGHT, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_GT(WIDTH, 0);
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, WIDTH);  // no border outside the screen
+  EXPECT_EQ(r.bottom, HEIGHT);
+  DestroyWindow(hwnd);
+  FULLSCREEN = false;
+}
+
+TEST(GlWindow, PixelFormatDescriptorByteForByte) {
+  const PIXELFORMATDESCRIPTOR pfd = GLPIXELFORMAT(32, 0);
+  unsigned char bytes[40];
+  std::memcpy(bytes, &pfd, sizeof bytes);
+  const unsigned char expected[40] = {40, 0, 1, 0, 0x67, 0x10, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 32, 0, 32, 0,
+                                      0,  0, 0, 32, 32, 32, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+  EXPECT_EQ(GLPIXELFORMAT(255, 0x10).dwFlags, 0x1077u);
+  EXPECT_EQ(GLPIXELFORMAT(255, 0).cDepthBits, 255);
+}
+
+TEST(GlWindowDeath, OutOfRangeDescriptorValuesEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(GLPIXELFORMAT(256, 0), ::testing::ExitedWithCode(3), "pixel depth");
+  EXPECT_EXIT(GLPIXELFORMAT(-1, 0), ::testing::ExitedWithCode(3), "pixel depth");
+  EXPECT_EXIT(GLPIXELFORMAT(32, -2147483647 - 1), ::testing::ExitedWithCode(3), "pixel-format flags");
+}
+
+TEST(GlWindow, StatusBarIsDormantButFillsItsText) {
+  // This layer makes no status windows, so no parts are ever copied or sent.
+  EXPECT_EQ(CREATESTATUSBAR(0), 0u);
+  EXPECT_EQ(std::strcmp(FILENAME.data(), "Percorso file"), 0);
+  EXPECT_EQ(FILENAME[260], 0);
+}
+
+TEST(FrameworkStateDeath, ThrowerrorEndsWithExitCodeOneAndNeverReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");  // no box can show: the text goes to stderr
+        THROWERROR("la rispettiva applicazione non \xE8 stata inizilizata!");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Error: la rispettiva applicazione non \xC3\xA8 stata inizilizata!");
+}
+
+TEST(FrameworkState, OglwindowsettingStoresTheSettingsWithoutMovingTheCursor) {
+  static const char cursor_file[] = "a.cur";
+  static const char icon_file[] = "a.ico";
+  MOUSEFREE = false;
+  GLVERT3FREMOVE = true;
+  GLVERT3FENABLEEDIT = true;
+  SetCursorPos(17, 19);
+  OGLWINDOWSETTING(FILECURSOR, cursor_file, FILEICON, icon_file);
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 17);
+  EXPECT_EQ(p.y, 19);
+  EXPECT_EQ(SETTYPECURSOR, FILECURSOR);
+  EXPECT_EQ(CURSORFILE, cursor_file);  // stored, not copied
+  EXPECT_EQ(SETTYPEICON, FILEICON);
+  EXPECT_EQ(ICONFILE, icon_file);
+  EXPECT_FALSE(GLVERT3FREMOVE);
+  EXPECT_FALSE(GLVERT3FENABLEEDIT);
+
+  MOUSEFREE = true;
+  WIDTH = 801;
+  HEIGHT = 601;
+  OGLWINDOWSETTING(ARROW, "", GENERIC, "");
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 400);
+  EXPECT_EQ(p.y, 300);
+  MOUSEFREE = false;
+}
+
+}  // namespace
