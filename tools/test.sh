@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit and GL tests on
+# SDL's display-free driver, end-to-end tests of the real binary under Xvfb
+# (started by the tests themselves). No display is needed.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/tools/install-deps.sh"
+"$root/tools/build.sh"
+exec ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
