@@ -114,6 +114,39 @@ case_answer_yes() {
   expect_eq "exit code after Escape" 0 "$EXIT_RC"
 }
 
+# Clicks a button of the question box. SDL lays its two buttons out side by
+# side in the lower part of the box: Yes on the left, No on the right.
+click_answer() {
+  local box=$1 which=$2 w h
+  read -r w h _ _ < <(geometry "$box")
+  local x=$((w * 29 / 100))
+  [[ $which == no ]] && x=$((w * 70 / 100))
+  xdotool mousemove --window "$box" "$x" $((h * 72 / 100)) click 1 >/dev/null 2>&1
+}
+
+case_click_answers() {
+  use_display
+  start_app
+  click_answer "$(wait_window "$QUESTION")" no
+  local win
+  win=$(wait_window "$TITLE")
+  read -r w h _ _ < <(geometry "$win")
+  expect_eq "window after clicking No" "800x600" "${w}x${h}"
+  press "$win" Escape
+  wait_exit 10
+  expect_eq "exit code" 0 "$EXIT_RC"
+
+  start_app
+  click_answer "$(wait_window "$QUESTION")" yes
+  win=$(wait_window "$TITLE")
+  read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+  read -r w h _ _ < <(geometry "$win")
+  expect_eq "window after clicking Yes" "${sw}x${sh}" "${w}x${h}"
+  press "$win" Escape
+  wait_exit 10
+  expect_eq "exit code" 0 "$EXIT_RC"
+}
+
 case_wm_close() {
   use_display
   start_app --windowed
