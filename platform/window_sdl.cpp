@@ -354,11 +354,12 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
   } else {
     if (!detail::ensure_sdl_video()) return 0;
     record->menu = menu_or_id;
-    // A pop-up window's default position is the screen's top-left corner.
+    // A pop-up window's default position is the screen's top-left corner;
+    // other windows are placed by the system. A default x makes y unused.
     const bool popup = (style & WS_POPUP) != 0;
-    int sx = x == CW_USEDEFAULT ? (popup ? 0 : static_cast<int>(SDL_WINDOWPOS_UNDEFINED)) : x;
-    int sy = y == CW_USEDEFAULT ? (popup ? 0 : static_cast<int>(SDL_WINDOWPOS_UNDEFINED)) : y;
-    if (x == CW_USEDEFAULT && !popup) sy = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    const int placed = popup ? 0 : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    const int sx = x == CW_USEDEFAULT ? placed : x;
+    const int sy = x == CW_USEDEFAULT || y == CW_USEDEFAULT ? placed : y;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
