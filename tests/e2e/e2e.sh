@@ -92,6 +92,12 @@ case_answer_no() {
   expect_eq "title" "$TITLE" "$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p')"
   read -r w h _ _ < <(geometry "$win")
   expect_eq "drawable size" "800x600" "${w}x${h}"
+  # Not resizable: the size hints pin minimum and maximum to the size.
+  local hints
+  hints=$(xprop -id "$win" WM_NORMAL_HINTS)
+  [[ $hints == *"minimum size: 800 by 600"* && $hints == *"maximum size: 800 by 600"* ]] ||
+    fail "window is resizable: $hints"
+  echo "ok: not resizable"
   sleep 0.3  # a few frames
   press "$win" Escape
   wait_exit 10
