@@ -234,6 +234,9 @@ void take_sdl_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE: post(hwnd, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: InvalidateRect(hwnd, nullptr, FALSE); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: s.foreground = hwnd; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (s.foreground == hwnd) s.foreground = 0;  // another program's window now
+          break;
         case SDL_WINDOWEVENT_ENTER: track_hover(hwnd); break;
         case SDL_WINDOWEVENT_MOVED:
           w->x = e.window.data1;
@@ -425,7 +428,8 @@ BOOL SetCursorPos(std::int32_t x, std::int32_t y) {
 HWND GetForegroundWindow() {
   State& s = state();
   if (!find_window(s.foreground)) {
-    // The last window shown takes the foreground when the driver reports no focus.
+    // The window shown last, or focused last, is gone: ask the driver which
+    // of ours has the keyboard now, if any.
     s.foreground = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO))
       if (SDL_Window* focus = SDL_GetKeyboardFocus()) s.foreground = detail::window_from_sdl_id(SDL_GetWindowID(focus));
