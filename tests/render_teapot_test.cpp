@@ -94,7 +94,7 @@ class RenderTeapot : public testsupport::GlTest {
 }  // namespace
 
 TEST(RenderTeapotData, TablesMatchThePublishedData) {
-  const TeapotFile f = read_teapot_file(std::string(CLOUDS_SOURCE_DIR) + "/../shared/data/teapot.txt");
+  const TeapotFile f = read_teapot_file(std::string(CLOUDS_SOURCE_DIR) + "/tests/data/teapot.txt");
   ASSERT_EQ(f.patches.size(), PATCHDATA.size());
   ASSERT_EQ(f.points.size(), CPDATA.size());
   for (int i = 0; i <= 9; ++i)
