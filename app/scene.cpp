@@ -29,20 +29,13 @@ constexpr std::int32_t ROCK_SLOT = 1;
 constexpr std::int32_t STONE_SLOT = 2;
 constexpr std::int32_t MARBLE_SLOT = 3;
 
-// One CUBO2 call: the texture slot it is drawn with, the translation and the
-// two corners in the translated frame.
-struct Box {
-  std::int32_t slot;
-  float x, y, z;
-  float x1, y1, z1;
-  float x2, y2, z2;
-};
-
 constexpr float BOX_TSIZE = 0.5f;
+
+}  // namespace
 
 // Pyramid, pillars and wall in rock; tower, its top and twelve battlements in
 // stone blocks. The order is the drawing order.
-constexpr std::array<Box, 24> BOXES{{
+const std::array<SCENEBOX, 24> SCENEBOXES{{
     {ROCK_SLOT, 0, 0, 0, -3, 0, -3, 3, 0.5f, 3},              // pyramid steps, 6 x 6 ...
     {ROCK_SLOT, 0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
     {ROCK_SLOT, 0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
@@ -69,6 +62,8 @@ constexpr std::array<Box, 24> BOXES{{
     {STONE_SLOT, 6.3f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
 }};
 
+namespace {
+
 // The cloud textures made at start-up: index into TEXCLOUD = generation mode.
 constexpr std::int32_t CLOUD_QUALITY = 256;
 constexpr float CLOUD_SCALE = 8.0f;
@@ -93,18 +88,8 @@ void OPENGL_CREATELIST() {
 
 void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,
           float X4, float Y4, float Z4) {
-  // Seen from below as well as above, so both sides are lit and none is culled.
-  framework::TWOSIDEON();
-  glDisable(GL_CULL_FACE);
-  framework::GLBEGIN(GL_QUADS);
-  framework::FINDNORMAL(X2, Y2, Z2, X1, Y1, Z1, X3, Y3, Z3);
-  glNormal3f(static_cast<float>(framework::FNORMAL[1]), static_cast<float>(framework::FNORMAL[2]),
-             static_cast<float>(framework::FNORMAL[3]));
-  framework::LINEFREE(3, 3, 0, 3, X2, Y2, Z2, X1, Y1, Z1, true);
-  framework::LINEFREE(0, 0, 3, 0, X3, Y3, Z3, X4, Y4, Z4, true);
-  framework::GLEND();
-  glEnable(GL_CULL_FACE);
-  framework::TWOSIDEOFF();
+  // Seen from below as well as above; the floor's picture is laid 3 x 3 times.
+  framework::TWOSIDEDQUAD(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
 }
 
 void SCENA(float SIZE) {
@@ -116,7 +101,7 @@ void SCENA(float SIZE) {
   QUAD(-10, 0, -10, 10, 0, -10, -10, 0, 10, 10, 0, 10);
 
   std::int32_t bound = -1;
-  for (const Box& b : BOXES) {
+  for (const SCENEBOX& b : SCENEBOXES) {
     if (b.slot != bound) {
       framework::TEXTURESELECTID(b.slot);
       bound = b.slot;

@@ -5,7 +5,22 @@
 // Builds on the texture toolkit, the cloud generator and the built-in shapes.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace app {
+
+// One box of the landscape (a CUBO2 call): the texture slot it is drawn with,
+// the translation and the two corners in the translated frame.
+struct SCENEBOX {
+  std::int32_t slot;
+  float x, y, z;
+  float x1, y1, z1;
+  float x2, y2, z2;
+};
+
+// The 24 boxes in drawing order: pyramid, pillars, wall, tower, battlements.
+extern const std::array<SCENEBOX, 24> SCENEBOXES;
 
 // Loads the four scene pictures into texture slots 0..3 and generates the
 // three cloud textures into TEXCLOUD[0..2]. Needs a current GL context.

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "app/scene.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/render/shapes.hpp"
@@ -16,40 +17,8 @@ using namespace framework;
 
 namespace {
 
-struct BoxArgs {
-  float x, y, z, x1, y1, z1, x2, y2, z2;
-};
-
-// Pyramid steps, pillars, wall, tower and battlements, as the scene draws them.
-constexpr std::array<BoxArgs, 24> kBoxes{{
-    {0, 0, 0, -3, 0, -3, 3, 0.5f, 3},
-    {0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
-    {0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
-    {0, 1.5f, 0, -1.5f, 0, -1.5f, 1.5f, 0.5f, 1.5f},
-    {0, 2, 0, -1, 0, -1, 1, 0.5f, 1},
-    {0, 2.5f, 0, -0.5f, 0, -0.5f, 0.5f, 0.5f, 0.5f},
-    {-6, 0, -2, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
-    {-6, 0, 0, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
-    {-6, 0, 2, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
-    {0, 0, -5, -6.5f, 0, -0.25f, 3, 1.6f, 0.25f},
-    {6, 0, 0, -0.7f, 0, -0.7f, 0.7f, 4.5f, 0.7f},
-    {6, 4.5f, 0, -1, 0, -1, 1, 0.5f, 1},
-    {5.1f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {5.1f, 5, -0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {5.1f, 5, 0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {5.1f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {6.9f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {6.9f, 5, -0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {6.9f, 5, 0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {6.9f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {5.7f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {6.3f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {5.7f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {6.3f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-}};
-
 void draw_boxes() {
-  for (const BoxArgs& b : kBoxes) CUBO2(b.x, b.y, b.z, b.x1, b.y1, b.z1, b.x2, b.y2, b.z2, 0.5f);
+  for (const app::SCENEBOX& b : app::SCENEBOXES) CUBO2(b.x, b.y, b.z, b.x1, b.y1, b.z1, b.x2, b.y2, b.z2, 0.5f);
 }
 
 void draw_teapot(std::int32_t res) {

@@ -36,17 +36,7 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   // One textured, two-sided square through four corners; s runs P1 -> P2, t P3 -> P1.
   auto QUAD = [](float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,
                  float X4, float Y4, float Z4) {
-    framework::TWOSIDEON();
-    glDisable(GL_CULL_FACE);
-    framework::GLBEGIN(GL_QUADS);
-    framework::FINDNORMAL(X2, Y2, Z2, X1, Y1, Z1, X3, Y3, Z3);
-    glNormal3f(static_cast<float>(framework::FNORMAL[1]), static_cast<float>(framework::FNORMAL[2]),
-               static_cast<float>(framework::FNORMAL[3]));
-    framework::LINEFREE(1, 1, 0, 1, X2, Y2, Z2, X1, Y1, Z1, true);
-    framework::LINEFREE(0, 0, 1, 0, X3, Y3, Z3, X4, Y4, Z4, true);
-    framework::GLEND();
-    glEnable(GL_CULL_FACE);
-    framework::TWOSIDEOFF();
+    framework::TWOSIDEDQUAD(1, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
   };
 
   glBindTexture(GL_TEXTURE_2D, TEXTURE);

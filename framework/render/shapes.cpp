@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "framework/render/gl_setup.hpp"
 #include "framework/render/vector_math.hpp"
 #include "framework/render/vertex_recorder.hpp"
 
@@ -19,6 +20,20 @@ void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, fl
   GLVERTEX3F(X1, Y1, Z1);
   if (TEXTURE) glTexCoord2f(TX2, TY2);
   GLVERTEX3F(X2, Y2, Z2);
+}
+
+void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3,
+                  float Y3, float Z3, float X4, float Y4, float Z4) {
+  TWOSIDEON();
+  glDisable(GL_CULL_FACE);
+  GLBEGIN(GL_QUADS);
+  FINDNORMAL(X2, Y2, Z2, X1, Y1, Z1, X3, Y3, Z3);
+  glNormal3f(static_cast<float>(FNORMAL[1]), static_cast<float>(FNORMAL[2]), static_cast<float>(FNORMAL[3]));
+  LINEFREE(EXTENT, EXTENT, 0, EXTENT, X2, Y2, Z2, X1, Y1, Z1, true);
+  LINEFREE(0, 0, EXTENT, 0, X3, Y3, Z3, X4, Y4, Z4, true);
+  GLEND();
+  glEnable(GL_CULL_FACE);
+  TWOSIDEOFF();
 }
 
 namespace {
