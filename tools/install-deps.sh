@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick
+  apitrace python3
 )
 
 missing=()
