@@ -8,11 +8,6 @@
 
 namespace platform {
 namespace detail {
-
-// Set by the window code's hit test hook: whether a point of a window's own
-// coordinates lies inside its region.
-extern bool (*region_hit_test)(HRGN, std::int32_t, std::int32_t);
-
 namespace {
 bool hit_region(HRGN region, std::int32_t x, std::int32_t y) { return PtInRegion(region, x, y) != FALSE; }
 }  // namespace
