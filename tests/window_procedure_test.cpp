@@ -227,6 +227,64 @@ TEST_F(WindowProcedure, CapturedDragPastTheEdgesUsesSignedPositions) {
   EXPECT_FLOAT_EQ(DEPTH, 1.0f);  // -(-5 / 10) * 2, not a jump of thousands
 }
 
+TEST_F(WindowProcedure, DragSumsAreWorkedInExtendedPrecisionAndRoundedOnce) {
+  // Chosen so that working in 32-bit or 64-bit floats would give another
+  // stored value: a float sum gives -51954.336 and 8400772, a double one
+  // -51954.328 for the depth.
+  SETGLMOUSEMOVE(-1, 1000);  // no layout: only the speed is taken
+  send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(0, 0));
+  DEPTH = 12345.67f;
+  send(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(0, 643));
+  EXPECT_EQ(DEPTH, -0x1.95e4aap+15f);  // 12345.67 - 64.3 * 1000, rounded once
+  send(WM_RBUTTONUP, 0, MAKELPARAM(0, 643));
+
+  SETGLMOUSEMOVE(-1, 12345);
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+  YROT = 0.1f;
+  send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1361, 0));
+  EXPECT_EQ(YROT, 8400773.0f);  // 0.1 + 680.5 * 12345
+  EXPECT_EQ(XROT, 0.0f);
+}
+
+TEST_F(WindowProcedure, DefaultPathUpdatesTheStatusBarOnlyWhenWparamIsZero) {
+  static int paints = 0;
+  static const ATOM atom = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m != WM_PAINT) return DefWindowProcA(h, m, w, l);
+      ++paints;
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      EndPaint(h, &ps);
+      return 0;
+    };
+    wc.lpszClassName = "StatusProbe";
+    return RegisterClassA(&wc);
+  }();
+  ASSERT_NE(atom, 0);
+  HSTATUS = CreateWindowExA(0, "StatusProbe", "", WS_CHILD | WS_VISIBLE, 0, 580, 800, 20, HWINDOW, 0, 0, nullptr);
+  ASSERT_NE(HSTATUS, 0u);
+  struct Case {
+    UINT message;
+    WPARAM wparam;
+    bool updates;
+  };
+  const Case cases[] = {
+      {WM_SIZE, 0, true},          {WM_SIZE, 1, false},       {WM_MOUSEMOVE, 0, true},
+      {WM_MOUSEMOVE, MK_SHIFT, false}, {WM_TIMER, 0, true},   {WM_CONTEXTMENU, 0, true},
+      {WM_KEYUP, 0, true},         {WM_KEYDOWN, 'A', false},  {WM_SYSKEYDOWN, 'A', false},
+      {WM_COMMAND, 0, false},      {WM_CREATE, 0, false},     {WM_PAINT, 0, true},
+  };
+  for (const Case& c : cases) {
+    InvalidateRect(HSTATUS, nullptr, FALSE);
+    paints = 0;
+    send(c.message, c.wparam, 0);
+    EXPECT_EQ(paints, c.updates ? 1 : 0) << "message 0x" << std::hex << c.message << " wparam " << c.wparam;
+  }
+  DestroyWindow(HSTATUS);
+  HSTATUS = 0;
+}
+
 TEST_F(WindowProcedure, ReleasingOneButtonReleasesCaptureButKeepsTheOtherDrag) {
   SETGLMOUSEMOVE(GL_M0, 2);
   send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
@@ -304,6 +362,57 @@ TEST_F(WindowProcedure, SetglmsgDispatchesQuitHarmlessly) {
   EXPECT_TRUE(IsWindow(HWINDOW));
   MSG m;
   EXPECT_FALSE(PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE));
+}
+
+// ---- free mouse-look ----------------------------------------------------------
+
+class FreeMouseLook : public WindowProcedure {
+ protected:
+  void move_with_cursor_at(std::int32_t x, std::int32_t y) {
+    SetCursorPos(x, y);
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  }
+};
+
+TEST_F(FreeMouseLook, TurnsByTheCursorsOffsetFromTheCentreAndPullsItBack) {
+  SETGLMOUSEMOVE(GL_MZ, 2);
+  MOUSEFREE = true;
+  ASSERT_EQ(GetForegroundWindow(), HWINDOW);
+  move_with_cursor_at(450, 310);  // centre of 800 x 600 is (400, 300)
+  EXPECT_EQ(MPOS.x, 450);
+  EXPECT_EQ(MPOS.y, 310);
+  EXPECT_EQ(XROT, 1.0f);  // horizontal offset drives the first angle here
+  EXPECT_EQ(YROT, 0.2f);
+  POINT p{};
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 400);
+  EXPECT_EQ(p.y, 300);
+  move_with_cursor_at(400, 300 + 4000);
+  EXPECT_EQ(YROT, 60.0f);  // limited
+  EXPECT_EQ(XROT, 1.0f);
+  move_with_cursor_at(400, 300 - 20000);
+  EXPECT_EQ(YROT, -60.0f);
+
+  // Only while the GL window is in the foreground.
+  const HWND other = CreateWindowExA(0, "GLWindow", "other", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, 0, 0, 0, nullptr);
+  ASSERT_NE(other, 0u);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  move_with_cursor_at(700, 300);
+  EXPECT_EQ(XROT, 1.0f);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 700);
+  DestroyWindow(other);
+}
+
+TEST_F(FreeMouseLook, OffsetOutsideThirtyTwoBitsEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        MOUSEFREE = true;
+        WIDTH = 2;  // centre x 1
+        move_with_cursor_at(-2147483647 - 1, 0);
+      },
+      ::testing::ExitedWithCode(3), "integer overflow");
 }
 
 // ---- SETGLMOUSEMOVE as GL sees it ---------------------------------------------

@@ -114,8 +114,9 @@ void MOUSEMODEL(std::int32_t X, std::int32_t Y) {
     platform::GetCursorPos(&MPOS);
     const std::int32_t cx = WIDTH / 2, cy = HEIGHT / 2;
     platform::SetCursorPos(cx, cy);
-    XROT = stored(XROT + ((static_cast<long double>(MPOS.x) - cx) / 100) * MSPEED);
-    YROT = stored(YROT + ((static_cast<long double>(MPOS.y) - cy) / 100) * MSPEED);
+    // Screen positions are 32-bit: their offsets from the centre are checked.
+    XROT = stored(XROT + (static_cast<long double>(checked_sub(MPOS.x, cx)) / 100) * MSPEED);
+    YROT = stored(YROT + (static_cast<long double>(checked_sub(MPOS.y, cy)) / 100) * MSPEED);
     if (YROT > 60.0f) YROT = 60.0f;
     if (YROT < -60.0f) YROT = -60.0f;
   }
