@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/child_windows.hpp"
-#include "platform/child_windows.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"

@@ -190,6 +190,23 @@ using detail::find_window;
 
 namespace {
 
+// The fields WNDCLASSA and WNDCLASSEXA have in common.
+template <typename ClassRecord>
+WindowClass class_record(const ClassRecord& wc) {
+  WindowClass record;
+  record.name = wc.lpszClassName;
+  record.style = wc.style;
+  record.proc = wc.lpfnWndProc;
+  record.class_extra = wc.cbClsExtra;
+  record.window_extra = wc.cbWndExtra;
+  record.instance = wc.hInstance;
+  record.icon = wc.hIcon;
+  record.cursor = wc.hCursor;
+  record.background = wc.hbrBackground;
+  if (wc.lpszMenuName) record.menu_name = wc.lpszMenuName;
+  return record;
+}
+
 ATOM register_class(const WindowClass& record) {
   if (record.name.empty() || !record.proc) return 0;
   if (detail::find_class(record.name)) return 0;  // already registered
@@ -272,34 +289,13 @@ HINSTANCE GetModuleHandleA(const char* name) {
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc || !wc->lpszClassName) return 0;
-  WindowClass record;
-  record.name = wc->lpszClassName;
-  record.style = wc->style;
-  record.proc = wc->lpfnWndProc;
-  record.class_extra = wc->cbClsExtra;
-  record.window_extra = wc->cbWndExtra;
-  record.instance = wc->hInstance;
-  record.icon = wc->hIcon;
-  record.cursor = wc->hCursor;
-  record.background = wc->hbrBackground;
-  if (wc->lpszMenuName) record.menu_name = wc->lpszMenuName;
-  return register_class(record);
+  return register_class(class_record(*wc));
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
   if (!wc || !wc->lpszClassName || wc->cbSize != 48) return 0;
-  WindowClass record;
-  record.name = wc->lpszClassName;
-  record.style = wc->style;
-  record.proc = wc->lpfnWndProc;
-  record.class_extra = wc->cbClsExtra;
-  record.window_extra = wc->cbWndExtra;
-  record.instance = wc->hInstance;
-  record.icon = wc->hIcon;
+  WindowClass record = class_record(*wc);
   record.icon_small = wc->hIconSm;
-  record.cursor = wc->hCursor;
-  record.background = wc->hbrBackground;
-  if (wc->lpszMenuName) record.menu_name = wc->lpszMenuName;
   return register_class(record);
 }
 

@@ -4,9 +4,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
+#include "framework/window/gl_window.hpp"
 #include "platform/win32.hpp"
 #include "support/gl_context.hpp"
 
@@ -15,24 +15,6 @@ namespace {
 using namespace platform;
 
 LRESULT plain_procedure(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
-// The descriptor exactly as the framework fills it for 32 bits per pixel.
-PIXELFORMATDESCRIPTOR framework_request(BYTE bits) {
-  PIXELFORMATDESCRIPTOR pfd;
-  std::memset(&pfd, 0, sizeof pfd);
-  pfd.nSize = 40;
-  pfd.nVersion = 1;
-  pfd.dwFlags = 0x1067;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = bits;
-  pfd.cAlphaBits = bits;
-  pfd.cAccumBits = bits;
-  pfd.cDepthBits = bits;
-  pfd.cStencilBits = bits;
-  pfd.cAuxBuffers = bits;
-  pfd.iLayerType = 1;
-  return pfd;
-}
 
 class PixelFormat : public testsupport::GlTest {};
 
@@ -72,7 +54,7 @@ TEST_F(PixelFormat, ThirtyTwoBitRequestFallsBackToWorkingDoubleBufferedContext) 
   const HWND hwnd = CreateWindowExA(0, "PixelFormatProbe", "probe", WS_POPUP, 0, 0, 64, 48, 0, 0, 0, nullptr);
   ASSERT_NE(hwnd, 0u);
   const HDC dc = GetDC(hwnd);
-  const PIXELFORMATDESCRIPTOR want = framework_request(32);
+  const PIXELFORMATDESCRIPTOR want = framework::GLPIXELFORMAT(32, 0);
   const std::int32_t format = ChoosePixelFormat(dc, &want);
   ASSERT_GT(format, 0);
 
@@ -116,7 +98,7 @@ TEST_F(PixelFormat, ThirtyTwoBitRequestFallsBackToWorkingDoubleBufferedContext) 
 TEST(PixelFormatChoice, ColourIndexRequestHasNoFormat) {
   testsupport::ensure_gl_context();
   const HDC screen = GetDC(0);
-  PIXELFORMATDESCRIPTOR pfd = framework_request(32);
+  PIXELFORMATDESCRIPTOR pfd = framework::GLPIXELFORMAT(32, 0);
   pfd.iPixelType = 1;  // PFD_TYPE_COLORINDEX
   EXPECT_EQ(ChoosePixelFormat(screen, &pfd), 0);
   ReleaseDC(0, screen);
