@@ -1,10 +1,12 @@
 // The framework's window life cycle on the display-free driver: the class
-// records WINDOWREGISTER fills, CREATEOGLWINDOW's window with its current
-// context, DELETEOGLWINDOW, the pixel-format descriptor byte for byte and its
-// range checks, THROWERROR's exit and OGLWINDOWSETTING.
+// records WINDOWREGISTER fills (cursor and icon by kind), CREATEOGLWINDOW's
+// window with its current context, DELETEOGLWINDOW, the pixel-format descriptor
+// byte for byte and its range checks, the fatal messages with THROWERROR's exit,
+// and OGLWINDOWSETTING.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,15 +124,70 @@ TEST(GlWindow, StatusBarIsDormantButFillsItsText) {
   EXPECT_EQ(FILENAME[260], 0);
 }
 
-TEST(FrameworkStateDeath, ThrowerrorEndsWithExitCodeOneAndNeverReturns) {
+// Each case runs in a process of its own: "GLWindow" is registered once per run.
+TEST(GlWindowDeath, ClassCursorAndIconFollowTheirKinds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::int32_t cursor_kind;
+    std::uint32_t cursor;  // system cursor, 0: none
+    std::int32_t icon_kind;
+    bool application_icon;
+  };
+  const Case cases[] = {
+      {ARROW, IDC_ARROW, GENERIC, true},        {IBEAM, IDC_IBEAM, FILEICON, false},
+      {WAIT, IDC_WAIT, 0, false},               {CROSS, IDC_CROSS, 3, false},
+      {UPARROW, IDC_UPARROW, -1, false},        {SIZE, IDC_SIZE, GENERIC, true},
+      {FILECURSOR, 0, GENERIC, true},           {SIZENWSE, IDC_SIZENWSE, GENERIC, true},
+      {SIZENESW, IDC_SIZENESW, GENERIC, true},  {SIZEWE, IDC_SIZEWE, GENERIC, true},
+      {SIZENS, IDC_SIZENS, GENERIC, true},      {SIZEALL, IDC_SIZEALL, GENERIC, true},
+      {NOCURSOR, IDC_NO, GENERIC, true},        {HAND, IDC_HAND, GENERIC, true},
+      {APPSTARTING, IDC_APPSTARTING, GENERIC, true}, {HELP, IDC_HELP, GENERIC, true},
+      {0, 0, GENERIC, true},                    {17, 0, GENERIC, true},
+      {-3, 0, GENERIC, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          OGLWINDOWSETTING(c.cursor_kind, "none.cur", c.icon_kind, "none.ico");
+          const bool registered = WINDOWREGISTER();
+          WNDCLASSEXA gl{};
+          GetClassInfoExA(0, "GLWindow", &gl);
+          const HCURSOR cursor = c.cursor ? LoadCursorA(0, c.cursor) : 0;
+          const HICON icon = c.application_icon ? LoadIconA(0, IDI_APPLICATION) : 0;
+          std::exit(registered && gl.hCursor == cursor && gl.hIcon == icon ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "cursor kind " << c.cursor_kind << ", icon kind " << c.icon_kind;
+  }
+}
+
+// The three fatal messages, by the paths that show them where they can be
+// brought about. With no display the box cannot show and the text goes to
+// stderr as UTF-8 (the Windows-1252 "\xE8" becomes "\xC3\xA8").
+TEST(FrameworkStateDeath, FatalErrorsShowTheirTextAndEndWithExitCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   EXPECT_EXIT(
       {
-        unsetenv("DISPLAY");  // no box can show: the text goes to stderr
-        THROWERROR("la rispettiva applicazione non \xE8 stata inizilizata!");
+        WINDOWREGISTER();
+        CREATEOGLWINDOW("twice", 80, 60, 32, false);  // "GLWindow" exists already
         std::exit(0);
       },
-      ::testing::ExitedWithCode(1), "Error: la rispettiva applicazione non \xC3\xA8 stata inizilizata!");
+      ::testing::ExitedWithCode(1), "Error: Errore di registro per la rispettiva applicazione!\n");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);  // no window can be made
+        CREATEOGLWINDOW("none", 80, 60, 32, false);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Error: Impossibile creare la finestra per la rispettiva applicazione!\n");
+  EXPECT_EXIT(
+      {
+        THROWERROR(ERROR_INIT);
+        std::exit(0);  // never reached
+      },
+      ::testing::ExitedWithCode(1), "Error: la rispettiva applicazione non \xC3\xA8 stata inizilizata!\n");
 }
 
 TEST(FrameworkState, OglwindowsettingStoresTheSettingsWithoutMovingTheCursor) {
