@@ -30,8 +30,9 @@ void end_projection() {
 
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
   begin_projection(A, R, G, B);
-  // The aspect is a floating-point quotient: an integer one would be 1 for 800 x 600.
-  gluPerspective(45.0, static_cast<double>(WIDTH) / static_cast<double>(HEIGHT), 0.1, DEPTH);
+  // The aspect is a floating-point quotient (an integer one would be 1 for 800 x 600),
+  // taken in extended precision like all intermediates and rounded once to GLU's double.
+  gluPerspective(45.0, static_cast<double>(static_cast<long double>(WIDTH) / HEIGHT), 0.1, DEPTH);
   end_projection();
   glClearDepth(DEPTH);  // GL clamps to 0..1
   glEnable(GL_DEPTH_TEST);
@@ -49,8 +50,9 @@ void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
 void OPENGL_I2D(double A, double R, double G, double B) {
   begin_projection(A, R, G, B);
   // Products in integers, quotient in floating point: x stays -2..2, y follows the aspect.
-  const double top = static_cast<double>(checked_mul<std::int32_t>(2, HEIGHT)) / WIDTH;
-  const double bottom = static_cast<double>(checked_mul<std::int32_t>(-2, HEIGHT)) / WIDTH;
+  const double top = static_cast<double>(static_cast<long double>(checked_mul<std::int32_t>(2, HEIGHT)) / WIDTH);
+  const double bottom =
+      static_cast<double>(static_cast<long double>(checked_mul<std::int32_t>(-2, HEIGHT)) / WIDTH);
   glOrtho(-2.0, 2.0, bottom, top, -2.0, 2.0);
   end_projection();
   glEnable(GL_DEPTH_TEST);
