@@ -1,5 +1,6 @@
 // The demo's own globals: the cloud clock, the key-hold counters, the cloud
-// texture names and the three selections the controls change.
+// texture names and the three selections the controls change. Builds on the
+// framework's range-checked arrays.
 #pragma once
 
 #include <cstdint>
