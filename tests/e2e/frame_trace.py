@@ -461,8 +461,12 @@ def main():
         return 1
 
     # Start-up: after the window's context is made current for good, up to the first frame.
-    first_clear = next(k for k, c in enumerate(calls) if c[1] == "glClear")
-    start = max(k for k, c in enumerate(calls[:first_clear]) if c[1].startswith("glX")) + 1
+    first_clear = next((k for k, c in enumerate(calls) if c[1] == "glClear"), None)
+    context_calls = [k for k, c in enumerate(calls[:first_clear]) if c[1].startswith("glX")]
+    if first_clear is None or not context_calls:
+        print("FAIL: no GLX context set-up or no glClear in the trace")
+        return 1
+    start = context_calls[-1] + 1
     start_up = calls[start:first_clear]
     # Which of the four pictures gave an image (and of which depth) is the pictures' matter.
     depths, names = [], 0
