@@ -1,7 +1,8 @@
 // The GL window's procedure driven two ways: through the real queue (SDL
 // events pushed on the display-free driver, handed over by SETGLMSG) and by
 // direct dispatch. Covers ACTIVE, Escape, the key table, the mouse model with
-// signed positions, capture, SETGLMSG's one-message rule, SETGLMOUSEMOVE's
+// signed positions and its rounding, free mouse-look, capture, the status-bar
+// update on the default path, SETGLMSG's one-message rule, SETGLMOUSEMOVE's
 // layouts as GL sees them, and the FPS title step.
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
