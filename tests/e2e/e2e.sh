@@ -5,71 +5,10 @@
 # directory), X11_CLOSE (the WM_DELETE_WINDOW helper).
 set -euo pipefail
 
-TITLE="Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume"
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 QUESTION="Video!"
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -n ${APP_PID:-} ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -f ${APP_ERR:-/nonexistent} ]] && { echo "--- clouds stderr:" >&2; cat "$APP_ERR" >&2; }
-  exit 1
-}
-
-use_display() {
-  [[ -s $E2E_STATE/display ]] || fail "no Xvfb (the e2e fixture did not start)"
-  export DISPLAY=":$(tr -d '[:space:]' <"$E2E_STATE/display")"
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
-}
-
-# Runs clouds from its own folder (it reads its pictures from there).
-start_app() {
-  APP_ERR=$(mktemp)
-  (cd "$(dirname "$CLOUDS_BIN")" && exec "$CLOUDS_BIN" "$@") 2>"$APP_ERR" &
-  APP_PID=$!
-}
-
-# The id of the mapped top-level window whose name is exactly $1, waiting up
-# to ~10 s for it. (xdotool 3.2016 cannot match UTF-8 window names.)
-wait_window() {
-  local name=$1 id
-  for _ in $(seq 100); do
-    while read -r id; do
-      if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-        echo "$id"
-        return 0
-      fi
-    done < <(xwininfo -root -children 2>/dev/null |
-             awk -v n="\"$name\":" 'index($0, n) { print $1 }')
-    kill -0 "$APP_PID" 2>/dev/null || fail "clouds ended before window '$name' appeared"
-    sleep 0.1
-  done
-  fail "no window named '$name'"
-}
-
-# There is no window manager to give focus: the window is given it here,
-# and the pointer is put over it.
-press() {
-  local window=$1
-  shift
-  xdotool mousemove --window "$window" 20 20 >/dev/null 2>&1
-  xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
-  xdotool key --delay 30 "$@" >/dev/null 2>&1
-}
-
-# Waits up to $1 seconds for clouds to end; its exit code goes to EXIT_RC.
-# (Not in a subshell: only this shell can collect its child's exit code.)
-wait_exit() {
-  local limit=$1
-  for _ in $(seq $((limit * 10))); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-      EXIT_RC=0
-      wait "$APP_PID" || EXIT_RC=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "clouds still running after ${limit} s"
-}
 
 geometry() {  # prints "W H X Y" of a window's drawable area on the screen
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}

@@ -6,49 +6,19 @@
 # Environment: CLOUDS_BIN (the binary), E2E_STATE (the Xvfb fixture's state).
 set -euo pipefail
 
-TITLE="Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume"
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 SKY="119,187,240"  # (7/15, 11/15, 16/17) in 8 bits: every frame after the first
 
 WORK=$(mktemp -d)
-APP_PID=""
 cleanup() {
   [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$APP_ERR"
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -s $WORK/err ]] && { echo "--- clouds stderr:" >&2; cat "$WORK/err" >&2; }
-  exit 1
-}
 ok() { echo "ok: $*"; }
-
-use_display() {
-  [[ -s $E2E_STATE/display ]] || fail "no Xvfb (the e2e fixture did not start)"
-  export DISPLAY=":$(tr -d '[:space:]' <"$E2E_STATE/display")"
-  unset SDL_VIDEODRIVER
-}
-
-start_windowed() {
-  (cd "$(dirname "$CLOUDS_BIN")" && exec "$CLOUDS_BIN" --windowed) 2>"$WORK/err" &
-  APP_PID=$!
-}
-
-# The demo's mapped window, waiting up to ~10 s.
-wait_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xwininfo -root -children 2>/dev/null | awk -v n="\"$TITLE\":" 'index($0, n) { print $1; exit }')
-    if [[ -n $id ]] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$APP_PID" 2>/dev/null || fail "clouds ended before its window appeared"
-    sleep 0.1
-  done
-  fail "no window titled '$TITLE'"
-}
 
 shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $1"; }
 
@@ -70,19 +40,10 @@ not_sky_in() {
 
 # Escape ends the loop after the frame in progress; the program exits 0.
 escape_exits_0() {
-  xdotool mousemove --window "$1" 20 20 key Escape >/dev/null 2>&1
-  for _ in $(seq 100); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-      local rc=0
-      wait "$APP_PID" || rc=$?
-      APP_PID=""
-      [[ $rc == 0 ]] || fail "exit code after Escape: $rc"
-      ok "Escape exits 0"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "clouds still running 10 s after Escape"
+  press "$1" Escape
+  wait_exit 10
+  [[ $EXIT_RC == 0 ]] || fail "exit code after Escape: $EXIT_RC"
+  ok "Escape exits 0"
 }
 
 # The camera is fixed while the mouse is untouched, so the picture's layout is
@@ -92,9 +53,9 @@ escape_exits_0() {
 # floor fills the bottom.
 case_scene() {
   use_display
-  start_windowed
+  start_app --windowed
   local win
-  win=$(wait_window)
+  win=$(wait_window "$TITLE")
   sleep 1.5  # a few frames, so the sky has its per-frame colour
   shot "$win" "$WORK/scene.png"
   [[ -n ${1:-} ]] && cp "$WORK/scene.png" "$1"
@@ -132,9 +93,9 @@ case_scene() {
 # held frame: the cloud band's brightness changes far beyond the slow drift.
 case_keys() {
   use_display
-  start_windowed
+  start_app --windowed
   local win
-  win=$(wait_window)
+  win=$(wait_window "$TITLE")
   sleep 1.5
   shot "$win" "$WORK/before.png"
   local before after changed=0
@@ -148,9 +109,15 @@ case_keys() {
   awk -v a="$before" -v b="$drift" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 5) }' ||
     fail "the clouds change by themselves ($before -> $drift)"
 
-  xdotool mousemove --window "$win" 20 20 keydown a keydown s >/dev/null 2>&1
-  for _ in $(seq 20); do
-    sleep 0.2
+  # Each hold ends before X's key auto-repeat starts (660 ms): repeated
+  # key-downs would pile up in the queue, which the frame loop drains one
+  # message a frame, and hold back the Escape below. Half a second still
+  # spans the three frames an action needs at a loaded machine's frame rate.
+  for _ in $(seq 10); do
+    xdotool mousemove --window "$win" 20 20 keydown a keydown s >/dev/null 2>&1
+    sleep 0.5
+    xdotool keyup a keyup s >/dev/null 2>&1
+    sleep 0.3
     shot "$win" "$WORK/held.png"
     after=$(convert "$WORK/held.png" -crop 800x200+0+0 +repage -colorspace gray \
       -format '%[fx:mean*255]' info:)
@@ -159,7 +126,6 @@ case_keys() {
       break
     fi
   done
-  xdotool keyup a keyup s >/dev/null 2>&1
   (( changed )) || fail "holding A and S did not change the clouds (band brightness $before -> $after)"
   ok "holding A and S changes the clouds (band brightness $before -> $after; $drift half a second later without keys)"
 
