@@ -264,6 +264,7 @@ TEST_F(SceneTest, BoxesInTableOrderThenTeapot) {
     ++i;  // the floor
   int box = 0;
   std::vector<int> polygons_per_box(24, 0);
+  std::vector<Bounds> drawn(24);
   for (; i < polys.size(); ++i) {
     Bounds p;
     p.add(polys[i]);
@@ -272,8 +273,19 @@ TEST_F(SceneTest, BoxesInTableOrderThenTeapot) {
     if (k == 24) break;  // not a box: the teapot begins
     box = k;
     ++polygons_per_box[static_cast<std::size_t>(k)];
+    drawn[static_cast<std::size_t>(k)].add(polys[i]);
   }
-  for (int k = 0; k < 24; ++k) EXPECT_GT(polygons_per_box[static_cast<std::size_t>(k)], 0) << "box " << k + 1;
+  // The faces seen from above (top and two sides) span the whole box, so a
+  // box drawn smaller than its table entry shows here too.
+  for (int k = 0; k < 24; ++k) {
+    SCOPED_TRACE(testing::Message() << "box " << k + 1);
+    EXPECT_GT(polygons_per_box[static_cast<std::size_t>(k)], 0);
+    const Bounds want = box_bounds(kBoxes[k], 1.5);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(drawn[static_cast<std::size_t>(k)].lo[a], want.lo[a], kEps) << "axis " << a;
+      EXPECT_NEAR(drawn[static_cast<std::size_t>(k)].hi[a], want.hi[a], kEps) << "axis " << a;
+    }
+  }
 
   // Everything after the boxes is the teapot: upright, 1.5 times its size,
   // standing on the floor at z = 11.25.
