@@ -189,20 +189,28 @@ TEST(CloudClock, FirstPeriodMatchesPlainSubtraction) {
 
 // Over 30 million frames (past the point where a plain float clock freezes at
 // -65536) every step moves the pattern by 0.0025 of a period and the clock
-// stays within one period.
+// stays within one period. A wrap adds exactly one whole period to the plain
+// step, so the texture shift, and the frame, are the same as without it.
 TEST(CloudClock, DriftStaysSteadyForAnyRunLength) {
   float t = 0.0f;
   double worst = 0.0;
+  long wraps = 0;
   for (long i = 0; i < 30'000'000; ++i) {
     const float next = app::NEXTTIME(t);
     ASSERT_GT(next, -1.0f);
     ASSERT_LE(next, 0.0f);
     double step = static_cast<double>(t) - static_cast<double>(next);
-    if (step < 0) step += 1.0;  // a wrap by one whole period
+    if (step < 0) {
+      const float plain = static_cast<float>(static_cast<long double>(t) - 0.0025L);
+      ASSERT_EQ(static_cast<double>(next) - 1.0, static_cast<double>(plain)) << "frame " << i;
+      step += 1.0;
+      ++wraps;
+    }
     worst = std::max(worst, std::abs(step - 0.0025));
     t = next;
   }
   EXPECT_LT(worst, 1e-7);
+  EXPECT_GT(wraps, 70'000);  // one every 400 frames
 }
 
 // The plain float clock really does freeze where the mended one keeps moving.
