@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "bmp_writer.hpp"
@@ -212,6 +214,22 @@ TEST_F(ImageButton, PlacedUnderATopLevelParentByItsWindowRectangle) {
   EXPECT_EQ(w->y, 100 + frame_top - 19);
   EXPECT_EQ(w->width, PIC_W);
   p::DestroyWindow(direct);
+}
+
+// The placement arithmetic (offset less 3 and 19) is checked: a button whose
+// offset cannot take it ends the program instead of wrapping round.
+TEST_F(ImageButton, PlacementOverflowIsARunTimeError) {
+  constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() + 1;
+  struct Place {
+    const char* name;
+    std::int32_t x, y;
+  };
+  for (const Place& at : {Place{"left", kFar, 59}, Place{"top", 53, kFar}}) {
+    SCOPED_TRACE(at.name);
+    EXPECT_EXIT(p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, at.x, at.y, 5, 5, host, ID,
+                                   p::GetModuleHandleA(nullptr), nullptr),
+                ::testing::ExitedWithCode(3), "integer overflow.*image_button");
+  }
 }
 
 struct Sequence {
