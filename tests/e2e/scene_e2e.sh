@@ -38,6 +38,11 @@ not_sky_in() {
     -fill white +opaque black -format '%[fx:mean]' info:
 }
 
+# Mean grey level (0..255) of the cloud band, the top 200 rows.
+band_grey() {
+  convert "$1" -crop 800x200+0+0 +repage -colorspace gray -format '%[fx:mean*255]' info:
+}
+
 # Escape ends the loop after the frame in progress; the program exits 0.
 escape_exits_0() {
   press "$1" Escape
@@ -99,13 +104,11 @@ case_keys() {
   sleep 1.5
   shot "$win" "$WORK/before.png"
   local before after changed=0
-  before=$(convert "$WORK/before.png" -crop 800x200+0+0 +repage -colorspace gray \
-    -format '%[fx:mean*255]' info:)
+  before=$(band_grey "$WORK/before.png")
   sleep 0.5
   shot "$win" "$WORK/drift.png"
   local drift
-  drift=$(convert "$WORK/drift.png" -crop 800x200+0+0 +repage -colorspace gray \
-    -format '%[fx:mean*255]' info:)
+  drift=$(band_grey "$WORK/drift.png")
   awk -v a="$before" -v b="$drift" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 5) }' ||
     fail "the clouds change by themselves ($before -> $drift)"
 
@@ -119,8 +122,7 @@ case_keys() {
     xdotool keyup a keyup s >/dev/null 2>&1
     sleep 0.3
     shot "$win" "$WORK/held.png"
-    after=$(convert "$WORK/held.png" -crop 800x200+0+0 +repage -colorspace gray \
-      -format '%[fx:mean*255]' info:)
+    after=$(band_grey "$WORK/held.png")
     if awk -v a="$before" -v b="$after" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > 20) }'; then
       changed=1
       break
