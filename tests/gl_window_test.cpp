@@ -75,6 +75,8 @@ TEST(GlWindow, CreateoglwindowOpensTheWindowedWindowWithItsContextCurrent) {
   DELETEOGLWINDOW();
   EXPECT_FALSE(ACTIVE);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(wglDeleteContext(RCWINDOW));  // the context and the device
+  EXPECT_EQ(ReleaseDC(window, DCWINDOW), 0);  // context are gone already
   EXPECT_EQ(HWINDOW, window);  // the globals keep their values
   DELETEOGLWINDOW();           // a second tear-down fails harmlessly
 }
