@@ -72,6 +72,26 @@ void post_mouse_move(HWND hwnd, WPARAM flags, LPARAM position) {
   post(hwnd, WM_MOUSEMOVE, flags, position);
 }
 
+// Auto-repeat coalesces as on Win32: a repeated key-down queued right behind an
+// unhandled repeat of the same key raises that message's repeat count (the
+// low 16 bits of LPARAM) instead of queuing another. A held key thus cannot
+// bury a later key (Escape) under dozens of repeats when frames are slow.
+void post_key_down(HWND hwnd, UINT message, WPARAM vk, LPARAM bits, bool repeat) {
+  State& s = state();
+  if (repeat && !s.queue.empty()) {
+    MSG& last = s.queue.back();
+    const auto count = static_cast<std::uint32_t>(last.lParam) & 0xFFFFu;
+    const bool last_repeats = (static_cast<std::uint32_t>(last.lParam) & (1u << 30)) != 0;
+    if (last.message == message && last.hwnd == hwnd && last.wParam == vk && last_repeats &&
+        count < 0xFFFFu) {
+      last.lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(last.lParam) & ~0xFFFFu) | (count + 1));
+      last.time = GetTickCount();
+      return;
+    }
+  }
+  post(hwnd, message, vk, bits);
+}
+
 int vk_of(const SDL_Keysym& key) {
   const SDL_Keycode sym = key.sym;
   if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
@@ -189,7 +209,10 @@ void take_sdl_event(const SDL_Event& e) {
       const bool system = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F1 + 9;
       const bool down = e.type == SDL_KEYDOWN;
       const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-      post(hwnd, message, vk, key_lparam(e.key, system));
+      if (down)
+        post_key_down(hwnd, message, vk, key_lparam(e.key, system), e.key.repeat != 0);
+      else
+        post(hwnd, message, vk, key_lparam(e.key, system));
       break;
     }
     case SDL_MOUSEMOTION: {

@@ -139,20 +139,44 @@ TEST_F(MessageQueue, KeysArriveWithTheirVirtualKeyCodes) {
 TEST_F(MessageQueue, AutoRepeatGivesRepeatedKeyDownsAndAltGivesSystemKeys) {
   push_key(SDLK_s, true);
   push_key(SDLK_s, true, KMOD_NONE, true);
-  push_key(SDLK_s, true, KMOD_NONE, true);
   push_key(SDLK_a, true, KMOD_LALT);
   push_key(SDLK_a, false, KMOD_LALT);
   const std::vector<MSG> got = take_all();
-  ASSERT_EQ(got.size(), 5u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(got[i].message, WM_KEYDOWN);
     EXPECT_EQ(got[i].wParam, 'S');
+    EXPECT_EQ(got[i].lParam & 0xFFFF, 1);    // one keystroke each
   }
   EXPECT_EQ(got[0].lParam & (1 << 30), 0);   // first press: key was up
-  EXPECT_NE(got[1].lParam & (1 << 30), 0);   // repeats: key was down
-  EXPECT_EQ(got[3].message, WM_SYSKEYDOWN);
+  EXPECT_NE(got[1].lParam & (1 << 30), 0);   // repeat: key was down
+  EXPECT_EQ(got[2].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(got[2].wParam, 'A');
+  EXPECT_EQ(got[3].message, WM_SYSKEYUP);
+}
+
+// A held key's repeats pile into the waiting repeat's count, as on Win32, so a
+// key pressed after them is not buried behind one message per repeat.
+TEST_F(MessageQueue, RepeatsWaitingInTheQueueMergeIntoOneMessageWithTheirCount) {
+  push_key(SDLK_a, true);
+  for (int i = 0; i < 40; ++i) push_key(SDLK_a, true, KMOD_NONE, true);
+  push_key(SDLK_s, true, KMOD_NONE, true);  // another key's repeat stays its own message
+  push_key(SDLK_a, true, KMOD_NONE, true);
+  push_key(SDLK_a, false);
+  push_key(SDLK_ESCAPE, true);
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].wParam, 'A');
+  EXPECT_EQ(got[0].lParam & 0xFFFF, 1);
+  EXPECT_EQ(got[1].message, WM_KEYDOWN);
+  EXPECT_EQ(got[1].wParam, 'A');
+  EXPECT_EQ(got[1].lParam & 0xFFFF, 40);
+  EXPECT_NE(got[1].lParam & (1 << 30), 0);
+  EXPECT_EQ(got[2].wParam, 'S');
   EXPECT_EQ(got[3].wParam, 'A');
-  EXPECT_EQ(got[4].message, WM_SYSKEYUP);
+  EXPECT_EQ(got[3].lParam & 0xFFFF, 1);
+  EXPECT_EQ(got[4].message, WM_KEYUP);
+  EXPECT_EQ(got[5].wParam, VK_ESCAPE);
 }
 
 TEST_F(MessageQueue, PointerMessagesCarryClientPositionAndButtonFlags) {
