@@ -166,7 +166,7 @@ HWND keyboard_target(std::uint32_t sdl_id) {
 HWND pointer_target(std::uint32_t sdl_id, std::int32_t x, std::int32_t y, POINT* local) {
   State& s = state();
   const HWND top = detail::window_from_sdl_id(sdl_id);
-  if (const Window* t = find_window(top)) s.cursor = POINT{t->x + x, t->y + y};
+  if (const Window* t = find_window(top)) s.cursor = POINT{detail::add32(t->x, x), detail::add32(t->y, y)};
   if (find_window(s.capture)) {
     // Captured: every move goes to the capturing window, even past its edges,
     // in its own client coordinates (negative to the left of and above it).
@@ -174,8 +174,9 @@ HWND pointer_target(std::uint32_t sdl_id, std::int32_t x, std::int32_t y, POINT*
     const Window* t = find_window(top);
     const POINT origin = detail::client_origin_in_top(s.capture);
     std::int32_t sx = x, sy = y;
-    if (c && t && c != t) sx += t->x - c->x, sy += t->y - c->y;
-    *local = POINT{sx - origin.x, sy - origin.y};
+    using detail::add32, detail::sub32;
+    if (c && t && c != t) sx = add32(sx, sub32(t->x, c->x)), sy = add32(sy, sub32(t->y, c->y));
+    *local = POINT{sub32(sx, origin.x), sub32(sy, origin.y)};
     return s.capture;
   }
   if (!top) return 0;

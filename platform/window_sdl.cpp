@@ -109,8 +109,8 @@ POINT client_origin_in_top(HWND hwnd) {
   POINT p{0, 0};
   Window* w = find_window(hwnd);
   while (w && w->parent) {
-    p.x += w->x;
-    p.y += w->y;
+    p.x = detail::add32(p.x, w->x);
+    p.y = detail::add32(p.y, w->y);
     w = find_window(w->parent);
   }
   return p;
@@ -127,7 +127,7 @@ HWND window_at(HWND top, POINT client, POINT* local) {
     for (auto it = w->children.rbegin(); it != w->children.rend() && !hit; ++it) {
       Window* c = find_window(*it);
       if (!c || !(c->style & WS_VISIBLE)) continue;
-      const std::int32_t cx = p.x - c->x, cy = p.y - c->y;
+      const std::int32_t cx = detail::sub32(p.x, c->x), cy = detail::sub32(p.y, c->y);
       if (cx < 0 || cy < 0 || cx >= c->width || cy >= c->height) continue;
       if (c->region && region_hit_test && !region_hit_test(c->region, cx, cy)) continue;
       hit = *it;
@@ -472,14 +472,17 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (w->sdl) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(w->sdl.get(), &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    *rect = RECT{w->x - left, w->y - top, w->x + w->width + right, w->y + w->height + bottom};
+    using detail::add32;
+    *rect = RECT{detail::sub32(w->x, left), detail::sub32(w->y, top), add32(add32(w->x, w->width), right),
+                 add32(add32(w->y, w->height), bottom)};
     return TRUE;
   }
   // Child windows: screen position through the top-level window's origin.
   const POINT origin = detail::client_origin_in_top(hwnd);
   const Window* top = find_window(detail::top_level_of(hwnd));
-  const std::int32_t sx = (top ? top->x : 0) + origin.x, sy = (top ? top->y : 0) + origin.y;
-  *rect = RECT{sx, sy, sx + w->width, sy + w->height};
+  using detail::add32;
+  const std::int32_t sx = add32(top ? top->x : 0, origin.x), sy = add32(top ? top->y : 0, origin.y);
+  *rect = RECT{sx, sy, add32(sx, w->width), add32(sy, w->height)};
   return TRUE;
 }
 

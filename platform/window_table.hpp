@@ -19,6 +19,15 @@ struct SDL_Window;
 
 namespace platform::detail {
 
+// Window coordinates add as Win32's 32-bit ones do: wrapping, never undefined.
+// Callers that must not wrap (the image button's placement) check themselves.
+inline std::int32_t add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t sub32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 // A GL framebuffer configuration as SDL asks for it; pixel-format indices of
 // ChoosePixelFormat/DescribePixelFormat name these (see wgl_sdl.cpp).
 struct GlFormat {

@@ -3,6 +3,8 @@
 // parent and control id, destruction order, texts, metrics, cursors and icons.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +89,12 @@ TEST_F(Windows, ChildrenKnowParentAndIdAndDieAfterTheirParentsDestroy) {
   EXPECT_TRUE(MoveWindow(child, 5, 6, 7, 8, FALSE));
   GetClientRect(child, &r);
   EXPECT_EQ(r.right, 7);
+  // Coordinates wrap at 32 bits as Win32's do, whatever a caller moves a child to.
+  EXPECT_TRUE(MoveWindow(child, INT32_MAX - 2, INT32_MIN + 1, 7, 8, FALSE));
+  GetWindowRect(child, &r);
+  GetWindowRect(top, &tr);
+  EXPECT_EQ(static_cast<std::uint32_t>(r.right) - static_cast<std::uint32_t>(r.left), 7u);
+  EXPECT_EQ(static_cast<std::uint32_t>(r.left) - static_cast<std::uint32_t>(tr.left), static_cast<std::uint32_t>(INT32_MAX - 2));
   EXPECT_EQ(CreateWindowExA(0, "Lifecycle", "", WS_CHILD, 0, 0, 1, 1, 0, 0, 0, nullptr), 0u);  // no parent
 
   lifecycle.clear();
