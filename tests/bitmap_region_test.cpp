@@ -19,8 +19,8 @@ namespace p = platform;
 using Colour = std::function<std::uint32_t(int x, int y)>;  // 0x00RRGGBB, y from the top
 
 // A 24- or 32-bit picture, bottom-up unless top_down.
-bmptest::BmpSpec true_colour(int w, int h, int bits, const Colour& colour, bool top_down = false) {
-  bmptest::BmpSpec s;
+bmptest::BmpPicture true_colour(int w, int h, int bits, const Colour& colour, bool top_down = false) {
+  bmptest::BmpPicture s;
   s.width = w;
   s.height = top_down ? -h : h;
   s.bits = static_cast<std::uint16_t>(bits);
@@ -38,8 +38,8 @@ bmptest::BmpSpec true_colour(int w, int h, int bits, const Colour& colour, bool 
 }
 
 // An 8-bit picture with the given colour table; index(x, y) picks the entry.
-bmptest::BmpSpec indexed(int w, int h, std::vector<std::uint32_t> table, const std::function<int(int, int)>& index) {
-  bmptest::BmpSpec s;
+bmptest::BmpPicture indexed(int w, int h, std::vector<std::uint32_t> table, const std::function<int(int, int)>& index) {
+  bmptest::BmpPicture s;
   s.width = w;
   s.height = h;
   s.bits = 8;
@@ -54,9 +54,9 @@ bmptest::BmpSpec indexed(int w, int h, std::vector<std::uint32_t> table, const s
 
 class BitmapRegionFiles : public ::testing::Test {
  protected:
-  std::string write(const std::string& name, const bmptest::BmpSpec& spec) {
+  std::string write(const std::string& name, const bmptest::BmpPicture& picture) {
     const std::string path = bmptest::temp_dir("bitmap-region") + "/" + name;
-    bmptest::write_file(path, bmptest::make_bmp(spec));
+    bmptest::write_file(path, bmptest::make_bmp(picture));
     return path;
   }
   // The stock objects a memory context starts with exist from the first one on.
@@ -150,7 +150,7 @@ std::uint32_t disc(int x, int y) {
 
 struct RegionCase {
   const char* name;
-  bmptest::BmpSpec spec;
+  bmptest::BmpPicture picture;
 };
 
 TEST_F(BitmapRegionFiles, RegionCoversExactlyTheOpaquePixels) {
@@ -168,7 +168,7 @@ TEST_F(BitmapRegionFiles, RegionCoversExactlyTheOpaquePixels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto path = write("disc.bmp", c.spec);
+    const auto path = write("disc.bmp", c.picture);
     const p::HRGN region = framework::BITMAPTOREGION(path, 0xFF00FF, 1);
     ASSERT_NE(region, 0u);
     for (int y = -1; y <= h; ++y)

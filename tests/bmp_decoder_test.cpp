@@ -29,8 +29,8 @@ std::vector<std::uint8_t> with16(std::vector<std::uint8_t> b, std::size_t at, st
   return b;
 }
 
-BmpSpec pal8(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> palette) {
-  BmpSpec s;
+BmpPicture pal8(std::int32_t width, std::int32_t height, std::vector<std::uint32_t> palette) {
+  BmpPicture s;
   s.width = width;
   s.height = height;
   s.bits = 8;
@@ -85,7 +85,7 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
        [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 200); }, "past the end"},
       {"bitfields mask zero",
        [] {
-         BmpSpec s = rgb24(2, 2);
+         BmpPicture s = rgb24(2, 2);
          s.bits = 16;
          s.compression = 3;
          s.masks[0] = 0xF800; s.masks[1] = 0; s.masks[2] = 0x001F;
@@ -95,7 +95,7 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
        "mask is zero"},
       {"bitfields mask wider than the pixel",
        [] {
-         BmpSpec s = rgb24(2, 2);
+         BmpPicture s = rgb24(2, 2);
          s.bits = 16;
          s.compression = 3;
          s.masks[0] = 0x1F800; s.masks[1] = 0x07E0; s.masks[2] = 0x001F;
@@ -108,12 +108,12 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
       {"bitfields on 24 bits", [] { return with32(base24(), 30, 3); }, "BI_BITFIELDS"},
       {"top-down with compression",
        [] {
-         BmpSpec s = pal8(2, -2, {0, 0xFFFFFF});
+         BmpPicture s = pal8(2, -2, {0, 0xFFFFFF});
          s.compression = 1;
          return make_bmp(s);
        },
        "top-down"},
-      {"RLE8", [] { BmpSpec s = pal8(2, 2, {0, 0xFFFFFF}); s.compression = 1; return make_bmp(s); }, "RLE"},
+      {"RLE8", [] { BmpPicture s = pal8(2, 2, {0, 0xFFFFFF}); s.compression = 1; return make_bmp(s); }, "RLE"},
       {"JPEG inside", [] { return with32(base24(), 30, 4); }, "compression"},
   };
   for (const Malformed& c : cases) {
@@ -129,7 +129,7 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
 // decodes or is rejected with a reason; run under a sanitizer this also shows
 // that nothing is read outside the bytes given.
 TEST(BmpDecoder, SurvivesEveryTruncationAndHeaderCorruption) {
-  BmpSpec s = pal8(5, 3, {0x102030, 0x405060, 0x708090});
+  BmpPicture s = pal8(5, 3, {0x102030, 0x405060, 0x708090});
   s.colors_used = 3;
   const std::vector<std::uint8_t> whole = make_bmp(s);
   for (std::size_t n = 0; n < whole.size(); ++n) {
@@ -155,7 +155,7 @@ TEST(BmpDecoder, TwentyFourBitRowsKeepTheFileOrderAndPadding) {
   for (std::int32_t width : {1, 2, 3, 4, 5, 7}) {
     for (std::int32_t height : {3, -3}) {
       SCOPED_TRACE(testing::Message() << width << " x " << height);
-      const BmpSpec s = rgb24(width, height);
+      const BmpPicture s = rgb24(width, height);
       const auto r = decode_bitmap(make_bmp(s));
       ASSERT_NE(r.bitmap, nullptr) << r.error;
       const auto& b = *r.bitmap;
@@ -179,14 +179,14 @@ TEST(BmpDecoder, TwentyFourBitRowsKeepTheFileOrderAndPadding) {
 TEST(BmpDecoder, ReadsEveryInfoHeaderSizeAndTheCoreHeader) {
   for (std::uint32_t header : {40u, 52u, 56u, 108u, 124u}) {
     SCOPED_TRACE(header);
-    BmpSpec s = rgb24(3, 2);
+    BmpPicture s = rgb24(3, 2);
     s.header_size = header;
     const auto r = decode_bitmap(make_bmp(s));
     ASSERT_NE(r.bitmap, nullptr) << r.error;
     EXPECT_EQ(r.bitmap->pixels, s.pixels);
   }
   // Core header: 16-bit unsigned sizes and a colour table of 3-byte entries.
-  BmpSpec core = pal8(3, 2, {0x112233, 0x445566});
+  BmpPicture core = pal8(3, 2, {0x112233, 0x445566});
   core.header_size = 12;
   core.pixels = {1, 0, 1, 0, 0, 1, 0, 0};
   const auto r = decode_bitmap(make_bmp(core));
@@ -196,7 +196,7 @@ TEST(BmpDecoder, ReadsEveryInfoHeaderSizeAndTheCoreHeader) {
   EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, 1, 0)), 0x445566u);
   EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, 0, 1)), 0x445566u);
   // A core 24-bit picture.
-  BmpSpec core24 = rgb24(5, 2);
+  BmpPicture core24 = rgb24(5, 2);
   core24.header_size = 12;
   const auto r24 = decode_bitmap(make_bmp(core24));
   ASSERT_NE(r24.bitmap, nullptr) << r24.error;
@@ -205,7 +205,7 @@ TEST(BmpDecoder, ReadsEveryInfoHeaderSizeAndTheCoreHeader) {
 
 TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlack) {
   // 8 bits, two colours in the table, an index far beyond them.
-  BmpSpec s8 = pal8(3, 1, {0xFF0000, 0x00FF00});
+  BmpPicture s8 = pal8(3, 1, {0xFF0000, 0x00FF00});
   s8.pixels = {0, 1, 200, 0};
   const auto r8 = decode_bitmap(make_bmp(s8));
   ASSERT_NE(r8.bitmap, nullptr) << r8.error;
@@ -216,7 +216,7 @@ TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlac
   EXPECT_EQ(r8.bitmap->pixels, s8.pixels);  // the DIB section keeps indices
 
   // 4 bits: high nibble first; 1 bit: high bit first.
-  BmpSpec s4 = pal8(3, 1, {0x000001, 0x000002, 0x000003});
+  BmpPicture s4 = pal8(3, 1, {0x000001, 0x000002, 0x000003});
   s4.bits = 4;
   s4.pixels = {0x21, 0xF0, 0, 0};
   const auto r4 = decode_bitmap(make_bmp(s4));
@@ -226,7 +226,7 @@ TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlac
   EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 1, 0)), 2u);
   EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 2, 0)), 0u);  // index 15, beyond the three colours
 
-  BmpSpec s1 = pal8(10, 1, {0x000000, 0xFFFFFF});
+  BmpPicture s1 = pal8(10, 1, {0x000000, 0xFFFFFF});
   s1.bits = 1;
   s1.colors_used = 0;  // 0 means the full 2 entries
   s1.pixels = {0b10100000, 0b01000000, 0, 0};
@@ -238,7 +238,7 @@ TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlac
 
 TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
   // 16-bit BI_RGB is 5-5-5.
-  BmpSpec s555;
+  BmpPicture s555;
   s555.width = 2;
   s555.height = 1;
   s555.bits = 16;
@@ -249,7 +249,7 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
   EXPECT_EQ(rgb(bitmap_pixel(*r555.bitmap, 1, 0)), 0x0000FFu);
 
   // 16-bit 5-6-5 through BI_BITFIELDS after a 40-byte header.
-  BmpSpec s565 = s555;
+  BmpPicture s565 = s555;
   s565.compression = 3;
   s565.masks[0] = 0xF800; s565.masks[1] = 0x07E0; s565.masks[2] = 0x001F;
   s565.pixels = {0xE0, 0x07, 0x10, 0x84};  // pure green; (0x10, 0x20, 0x10) in 5-6-5
@@ -259,7 +259,7 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
   EXPECT_EQ(r565.bitmap->masks[1], 0x07E0u);
 
   // 32-bit BI_RGB keeps its bytes, the fourth one included.
-  BmpSpec s32;
+  BmpPicture s32;
   s32.width = 1;
   s32.height = 2;
   s32.bits = 32;
@@ -269,7 +269,7 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
   EXPECT_EQ(r32.bitmap->pixels, s32.pixels);
 
   // 32-bit with the usual masks in a 56-byte header: bytes as stored.
-  BmpSpec std32 = s32;
+  BmpPicture std32 = s32;
   std32.header_size = 56;
   std32.compression = 3;
   std32.masks[0] = 0xFF0000; std32.masks[1] = 0xFF00; std32.masks[2] = 0xFF; std32.masks[3] = 0xFF000000;
@@ -278,7 +278,7 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
   EXPECT_EQ(rstd.bitmap->pixels, s32.pixels);
 
   // 32-bit stored red, green, blue, alpha from the top byte down: repacked.
-  BmpSpec rgba = s32;
+  BmpPicture rgba = s32;
   rgba.header_size = 108;
   rgba.compression = 3;
   rgba.masks[0] = 0xFF000000; rgba.masks[1] = 0xFF0000; rgba.masks[2] = 0xFF00; rgba.masks[3] = 0xFF;
@@ -293,7 +293,7 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
 
 TEST(BmpDecoder, IgnoresADisagreeingImageSizeAndAMissingLastRowPadding) {
   for (std::uint32_t size_image : {0u, 5u, 0xFFFFFFF0u}) {
-    BmpSpec s = rgb24(3, 2);
+    BmpPicture s = rgb24(3, 2);
     s.size_image = size_image;
     const auto r = decode_bitmap(make_bmp(s));
     ASSERT_NE(r.bitmap, nullptr) << size_image << ": " << r.error;
@@ -312,7 +312,7 @@ class LoadImageTest : public ::testing::Test {
 };
 
 TEST_F(LoadImageTest, LoadsAFileAsADibSectionThatGetObjectDescribes) {
-  const BmpSpec s = rgb24(5, 3);
+  const BmpPicture s = rgb24(5, 3);
   const std::string path = dir + "/five.bmp";
   write_file(path, make_bmp(s));
   const platform::HANDLE h = platform::LoadImageA(platform::GetModuleHandleA(nullptr), path.c_str(),

@@ -13,7 +13,7 @@
 
 namespace bmptest {
 
-struct BmpSpec {
+struct BmpPicture {
   std::int32_t width = 2;
   std::int32_t height = 2;  // negative: top-down
   std::uint16_t bits = 24;
@@ -42,7 +42,7 @@ inline std::size_t stride_of(std::int32_t width, int bits) {
 
 // The file: 14-byte file header, info header, masks (40-byte header with
 // BI_BITFIELDS), colour table, pixels; bfOffBits points at the pixels.
-inline std::vector<std::uint8_t> make_bmp(const BmpSpec& s) {
+inline std::vector<std::uint8_t> make_bmp(const BmpPicture& s) {
   const bool core = s.header_size == 12;
   const bool masks_after = s.compression == 3 && s.header_size == 40;
   const std::size_t entry = core ? 3 : 4;
@@ -89,8 +89,8 @@ inline std::vector<std::uint8_t> make_bmp(const BmpSpec& s) {
 
 // A 24-bit picture whose pixel at (x, row) in file order is (blue, green, red) =
 // (x + 16 * row, 0x80 + x, 0xC0 + row), padding bytes 0xEE so stray reads show.
-inline BmpSpec rgb24(std::int32_t width, std::int32_t height) {
-  BmpSpec s;
+inline BmpPicture rgb24(std::int32_t width, std::int32_t height) {
+  BmpPicture s;
   s.width = width;
   s.height = height;
   s.bits = 24;

@@ -37,7 +37,7 @@ bool in_shape(int x, int y) {
 }
 
 void write_picture(const std::string& path, std::uint32_t colour) {
-  bmptest::BmpSpec s;
+  bmptest::BmpPicture s;
   s.width = PIC_W;
   s.height = PIC_H;
   s.bits = 24;

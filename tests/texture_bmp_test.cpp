@@ -29,8 +29,8 @@ std::string write(const char* name, const std::vector<std::uint8_t>& bytes) {
   return path;
 }
 
-BmpSpec palette8() {
-  BmpSpec s;
+BmpPicture palette8() {
+  BmpPicture s;
   s.width = 2;
   s.height = 2;
   s.bits = 8;
@@ -40,14 +40,14 @@ BmpSpec palette8() {
   return s;
 }
 
-BmpSpec of_depth(std::uint16_t bits) {
+BmpPicture of_depth(std::uint16_t bits) {
   if (bits <= 8) {
-    BmpSpec s = palette8();
+    BmpPicture s = palette8();
     s.bits = bits;
     s.pixels.assign(8, 0);
     return s;
   }
-  BmpSpec s = rgb24(2, 2);
+  BmpPicture s = rgb24(2, 2);
   s.bits = bits;
   s.pixels.assign(stride_of(2, bits) * 2, 0);
   return s;
@@ -74,7 +74,7 @@ TEST(GetBmpDepth, ReportsTheBitCountOrZeroForFilesItRejects) {
   auto wrong_signature = make_bmp(rgb24(2, 2));
   wrong_signature[0] = 'M';
   wrong_signature[1] = 'B';
-  BmpSpec core = rgb24(2, 2);
+  BmpPicture core = rgb24(2, 2);
   core.header_size = 12;
   auto short_headers = make_bmp(rgb24(2, 2));
   short_headers.resize(40);
@@ -97,7 +97,7 @@ TEST(GetBmpDepth, ReportsTheBitCountOrZeroForFilesItRejects) {
       {"24 bits", write("d24.bmp", make_bmp(of_depth(24))), 24},
       {"32 bits", write("d32.bmp", make_bmp(of_depth(32))), 32},
       {"any bit count as stored", write("d30000.bmp", with_bit_count(make_bmp(rgb24(2, 2)), 30000)), 30000},
-      {"108-byte header", write("v4.bmp", make_bmp([] { BmpSpec s = rgb24(2, 2); s.header_size = 108; return s; }())), 24},
+      {"108-byte header", write("v4.bmp", make_bmp([] { BmpPicture s = rgb24(2, 2); s.header_size = 108; return s; }())), 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +189,7 @@ TEST_F(BmpTextureGl, TwentyFourBitPicturesReachGlWithTrueColoursOnEveryRow) {
 }
 
 TEST_F(BmpTextureGl, ThirtyTwoBitPicturesKeepTheirFourthByteAsAlphaEvenWhenZero) {
-  BmpSpec s;
+  BmpPicture s;
   s.width = 2;
   s.height = 2;
   s.bits = 32;
@@ -207,7 +207,7 @@ TEST_F(BmpTextureGl, ThirtyTwoBitPicturesKeepTheirFourthByteAsAlphaEvenWhenZero)
 }
 
 TEST_F(BmpTextureGl, PicturesWithoutTwentyFourOrThirtyTwoBitsLeaveTheSlotWithoutAnImage) {
-  BmpSpec core = rgb24(2, 2);
+  BmpPicture core = rgb24(2, 2);
   core.header_size = 12;
   struct Case {
     const char* name;
@@ -263,7 +263,7 @@ TEST_F(BmpTextureGl, DamagedFilesGiveNoImageAndOneLineNamingTheFileAndTheFault) 
 TEST_F(BmpTextureGl, MipmappingFilterBuildsTheWholeChain) {
   for (std::uint16_t bits : {24, 32}) {
     SCOPED_TRACE(bits);
-    BmpSpec s;
+    BmpPicture s;
     s.width = 4;
     s.height = 2;
     s.bits = bits;
