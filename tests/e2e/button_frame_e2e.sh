@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# An image button under a framed GL window, on a display of our own with the
+# openbox window manager: the button created at (X, Y) in the client area moves
+# to its offset from the window's outer corner less 3 and 19, so it ends at
+# (X + frame left - 3, Y + frame top - 19), moved from (X, Y) by how far the
+# real frame differs from a 3-pixel border under a 19-pixel caption. The frame
+# is read from the window manager (_NET_FRAME_EXTENTS) and the client's place
+# on the screen from the X server; clicks then find the button exactly there.
+set -u
+bin="${1:?button_frame binary}"
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+[ -x "$bin" ] || { echo "FAIL: $bin not built"; exit 1; }
+
+X=100 Y=80 W=40 H=30  # where the program creates its button, and its size
+
+work=$(mktemp -d)
+xvfb_pid="" wm_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- program output:"; cat "$work/out" 2>/dev/null
+  echo "--- openbox output:"; cat "$work/wm.log" 2>/dev/null
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+unset SDL_VIDEODRIVER
+
+# openbox with its stock settings: no user configuration, nothing written to $HOME.
+XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+
+"$bin" "$X" "$Y" >"$work/out" 2>&1 &
+app_pid=$!
+for _ in $(seq 150); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
+grep -q '^ready' "$work/out" || fail "the program never became ready"
+grep -q '^no frame' "$work/out" && fail "the layer never saw the window's frame"
+window=$(xdotool search --name '^Framed button$' | head -1)
+[ -n "$window" ] || fail "no window"
+
+# The frame as the window manager publishes it: left, right, top, bottom.
+read -r fl fr ft fb < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+  sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\)$/\1 \2 \3 \4/p')
+[ -n "${fb:-}" ] || fail "openbox published no frame extents"
+[ $((fl + ft)) -gt 0 ] || fail "openbox drew no frame ($fl $fr $ft $fb)"
+ax=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\)/\1/p')
+ay=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\)/\1/p')
+
+field() { sed -n "s/^$1 //p" "$work/out"; }
+read -r cw ch < <(field client)
+read -r wl wt wr wb < <(field window)
+read -r bl bt br bb < <(field button)
+
+# The window's outer rectangle is the client area grown by the real frame.
+want="$((ax - fl)) $((ay - ft)) $((ax + cw + fr)) $((ay + ch + fb))"
+[ "$wl $wt $wr $wb" = "$want" ] ||
+  fail "window rectangle $wl $wt $wr $wb, want $want (client at $ax,$ay, frame $fl $fr $ft $fb)"
+
+# The button, in client coordinates.
+ex=$((X + fl - 3)) ey=$((Y + ft - 19))
+got="$((bl - ax)) $((bt - ay)) $((br - bl)) $((bb - bt))"
+[ "$got" = "$ex $ey $W $H" ] ||
+  fail "button at $got, want $ex $ey $W $H (frame left $fl, top $ft)"
+
+# Clicks: just inside two opposite corners of that rectangle count, just
+# outside them does not.
+clicks() { grep -c '^clicked 201$' "$work/out"; }
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1 >/dev/null 2>&1; sleep 0.3; }
+click_at $((ex + 1)) $((ey + 1))
+[ "$(clicks)" -eq 1 ] || fail "a click inside the top-left corner of the button missed it"
+click_at $((ex + W - 2)) $((ey + H - 2))
+[ "$(clicks)" -eq 2 ] || fail "a click inside the bottom-right corner of the button missed it"
+click_at $((ex - 1)) $((ey - 1))
+click_at $((ex + W)) $((ey + H))
+[ "$(clicks)" -eq 2 ] || fail "a click outside the button counted"
+
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+echo "PASS: frame $fl $fr $ft $fb; button created at $X,$Y ends at $ex,$ey and takes clicks there"
