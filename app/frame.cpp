@@ -93,7 +93,7 @@ void OPENGL_DRAW() {
   OPENGL_KEYBOARD();
 
   // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
-  // view, then a quarter turn of 45 degrees.
+  // view, then a turn of 45 degrees about the vertical axis.
   glTranslatef(0, -7, -30);
   framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
   glRotatef(45, 0, -1, 0);
