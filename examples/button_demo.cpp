@@ -42,19 +42,25 @@ p::LRESULT on_command(p::HWND, p::UINT, p::WPARAM id, p::LPARAM) {
   return 0;
 }
 
-// A button appears where it is created less the parent's frame arithmetic
-// (3 across, 19 down); creating it 3 and 19 further puts it at (x, y) under a
-// window without a frame.
+// A button moves from where it is created by its parent's frame (the client
+// area's offset from the window's outer corner) less 3 across and 19 down.
+// Creating it that much the other way puts it at (x, y) of the client area,
+// with or without a window manager's frame.
 void add_button(std::int32_t id, std::int32_t x, std::int32_t y) {
-  const p::HWND button = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, x + 3, y + 19, 10,
-                                            10, framework::HWINDOW, static_cast<p::HMENU>(id),
-                                            p::GetModuleHandleA(nullptr), nullptr);
-  p::RECT outer{}, parent{};
+  p::RECT window{};
+  p::GetWindowRect(framework::HWINDOW, &window);
+  p::POINT corner{window.left, window.top};  // the outer corner, less the frame
+  p::ScreenToClient(framework::HWINDOW, &corner);
+  const p::HWND button = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, x + 3 + corner.x,
+                                            y + 19 + corner.y, 10, 10, framework::HWINDOW,
+                                            static_cast<p::HMENU>(id), p::GetModuleHandleA(nullptr), nullptr);
+  p::RECT outer{};
   p::GetWindowRect(button, &outer);
-  p::GetWindowRect(framework::HWINDOW, &parent);
   // Where the button lies in the GL window's client area, for whoever drives us.
-  std::printf("button %d at %d,%d size %dx%d\n", static_cast<int>(id), static_cast<int>(outer.left - parent.left),
-              static_cast<int>(outer.top - parent.top), static_cast<int>(outer.right - outer.left),
+  p::POINT at{outer.left, outer.top};
+  p::ScreenToClient(framework::HWINDOW, &at);
+  std::printf("button %d at %d,%d size %dx%d\n", static_cast<int>(id), static_cast<int>(at.x),
+              static_cast<int>(at.y), static_cast<int>(outer.right - outer.left),
               static_cast<int>(outer.bottom - outer.top));
 }
 

@@ -28,6 +28,7 @@ BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, s
                 BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
 HWND GetParent(HWND hwnd);
 std::int32_t GetDlgCtrlID(HWND hwnd);
 std::int32_t GetSystemMetrics(std::int32_t index);

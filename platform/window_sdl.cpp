@@ -1,9 +1,10 @@
 // Window classes and windows on SDL2: stands in for Win32 RegisterClassA,
 // RegisterClassExA, GetClassInfoExA, CreateWindowExA, ShowWindow, UpdateWindow,
-// DestroyWindow, IsWindow, MoveWindow, GetWindowRect, GetClientRect, GetParent,
-// GetDlgCtrlID, SetWindowTextA, GetWindowTextA, GetSystemMetrics, LoadIconA,
-// LoadCursorA, LoadCursorFromFileA, CreateStatusWindowA, GetModuleHandleA and
-// the painting calls BeginPaint, EndPaint and InvalidateRect.
+// DestroyWindow, IsWindow, MoveWindow, GetWindowRect, GetClientRect,
+// ScreenToClient, GetParent, GetDlgCtrlID, SetWindowTextA, GetWindowTextA,
+// GetSystemMetrics, LoadIconA, LoadCursorA, LoadCursorFromFileA,
+// CreateStatusWindowA, GetModuleHandleA and the painting calls BeginPaint,
+// EndPaint and InvalidateRect.
 // A top-level window is an SDL window whose size is its client (drawable) area;
 // child windows exist only in the layer's table.
 #include <SDL2/SDL.h>
@@ -116,6 +117,12 @@ POINT client_origin_in_top(HWND hwnd) {
   return p;
 }
 
+POINT client_origin_on_screen(HWND hwnd) {
+  const POINT origin = client_origin_in_top(hwnd);
+  const Window* top = find_window(top_level_of(hwnd));
+  return top ? POINT{add32(top->x, origin.x), add32(top->y, origin.y)} : origin;
+}
+
 HWND window_at(HWND top, POINT client, POINT* local) {
   HWND hwnd = top;
   POINT p = client;
@@ -165,6 +172,15 @@ std::string cp1252_to_utf8(std::string_view text) {
   return out;
 }
 
+void take_window_frame(Window& window) {
+  if (!window.sdl) return;
+  wait_for_window_frame(window.sdl.get());
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window.sdl.get(), &x, &y);
+  window.x = x;
+  window.y = y;
+}
+
 bool remake_sdl_window(Window& window, const GlFormat& format) {
   SDL_Window* old = window.sdl.get();
   if (!old) return false;
@@ -179,6 +195,7 @@ bool remake_sdl_window(Window& window, const GlFormat& format) {
   window.sdl.reset(made);
   window.sdl_id = SDL_GetWindowID(made);
   window.gl_format = format;
+  if (flags & SDL_WINDOW_SHOWN) take_window_frame(window);
   return true;
 }
 
@@ -400,9 +417,12 @@ BOOL ShowWindow(HWND hwnd, std::int32_t cmd_show) {
   } else {
     w->style |= WS_VISIBLE;
     if (w->sdl) {
-      SDL_ShowWindow(w->sdl.get());
-      SDL_RaiseWindow(w->sdl.get());
+      SDL_Window* sdl = w->sdl.get();
+      const bool mapping = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0;
+      SDL_ShowWindow(sdl);
+      SDL_RaiseWindow(sdl);
       detail::set_foreground(hwnd);
+      if (mapping) detail::take_window_frame(*w);
     }
     mark_for_paint(*w);
   }
@@ -478,11 +498,16 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     return TRUE;
   }
   // Child windows: screen position through the top-level window's origin.
-  const POINT origin = detail::client_origin_in_top(hwnd);
-  const Window* top = find_window(detail::top_level_of(hwnd));
+  const POINT origin = detail::client_origin_on_screen(hwnd);
   using detail::add32;
-  const std::int32_t sx = add32(top ? top->x : 0, origin.x), sy = add32(top ? top->y : 0, origin.y);
-  *rect = RECT{sx, sy, add32(sx, w->width), add32(sy, w->height)};
+  *rect = RECT{origin.x, origin.y, add32(origin.x, w->width), add32(origin.y, w->height)};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  if (!find_window(hwnd) || !point) return FALSE;
+  const POINT origin = detail::client_origin_on_screen(hwnd);
+  *point = POINT{detail::sub32(point->x, origin.x), detail::sub32(point->y, origin.y)};
   return TRUE;
 }
 

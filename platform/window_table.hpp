@@ -118,6 +118,17 @@ bool remake_sdl_window(Window& window, const GlFormat& format);
 
 // Position of hwnd's client origin in its top-level window's client area.
 POINT client_origin_in_top(HWND hwnd);
+// Position of hwnd's client origin on the screen.
+POINT client_origin_on_screen(HWND hwnd);
+
+// Returns once the window manager has framed a newly shown SDL window (so its
+// border sizes are known), at most about half a second later; at once where no
+// manager publishes frame extents. Events arriving meanwhile stay queued in SDL.
+void wait_for_window_frame(SDL_Window* window);
+// A Win32 window has its frame from creation; a window manager adds one only
+// after mapping. Waits for it and takes the client's place inside it, so that
+// GetWindowRect is right as soon as the window has been shown.
+void take_window_frame(Window& window);
 // The deepest visible child of top under a point of top's client area (top
 // itself when none); *local receives the point in that window's client area.
 HWND window_at(HWND top, POINT client, POINT* local);

@@ -86,6 +86,17 @@ TEST_F(Windows, ChildrenKnowParentAndIdAndDieAfterTheirParentsDestroy) {
   EXPECT_EQ(r.left - tr.left, 10);
   EXPECT_EQ(r.top - tr.top, 20);
   EXPECT_EQ(r.right - r.left, 30);
+  // Screen points back in client coordinates: the child's corner is its own
+  // origin and lies at (10, 20) in its parent's client area.
+  POINT corner{r.left, r.top};
+  EXPECT_TRUE(ScreenToClient(child, &corner));
+  EXPECT_EQ(corner.x, 0);
+  EXPECT_EQ(corner.y, 0);
+  corner = POINT{r.left, r.top};
+  EXPECT_TRUE(ScreenToClient(top, &corner));
+  EXPECT_EQ(corner.x, 10);
+  EXPECT_EQ(corner.y, 20);
+  EXPECT_FALSE(ScreenToClient(0, &corner));
   EXPECT_TRUE(MoveWindow(child, 5, 6, 7, 8, FALSE));
   GetClientRect(child, &r);
   EXPECT_EQ(r.right, 7);

@@ -2,20 +2,25 @@
 # The image-button example under Xvfb: the pointer hovers over the play button
 # (its picture changes), clicks it and the colour bar (each click prints its
 # control ID, the colour bar repaints the background), clicks a cut-away corner
-# (nothing is printed) and ends the program with Escape.
+# (nothing is printed) and ends the program with Escape. With "openbox" as the
+# second argument the window manager frames the window: the buttons must still
+# lie where the example puts them in the client area, and be found there.
 set -u
 build="${1:?build directory}"
+wm="${2:-}"
 demo="$build/examples/button_demo"
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import ${wm:+$wm xprop}; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
 done
 [ -x "$demo" ] || { echo "FAIL: $demo not built"; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=""
+wm_pid=""
 demo_pid=""
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -30,6 +35,18 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$work/display")"
 unset SDL_VIDEODRIVER
 
+if [ -n "$wm" ]; then
+  # Stock settings: no user configuration, nothing written to $HOME.
+  XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+    "$wm" --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "$wm did not start"
+fi
+
 "$demo" >"$work/out" 2>&1 &
 demo_pid=$!
 for _ in $(seq 200); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
@@ -41,6 +58,8 @@ window=$(xdotool search --sync --name "Image buttons" | head -1)
 place() { sed -n "s/^button $1 at \([0-9-]*\),\([0-9-]*\) size \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p" "$work/out"; }
 read -r px py pw ph < <(place 101) || fail "no place for button 101"
 read -r cx cy cw ch < <(place 102) || fail "no place for button 102"
+# The example asks for (24, 24) and (24, 120) of the client area, frame or not.
+[ "$px,$py $cx,$cy" = "24,24 24,120" ] || fail "buttons at $px,$py and $cx,$cy, want 24,24 and 24,120"
 
 pixel() {  # the colour at a point of the window as "r,g,b" (8-bit)
   import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
@@ -79,4 +98,4 @@ wait "$demo_pid"
 status=$?
 demo_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
-echo "PASS: hover, two clicks with their IDs, a missed corner, Escape"
+echo "PASS${wm:+ under $wm}: hover, two clicks with their IDs, a missed corner, Escape"

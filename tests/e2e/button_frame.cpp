@@ -1,8 +1,9 @@
 // A GL window with one image button, for checking where the button lands when
-// a window manager frames the window. The button is created once the frame is
-// known; the program prints the window's outer rectangle, its client size and
-// the button's screen rectangle, then a line per click. Builds on the
-// framework's GL window and message pump and the image button class.
+// a window manager frames the window. The button is created right after the
+// window, with nothing waited for in between; the program prints the window's
+// outer rectangle, its client size and the button's screen rectangle, then a
+// line per click. Builds on the framework's GL window and message pump and the
+// image button class.
 //
 //   button_frame X Y    creates the button at (X, Y) in the client area.
 //
@@ -35,17 +36,14 @@ void frame() {
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// The window manager frames the window after it is mapped; until the frame
-// extents reach us the outer rectangle equals the client area.
-bool wait_for_frame() {
-  for (int i = 0; i < 500 && framework::ACTIVE; ++i) {
-    p::RECT outer{}, client{};
-    p::GetWindowRect(framework::HWINDOW, &outer);
-    p::GetClientRect(framework::HWINDOW, &client);
-    if (outer.right - outer.left != client.right || outer.bottom - outer.top != client.bottom) return true;
-    frame();
-  }
-  return false;
+// The window manager frames the window only after it is mapped; the layer
+// waits for that while showing it, so the frame is part of the outer rectangle
+// as soon as CREATEOGLWINDOW returns, as on Win32.
+bool framed() {
+  p::RECT outer{}, client{};
+  p::GetWindowRect(framework::HWINDOW, &outer);
+  p::GetClientRect(framework::HWINDOW, &client);
+  return outer.right - outer.left != client.right || outer.bottom - outer.top != client.bottom;
 }
 
 void print_rect(const char* what, const p::RECT& r) {
@@ -66,7 +64,7 @@ int main(int argc, char** argv) {
   framework::SHOWMENUBAR = true;  // hands WM_COMMAND to GETINPUTCOMMAND
   framework::GETINPUTCOMMAND = on_command;
   framework::CREATEOGLWINDOW("Framed button", 320, 240, 32, false);
-  if (!wait_for_frame()) std::printf("no frame\n");
+  if (!framed()) std::printf("no frame\n");
 
   const p::HWND button = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, x, y, BUTTON_WIDTH,
                                             BUTTON_HEIGHT, framework::HWINDOW, static_cast<p::HMENU>(BUTTON_ID),

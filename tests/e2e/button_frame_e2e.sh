@@ -53,7 +53,7 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "
 app_pid=$!
 for _ in $(seq 150); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
 grep -q '^ready' "$work/out" || fail "the program never became ready"
-grep -q '^no frame' "$work/out" && fail "the layer never saw the window's frame"
+grep -q '^no frame' "$work/out" && fail "the window's frame was not known right after CREATEOGLWINDOW"
 window=$(xdotool search --name '^Framed button$' | head -1)
 [ -n "$window" ] || fail "no window"
 
