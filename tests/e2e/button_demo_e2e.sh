@@ -27,25 +27,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$work/out" 2>/dev/null; exit 1; }
 
-# A display of our own: Xvfb writes the number it took to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-unset SDL_VIDEODRIVER
-
-if [ -n "$wm" ]; then
-  # Stock settings: no user configuration, nothing written to $HOME.
-  XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
-    "$wm" --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "$wm did not start"
-fi
+# shellcheck source=own_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
+start_own_xvfb
+[ -n "$wm" ] && start_wm "$wm"
 
 "$demo" >"$work/out" 2>&1 &
 demo_pid=$!
