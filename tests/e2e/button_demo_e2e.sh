@@ -14,21 +14,19 @@ for tool in Xvfb xdotool import ${wm:+$wm xprop}; do
 done
 [ -x "$demo" ] || { echo "FAIL: $demo not built"; exit 1; }
 
+# shellcheck source=own_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
 demo_pid=""
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_own_display
+  wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$work/out" 2>/dev/null; exit 1; }
 
-# shellcheck source=own_display.sh
-. "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 start_own_xvfb
 [ -n "$wm" ] && start_wm "$wm"
 

@@ -15,12 +15,13 @@ done
 
 X=100 Y=80 W=40 H=30  # where the program creates its button, and its size
 
+# shellcheck source=own_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 work=$(mktemp -d)
-xvfb_pid="" wm_pid="" app_pid=""
+app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_own_display
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -32,8 +33,6 @@ fail() {
   exit 1
 }
 
-# shellcheck source=own_display.sh
-. "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 start_own_xvfb
 start_wm openbox
 

@@ -1,17 +1,19 @@
 # shellcheck shell=bash
 # A display of a script's own, for tests that must not share the fixture's Xvfb
 # (a window manager changes every window on its display). Sourced, not run.
-# The caller provides $work (a scratch folder) and fail(); these set xvfb_pid
-# and wm_pid, which the caller's cleanup kills.
+# The caller provides $work (a scratch folder) and fail(), and calls
+# stop_own_display from its cleanup.
 
-# Starts Xvfb on a free display (it writes the number it took to fd 3) and
-# points DISPLAY and SDL at it.
+# shellcheck source=x_server.sh
+. "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
+
+wm_pid=""
+
+# Starts Xvfb on a free display and points DISPLAY and SDL at it.
 start_own_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -1 "$work/display")"
+  xserver_start "$work/x" 1024x768x24 2>"$work/xvfb.err" ||
+    fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+  export DISPLAY=":$(head -1 "$work/x/display")"
   unset SDL_VIDEODRIVER
 }
 
@@ -27,4 +29,10 @@ start_wm() {
     sleep 0.1
   done
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "$1 did not start"
+}
+
+# Ends the window manager and the server, and waits for the server to go.
+stop_own_display() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  xserver_stop "$work/x"
 }
