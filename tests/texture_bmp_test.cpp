@@ -235,6 +235,10 @@ TEST_F(BmpTextureGl, DamagedFilesGiveNoImageAndOneLineNamingTheFileAndTheFault) 
   short_headers.resize(30);
   auto offset_past_end = with_offset(make_bmp(rgb24(4, 4)), 100000);
   auto huge = with_size(make_bmp(rgb24(4, 4)), 0x7FFFFFFF, 0x7FFFFFFF);
+  BmpPicture core = rgb24(2, 2);
+  core.header_size = 12;
+  auto core_cut = make_bmp(core);
+  core_cut.resize(core_cut.size() - 8);
   struct Case {
     const char* file;
     std::vector<std::uint8_t> bytes;
@@ -246,6 +250,9 @@ TEST_F(BmpTextureGl, DamagedFilesGiveNoImageAndOneLineNamingTheFileAndTheFault) 
       {"short_headers.bmp", short_headers, "too short for its 54 bytes of headers"},
       {"offset.bmp", offset_past_end, "past the end"},
       {"huge.bmp", huge, "too large"},
+      // Headers that claim no depth the texture could use still get named.
+      {"depth0.bmp", with_bit_count(make_bmp(rgb24(2, 2)), 0), "bit count 0"},
+      {"core_cut.bmp", core_cut, "cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -68,6 +68,18 @@ TEST(GenFadeDeath, AnIndexOutsideThePaletteIsARunTimeError) {
               "run-time error");
 }
 
+// The products and sums of the ramp and of the texel offset end the program on
+// overflow instead of wrapping into a wrong colour or a wrong place.
+TEST(PixelArithmeticDeath, OverflowIsARunTimeError) {
+  std::array<std::uint32_t, 4> pal{};
+  EXPECT_EXIT(GENFADE(0, 0, 0, 1 << 30, 0, 0, pal, 0, 3), testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE),
+              "integer overflow");
+  EXPECT_EXIT(GENFADE(0, 0, 0, 1, 1, 1, pal, -2147483647, 2147483647),
+              testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE), "integer overflow");
+  EXPECT_EXIT(PUTPIXELTEXTURE(nullptr, 69999, 0, 70000, 1, 2, 3, 4), testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE),
+              "integer overflow");
+}
+
 TEST(PutPixelTexture, WritesOneTexelInsideTheSquareAndNothingOutside) {
   struct Case {
     int px, py, size;
@@ -192,4 +204,12 @@ TEST(TextureSelectDeath, ASlotOutsideTheTableIsARunTimeError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // GL's worker threads may be running
   EXPECT_EXIT(TEXTURESELECTID(501), testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE), "index 501 outside");
   EXPECT_EXIT(TEXTURESELECTID(-1), testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE), "index -1 outside");
+}
+
+TEST(GenNewTextureDeath, ANegativeInternalFormatIsARunTimeError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::uint32_t name = 0;
+  const std::uint8_t texel[4] = {};
+  EXPECT_EXIT(GENNEWTEXTURE(1, 1, GL_REPEAT, -1, GL_RGBA, texel, name),
+              testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE), "negative internal format");
 }

@@ -30,6 +30,7 @@ constexpr std::uint16_t BMP_SIGNATURE = 0x4D42;  // "BM"
 struct DepthProbe {
   std::int32_t depth = 0;
   std::string problem;  // set only for files that should have been readable
+  bool signed_bmp = false;  // begins with the "BM" signature
 };
 
 // Reads the 14-byte file header and the 40-byte info header. Missing files,
@@ -49,9 +50,10 @@ DepthProbe probe_depth(const char* path) {
   if (got < 14)
     return {0, "the file is " + std::to_string(got) + " bytes, shorter than the 14-byte file header"};
   if (u16(0) != BMP_SIGNATURE) return {};
-  if (got >= 18 && u32(14) == 12) return {};
-  if (got < 54) return {0, "the file is " + std::to_string(got) + " bytes, too short for its 54 bytes of headers"};
-  return {static_cast<std::int32_t>(u16(28)), {}};
+  if (got >= 18 && u32(14) == 12) return {0, {}, true};
+  if (got < 54)
+    return {0, "the file is " + std::to_string(got) + " bytes, too short for its 54 bytes of headers", true};
+  return {static_cast<std::int32_t>(u16(28)), {}, true};
 }
 
 }  // namespace
@@ -73,7 +75,9 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
   platform::BITMAP bm{};
   bool loaded = bitmap != 0 && platform::GetObjectA(bitmap, platform::BITMAP_RECORD_SIZE, &bm) ==
                                    platform::BITMAP_RECORD_SIZE;
-  if (FORMAT != 0 && !loaded && problem.empty()) problem = platform::LastImageLoadError();
+  // Any file with the signature that the loader refuses is named, whatever depth
+  // its header claims (a bit count of 0 or a damaged core header included).
+  if (probe.signed_bmp && !loaded && problem.empty()) problem = platform::LastImageLoadError();
   if (loaded && (FORMAT == 24 || FORMAT == 32) && bm.bmBitsPixel != FORMAT) {
     problem = "the file changed while it was being loaded";
     loaded = false;
