@@ -9,6 +9,8 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -36,20 +38,26 @@ bool in_shape(int x, int y) {
   return dx * dx + dy * dy <= 1.0;
 }
 
-void write_picture(const std::string& path, std::uint32_t colour) {
+// A bottom-up 24-bit picture; COLOUR_AT takes picture coordinates from the top.
+void write_picture(const std::string& path, int width, int height,
+                   const std::function<std::uint32_t(int, int)>& colour_at) {
   bmptest::BmpPicture s;
-  s.width = PIC_W;
-  s.height = PIC_H;
+  s.width = width;
+  s.height = height;
   s.bits = 24;
-  const std::size_t stride = bmptest::stride_of(PIC_W, 24);
-  s.pixels.assign(stride * PIC_H, 0);
-  for (int row = 0; row < PIC_H; ++row)
-    for (int x = 0; x < PIC_W; ++x) {
-      const std::uint32_t c = in_shape(x, PIC_H - 1 - row) ? colour : 0xFF00FF;
+  const std::size_t stride = bmptest::stride_of(width, 24);
+  s.pixels.assign(stride * height, 0);
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = colour_at(x, height - 1 - row);
       std::uint8_t* px = &s.pixels[row * stride + 3 * x];
       px[0] = c & 0xFF, px[1] = (c >> 8) & 0xFF, px[2] = (c >> 16) & 0xFF;
     }
   bmptest::write_file(path, bmptest::make_bmp(s));
+}
+
+void write_picture(const std::string& path, std::uint32_t colour) {
+  write_picture(path, PIC_W, PIC_H, [colour](int x, int y) { return in_shape(x, y) ? colour : 0xFF00FFu; });
 }
 
 struct Command {
@@ -351,6 +359,41 @@ TEST_F(ImageButton, PaintsTheStatesPictureClippedToItsShape) {
   glDisable(GL_DEPTH_TEST);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
+}
+
+// Hover and pressed pictures larger than the normal one are cut to the button's
+// size from their top-left corners, not from the first rows in memory.
+TEST_F(ImageButton, LargerStatePicturesShowTheirTopLeftCorner) {
+  constexpr int ID8 = 8, X = 150, Y = 100;
+  write_picture(dir + "/btn8N.BMP", NORMAL);
+  for (const auto& [letter, colour] : {std::pair{'H', HOVER}, std::pair{'P', PRESSED}})
+    write_picture(dir + "/btn8" + letter + ".BMP", 2 * PIC_W, 2 * PIC_H,
+                  [c = colour](int x, int y) { return x < PIC_W && y < PIC_H ? c : 0x808080u; });
+  const p::HWND big = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, X + 3, Y + 19, 5, 5,
+                                         host, ID8, p::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(big, 0u);
+  const p::detail::Window* w = p::detail::find_window(big);
+  EXPECT_EQ(w->width, PIC_W);
+  EXPECT_EQ(w->height, PIC_H);
+  struct Expect {
+    const char* name;
+    Step step;
+    std::uint32_t colour;
+  };
+  for (const Expect& e : {Expect{"hover", {Ev::Move, X + 12, Y + 8}, HOVER},
+                          Expect{"pressed", {Ev::Down, X + 12, Y + 8}, PRESSED}}) {
+    SCOPED_TRACE(e.name);
+    inject(top, e.step);
+    pump();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    p::detail::composite_child_windows(top);
+    EXPECT_EQ(pixel_at(X + 12, Y + 8), e.colour);
+    EXPECT_EQ(pixel_at(X + 20, Y + 12), e.colour);  // toward the bottom-right of the shape
+    EXPECT_EQ(pixel_at(X + 3, Y + 6), e.colour);
+  }
+  inject(top, {Ev::Up, X + 12, Y + 8});
+  p::DestroyWindow(big);
 }
 
 // SwapBuffers lays the pictures over the frame it shows.
