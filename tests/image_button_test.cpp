@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "bmp_writer.hpp"
