@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <ctime>
 #include <deque>
 
 #include "platform/win32.hpp"
@@ -462,8 +463,13 @@ HWND GetForegroundWindow() {
 }
 
 DWORD GetTickCount() {
-  static const Uint64 start = SDL_GetTicks64();
-  return static_cast<DWORD>(SDL_GetTicks64() - start);
+  // Counted from system start, as Win32 counts: a run's first reading is not 0,
+  // so the random generator seeded from it starts differently on every run.
+  // Like Win32's, the 32-bit count wraps after about 49.7 days.
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<DWORD>(ms);
 }
 
 }  // namespace platform

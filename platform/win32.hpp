@@ -114,6 +114,6 @@ BOOL wglDeleteContext(HGLRC rc);
 BOOL SwapBuffers(HDC dc);
 
 // ---- time ------------------------------------------------------------------------------------
-DWORD GetTickCount();  // milliseconds since the layer started
+DWORD GetTickCount();  // milliseconds since system start, wrapping at 2^32
 
 }  // namespace platform

@@ -1,9 +1,14 @@
 // The platform layer's classes and windows on the display-free driver: class
 // registration and look-up, creation messages, child windows that know their
-// parent and control id, destruction order, texts, metrics, cursors and icons.
+// parent and control id, destruction order, texts, metrics, cursors, icons
+// and the tick count.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -145,7 +150,32 @@ TEST_F(Windows, TextsMetricsCursorsAndIcons) {
   EXPECT_EQ(LoadCursorA(0, 12345), 0u);
   EXPECT_NE(LoadIconA(0, IDI_APPLICATION), 0u);
   EXPECT_EQ(LoadCursorFromFileA("missing.cur"), 0u);
-  EXPECT_NE(GetTickCount() + 1, 0u);
+}
+
+// The tick count runs from system start, as Win32's does, so the first reading
+// of a run is the machine's uptime, never 0: the cloud generator seeds from it
+// and must not draw the same sky on every run. Read in a process of its own, so
+// that it is the process's first reading.
+TEST(TickCount, FirstReadingOfARunIsTheSystemUptime) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const DWORD first = GetTickCount();
+        double uptime = 0.0;
+        std::FILE* f = std::fopen("/proc/uptime", "r");
+        const bool read = f && std::fscanf(f, "%lf", &uptime) == 1;
+        if (f) std::fclose(f);
+        const auto expected = static_cast<DWORD>(static_cast<std::uint64_t>(uptime * 1000.0));
+        const DWORD apart = first - expected;  // 32-bit wrap-around either way
+        std::fprintf(stderr, "first %u, uptime %u\n", first, expected);
+        std::exit(read && (apart + 2000u) < 4000u ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const DWORD a = GetTickCount();
+  SDL_Delay(20);
+  const DWORD b = GetTickCount();
+  EXPECT_GE(b - a, 19u);  // milliseconds
+  EXPECT_LT(b - a, 1000u);
 }
 
 }  // namespace
