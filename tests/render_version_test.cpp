@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,22 @@
 #include "support/gl_context.hpp"
 
 using namespace framework;
+
+namespace {
+
+// Heap allocations made on this thread while counting is on.
+thread_local bool counting_allocations = false;
+thread_local int allocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting_allocations) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -111,6 +128,15 @@ TEST_F(RenderVersionGl, ReadsTheDriversVersion) {
   EXPECT_EQ(CHECKOPENGLVERSION(GLVERSION_3_3), max > 3 || (max == 3 && min >= 3)) << driver;
   EXPECT_FALSE(CHECKOPENGLVERSION(4.6L));
   EXPECT_FALSE(CHECKOPENGLVERSION(std::nanl("")));
+
+  // The cloud layer asks in every frame, and a frame allocates nothing.
+  ASSERT_GT(driver.size(), 15u) << "a driver string long enough to need the heap if copied";
+  allocations = 0;
+  counting_allocations = true;
+  const bool at_least_1_2 = CHECKOPENGLVERSION(GLVERSION_1_2);
+  counting_allocations = false;
+  EXPECT_TRUE(at_least_1_2);
+  EXPECT_EQ(allocations, 0);
 }
 
 // Exits 0 when the current driver's version reads as `text` and passes the two checks as given.

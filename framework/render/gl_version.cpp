@@ -54,8 +54,10 @@ void GETVERSIONSTRING(std::string_view VERSION, std::int32_t& MAX, std::int32_t&
 }
 
 std::string GETOPENGLVERSION(std::int32_t& MAX, std::int32_t& MIN) {
+  // Read in place: the cloud layer asks every frame, and the driver's string
+  // is longer than a short string holds without the heap.
   const GLubyte* raw = glGetString(GL_VERSION);
-  const std::string version = raw ? reinterpret_cast<const char*>(raw) : "";
+  const std::string_view version = raw ? reinterpret_cast<const char*>(raw) : "";
   GETVERSIONSTRING(version, MAX, MIN);
   return std::to_string(MAX) + "." + std::to_string(MIN);
 }
