@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "bmp_writer.hpp"
@@ -205,6 +206,30 @@ TEST_F(BitmapRegionFiles, ManyRunsAcrossBatchesAndAnEmptyPicture) {
   EXPECT_TRUE(p::detail::region_rects(empty).empty());
   p::DeleteObject(empty);
   EXPECT_EQ(p::detail::global_block_count(), blocks_before);
+}
+
+// A 1-bit picture whose 32-bit copy would pass 2 GiB loads, but no copy can be
+// made of it: no region, and the picture, its palette and the context are gone.
+TEST_F(BitmapRegionFiles, PictureWithoutA32BitCopyGivesNoRegionAndLeavesNothing) {
+  bmptest::BmpPicture s;
+  s.width = 32768;
+  s.height = 16385;
+  s.bits = 1;
+  s.palette = {0x000000, 0xFFFFFF};
+  s.colors_used = 2;
+  const std::string path = write("wide.bmp", s);
+  // The pixel rows are zeros: a sparse tail keeps the file cheap to make.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) + bmptest::stride_of(32768, 1) * 16385);
+  p::HPALETTE pal = 0;
+  const p::HBITMAP loaded = framework::LOADBMPFROMFILE(path, pal);
+  ASSERT_NE(loaded, 0u);
+  p::DeleteObject(loaded);
+  p::DeleteObject(pal);
+  EXPECT_EQ(framework::BITMAPTOREGION(path, 0xFF00FF, 1), 0u);
+  EXPECT_EQ(p::detail::gdi_table().live_count(), gdi_before);
+  EXPECT_EQ(p::detail::dc_table().live_count(), dc_before);
+  EXPECT_EQ(p::detail::global_block_count(), blocks_before);
+  std::filesystem::remove(path);
 }
 
 // The colour window's run-time error comes before any scan.
