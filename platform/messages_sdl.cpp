@@ -32,6 +32,10 @@ struct State {
   HWND hover = 0;          // window under the pointer, for its class cursor
   POINT cursor{0, 0};      // screen position where the driver cannot tell us
   std::uint32_t buttons = 0;  // SDL button mask from button events
+  // Key-ups queued from the latest run of consecutive SDL key-up events, and
+  // SDL's time of the last of them (see drop_focus_loss_key_ups).
+  std::size_t trailing_key_ups = 0;
+  std::uint32_t key_up_time = 0;
 };
 
 State& state() {
@@ -198,9 +202,29 @@ LPARAM key_lparam(const SDL_KeyboardEvent& key, bool system) {
   return static_cast<LPARAM>(bits);
 }
 
+// When a window loses the keyboard focus, SDL releases every key it holds and
+// reports those releases to that window just before the focus loss, in the
+// same instant. Win32 sends a window that loses the focus no key-ups: a key
+// held meanwhile stays down for it until pressed and released there again. So
+// key-ups that come right before the loss, with nothing in between, are taken
+// back from the queue.
+void drop_focus_loss_key_ups(HWND hwnd, std::uint32_t focus_lost_time) {
+  State& s = state();
+  if (s.trailing_key_ups > 0 && focus_lost_time - s.key_up_time <= 1) {
+    for (; s.trailing_key_ups > 0 && !s.queue.empty(); --s.trailing_key_ups) {
+      const MSG& last = s.queue.back();
+      if ((last.message != WM_KEYUP && last.message != WM_SYSKEYUP) || last.hwnd != hwnd) break;
+      s.queue.pop_back();
+    }
+  }
+  s.trailing_key_ups = 0;
+}
+
 // The one place where SDL events become our messages.
 void take_sdl_event(const SDL_Event& e) {
   State& s = state();
+  const bool focus_lost = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+  if (e.type != SDL_KEYUP && !focus_lost) s.trailing_key_ups = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -211,10 +235,13 @@ void take_sdl_event(const SDL_Event& e) {
       const bool system = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F1 + 9;
       const bool down = e.type == SDL_KEYDOWN;
       const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-      if (down)
+      if (down) {
+        s.trailing_key_ups = 0;
         post_key_down(hwnd, message, vk, key_lparam(e.key, system), e.key.repeat != 0);
-      else
-        post(hwnd, message, vk, key_lparam(e.key, system));
+      } else if (post(hwnd, message, vk, key_lparam(e.key, system))) {
+        ++s.trailing_key_ups;
+        s.key_up_time = e.key.timestamp;
+      }
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -260,6 +287,7 @@ void take_sdl_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED: InvalidateRect(hwnd, nullptr, FALSE); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: s.foreground = hwnd; break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          drop_focus_loss_key_ups(hwnd, e.window.timestamp);
           if (s.foreground == hwnd) s.foreground = 0;  // another program's window now
           break;
         case SDL_WINDOWEVENT_ENTER: track_hover(hwnd); break;
@@ -315,7 +343,10 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (!matches(*it, hwnd, filter_min, filter_max)) continue;
     *msg = *it;
-    if (remove & PM_REMOVE) s.queue.erase(it);
+    if (remove & PM_REMOVE) {
+      s.queue.erase(it);
+      s.trailing_key_ups = 0;  // the back of the queue may be older now
+    }
     return TRUE;
   }
   // WM_QUIT comes once nothing else is posted; WM_PAINT after that, and it stays

@@ -145,6 +145,68 @@ TEST_F(WindowProcedure, KeyTableFollowsKeysThroughTheQueue) {
   EXPECT_TRUE(SETGLKEY('A'));
 }
 
+// SDL releases the keys a window holds when it loses the keyboard focus and
+// reports those releases in the same instant, right before the focus loss;
+// Win32 sends that window no key-ups, so the key stays down in SETKEY.
+TEST_F(WindowProcedure, KeyHeldWhileTheFocusGoesStaysDown) {
+  const std::uint32_t id = detail::sdl_window_id(HWINDOW);
+  // Events with SDL times of our choosing.
+  auto add = [](SDL_Event e, Uint32 time) {
+    e.common.timestamp = time;
+    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1);
+  };
+  auto key = [&](bool down, Uint32 time) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.keysym.sym = SDLK_s;
+    add(e, time);
+  };
+  auto focus_lost = [&](Uint32 time) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    add(e, time);
+  };
+  auto motion = [&](Uint32 time) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    add(e, time);
+  };
+  struct Case {
+    const char* what;
+    void (*events)(decltype(key)&, decltype(focus_lost)&, decltype(motion)&);
+    bool stays_down;
+  };
+  const Case cases[] = {
+      {"released by the focus loss",
+       [](auto& k, auto& f, auto&) { k(false, 1000), f(1000); }, true},
+      {"released by the focus loss a millisecond on",
+       [](auto& k, auto& f, auto&) { k(false, 1000), f(1001); }, true},
+      {"released by the user before the focus went",
+       [](auto& k, auto& f, auto&) { k(false, 1000), f(1040); }, false},
+      {"released, then the pointer moved, then the focus went",
+       [](auto& k, auto& f, auto& m) { k(false, 1000), m(1000), f(1000); }, false},
+      {"released with no focus loss after it",
+       [](auto& k, auto&, auto& m) { k(false, 1000), m(1000); }, false},
+  };
+  for (const Case& c : cases) {
+    key(true, 900);
+    pump();
+    ASSERT_TRUE(SETGLKEY('S')) << c.what;
+    c.events(key, focus_lost, motion);
+    pump();
+    EXPECT_EQ(SETGLKEY('S'), c.stays_down) << c.what;
+    // Pressed and released again in the window, it comes up.
+    key(true, 2000);
+    key(false, 2010);
+    pump();
+    EXPECT_FALSE(SETGLKEY('S')) << c.what;
+  }
+}
+
 TEST_F(WindowProcedure, LowerCaseAsksForAnotherKey) {
   send(WM_KEYDOWN, VK_NUMPAD0 + 1);
   EXPECT_TRUE(SETGLKEY('a'));
