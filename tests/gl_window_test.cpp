@@ -192,6 +192,25 @@ TEST(FrameworkStateDeath, FatalErrorsShowTheirTextAndEndWithExitCodeOne) {
       ::testing::ExitedWithCode(1), "Error: la rispettiva applicazione non \xC3\xA8 stata inizilizata!\n");
 }
 
+// A window that is gone gives no device context, no format and no context:
+// WINDOWINIT still makes every call and reports the failure that ends the run.
+TEST(GlWindowDeath, WindowinitOnAWindowThatIsGoneFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        WINDOWREGISTER();
+        FULLSCREEN = false;
+        WIDTH = 64;
+        HEIGHT = 48;
+        BITS = 32;
+        const HWND gone = WINDOWCREATE("gone");
+        DestroyWindow(gone);
+        const bool ok = WINDOWINIT(gone);
+        std::exit(gone != 0 && !ok && DCWINDOW == 0 && RCWINDOW == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FrameworkState, OglwindowsettingStoresTheSettingsWithoutMovingTheCursor) {
   static const char cursor_file[] = "a.cur";
   static const char icon_file[] = "a.ico";
