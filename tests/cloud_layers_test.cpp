@@ -132,6 +132,25 @@ TEST_F(CloudLayers, DrawsTwoSetsOfLayersFromTheBasePlaneOutward) {
   glDeleteTextures(1, &texture);
 }
 
+TEST_F(CloudLayers, TheLastReferenceIsRoundedOnceFromExtendedPrecision) {
+  // The alpha reference left in force is the outermost lower layer's, N / (5 *
+  // QUALITY) worked out in extended precision and rounded once to a float.
+  // 32-bit arithmetic gives 0x1.b6db7p-1 instead of 0x1.b6db6ep-1 for QUALITY 0.7.
+  const GLuint texture = make_texture({255}, 255);
+  testsupport::use_ortho_view(10, 10, 10);
+  for (const float quality : {6.0f, 3.3f, 0.7f}) {
+    SCOPED_TRACE(quality);
+    const int N = CLOUDLAYERCOUNT(quality);
+    GENCLOUDS3D(0, 0, 0, 1, 1, quality, 0, 1, texture);
+    GLfloat ref = -1;
+    glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+    EXPECT_EQ(ref, static_cast<float>(static_cast<long double>(N) / (5.0L * quality)))
+        << std::hexfloat << ref;
+    EXPECT_LE(ref, 1.0f);
+  }
+  glDeleteTextures(1, &texture);
+}
+
 TEST_F(CloudLayers, EachLayerShowsOnlyTexelsDenserThanItsThreshold) {
   // 64 texel columns with rising alpha; every layer adds 4 to red where it
   // passes its test, so red / 4 counts the layers over each column.
