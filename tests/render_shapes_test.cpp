@@ -142,8 +142,12 @@ struct Box {
     for (int k = 0; k < 3; ++k) p[k] = at[k] + (pick[k] == 1 ? c1[k] : c2[k]);
     return p;
   }
+  // The edge of the float corners times TSIZE, rounded once: in double both the
+  // difference and the product are exact, as in extended precision.
   float extent(Ext e) const {
-    return e == E0 ? 0.0f : static_cast<float>((c2[e - 1] - c1[e - 1]) * tsize);
+    if (e == E0) return 0.0f;
+    const double lo = static_cast<float>(c1[e - 1]), hi = static_cast<float>(c2[e - 1]);
+    return static_cast<float>((hi - lo) * tsize);
   }
   // Which face a polygon lies in: the row whose plane holds all its vertices.
   int face_of(const std::vector<FeedbackVertex>& poly) const {
@@ -229,6 +233,9 @@ TEST_F(RenderShapes, BoxFacesWindingsNormalsAndTextureCoordinates) {
       {{0, 0, 0}, {-3, 0, -3}, {3, 0.5, 3}, 0.5f},  // the scene's floor slab
       {{1, -2, 0.5}, {-1, -1, -2}, {2, 1.5, 1}, 1.0f},
       {{0, 0, 0}, {0, 0, 0}, {1, 2, 3}, 0.25f},
+      // Extents that 32-bit arithmetic (a rounded difference, then a rounded
+      // product) misses by an ulp along x and y: 0.6 * 0.7 and 0.2 * 0.7.
+      {{0, 0, 0}, {0.1, 0.1, 0.1}, {0.7, 0.3, 3.7}, 0.7f},
   };
   for (const Box& box : boxes) {
     const auto polys = capture_lit_polygons([&] { box.draw(); });
