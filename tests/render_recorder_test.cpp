@@ -175,6 +175,13 @@ TEST_F(RenderRecorder, SlotTransforms) {
       {"unset slot", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {5, -2, 3}, {5, -2, 3}},
       {"move is added after scaling", {3, -1, 0.5f}, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {1, 1, 2},
        {4, 1, 4}},
+      // Each product is kept whole and rounded once with the move added; two
+      // 32-bit roundings miss by an ulp in every component here.
+      {"scaled and moved in one rounding", {0.1f, 0.3f, 0.3f}, {-0.6f, 0.2f, -0.6f}, {0, 0, 0}, {0, 0, 0},
+       {0.3f, 0.7f, 1.9f},
+       {static_cast<float>(static_cast<long double>(0.1f) * 0.3f - 0.6f),
+        static_cast<float>(static_cast<long double>(0.3f) * 0.7f + 0.2f),
+        static_cast<float>(static_cast<long double>(0.3f) * 1.9f - 0.6f)}},
       {"offset is not taken off after the turn", {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 0, 180},
        {1, 0, 0}, {-2, static_cast<float>(2.0L * -8.742278e-8f), 0}},
   };
