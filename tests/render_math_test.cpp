@@ -42,6 +42,10 @@ TEST(RenderMath, DegToRadRoundsTheExtendedQuotientOnce) {
   EXPECT_EQ(DEGTORAD(0.0f), 0.0f);
   EXPECT_EQ(DEGTORAD(-45.0f), -0.78539819f);
   EXPECT_EQ(DEGTORAD(360.0f), 6.2831855f);
+  // 32-bit arithmetic (product, then quotient, each rounded) gives 0.174532935
+  // and -6.27969408 here.
+  EXPECT_EQ(DEGTORAD(10.0f), 0.17453292f);
+  EXPECT_EQ(DEGTORAD(-359.8f), -6.27969456f);
 }
 
 TEST(RenderMath, GlVectorRoundsEachComponentToFloat) {
@@ -97,6 +101,26 @@ TEST(RenderMath, EulerMatrixIsTheTransposedFixedAxisProduct) {
       EXPECT_EQ(m[k][3], 0.0f);
       EXPECT_EQ(m[3][k], 0.0f);
     }
+
+    // Bit for bit: the sines and cosines and the two products SRSP and CRSP are
+    // held as floats; each entry is worked out from them in extended precision
+    // and rounded once, and so is each component of a rotated vector. Two
+    // 32-bit roundings miss by an ulp in some of these entries and components.
+    using L = long double;
+    auto f = [](L v) { return static_cast<float>(v); };
+    const float CR = f(std::cos(L(a.X))), SR = f(std::sin(L(a.X))), CP = f(std::cos(L(a.Y))),
+                SP = f(std::sin(L(a.Y))), CY = f(std::cos(L(a.Z))), SY = f(std::sin(L(a.Z)));
+    const float SRSP = f(L(SP) * SR), CRSP = f(L(SP) * CR);
+    const float exact[3][3] = {{f(L(CY) * CP), f(L(SY) * CP), -SP},
+                               {f(L(CY) * SRSP - L(SY) * CR), f(L(SY) * SRSP + L(CY) * CR), f(L(CP) * SR)},
+                               {f(L(CY) * CRSP + L(SY) * SR), f(L(SY) * CRSP - L(CY) * SR), f(L(CP) * CR)}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(m[i][j], exact[i][j]) << i << "," << j;
+    const TGLVECTOR v{0.3f, -1.7f, 2.9f};
+    const TGLVECTOR turned = MATRIXVECROT(v, m);
+    const float* got[3] = {&turned.X, &turned.Y, &turned.Z};
+    for (int j = 0; j < 3; ++j)
+      EXPECT_EQ(*got[j], f(L(m[0][j]) * v.X + L(m[1][j]) * v.Y + L(m[2][j]) * v.Z)) << j;
   }
 }
 
