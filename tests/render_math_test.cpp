@@ -151,6 +151,10 @@ TEST(RenderMath, FaceNormals) {
       {"x axis normal", {0, 0, 0, 0, 1, 0, 0, 1, 1}, 1, 0, 0},
       // The length is held as a float: sqrt(2) rounded, so not exactly 1/sqrt(2).
       {"diagonal", {0, 0, 0, 1, 0, 0, 0, 1, 1}, 0, -r, r},
+      // Differences and products in extended precision, each component rounded
+      // once to a double: double arithmetic misses y and z by an ulp.
+      {"general triangle", {0.1, 0.2, 0.3, 1.7, -0.4, 2.2, -0.9, 1.3, 0.6}, -0x1.4d41644fab66p-1,
+       -0x1.5d67855dae10cp-1, 0x1.54988a9bdb27dp-2},
       {"coincident points", {1, 2, 3, 1, 2, 3, 1, 2, 3}, 0, 0, 0},
       {"collinear points", {0, 0, 0, 1, 1, 1, 3, 3, 3}, 0, 0, 0},
   };
