@@ -21,6 +21,13 @@ bool FRAME() {
   return framework::ACTIVE;
 }
 
+void SETUPGL() {
+  // 7/15, 11/15, 1: the sky blue (119, 187, 255)/255 of the first frame.
+  framework::OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
+  framework::SETGLREFRACTIVE();
+  framework::SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+}
+
 int RUN(const RUNOPTIONS& OPTIONS) {
   const std::int32_t answer =
       OPTIONS.ANSWER ? OPTIONS.ANSWER
@@ -31,10 +38,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   framework::CREATEOGLWINDOW(WINDOW_TITLE, 800, 600, 32, framework::FULLSCREEN);
 
-  // 7/15, 11/15, 1: the sky blue (119, 187, 255)/255 of the first frame.
-  framework::OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
-  framework::SETGLREFRACTIVE();
-  framework::SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+  SETUPGL();
   OPENGL_CREATELIST();
 
   std::int64_t frames = 0;

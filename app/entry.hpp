@@ -21,6 +21,11 @@ struct RUNOPTIONS {
   std::int64_t FRAMES = 0;       // above 0: end like Escape after that many frames
 };
 
+// The GL set-up that follows the window's creation: projection and sky-blue
+// clear colour, the refractive material and the light. RUN then makes the
+// scene's textures with OPENGL_CREATELIST.
+void SETUPGL();
+
 // Runs the demo; returns the process exit code (0).
 int RUN(const RUNOPTIONS& OPTIONS);
 

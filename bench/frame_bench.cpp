@@ -11,10 +11,9 @@
 #include <filesystem>
 
 #include "app/app_state.hpp"
+#include "app/entry.hpp"
 #include "app/frame.hpp"
 #include "app/scene.hpp"
-#include "framework/render/gl_setup.hpp"
-#include "framework/render/lights.hpp"
 #include "support/gl_context.hpp"
 
 namespace {
@@ -22,9 +21,7 @@ namespace {
 // The same start-up calls as the program's entry, from the folder that holds
 // the scene pictures.
 void start_up() {
-  framework::OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
-  framework::SETGLREFRACTIVE();
-  framework::SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
+  app::SETUPGL();
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "pictures");
   app::OPENGL_CREATELIST();

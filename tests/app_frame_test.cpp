@@ -9,9 +9,8 @@
 #include <cstdint>
 
 #include "app/app_state.hpp"
+#include "app/entry.hpp"
 #include "app/frame.hpp"
-#include "framework/render/gl_setup.hpp"
-#include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
 
@@ -24,9 +23,7 @@ class FrameTest : public testsupport::GlTest {
   void SetUp() override {
     GlTest::SetUp();
     // The entry's start-up, with three stand-in cloud textures.
-    framework::OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
-    framework::SETGLREFRACTIVE();
-    framework::SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
+    app::SETUPGL();
     glEnable(GL_TEXTURE_2D);
     for (int i = 0; i <= 2; ++i) {
       GLuint t = 0;

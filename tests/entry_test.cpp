@@ -13,8 +13,6 @@
 #include "app/app_state.hpp"
 #include "app/entry.hpp"
 #include "app/frame.hpp"
-#include "framework/render/gl_setup.hpp"
-#include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "platform/win32.hpp"
@@ -75,9 +73,7 @@ TEST(EntryDeath, OnePassTakesOneMessageBeforeDrawing) {
         OGLWINDOWSETTING(ARROW, "", GENERIC, "");
         FULLSCREEN = false;
         CREATEOGLWINDOW(app::WINDOW_TITLE, 800, 600, 32, false);
-        OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
-        SETGLREFRACTIVE();
-        SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+        app::SETUPGL();
         // Whatever showing the window left waiting is handled first.
         platform::MSG m{};
         for (int i = 0; i < 100 && platform::PeekMessageA(&m, 0, 0, 0, platform::PM_REMOVE); ++i)
