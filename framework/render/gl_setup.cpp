@@ -31,7 +31,7 @@ void end_projection() {
 void OPENGL_INIT(double DEPTH, double A, double R, double G, double B) {
   begin_projection(A, R, G, B);
   // The aspect is a floating-point quotient (an integer one would be 1 for 800 x 600),
-  // taken in extended precision like all intermediates and rounded once to GLU's double.
+  // taken in extended precision like all intermediates and then rounded to the double GLU takes.
   gluPerspective(45.0, static_cast<double>(static_cast<long double>(WIDTH) / HEIGHT), 0.1, DEPTH);
   end_projection();
   glClearDepth(DEPTH);  // GL clamps to 0..1
