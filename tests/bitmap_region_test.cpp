@@ -313,7 +313,7 @@ TEST(LayerBitmaps, BitBltCopiesAPalettePictureIntoA32BitSection) {
     auto* info = reinterpret_cast<p::BITMAPINFO*>(block.data());
     info->bmiHeader = {40, w, h, 1, static_cast<p::WORD>(bits), p::BI_RGB, 0, 0, 0,
                        static_cast<p::DWORD>(table.size()), 0};
-    std::memcpy(block.data() + 40, table.data(), table.size() * 4);
+    if (!table.empty()) std::memcpy(block.data() + 40, table.data(), table.size() * 4);
     void* bits_out = nullptr;
     const p::HBITMAP bmp = p::CreateDIBSection(0, info, p::DIB_RGB_COLORS, &bits_out, 0, 0);
     return std::pair{bmp, static_cast<std::uint8_t*>(bits_out)};
