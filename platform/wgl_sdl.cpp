@@ -18,8 +18,6 @@
 namespace platform {
 namespace detail {
 
-GlFormat default_gl_format() { return GlFormat{}; }
-
 void apply_gl_format(const GlFormat& f) {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.red);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.green);
@@ -83,6 +81,29 @@ bool driver_offers(const GlFormat& f) {
   known.emplace(key, ok);
   return ok;
 }
+
+}  // namespace
+
+namespace detail {
+
+// A window's X visual is fixed when it is made, so a pixel format that differs
+// from the one a window was made with costs re-making the already shown window
+// (the window manager sees one window go and another come). Windows are made
+// with what the usual request (32 bits of everything, as the framework asks)
+// resolves to: 8-bit colour and alpha, depth 24, stencil 8 and, where the
+// driver has one, an accumulation buffer of at least 8 bits a channel.
+GlFormat default_gl_format() {
+  static const GlFormat made_with = [] {
+    GlFormat with_accum;
+    with_accum.accum_red = with_accum.accum_green = with_accum.accum_blue = with_accum.accum_alpha = 8;
+    return driver_offers(with_accum) ? with_accum : GlFormat{};
+  }();
+  return made_with;
+}
+
+}  // namespace detail
+
+namespace {
 
 detail::Window* window_of_dc(HDC dc) {
   detail::DeviceContext* record = detail::dc_table().find(dc);

@@ -1,6 +1,7 @@
 // The rendering-context path of the platform layer on a real Mesa driver: the
 // framework's 32-bit pixel-format request is relaxed to a format the driver
-// has, and the context it gives draws in immediate mode.
+// has, the window keeps the visual it was made with, and the context it gives
+// draws in immediate mode. Run both on the display-free driver and under X.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "framework/window/gl_window.hpp"
 #include "platform/win32.hpp"
+#include "platform/window_table.hpp"
 #include "support/gl_context.hpp"
 
 namespace {
@@ -68,8 +70,17 @@ TEST_F(PixelFormat, ThirtyTwoBitRequestFallsBackToWorkingDoubleBufferedContext) 
   EXPECT_EQ(got.cDepthBits, 24);  // relaxed from 32
   EXPECT_EQ(got.cStencilBits, 8); // relaxed from 32
   EXPECT_FALSE(got.dwFlags & PFD_STEREO);
+  // The accumulation buffer asked for is granted at 8 bits a channel or not at
+  // all, as the driver has it.
+  EXPECT_TRUE(got.cAccumRedBits == 0 || got.cAccumRedBits == 8) << int{got.cAccumRedBits};
+  EXPECT_EQ(got.cAccumBits, got.cAccumRedBits * 4);
 
+  // Windows are made with the format this request resolves to, so setting it
+  // does not have to re-make the window (which a window manager would show as
+  // one window going and another coming).
+  const std::uint32_t made_as = detail::sdl_window_id(hwnd);
   ASSERT_TRUE(SetPixelFormat(dc, format, &want));
+  EXPECT_EQ(detail::sdl_window_id(hwnd), made_as);
   const HGLRC rc = wglCreateContext(dc);
   ASSERT_NE(rc, 0u);
   ASSERT_TRUE(wglMakeCurrent(dc, rc));
