@@ -16,22 +16,13 @@ done
 
 # shellcheck source=own_display.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
-work=$(mktemp -d)
-demo_pid=""
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  stop_own_display
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$work/out" 2>/dev/null; exit 1; }
 
 start_own_xvfb
 [ -n "$wm" ] && start_wm "$wm"
 
 "$demo" >"$work/out" 2>&1 &
-demo_pid=$!
+app_pid=$!
 for _ in $(seq 200); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
 grep -q '^ready' "$work/out" || fail "the example never became ready"
 window=$(xdotool search --sync --name "Image buttons" | head -1)
@@ -75,10 +66,10 @@ xdotool click 1; settle
 [ "$(clicks)" -eq 2 ] || fail "a click outside the shape counted"
 
 xdotool key --window "$window" Escape
-for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$demo_pid" 2>/dev/null; then fail "Escape did not end the program"; fi
-wait "$demo_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then fail "Escape did not end the program"; fi
+wait "$app_pid"
 status=$?
-demo_pid=""
+app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "PASS${wm:+ under $wm}: hover, two clicks with their IDs, a missed corner, Escape"

@@ -17,15 +17,6 @@ X=100 Y=80 W=40 H=30  # where the program creates its button, and its size
 
 # shellcheck source=own_display.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
-work=$(mktemp -d)
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  stop_own_display
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   echo "--- program output:"; cat "$work/out" 2>/dev/null

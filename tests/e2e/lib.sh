@@ -8,6 +8,8 @@ TITLE="Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X
 
 APP_PID=""
 APP_ERR=""
+# Scripts that set their own EXIT trap remove APP_ERR there.
+trap 'if [[ -n $APP_ERR ]]; then rm -f "$APP_ERR"; fi' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -26,7 +28,7 @@ use_display() {
 # Runs clouds from its own folder (it reads its pictures from there); its
 # stderr goes to APP_ERR.
 start_app() {
-  APP_ERR=$(mktemp)
+  [[ -n $APP_ERR ]] || APP_ERR=$(mktemp)
   (cd "$(dirname "$CLOUDS_BIN")" && exec "$CLOUDS_BIN" "$@") 2>"$APP_ERR" &
   APP_PID=$!
 }

@@ -1,13 +1,16 @@
 # shellcheck shell=bash
 # A display of a script's own, for tests that must not share the fixture's Xvfb
 # (a window manager changes every window on its display). Sourced, not run.
-# The caller provides $work (a scratch folder) and fail(), and calls
-# stop_own_display from its cleanup.
+# Sourcing makes $work (a scratch folder) and, on exit, ends the program whose
+# pid the caller puts in $app_pid, the window manager and the server, and
+# removes $work. The caller provides fail().
 
 # shellcheck source=x_server.sh
 . "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 
 wm_pid=""
+app_pid=""
+work=$(mktemp -d)
 
 # Starts Xvfb on a free display and points DISPLAY and SDL at it.
 start_own_xvfb() {
@@ -31,8 +34,12 @@ start_wm() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "$1 did not start"
 }
 
-# Ends the window manager and the server, and waits for the server to go.
+# Ends the program, the window manager and the server (waiting for it to go).
 stop_own_display() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   xserver_stop "$work/x"
+  wait 2>/dev/null
+  rm -rf "$work"
 }
+trap stop_own_display EXIT
