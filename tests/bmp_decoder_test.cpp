@@ -20,6 +20,16 @@ namespace {
 
 std::vector<std::uint8_t> base24() { return make_bmp(rgb24(4, 4)); }
 
+// A 2 x 2 16-bit BI_BITFIELDS picture with the given red, green and blue masks.
+std::vector<std::uint8_t> bitfields16(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  BmpPicture s = rgb24(2, 2);
+  s.bits = 16;
+  s.compression = 3;
+  s.masks[0] = red; s.masks[1] = green; s.masks[2] = blue;
+  s.pixels.assign(8, 0);
+  return make_bmp(s);
+}
+
 std::vector<std::uint8_t> with32(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
   put32(b, at, v);
   return b;
@@ -83,25 +93,8 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
        [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 257); }, "above 256"},
       {"colour table past the end",
        [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 200); }, "past the end"},
-      {"bitfields mask zero",
-       [] {
-         BmpPicture s = rgb24(2, 2);
-         s.bits = 16;
-         s.compression = 3;
-         s.masks[0] = 0xF800; s.masks[1] = 0; s.masks[2] = 0x001F;
-         s.pixels.assign(8, 0);
-         return make_bmp(s);
-       },
-       "mask is zero"},
-      {"bitfields mask wider than the pixel",
-       [] {
-         BmpPicture s = rgb24(2, 2);
-         s.bits = 16;
-         s.compression = 3;
-         s.masks[0] = 0x1F800; s.masks[1] = 0x07E0; s.masks[2] = 0x001F;
-         s.pixels.assign(8, 0);
-         return make_bmp(s);
-       },
+      {"bitfields mask zero", [] { return bitfields16(0xF800, 0, 0x001F); }, "mask is zero"},
+      {"bitfields mask wider than the pixel", [] { return bitfields16(0x1F800, 0x07E0, 0x001F); },
        "wider than a 16-bit pixel"},
       {"bitfields masks cut short", [] { auto b = with32(base24(), 30, 3); b = with16(b, 28, 32); b.resize(56); return b; },
        "masks cut short"},

@@ -10,6 +10,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 QUESTION="Video!"
 
+screen_size() {  # prints "W H" of the screen
+  xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}'
+}
+
 geometry() {  # prints "W H X Y" of a window's drawable area on the screen
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                            /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w, h, x, y}'
@@ -51,7 +55,7 @@ case_answer_yes() {
   press "$box" Return  # Enter answers Yes, the default button
   local win
   win=$(wait_window "$TITLE")
-  read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+  read -r sw sh < <(screen_size)
   read -r w h x y < <(geometry "$win")
   expect_eq "full-screen window" "${sw}x${sh}+0+0" "${w}x${h}+${x}+${y}"
   press "$win" Escape
@@ -84,7 +88,7 @@ case_click_answers() {
   start_app
   click_answer "$(wait_window "$QUESTION")" yes
   win=$(wait_window "$TITLE")
-  read -r sw sh < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+  read -r sw sh < <(screen_size)
   read -r w h _ _ < <(geometry "$win")
   expect_eq "window after clicking Yes" "${sw}x${sh}" "${w}x${h}"
   press "$win" Escape
