@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -38,11 +39,14 @@ struct RUNOPTIONS {
 // scene's textures with OPENGL_CREATELIST.
 void SETUPGL();
 
-// Runs the demo; returns the process exit code (0).
+// Runs the demo as OPTIONS say; returns the process exit code: 0, or 1 when
+// no display can be opened or an output file cannot be written, 2 for a
+// --size larger than the screen.
 int RUN(const RUNOPTIONS& OPTIONS);
 
 // One pass of the frame loop: clear, at most one message, draw, swap. Returns
-// ACTIVE as it is after the swap.
-bool FRAME();
+// ACTIVE as it is after the swap. With PICTURE, the frame drawn is also read
+// into it (RGB, rows from the bottom) before the swap, while the window exists.
+bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr);
 
 }  // namespace app
