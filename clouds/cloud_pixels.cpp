@@ -11,6 +11,7 @@
 #include "clouds/cloud_pixels.hpp"
 
 #include <GL/gl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -31,11 +32,33 @@ using framework::checked_index;
 
 namespace {
 
+// A zeroed byte buffer of N bytes. A big one is first marked for transparent
+// huge pages: every fresh 4 KiB page costs a fault on its first touch, and on a
+// virtual machine a fault is dear (tens of microseconds on ours, where the
+// faults of a 4096 picture's buffers took longer than all its arithmetic); one
+// 2 MiB page costs one fault for 512 of them. Only a hint: where the system
+// ignores it, nothing changes.
+std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(n);
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+  if (n >= 2 * HUGE_PAGE) {
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t begin = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  bytes.resize(n);
+  return bytes;
+}
+
 // A byte grid on the heap, written row by row; cleared to 0 when made.
 class HeightGrid {
  public:
   HeightGrid(std::int32_t rows, std::int32_t columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {}
+      : rows_(rows),
+        columns_(columns),
+        cells_(zeroed_bytes(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))) {}
   std::uint8_t* row(std::int32_t r) { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
   // Ends the program unless rows 0..last_row and columns 0..last_column lie in
   // the grid: one check for all the points a level touches.
@@ -351,9 +374,9 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
   return rng;
 }
 
-void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
+void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
   if (P.MODE < 0 || P.MODE > 2) return;  // other modes add no detail
-  for (const WrapAxis& axis : wrap_levels(P.SIZE)) {
+  for (const WrapAxis& axis : levels) {
     const double factor = noise_factor(axis.step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
       switch (P.MODE) {
@@ -365,6 +388,22 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
     // Any size is computed in double here: there is no earlier result to match.
     rng = with_double_noise(factor, level, rng);
   }
+}
+
+// Where the wrapped picture's first row and column lie on the grid. The
+// wrapped grid has no edge, so any texel may come first and the picture tiles
+// the same way; what differs is which pair of lines meets at the picture's
+// border. Line 0 is the coarsest cut, and the lines of the coarse cuts carry
+// the modes' grain: modes 1 and 2 weigh a cell's corners unevenly, so texels
+// across a coarse cut differ more than most neighbours (inside the picture as
+// much as at its border). Starting at the first line that the finest level
+// writes puts an ordinary pair of neighbours at the border (for a power of two,
+// line 1) and the coarsest cut's crease inside the picture, among the others.
+std::int32_t wrapped_origin(const std::vector<WrapAxis>& levels) {
+  if (levels.empty()) return 0;
+  for (std::int32_t m : levels.back().middle)
+    if (m >= 0) return m;
+  return 0;
 }
 
 }  // namespace
@@ -389,9 +428,12 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
   const bool wrapped = PARAMS.SEAMLESS && SIZE > 0;
   HeightGrid grid = wrapped ? HeightGrid(SIZE, SIZE) : open_grid(SIZE);
+  std::int32_t origin = 0;
   if (wrapped) {
+    const std::vector<WrapAxis> levels = wrap_levels(SIZE);
     grid.row(0)[0] = seed_value();
-    grow_wrapped(grid, PARAMS, rng);
+    grow_wrapped(grid, PARAMS, levels, rng);
+    origin = wrapped_origin(levels);
   } else {
     // The four corners, drawn in this order.
     grid.row(0)[0] = seed_value();
@@ -401,11 +443,16 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
     grow_open(grid, PARAMS, rng);
   }
 
-  std::vector<std::uint8_t> PIXELS(static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4);
+  // The wrapped picture starts past the coarsest cut, see wrapped_origin.
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4);
   std::uint8_t* out = PIXELS.data();
+  auto colour = [&](const std::uint8_t* heights, std::int32_t from, std::int32_t to) {
+    for (std::int32_t j = from; j < to; ++j, out += 4) std::memcpy(out, TEXEL[heights[j]].data(), 4);
+  };
   for (std::int32_t i = 0; i < SIZE; ++i) {
-    const std::uint8_t* heights = grid.row(i);
-    for (std::int32_t j = 0; j < SIZE; ++j, out += 4) std::memcpy(out, TEXEL[heights[j]].data(), 4);
+    const std::uint8_t* heights = grid.row(i + origin < SIZE ? i + origin : i + origin - SIZE);
+    colour(heights, origin, SIZE);
+    colour(heights, 0, origin);
   }
   return PIXELS;
 }
