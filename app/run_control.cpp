@@ -1,0 +1,90 @@
+// Signals, quiet stderr and the process's own figures (see run_control.hpp).
+#include "app/run_control.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace app {
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+struct sigaction previous_int{}, previous_term{};
+bool caught = false;
+
+extern "C" void on_stop_signal(int) { stop_requested = 1; }
+
+}  // namespace
+
+void CATCHSTOPSIGNALS() {
+  stop_requested = 0;
+  struct sigaction action{};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &previous_int);
+  sigaction(SIGTERM, &action, &previous_term);
+  caught = true;
+}
+
+void RESTORESTOPSIGNALS() {
+  if (!caught) return;
+  sigaction(SIGINT, &previous_int, nullptr);
+  sigaction(SIGTERM, &previous_term, nullptr);
+  caught = false;
+}
+
+bool STOPREQUESTED() { return stop_requested != 0; }
+
+QUIETSTDERR::QUIETSTDERR(bool QUIET) {
+  if (!QUIET) return;
+  std::fflush(stderr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved_ >= 0) dup2(null, STDERR_FILENO);
+  close(null);
+}
+
+QUIETSTDERR::~QUIETSTDERR() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
+double PROCESSMS() {
+  // Field 22 of /proc/self/stat: start time in clock ticks since boot, the
+  // clock CLOCK_BOOTTIME counts.
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return 0.0;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  // After the name, the state is field 3; the start time is field 22.
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long start_ticks = 0;
+  if (!(fields >> start_ticks)) return 0.0;
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double now_ms = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+  return now_ms - static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double PEAKRESIDENTMIB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+}  // namespace app
