@@ -44,13 +44,17 @@ int fail(const std::string& why, int code) {
   return code;
 }
 
-// Whether a display can be opened; if not, the message that says so and
-// names the ways out.
+// Whether a display can be opened. SDL's video set-up tries its drivers in
+// turn; without a session the Wayland one's libwayland-client prints "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment.", which tells a
+// user nothing the message below does not say better, so unless --verbose is
+// given the set-up runs with stderr closed off.
 bool display_ready(bool quiet) {
   const QUIETSTDERR q(quiet);
   return platform::GetSystemMetrics(platform::SM_CXSCREEN) > 0;
 }
 
+// The message for a machine without a display, naming the ways out.
 std::string no_display_message() {
   const char* display = std::getenv("DISPLAY");
   std::string why = display && *display
