@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32_types.hpp"
 
@@ -110,7 +111,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   auto* o_frames = cli.add_option("--frames", frames, "end after N frames, as if Escape had been pressed")
                        ->type_name("N")
                        ->check(number_from(1, 2147483647));
-  auto* o_seed = cli.add_option("--seed", seed, "make the start-up clouds from seed N instead of the clock")
+  cli.add_option("--seed", seed, "make the start-up clouds from seed N instead of the clock")
                      ->type_name("N")
                      ->check(number_from(0, 4294967295LL));
   cli.add_flag("--verbose", o.VERBOSE, "print the seed and the start-up times on stderr, and SDL's warnings");
@@ -146,10 +147,13 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   for (CLI::Option* run_only :
        {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps, o_benchmark})
     o_export->excludes(run_only);
-  (void)o_seed;
 
+  // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so
+  // that nothing a caller hands in can make the parser itself fail.
+  std::vector<std::string> args;
+  for (int i = ARGC - 1; i >= 1 && ARGV; --i) args.emplace_back(ARGV[i] ? ARGV[i] : "");
   try {
-    cli.parse(ARGC, ARGV);
+    cli.parse(args);
   } catch (const CLI::CallForHelp&) {
     parsed.OUT = cli.help();
     parsed.EXITCODE = 0;
@@ -158,7 +162,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     parsed.OUT = VERSIONTEXT() + "\n";
     parsed.EXITCODE = 0;
     return parsed;
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::Error& e) {
     parsed.ERR = std::string("clouds: ") + e.what() + "\nTry 'clouds --help'.\n";
     parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
     return parsed;

@@ -35,6 +35,20 @@ TEST(Options, NoOptionAsksAndRunsUntilEscape) {
   EXPECT_TRUE(p.OUT.empty() && p.ERR.empty());
 }
 
+// Whatever a caller hands in gives an answer, never a crash or an exception.
+TEST(Options, AnyArgumentVectorIsTaken) {
+  EXPECT_EQ(app::PARSEOPTIONS(0, nullptr).EXITCODE, -1);
+  const char* only_name[] = {"clouds"};
+  EXPECT_EQ(app::PARSEOPTIONS(1, only_name).EXITCODE, -1);
+  const char* with_null[] = {"clouds", nullptr};
+  EXPECT_EQ(app::PARSEOPTIONS(2, with_null).EXITCODE, 2);
+  EXPECT_EQ(parse({"--frames", "99999999999999999999999"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--size", "x"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--size", "64x"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--frames", "1", "--frames", "2"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--"}).EXITCODE, -1);
+}
+
 TEST(Options, ValuesReachTheRun) {
   const app::PARSEDOPTIONS p =
       parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768", "--screenshot", "a.png",

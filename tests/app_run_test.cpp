@@ -59,6 +59,20 @@ TEST(Export, SameSeedGivesTheSameFilesAndOtherSeedsOthers) {
   EXPECT_NE(testsupport::file_bytes(a / "cloud-0.png"), testsupport::file_bytes(a / "cloud-1.png"));
 }
 
+// Without --seed the seed comes from the clock; --verbose says it, and that
+// seed makes the same files again.
+TEST(Export, ClockSeedIsSaidAndMakesTheSameFilesAgain) {
+  TempDir a, b;
+  const testsupport::Finished r =
+      testsupport::run_clouds({"--export-clouds", a.path(), "--verbose"}, no_display_no_gl());
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m, std::regex("seed ([0-9]+)"))) << r.err;
+  export_clouds(b, m[1].str());
+  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"})
+    EXPECT_EQ(testsupport::file_bytes(a / name), testsupport::file_bytes(b / name)) << name;
+}
+
 // The files hold exactly the generator's pixels for the seed, size and
 // seamlessness asked for: RGBA, alpha the density.
 TEST(Export, FilesHoldTheGeneratorsPixels) {
