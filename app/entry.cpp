@@ -115,6 +115,75 @@ int export_clouds(const RUNOPTIONS& o) {
   return 0;
 }
 
+// The drawable size asked for; "" or why it cannot be had.
+std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& height) {
+  width = DEFAULT_WIDTH;
+  height = DEFAULT_HEIGHT;
+  if (o.SIZEW <= 0) return {};
+  width = o.SIZEW;
+  height = o.SIZEH;
+  if (o.HEADLESS) return {};
+  const std::int32_t sw = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+  const std::int32_t sh = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+  if (width <= sw && height <= sh) return {};
+  return "--size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than the screen (" +
+         std::to_string(sw) + "x" + std::to_string(sh) + ")";
+}
+
+// How long the start-up's stages took, in ms.
+struct StartupTimes {
+  double loading = 0;  // process start to the run's start: the program and its libraries
+  double display = 0, window = 0, textures = 0, first_draw = 0;
+  double first_frame = 0;  // since the process started
+};
+
+// The frame loop: until ACTIVE goes, --frames are done or a signal comes,
+// each ending the run as Escape does, in the frame in which it is seen.
+// Returns the seconds from the first frame's start to the last frame's end.
+double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep) {
+  FpsTicker fps(o.FPS);
+  std::int64_t frames = 0;
+  bool first = true;
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    // A signal ends the run as Escape does: this frame is still drawn.
+    if (STOPREQUESTED() && framework::ACTIVE)
+      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    const std::int32_t counted = fps.before_frame();
+    const bool active = FRAME(keep);
+    fps.after_frame(counted);
+    if (first) {
+      first = false;
+      times.first_draw = ms_since(start);
+      times.first_frame = PROCESSMS();
+      if (o.VERBOSE)
+        std::fprintf(stderr,
+                     "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
+                     "GL set-up, pictures and clouds %.1f ms, first frame %.1f ms; first frame shown "
+                     "%.1f ms after the process started\n",
+                     times.loading, times.display, times.window, times.textures, times.first_draw,
+                     times.first_frame);
+    }
+    if (active && o.FRAMES > 0 && ++frames == o.FRAMES) {
+      // A scripted run ends exactly as Escape ends it.
+      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    }
+    if (!framework::ACTIVE) break;
+  }
+  return ms_since(start) / 1000.0;
+}
+
+// The last frame (RGB, rows from the bottom) as FILE; "" or what went wrong.
+std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture) {
+  PNGPICTURE shot;
+  shot.WIDTH = framework::WIDTH;
+  shot.HEIGHT = framework::HEIGHT;
+  shot.CHANNELS = 3;
+  shot.BOTTOMUP = true;
+  shot.PIXELS = picture;
+  return WRITEPNG(file, shot);
+}
+
 }  // namespace
 
 bool FRAME(std::vector<std::uint8_t>* PICTURE) {
@@ -146,23 +215,16 @@ int RUN(const RUNOPTIONS& OPTIONS) {
     if (std::string why = CANWRITEFILE(o.SCREENSHOT); !why.empty())
       return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
 
-  const Clock::time_point start = Clock::now();
+  StartupTimes times;
+  times.loading = PROCESSMS();
+  Clock::time_point stage = Clock::now();
   // The display-free driver draws with the same Mesa as a window would.
   if (o.HEADLESS) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (!display_ready(!o.VERBOSE)) return fail(no_display_message(), FAILURE_EXIT_CODE);
-  const double display_ms = ms_since(start);
+  times.display = ms_since(stage);
 
-  std::int32_t width = DEFAULT_WIDTH, height = DEFAULT_HEIGHT;
-  if (o.SIZEW > 0) {
-    width = o.SIZEW;
-    height = o.SIZEH;
-    const std::int32_t sw = platform::GetSystemMetrics(platform::SM_CXSCREEN);
-    const std::int32_t sh = platform::GetSystemMetrics(platform::SM_CYSCREEN);
-    if (!o.HEADLESS && (width > sw || height > sh))
-      return fail("--size " + std::to_string(width) + "x" + std::to_string(height) +
-                      " is larger than the screen (" + std::to_string(sw) + "x" + std::to_string(sh) + ")",
-                  BAD_VALUE_EXIT_CODE);
-  }
+  std::int32_t width = 0, height = 0;
+  if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_VALUE_EXIT_CODE);
 
   SKY.SEEDED = o.SEED.has_value() || o.SEAMLESS || o.VERBOSE;
   SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
@@ -177,65 +239,30 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   // From here a signal ends the run as Escape would.
   CATCHSTOPSIGNALS();
 
-  const Clock::time_point window_start = Clock::now();
+  stage = Clock::now();
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
-  const double window_ms = ms_since(window_start);
+  times.window = ms_since(stage);
 
-  const Clock::time_point textures_start = Clock::now();
+  stage = Clock::now();
   SETUPGL();
   OPENGL_CREATELIST();
-  const double textures_ms = ms_since(textures_start);
+  times.textures = ms_since(stage);
 
-  FpsTicker fps(o.FPS);
   std::vector<std::uint8_t> picture;
-  std::vector<std::uint8_t>* keep = o.SCREENSHOT.empty() ? nullptr : &picture;
-  std::int64_t frames = 0;
-  bool first = true;
-  double startup_ms = 0.0;
-  const Clock::time_point loop_start = Clock::now();
-  for (;;) {
-    // A signal ends the run as Escape does: this frame is still drawn.
-    if (STOPREQUESTED() && framework::ACTIVE)
-      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
-    const std::int32_t counted = fps.before_frame();
-    const bool active = FRAME(keep);
-    fps.after_frame(counted);
-    if (first) {
-      first = false;
-      startup_ms = PROCESSMS();
-      if (o.VERBOSE)
-        std::fprintf(stderr,
-                     "clouds: start-up: display %.1f ms, window and GL context %.1f ms, "
-                     "GL set-up, pictures and clouds %.1f ms; first frame shown %.1f ms after the "
-                     "process started\n",
-                     display_ms, window_ms, textures_ms, startup_ms);
-    }
-    if (active && o.FRAMES > 0 && ++frames == o.FRAMES) {
-      // A scripted run ends exactly as Escape ends it.
-      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
-    }
-    if (!framework::ACTIVE) break;
-  }
-  const double loop_seconds = ms_since(loop_start) / 1000.0;
+  const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
 
   int rc = 0;
-  if (keep && !picture.empty()) {
-    PNGPICTURE shot;
-    shot.WIDTH = framework::WIDTH;
-    shot.HEIGHT = framework::HEIGHT;
-    shot.CHANNELS = 3;
-    shot.BOTTOMUP = true;
-    shot.PIXELS = picture;
-    if (std::string error = WRITEPNG(o.SCREENSHOT, shot); !error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
-  }
+  if (!picture.empty())
+    if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
+      rc = fail(error, FAILURE_EXIT_CODE);
   framework::DELETEOGLWINDOW();
   RESTORESTOPSIGNALS();
 
   if (o.BENCHMARK > 0) {
     std::printf("frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f\n",
-                static_cast<long long>(o.BENCHMARK), loop_seconds,
-                loop_seconds > 0.0 ? static_cast<double>(o.BENCHMARK) / loop_seconds : 0.0, startup_ms,
+                static_cast<long long>(o.BENCHMARK), seconds,
+                seconds > 0.0 ? static_cast<double>(o.BENCHMARK) / seconds : 0.0, times.first_frame,
                 PEAKRESIDENTMIB());
     std::fflush(stdout);
   }
