@@ -27,7 +27,8 @@ class QUIETSTDERR {
 };
 
 // Milliseconds since the process started (from the kernel's start time, so
-// the loading of the program and its libraries counts too).
+// the loading of the program and its libraries counts too; if the process
+// was forked long before it ran this program, from when it was loaded).
 double PROCESSMS();
 
 // The most memory the process has had resident so far, in MiB.
