@@ -3,7 +3,8 @@
 # size, a screenshot of a window, the frame-rate title, SIGTERM during a
 # windowed run, and the key R.
 # Usage: options_e2e.sh CASE   (cases at the bottom)
-# Environment: CLOUDS_BIN (the binary), E2E_STATE (the Xvfb fixture's state).
+# Environment: CLOUDS_BIN (the binary), E2E_STATE (the Xvfb fixture's state),
+# X11_CLOSE (the WM_DELETE_WINDOW helper).
 set -euo pipefail
 
 # shellcheck source=lib.sh
@@ -57,23 +58,28 @@ case_size() {
   ok "--size larger than the screen: exit 2, '$err'"
 }
 
-# A windowed run ended by Escape, by --frames and by SIGTERM leaves its last
-# frame: the sky where the fixed camera shows only sky, and the scene below.
+# A windowed run ended by Escape, by --frames, by SIGTERM and by the close box
+# leaves its last frame: the sky where the fixed camera shows only sky, and
+# the scene below.
 case_screenshot() {
   use_display
   local how
-  for how in escape frames sigterm; do
+  for how in escape frames sigterm close; do
     local shot="$WORK/$how.png"
     case $how in
       escape) start_app --windowed --screenshot "$shot" --verbose ;;
       frames) start_app --windowed --screenshot "$shot" --frames 4 ;;
-      sigterm) start_app --windowed --screenshot "$shot" --verbose ;;
+      sigterm | close) start_app --windowed --screenshot "$shot" --verbose ;;
     esac
     if [[ $how != frames ]]; then
       local win
       win=$(wait_window "$TITLE")
       wait_text "$APP_ERR" "first frame shown"
-      if [[ $how == escape ]]; then press "$win" Escape; else kill -TERM "$APP_PID"; fi
+      case $how in
+        escape) press "$win" Escape ;;
+        sigterm) kill -TERM "$APP_PID" ;;
+        close) "$X11_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW" ;;
+      esac
     fi
     wait_exit 60
     [[ $EXIT_RC == 0 ]] || fail "$how: exit code $EXIT_RC"
