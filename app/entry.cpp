@@ -27,8 +27,6 @@ namespace app {
 
 namespace {
 
-constexpr int FAILURE_EXIT_CODE = 1;
-constexpr int BAD_VALUE_EXIT_CODE = 2;
 constexpr std::int32_t DEFAULT_WIDTH = 800;
 constexpr std::int32_t DEFAULT_HEIGHT = 600;
 
@@ -224,7 +222,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   times.display = ms_since(stage);
 
   std::int32_t width = 0, height = 0;
-  if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_VALUE_EXIT_CODE);
+  if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_OPTION_EXIT_CODE);
 
   SKY.SEEDED = o.SEED.has_value() || o.SEAMLESS || o.VERBOSE;
   SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);

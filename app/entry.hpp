@@ -17,6 +17,11 @@ inline constexpr const char* QUESTION_CAPTION = "Video!";
 inline constexpr const char* WINDOW_TITLE =
     "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume";
 
+// The program's exit codes besides 0 (and 3, a run-time error): a display,
+// window or output file that could not be had; a bad command line.
+inline constexpr int FAILURE_EXIT_CODE = 1;
+inline constexpr int BAD_OPTION_EXIT_CODE = 2;
+
 // How a run is steered from the command line. By default the user is asked
 // and the loop runs until Escape or the window is closed.
 struct RUNOPTIONS {

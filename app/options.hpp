@@ -23,9 +23,6 @@ struct PARSEDOPTIONS {
   RUNOPTIONS OPTIONS;
 };
 
-// Exit codes of the command line itself.
-inline constexpr int BAD_OPTION_EXIT_CODE = 2;
-
 PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV);
 
 }  // namespace app
