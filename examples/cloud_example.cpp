@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   if (argc > 3) params.SEED = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
   params.SEAMLESS = argc > 4 && std::strcmp(argv[4], "seamless") == 0;
   if (params.SIZE < cloudgen::MIN_CLOUD_SIZE || params.SIZE > cloudgen::MAX_CLOUD_SIZE) {
-    std::fprintf(stderr, "cloud_example: SIZE must be %d..%d\n", cloudgen::MIN_CLOUD_SIZE, cloudgen::MAX_CLOUD_SIZE);
+    std::fprintf(stderr, "cloud_example: SIZE must be %d..%d\n", cloudgen::MIN_CLOUD_SIZE,
+                 cloudgen::MAX_CLOUD_SIZE);
     return 2;
   }
 
