@@ -30,7 +30,9 @@ std::vector<std::uint8_t> plain_diamond_square(int size, std::uint32_t seed) {
   std::vector<std::uint8_t> map(static_cast<std::size_t>(size) * size);
   cloudgen::detail::Pcg32 rng(seed);
   const int mask = size - 1;
-  auto at = [&](int y, int x) -> std::uint8_t& { return map[static_cast<std::size_t>(y & mask) * size + (x & mask)]; };
+  auto at = [&](int y, int x) -> std::uint8_t& {
+    return map[static_cast<std::size_t>(y & mask) * size + (x & mask)];
+  };
   map[0] = static_cast<std::uint8_t>(cloudgen::detail::below(rng.next(), 256));
   for (int step = size; step >= 2; step /= 2) {
     const int h = step / 2;
@@ -60,7 +62,8 @@ void BM_PlainDiamondSquare(benchmark::State& state) {
   const auto size = static_cast<int>(state.range(0));
   std::uint32_t seed = 1;
   for (auto _ : state) {
-    auto map = state.range(1) == 3 ? plain_diamond_square<3>(size, seed++) : plain_diamond_square<1>(size, seed++);
+    auto map = state.range(1) == 3 ? plain_diamond_square<3>(size, seed++)  //
+                                   : plain_diamond_square<1>(size, seed++);
     benchmark::DoNotOptimize(map.data());
   }
   state.SetItemsProcessed(state.iterations() * size * size);

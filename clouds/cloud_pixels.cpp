@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -217,15 +218,27 @@ std::int32_t open_level_count(std::int32_t size) {
   return levels;
 }
 
-// The last row and column that a level of cell edge STEP reaches; none when
-// the picture holds no whole cell below the first row of cells.
+// How far a level of cell edge STEP reaches: N rows of cells (none when N < 1)
+// and the last row and column its corners lie on.
 struct Reach {
-  std::int32_t cells;  // N: cell rows, the columns run to N + 1
+  std::int32_t cells;  // N: cell origins in rows STEP..N * STEP, columns 0..(N + 1) * STEP
   std::int32_t last_row, last_column;
 };
 Reach open_reach(std::int32_t size, std::int32_t step) {
   const std::int32_t n = (size - step) / step;
   return {n, n * step + step, (n + 2) * step};
+}
+
+// Runs run(mode, rng) with the mode as a compile-time constant, so that each
+// mode's inner loop is its own; modes other than 0, 1 and 2 add no detail.
+template <class Run>
+Pcg32 by_mode(std::int32_t mode, Pcg32 rng, Run run) {
+  switch (mode) {
+    case 0: return run(std::integral_constant<int, 0>{}, rng);
+    case 1: return run(std::integral_constant<int, 1>{}, rng);
+    case 2: return run(std::integral_constant<int, 2>{}, rng);
+    default: return rng;
+  }
 }
 
 template <int MODE, class Noise>
@@ -240,20 +253,10 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
     std::uint8_t* top = grid.row(p);
     std::uint8_t* middle = grid.row(p + h);
     const std::uint8_t* bottom = grid.row(p + step);
-    for (std::int32_t q = 0; q <= last_origin; q += step) write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
+    for (std::int32_t q = 0; q <= last_origin; q += step)
+      write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
   }
   return rng;
-}
-
-template <class Noise>
-Pcg32 open_level(HeightGrid& grid, std::int32_t mode, std::int32_t size, std::int32_t step, const Noise rum,
-                 Pcg32 rng) {
-  switch (mode) {
-    case 0: return open_level<0>(grid, size, step, rum, rng);
-    case 1: return open_level<1>(grid, size, step, rum, rng);
-    case 2: return open_level<2>(grid, size, step, rum, rng);
-    default: return rng;  // other modes add no detail
-  }
 }
 
 bool is_power_of_two(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -276,7 +279,11 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
   const bool exact = is_power_of_two(P.SIZE);
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
-    auto level = [&](const auto& rum, Pcg32 r) { return open_level(grid, P.MODE, P.SIZE, step, rum, r); };
+    auto level = [&](const auto& rum, Pcg32 r) {
+      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
+        return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m);
+      });
+    };
     rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
                 : level(ExtendedNoise{step, P.SIZE, P.SCALE}, rng);
   }
@@ -295,11 +302,12 @@ HeightGrid open_grid(std::int32_t size) {
 
 // ---- The wrapped layout ----------------------------------------------------
 //
-// The grid is SIZE x SIZE and the point at SIZE is the point at 0, so every
-// cell has four neighbours' worth of grid around it and the picture's last row
-// and column lie next to its first. The first level is one cell the size of the
-// whole picture, whose four corners are the one seed at (0, 0); each level
-// halves every cell, until every cell is one texel: all points get a value.
+// The grid is SIZE x SIZE and the point at SIZE is the point at 0: a cell on
+// the last row or column takes its far corners from the first, so the
+// picture's last row and column grow from the same values as its first. The
+// first level is one cell the size of the whole picture, whose four corners are
+// the one seed at (0, 0); each level halves every cell, until every cell is one
+// texel: all points get a value.
 //
 // Sizes that are not powers of two are cut the same way: a cell of edge n is
 // halved at n div 2, so at each level the cells' edges differ by at most one,
@@ -375,15 +383,12 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
 }
 
 void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
-  if (P.MODE < 0 || P.MODE > 2) return;  // other modes add no detail
   for (const WrapAxis& axis : levels) {
     const double factor = noise_factor(axis.step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
-      switch (P.MODE) {
-        case 0: return wrap_level<0>(grid, axis, rum, r);
-        case 1: return wrap_level<1>(grid, axis, rum, r);
-        default: return wrap_level<2>(grid, axis, rum, r);
-      }
+      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
+        return wrap_level<decltype(mode)::value>(grid, axis, rum, m);
+      });
     };
     // Any size is computed in double here: there is no earlier result to match.
     rng = with_double_noise(factor, level, rng);
@@ -444,7 +449,8 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   }
 
   // The wrapped picture starts past the coarsest cut, see wrapped_origin.
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4);
+  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
   std::uint8_t* out = PIXELS.data();
   auto colour = [&](const std::uint8_t* heights, std::int32_t from, std::int32_t to) {
     for (std::int32_t j = from; j < to; ++j, out += 4) std::memcpy(out, TEXEL[heights[j]].data(), 4);

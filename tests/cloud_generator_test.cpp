@@ -60,7 +60,8 @@ std::vector<std::vector<int>> model_heights(int size, int mode, float scale, std
   int levels = 8;
   while ((4 << levels) < size) ++levels;
   // Rows reach SIZE, columns at most half a size past it.
-  std::vector<std::vector<int>> map(std::max(1024, size + 1), std::vector<int>(std::max(1024, size + size / 2 + 1), 0));
+  const int rows = std::max(1024, size + 1), columns = std::max(1024, size + size / 2 + 1);
+  std::vector<std::vector<int>> map(rows, std::vector<int>(columns, 0));
   RANDSEED(seed);
   int step = 0;
   auto check = [](int x) { return std::clamp(x, 0, 255); };
@@ -301,7 +302,8 @@ TEST(CloudGeneratorDeath, AnAbsurdScaleIsARunTimeError) {
 
 namespace {
 
-CLOUDPARAMS params(std::int32_t size, std::int32_t mode, std::uint32_t seed, bool seamless, float scale = 8.0f) {
+CLOUDPARAMS params(std::int32_t size, std::int32_t mode, std::uint32_t seed, bool seamless,
+                   float scale = 8.0f) {
   CLOUDPARAMS p;
   p.SIZE = size;
   p.MODE = mode;
@@ -515,7 +517,8 @@ TEST(CloudPixelsDeath, ASizeOutsideItsRangeEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int size : {-1, MAX_CLOUD_SIZE + 1}) {
     SCOPED_TRACE(size);
-    EXPECT_EXIT(CLOUDPIXELS(params(size, 0, 1, false)), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+    EXPECT_EXIT(CLOUDPIXELS(params(size, 0, 1, false)),
+                testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
                 "run-time error: CLOUDPIXELS: SIZE -?[0-9]+ outside 0..8192");
   }
 }
