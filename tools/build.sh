@@ -5,7 +5,9 @@
 # build itself, so an up-to-date tree costs no configure run. Ninja is used
 # when it is there. With --quiet the build's output is shown only when it fails.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=${BASH_SOURCE[0]%/*}
+[[ $here == "${BASH_SOURCE[0]}" ]] && here=.
+root=$(cd "$here/.." && pwd)
 build="$root/build"
 
 quiet=0
@@ -16,11 +18,12 @@ fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 
-log=""
-trap '[[ -n $log ]] && rm -f "$log"' EXIT
+# A build with nothing to do should cost little more than the build tool's own
+# check, so the quiet log is a fixed file and nothing else is forked.
+log="$build/last-build.log"
 run() {
   if ((quiet)); then
-    [[ -n $log ]] || log=$(mktemp)
+    [[ -d $build ]] || mkdir -p "$build"
     "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
   else
     "$@"
@@ -36,7 +39,7 @@ fi
 # The build tool itself, when it is known, spares cmake's own start-up (a
 # noticeable part of a build with nothing to do).
 if [[ -f $build/build.ninja ]] && command -v ninja >/dev/null; then
-  run ninja -C "$build" -j "$(nproc)" "$@"
+  run ninja -C "$build" "$@"  # ninja runs as many jobs as there are cores
 elif [[ -f $build/Makefile ]]; then
   run make -C "$build" -j "$(nproc)" "$@"
 else

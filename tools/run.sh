@@ -6,7 +6,9 @@
 # check is skipped while no package was installed or removed since it last
 # passed, and an up-to-date build costs one quick ninja or make run.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=${BASH_SOURCE[0]%/*}
+[[ $here == "${BASH_SOURCE[0]}" ]] && here=.
+root=$(cd "$here/.." && pwd)
 stamp="$root/build/.packages-checked"
 if [[ ! $stamp -nt /var/lib/dpkg/status || ! $stamp -nt $root/tools/install-deps.sh ]]; then
   "$root/tools/install-deps.sh"
