@@ -44,7 +44,9 @@ struct BitmapDecode {
 // biSizeImage is never trusted; sizes come from width, height and depth.
 BitmapDecode decode_bitmap(std::span<const std::uint8_t> file);
 
-// Reads and decodes the named file (nothing larger than MAX_BITMAP_FILE_BYTES).
+// Finds the named file as every picture is found (picture_files.hpp), then reads
+// and decodes it (nothing larger than MAX_BITMAP_FILE_BYTES). Only regular files
+// are opened.
 BitmapDecode load_bitmap_file(const char* path);
 
 // The colour of pixel (x, y) of a decoded bitmap, y counted from the picture's
