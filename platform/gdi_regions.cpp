@@ -71,10 +71,18 @@ void build_from_rects(std::vector<RECT> rects, RegionObject& region) {
   std::size_t next = 0;
   std::int32_t y = 0;
   while (next < rects.size() || !active.empty()) {
+    // Those starting at y, and the bottom they share if they all end together.
     if (active.empty()) y = rects[next].top;
-    // Those starting here join the active ones, keeping the order of left edges.
     std::size_t arrived = next;
-    while (arrived < rects.size() && rects[arrived].top == y) ++arrived;
+    bool level = next < rects.size() && rects[next].top == y;
+    while (arrived < rects.size() && rects[arrived].top == y) level &= rects[arrived++].bottom == rects[next].bottom;
+    if (active.empty() && level && (arrived == rects.size() || rects[arrived].top >= rects[next].bottom)) {
+      // Nothing else covers their rows (a row of a scan, say): they are a band.
+      for (std::size_t i = next; i < arrived; ++i) writer.span(rects[i].left, rects[i].right);
+      writer.close(y, rects[next].bottom);
+      next = arrived;
+      continue;
+    }
     if (arrived > next) {
       joined.clear();
       std::merge(active.begin(), active.end(), rects.begin() + static_cast<std::ptrdiff_t>(next),
@@ -190,8 +198,7 @@ std::int32_t complexity(const RegionObject& region) {
 
 }  // namespace
 
-void SpanList::reserve(std::size_t count) {
-  if (count <= capacity_) return;
+void SpanList::grow(std::size_t count) {
   const std::size_t capacity = std::max({count, 2 * capacity_, std::size_t{16}});
   if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(RegionSpan)) throw std::bad_alloc();
   void* grown = std::realloc(data_.get(), capacity * sizeof(RegionSpan));

@@ -65,7 +65,10 @@ class SpanList {
   }
 
  private:
-  void reserve(std::size_t count);
+  void reserve(std::size_t count) {
+    if (count > capacity_) grow(count);
+  }
+  void grow(std::size_t count);
   struct Free {
     void operator()(RegionSpan* p) const noexcept { std::free(p); }
   };
