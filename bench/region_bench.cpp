@@ -133,12 +133,7 @@ void BM_PlainRead_checker(benchmark::State& state) {
 
 void scan_into_region(benchmark::State& state, const Words& p) {
   const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
-  for (auto _ : state) {
-    framework::REGIONBATCHER batcher;
-    framework::SCANWORDS(p.top_row(), p.row_step(), p.side, p.side, window, batcher);
-    batcher.finish();
-    platform::DeleteObject(batcher.result());
-  }
+  for (auto _ : state) platform::DeleteObject(framework::SCANTOREGION(p.top_row(), p.row_step(), p.side, p.side, window));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/window/bitmap_region.hpp"
+#include "platform/gdi_regions.hpp"
 #include "platform/global_memory.hpp"
 #include "platform/win32.hpp"
 
@@ -350,6 +351,41 @@ TEST(RegionBatches, RegionOfManyBatchesIsTheOpaqueSet) {
       ASSERT_EQ(platform::PtInRegion(region, x, y) != 0, opaque) << x << "," << y;
     }
   platform::DeleteObject(region);
+}
+
+// The scan made into a region straight from a 32-bit picture in memory: several
+// batches, rows repeated (tall bands) and rows of single pixels, checked at every
+// pixel and one pixel around the picture.
+TEST(RegionBatches, ScanToRegionCoversExactlyTheOpaquePixels) {
+  std::mt19937 rng(4);
+  const int w = 150, h = 70;
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);  // top-down rows
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t& word = words[static_cast<std::size_t>(y) * w + x];
+      if (y % 7 == 3) {
+        word = words[static_cast<std::size_t>(y - 1) * w + x];
+        continue;
+      }
+      const bool key = y % 5 == 0 ? x % 2 == 1 : rng() % 3 == 0;
+      word = (key ? 0x00FF00FFu + ((rng() % 2) << 8) : 0x00204060u) | (rng() << 24);
+    }
+  const platform::HRGN region = framework::SCANTOREGION(reinterpret_cast<const std::uint8_t*>(words.data()), w * 4,
+                                                        w, h, framework::MAKECOLOURWINDOW(0xFF00FF, 1));
+  ASSERT_NE(region, 0u);
+  EXPECT_GT(platform::detail::region_rects(region).size(), 0u);
+  for (int y = -1; y <= h; ++y)
+    for (int x = -1; x <= w; ++x) {
+      const bool opaque = x >= 0 && y >= 0 && x < w && y < h &&
+                          (words[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu) != 0xFF00FF &&
+                          (words[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu) != 0xFF01FF;
+      ASSERT_EQ(platform::PtInRegion(region, x, y) != 0, opaque) << x << "," << y;
+    }
+  platform::DeleteObject(region);
+  const platform::HRGN empty = framework::SCANTOREGION(nullptr, 0, w, 0, framework::MAKECOLOURWINDOW(0xFF00FF, 1));
+  ASSERT_NE(empty, 0u);  // no rows: an empty region, not none
+  EXPECT_TRUE(platform::detail::region_rects(empty).empty());
+  platform::DeleteObject(empty);
 }
 
 TEST(RegionBatches, EmptyPictureGivesAnEmptyRegionNotNone) {

@@ -272,6 +272,19 @@ void REGIONBATCHER::flush(const p::RGNDATA* DATA, std::uint32_t SIZE) {
   }
 }
 
+HRGN SCANTOREGION(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                  const COLOURWINDOW& WINDOW) {
+  REGIONBATCHER batcher;
+  if (!batcher.failed()) SCANWORDS(TOP_ROW, ROW_STEP, W, H, WINDOW, batcher);
+  batcher.finish();
+  const HRGN result = batcher.result();
+  if (batcher.failed() && result != 0) {
+    p::DeleteObject(result);
+    return 0;
+  }
+  return result;  // the buffer goes with the batcher
+}
+
 // ---- loading --------------------------------------------------------------------------
 
 HBITMAP LOADBMPFROMFILE(const std::string& FILENAME, HPALETTE& PAL) {
@@ -355,22 +368,17 @@ HRGN BITMAPTOREGION(const std::string& BMPNAME, std::uint32_t TRANSCOLOR, std::u
   p::GetObjectA(bmp32, p::BITMAP_RECORD_SIZE, &BM32);
   const std::int32_t stride = checked_mul(checked_add(BM32.bmWidthBytes, 3) / 4, 4);
 
-  REGIONBATCHER batcher;
   const COLOURWINDOW window = MAKECOLOURWINDOW(TRANSCOLOR, TOLERANCE);
-  if (!batcher.failed() && BM32.bmBits != nullptr) {
+  const std::uint8_t* top = nullptr;
+  std::int32_t rows = 0;  // no pixels, no rows: an empty region
+  if (BM32.bmBits != nullptr) {
     // Bottom-up rows: the last row in memory is the picture's top row.
-    const auto* top = static_cast<const std::uint8_t*>(BM32.bmBits) +
-                      static_cast<std::ptrdiff_t>(checked_mul(checked_sub(BM32.bmHeight, 1), stride));
-    SCANWORDS(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, BM32.bmHeight, window, batcher);
+    top = static_cast<const std::uint8_t*>(BM32.bmBits) +
+          static_cast<std::ptrdiff_t>(checked_mul(checked_sub(BM32.bmHeight, 1), stride));
+    rows = BM32.bmHeight;
   }
-  batcher.finish();
-  HRGN result = batcher.result();
-  if (batcher.failed() && result != 0) {
-    p::DeleteObject(result);
-    result = 0;
-  }
+  const HRGN result = SCANTOREGION(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, rows, window);
 
-  batcher.release();
   p::SelectObject(MEMDC, previous);
   p::DeleteObject(bmp32);
   p::DeleteDC(MEMDC);
