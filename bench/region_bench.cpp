@@ -5,14 +5,21 @@
 //    BITMAPTOREGION on a 1-bit checkerboard file (BitmapToRegion/side) against the
 //    scan alone of the same checkerboard (ScanWords/checker/side). A checkerboard is
 //    the hardest picture for a region: every other pixel is a rectangle of its own
-//    and no two neighbouring rows are alike, so the time must grow with the pixels.
+//    and no two neighbouring rows are alike, so the time must grow with the pixels;
+//  - FreshMemory/side: writing, once, as many bytes of memory fresh from the system
+//    as BITMAPTOREGION must on the checkerboard (its 32-bit copy, 4 bytes a pixel,
+//    and the region, a span of 8 bytes every other pixel). Each first write to a
+//    page is a page fault, which on a virtual machine can cost more than the scan.
 // Compare the lines of one run: the machines are shared, so times alone say little.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "bmp_writer.hpp"
 #include "framework/window/bitmap_region.hpp"
@@ -153,12 +160,27 @@ void BM_BitmapToRegion_checker(benchmark::State& state) {
   state.counters["rects"] = static_cast<double>(side) * side / 2;
 }
 
+void BM_FreshMemory_checker(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(8 * state.range(0) * state.range(0));
+  for (auto _ : state) {
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    std::memset(block, 1, bytes);
+    benchmark::DoNotOptimize(block);
+    ::munmap(block, bytes);
+  }
+}
+
 BENCHMARK(BM_ScanWords_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIntoRegion_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWords_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIntoRegion_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshMemory_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BitmapToRegion_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace
