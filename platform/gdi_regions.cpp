@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace platform {
@@ -199,12 +200,25 @@ std::int32_t complexity(const RegionObject& region) {
 }  // namespace
 
 void SpanList::grow(std::size_t count) {
-  const std::size_t capacity = std::max({count, 2 * capacity_, std::size_t{16}});
-  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(RegionSpan)) throw std::bad_alloc();
-  void* grown = std::realloc(data_.get(), capacity * sizeof(RegionSpan));
-  if (!grown) throw std::bad_alloc();
-  (void)data_.release();  // realloc has taken the old block
-  data_.reset(static_cast<RegionSpan*>(grown));
+  std::size_t capacity = std::max({count, 2 * capacity_, std::size_t{16}});
+  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(RegionSpan) - HUGE_PAGE_BYTES) throw std::bad_alloc();
+  std::size_t bytes = capacity * sizeof(RegionSpan);
+  if (bytes < 2 * HUGE_PAGE_BYTES) {
+    void* grown = std::realloc(data_.get(), bytes);
+    if (!grown) throw std::bad_alloc();
+    (void)data_.release();  // realloc has taken the old block
+    data_.reset(static_cast<RegionSpan*>(grown));
+  } else {
+    // Whole huge pages from the first byte: a region of millions of spans then
+    // costs a few page faults instead of one every 512 spans.
+    bytes = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    capacity = bytes / sizeof(RegionSpan);
+    auto* grown = static_cast<RegionSpan*>(std::aligned_alloc(HUGE_PAGE_BYTES, bytes));
+    if (!grown) throw std::bad_alloc();
+    advise_huge_pages(grown, bytes);
+    std::copy(data_.get(), data_.get() + size_, grown);
+    data_.reset(grown);
+  }
   capacity_ = capacity;
 }
 
@@ -262,7 +276,8 @@ std::int32_t CombineRgn(HRGN dest, HRGN src1, HRGN src2, std::int32_t mode) {
   }
   const auto* b = detail::gdi_find<RegionObject>(src2, GdiKind::Region);
   if (!b || mode < RGN_AND || mode > RGN_DIFF) return ERROR_REGION;
-  if (d == a && b != d && mode != RGN_AND && !b->bands.empty()) {
+  if (d == a && b != d && mode != RGN_AND) {
+    if (b->bands.empty()) return detail::complexity(*d);  // A with nothing joined or taken away
     // The bands wholly above B come out of every mode but AND as they are.
     const std::int32_t top = b->bands.front().top;
     const auto k = std::upper_bound(d->bands.begin(), d->bands.end(), top,

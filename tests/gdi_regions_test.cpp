@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi_regions.hpp"
+#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace {
@@ -254,6 +255,33 @@ TEST(Regions, CoordinatesAtTheEndsOfTheRange) {
   EXPECT_TRUE(same(p::detail::region_rects(b), left)) << show(p::detail::region_rects(b));
   p::DeleteObject(a);
   p::DeleteObject(b);
+}
+
+// A span list grows past the size where it moves to whole huge pages, keeping
+// what it holds through every growth, copy and move.
+TEST(Regions, SpanListKeepsItsSpansAsItGrows) {
+  p::detail::SpanList list;
+  const std::size_t count = 3 * p::detail::HUGE_PAGE_BYTES / sizeof(p::detail::RegionSpan) + 5;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<std::int32_t>(i);
+    if (i % 2)
+      list.push_back({v, v + 1});
+    else
+      list.append(std::vector<p::detail::RegionSpan>{{v, v + 1}}.data(), 1);
+  }
+  ASSERT_EQ(list.size(), count);
+  const p::detail::SpanList copy = list;
+  p::detail::SpanList moved = std::move(list);
+  for (const p::detail::SpanList* l : {&copy, static_cast<const p::detail::SpanList*>(&moved)}) {
+    ASSERT_EQ(l->size(), count);
+    for (std::size_t i = 0; i < count; i += 997) ASSERT_EQ(l->data()[i].left, static_cast<std::int32_t>(i)) << i;
+    ASSERT_EQ(l->data()[count - 1].right, static_cast<std::int32_t>(count));
+  }
+  moved.truncate(3);
+  moved.push_back({-4, -2});
+  ASSERT_EQ(moved.size(), 4u);
+  EXPECT_EQ(moved.data()[2].left, 2);
+  EXPECT_EQ(moved.data()[3].left, -4);
 }
 
 TEST(Regions, BadHandlesAndModesAreErrors) {
