@@ -27,9 +27,9 @@ struct RegionSpan {
   bool operator==(const RegionSpan&) const = default;
 };
 
-// A region's spans, band after band. It grows with realloc, which moves a large
-// block's pages instead of copying them, so a region of millions of spans built
-// batch by batch is not copied over into fresh memory at every growth.
+// A region's spans, band after band. A small list grows with realloc, which can
+// extend a block where it lies; a list of whole pictures' size moves to whole huge
+// pages (see huge_pages.hpp), so that millions of spans cost a few page faults.
 class SpanList {
  public:
   SpanList() = default;
