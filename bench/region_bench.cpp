@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ const Words& checker_words(std::int32_t side) {
   return it->second;
 }
 
+// The folder of the checkerboard files, removed when the benchmark ends.
+const std::string& file_dir() {
+  static const struct Folder {
+    std::string path = bmptest::temp_dir("region-bench");
+    ~Folder() { std::filesystem::remove_all(path); }
+  } folder;
+  return folder.path;
+}
+
 // The same checkerboard as a 1-bit BMP file (colour 0 black, colour 1 magenta).
 const std::string& checker_file(std::int32_t side) {
   static std::map<std::int32_t, std::string> made;
@@ -92,7 +102,7 @@ const std::string& checker_file(std::int32_t side) {
       const std::uint8_t pattern = y % 2 ? 0xAA : 0x55;
       for (std::size_t i = 0; i < static_cast<std::size_t>(side + 7) / 8; ++i) s.pixels[row * stride + i] = pattern;
     }
-    it->second = bmptest::temp_dir("region-bench") + "/checker-" + std::to_string(side) + ".bmp";
+    it->second = file_dir() + "/checker-" + std::to_string(side) + ".bmp";
     bmptest::write_file(it->second, bmptest::make_bmp(s));
   }
   return it->second;
