@@ -304,9 +304,7 @@ RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y)
     return index < bitmap.colors.size() ? bitmap.colors[index] : black;
   };
   switch (bitmap.bits_per_pixel) {
-    case 1: return palette((p[x / 8] >> (7 - x % 8)) & 1);
-    case 4: return palette(x % 2 == 0 ? p[x / 2] >> 4 : p[x / 2] & 0x0F);
-    case 8: return palette(p[x]);
+    case 1: case 4: case 8: return palette(palette_index(p, bitmap.bits_per_pixel, x));
     case 16: {
       const std::uint32_t v = static_cast<std::uint32_t>(p[2 * x] | (p[2 * x + 1] << 8));
       return RGBQUAD{channel_value(v, bitmap.masks[2]), channel_value(v, bitmap.masks[1]),

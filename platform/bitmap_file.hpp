@@ -54,6 +54,15 @@ BitmapDecode load_bitmap_file(const char* path);
 // 0 otherwise). Coordinates outside the picture give black.
 RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y);
 
+// The colour-table index of pixel x of a row of a 1-, 4- or 8-bit picture.
+inline std::uint32_t palette_index(const std::uint8_t* row, std::uint16_t bits_per_pixel, std::int32_t x) {
+  switch (bits_per_pixel) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case 4: return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0Fu;
+    default: return row[x];
+  }
+}
+
 // Sets what LastImageLoadError reports.
 void set_last_image_load_error(std::string text);
 
