@@ -7,8 +7,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <fstream>
 #include <string>
 
@@ -21,6 +26,28 @@
 #include "platform/message_queue.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
+
+namespace {
+
+// Bytes held through operator new, which every container of ours allocates
+// with: a message kept or leaked per event would show here, apart from the
+// driver's own memory, which moves the resident size by megabytes a run.
+std::atomic<long long> held_bytes{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block) throw std::bad_alloc();
+  held_bytes += static_cast<long long>(malloc_usable_size(block));
+  return block;
+}
+void operator delete(void* block) noexcept {
+  if (!block) return;
+  held_bytes -= static_cast<long long>(malloc_usable_size(block));
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -146,6 +173,7 @@ TEST_F(DemoLoop, InputFloodKeepsTheQueueShortAndEscapeStillEnds) {
   int x = 10, y = 10, sent = 2;
   std::size_t longest = 0;
   long rss_warm = 0;
+  long long held_warm = 0;
   for (int f = 0; f < FRAMES; ++f) {
     for (int i = 0; i < PER_FRAME; i += 2, sent += 2) {
       x = 10 + (sent / 2) % 60;
@@ -159,14 +187,23 @@ TEST_F(DemoLoop, InputFloodKeepsTheQueueShortAndEscapeStillEnds) {
     }
     ASSERT_TRUE(frame()) << "frame " << f;
     longest = std::max(longest, p::detail::queued_messages());
-    if (f == FRAMES / 4) rss_warm = resident_kib();
+    if (f == FRAMES / 4) {
+      rss_warm = resident_kib();
+      held_warm = held_bytes;
+    }
   }
   const long rss_end = resident_kib();
-  std::printf("flood of %d events over %d frames: longest queue %zu, resident %ld KiB after warm-up, %ld KiB at the end\n",
-              sent, FRAMES, longest, rss_warm, rss_end);
+  const long long held_end = held_bytes;
+  std::printf("flood of %d events over %d frames: longest queue %zu; held through new %lld bytes after warm-up, "
+              "%lld at the end; resident %ld KiB after warm-up, %ld KiB at the end\n",
+              sent, FRAMES, longest, held_warm, held_end, rss_warm, rss_end);
   EXPECT_GE(sent, EVENTS);
   EXPECT_LE(longest, 8u);
-  EXPECT_LT(rss_end - rss_warm, 4 * 1024) << "resident memory grew under the flood";
+  // A few messages' worth either way; one byte kept per event would be 75 KB.
+  EXPECT_LT(std::abs(held_end - held_warm), 4096) << "memory grew under the flood";
+  // The driver's own memory moves by a few megabytes; a copy of the flood kept
+  // anywhere would be tens.
+  EXPECT_LT(rss_end - rss_warm, 32 * 1024) << "resident memory grew under the flood";
   EXPECT_TRUE(SETGLKEY('S'));
   EXPECT_NE(app::SELMODE, 1);  // S stepped the texture meanwhile
 
