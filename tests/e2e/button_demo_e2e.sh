@@ -83,7 +83,7 @@ xdotool click 1
 xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2))
 xdotool click 1
 until_true 30 "click on the colour bar after the corner" clicks_reach 3
-[ "$(clicks)" -eq 3 ] && grep -q '^clicked 102: .*background 2' "$work/out" ||
+{ [ "$(clicks)" -eq 3 ] && grep -q '^clicked 102: .*background 2' "$work/out"; } ||
   fail "a click outside the shape counted"
 
 xdotool key --window "$window" Escape
