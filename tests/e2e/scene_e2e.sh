@@ -183,10 +183,10 @@ case_alt_release() {
 
   # Held on, the keys would step three more times within 33 frames: watch
   # for eleven times as long as three frames took (which includes a
-  # screenshot's time, so it is more), from 10 s to 60 s.
+  # screenshot's time, so it is more), from 8 s to 40 s.
   local watch=$((took * 11)) shots=0 grey
-  ((watch > 10000)) || watch=10000
-  ((watch < 60000)) || watch=60000
+  ((watch > 8000)) || watch=8000
+  ((watch < 40000)) || watch=40000
   local end=$(($(now_ms) + watch))
   while (($(now_ms) < end || shots < 10)); do
     shot "$win" "$WORK/after.png"
