@@ -212,7 +212,8 @@ TEST_F(DemoLoop, InputFloodKeepsTheQueueShortAndEscapeStillEnds) {
   key(SDLK_ESCAPE, true);
   int frames = 0;
   while (frame() && frames < 100) ++frames;
-  EXPECT_LE(frames, 8) << "frames from Escape to the end of the loop";
+  std::printf("frames from Escape (behind the releases) to the end of the loop: %d\n", frames + 1);
+  EXPECT_LE(frames + 1, 9) << "frames from Escape to the end of the loop";
   EXPECT_FALSE(ACTIVE);
   EXPECT_FALSE(SETGLKEY('S'));
   EXPECT_FALSE(SETGLKEY('Z'));
