@@ -26,7 +26,7 @@ void empty_queue() {
 }
 
 // Thread messages (no window), so no display is needed.
-void round(std::size_t i, bool full) {
+void flood_round(std::size_t i, bool full) {
   p::MSG m;
   p::PeekMessageA(&m, 0, 0, 0, p::PM_REMOVE);
   if (!full) p::PeekMessageA(&m, 0, 0, 0, p::PM_REMOVE);
@@ -38,7 +38,7 @@ void round(std::size_t i, bool full) {
 void prepare(bool full) {
   empty_queue();
   const std::size_t rounds = full ? p::detail::MESSAGE_QUEUE_LIMIT : 2;
-  for (std::size_t i = 0; i < rounds; ++i) round(i, true);
+  for (std::size_t i = 0; i < rounds; ++i) flood_round(i, true);
 }
 
 // This thread's processor time in seconds: on a shared machine the wall
@@ -53,7 +53,7 @@ double thread_seconds() {
 double seconds_per_round(bool full, std::size_t rounds) {
   prepare(full);
   const double start = thread_seconds();
-  for (std::size_t i = 0; i < rounds; ++i) round(i, full);
+  for (std::size_t i = 0; i < rounds; ++i) flood_round(i, full);
   return (thread_seconds() - start) / static_cast<double>(rounds);
 }
 
@@ -62,7 +62,7 @@ void BM_FloodRound(benchmark::State& state) {
   const bool full = state.range(0) != 0;
   prepare(full);
   std::size_t i = 0;
-  for (auto _ : state) round(i++, full);
+  for (auto _ : state) flood_round(i++, full);
   state.counters["queued"] = static_cast<double>(p::detail::queued_messages());
   empty_queue();
 }
