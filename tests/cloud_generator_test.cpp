@@ -8,7 +8,6 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -18,6 +17,7 @@
 #include "clouds/cloud_pixels.hpp"
 #include "clouds/high_cloud.hpp"
 #include "framework/runtime_check.hpp"
+#include "platform/win32.hpp"
 #include "support/gl_context.hpp"
 
 using namespace cloudgen;
@@ -245,7 +245,8 @@ TEST_F(CloudGenerator, WithoutAFixedSeedEveryCallDrawsFromTheClock) {
   GENTEXHIGHCLOUD2D(64, 8.0f, 150, 150, 150, 0, first);
   std::vector<std::uint8_t> one(64 * 64 * 4), two(64 * 64 * 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, one.data());
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The second generation must read a later tick.
+  for (const auto tick = platform::GetTickCount(); platform::GetTickCount() == tick;) std::this_thread::yield();
   GENTEXHIGHCLOUD2D(64, 8.0f, 150, 150, 150, 0, second);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, two.data());
   EXPECT_NE(first, second);
