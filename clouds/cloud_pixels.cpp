@@ -53,14 +53,21 @@ std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
   return bytes;
 }
 
-// A byte grid on the heap, written row by row; cleared to 0 when made.
+// Each height's texel: red, green, blue, alpha.
+using TexelTable = std::array<std::array<std::uint8_t, 4>, MAX_VAL>;
+
+// A byte grid written row by row, laid over the start of the picture's own
+// zeroed pixel buffer: the heights need a quarter of its bytes or a little
+// more (at most SIZE + 1 rows of 1.5 * SIZE + 1), and colouring them in place
+// (colour_in_place) saves a second buffer and its page faults.
 class HeightGrid {
  public:
-  HeightGrid(std::int32_t rows, std::int32_t columns)
-      : rows_(rows),
-        columns_(columns),
-        cells_(zeroed_bytes(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))) {}
-  std::uint8_t* row(std::int32_t r) { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
+  HeightGrid(std::vector<std::uint8_t>& buffer, std::int32_t rows, std::int32_t columns)
+      : rows_(rows), columns_(columns), cells_(buffer.data()) {
+    checked_index(static_cast<long long>(rows) * columns, 1, static_cast<long long>(buffer.size()));
+  }
+  std::int32_t columns() const { return columns_; }
+  std::uint8_t* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
   // Ends the program unless rows 0..last_row and columns 0..last_column lie in
   // the grid: one check for all the points a level touches.
   void check_reach(std::int32_t last_row, std::int32_t last_column) const {
@@ -70,7 +77,7 @@ class HeightGrid {
 
  private:
   std::int32_t rows_, columns_;
-  std::vector<std::uint8_t> cells_;
+  std::uint8_t* cells_;
 };
 
 // Nearest integer, halves to even, as the default rounding mode gives it.
@@ -289,15 +296,16 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
   }
 }
 
-// The open grid: rows 0..SIZE, columns as far as any level reaches.
-HeightGrid open_grid(std::int32_t size) {
+// The open grid's width: columns as far as any level reaches (its rows run
+// from 0 to SIZE).
+std::int32_t open_width(std::int32_t size) {
   std::int32_t last_column = size;
   const std::int32_t levels = open_level_count(size);
   for (std::int32_t L = 0; L < levels; ++L) {
     const Reach reach = open_reach(size, 1 << (levels - L));
     if (reach.cells >= 1) last_column = std::max(last_column, reach.last_column);
   }
-  return HeightGrid(size + 1, last_column + 1);
+  return last_column + 1;
 }
 
 // ---- The wrapped layout ----------------------------------------------------
@@ -395,7 +403,21 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<Wrap
   }
 }
 
-// Where the wrapped picture's first row and column lie on the grid. The
+// Where the wrapped picture's first row and column lie on the grid (see below):
+// every line is stored that many lines earlier, so that the grid's rows and
+// columns are the picture's.
+void store_from(std::vector<WrapAxis>& levels, std::int32_t origin, std::int32_t size) {
+  auto stored = [&](std::int32_t& line) {
+    if (line >= 0) line = line >= origin ? line - origin : line - origin + size;
+  };
+  for (WrapAxis& axis : levels) {
+    for (auto* lines : {&axis.first, &axis.next, &axis.middle})
+      for (std::int32_t& line : *lines) stored(line);
+    axis.last = size - 1;
+  }
+}
+
+// The wrapped picture's first row and column on the grid. The
 // wrapped grid has no edge, so any texel may come first and the picture tiles
 // the same way; what differs is which pair of lines meets at the picture's
 // border. Line 0 is the coarsest cut, and the lines of the coarse cuts carry
@@ -411,6 +433,20 @@ std::int32_t wrapped_origin(const std::vector<WrapAxis>& levels) {
   return 0;
 }
 
+// Each height of the picture's square to its texel, in place, from the last
+// texel back. Texel t = i * SIZE + j takes bytes 4t..4t + 3, and its height
+// lies at i * W + j, W the grid's width: never past 4t, since W is at most
+// 4 * SIZE, and past the heights of every texel before it. So each height is
+// read before anything writes over it.
+void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::vector<std::uint8_t>& pixels) {
+  checked_index(grid.columns(), size, 4LL * size);
+  for (std::int32_t i = size - 1; i >= 0; --i) {
+    const std::uint8_t* heights = grid.row(i);
+    std::uint8_t* out = pixels.data() + 4 * static_cast<std::size_t>(i) * size;
+    for (std::int32_t j = size - 1; j >= 0; --j) std::memcpy(out + 4 * j, texel[heights[j]].data(), 4);
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
@@ -424,41 +460,35 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   std::array<std::uint32_t, 256> PAL{};
   framework::GENFADE(0, 0, 0, PARAMS.R, PARAMS.G, PARAMS.B, PAL, 0, MAX_VAL - 1);
   // Each height's whole texel: red, green and blue of the ramp, the height as alpha.
-  std::array<std::array<std::uint8_t, 4>, 256> TEXEL{};
+  TexelTable TEXEL{};
   for (std::size_t h = 0; h < TEXEL.size(); ++h)
     TEXEL[h] = {static_cast<std::uint8_t>(PAL[h]), static_cast<std::uint8_t>(PAL[h] >> 8),
                 static_cast<std::uint8_t>(PAL[h] >> 16), static_cast<std::uint8_t>(h)};
 
+  if (SIZE == 0) return {};
+
+  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
   Pcg32 rng(PARAMS.SEED);
   auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
-  const bool wrapped = PARAMS.SEAMLESS && SIZE > 0;
-  HeightGrid grid = wrapped ? HeightGrid(SIZE, SIZE) : open_grid(SIZE);
-  std::int32_t origin = 0;
-  if (wrapped) {
-    const std::vector<WrapAxis> levels = wrap_levels(SIZE);
-    grid.row(0)[0] = seed_value();
+  if (PARAMS.SEAMLESS) {
+    HeightGrid grid(PIXELS, SIZE, SIZE);
+    std::vector<WrapAxis> levels = wrap_levels(SIZE);
+    const std::int32_t origin = wrapped_origin(levels);
+    store_from(levels, origin, SIZE);
+    const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
+    grid.row(corner)[corner] = seed_value();
     grow_wrapped(grid, PARAMS, levels, rng);
-    origin = wrapped_origin(levels);
+    colour_in_place(grid, SIZE, TEXEL, PIXELS);
   } else {
+    HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     // The four corners, drawn in this order.
     grid.row(0)[0] = seed_value();
     grid.row(0)[SIZE] = seed_value();
     grid.row(SIZE)[SIZE] = seed_value();
     grid.row(SIZE)[0] = seed_value();
     grow_open(grid, PARAMS, rng);
-  }
-
-  // The wrapped picture starts past the coarsest cut, see wrapped_origin.
-  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
-  std::uint8_t* out = PIXELS.data();
-  auto colour = [&](const std::uint8_t* heights, std::int32_t from, std::int32_t to) {
-    for (std::int32_t j = from; j < to; ++j, out += 4) std::memcpy(out, TEXEL[heights[j]].data(), 4);
-  };
-  for (std::int32_t i = 0; i < SIZE; ++i) {
-    const std::uint8_t* heights = grid.row(i + origin < SIZE ? i + origin : i + origin - SIZE);
-    colour(heights, origin, SIZE);
-    colour(heights, 0, origin);
+    colour_in_place(grid, SIZE, TEXEL, PIXELS);
   }
   return PIXELS;
 }
