@@ -139,12 +139,37 @@ struct CheckedNoise {
 struct ExtendedNoise {
   std::int32_t step, size;
   float scale;
-  std::int32_t draw(Pcg32& rng) const {
-    const float u = detail::unit_float(rng.next());
+  std::int32_t value(float u) const {
     return round_to_int32((static_cast<long double>(u) - 0.5L) * step / size * MAX_VAL *
                           static_cast<long double>(scale));
   }
+  std::int32_t draw(Pcg32& rng) const { return value(detail::unit_float(rng.next())); }
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
+};
+
+// The same values without extended precision wherever it cannot matter. The
+// true value is (u - 0.5) * STEP * MAX_VAL * SCALE, exact in double (24 bits
+// times 24 bits times a power of two), divided by SIZE; a double product by
+// 1 / SIZE misses it by a few parts in 2^53, the extended steps by less. Both
+// therefore round to the same integer unless the value lies within a hair of a
+// half, and only there (or, with a factor of 2^31 or more, everywhere) the
+// extended steps are taken.
+struct NearHalfNoise {
+  ExtendedNoise extended;
+  double numerator, reciprocal;
+  explicit NearHalfNoise(const ExtendedNoise& e)
+      : extended(e),
+        numerator(static_cast<double>(e.step) * MAX_VAL * static_cast<double>(e.scale)),
+        reciprocal(1.0 / e.size) {}
+  bool fast() const { return std::fabs(numerator * reciprocal) < 0x1p31; }
+  std::int32_t draw(Pcg32& rng) const {
+    const float u = detail::unit_float(rng.next());
+    const double v = (static_cast<double>(u) - 0.5) * numerator * reciprocal;
+    const double r = (v + SHIFTER) - SHIFTER;
+    if (std::fabs(std::fabs(v - r) - 0.5) <= std::fabs(v) * 0x1p-40) return extended.value(u);
+    return static_cast<std::int32_t>(r);
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return mean + noise; }
 };
 
 // CHECK: a height clamped to 0..255.
@@ -281,6 +306,15 @@ Pcg32 with_double_noise(double factor, Level level, Pcg32 rng) {
   return level(CheckedNoise{factor}, rng);
 }
 
+// Runs one level with the extended-precision noise, taking the shortcut where
+// no draw can leave 32 bits.
+template <class Level>
+Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng) {
+  const NearHalfNoise near_half(extended);
+  if (near_half.fast()) return level(near_half, rng);
+  return level(extended, rng);
+}
+
 void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
   const std::int32_t levels = open_level_count(P.SIZE);
   const bool exact = is_power_of_two(P.SIZE);
@@ -292,7 +326,7 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
       });
     };
     rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
-                : level(ExtendedNoise{step, P.SIZE, P.SCALE}, rng);
+                : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
   }
 }
 
