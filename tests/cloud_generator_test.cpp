@@ -117,9 +117,10 @@ TEST_F(CloudGenerator, AlphaFollowsTheDisplacementStepByStep) {
     int quality, mode;
     float scale;
   };
-  // 256 and 64 take the fast exact path; 200 and 767 the extended-precision one.
-  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},
-                        {200, 0, 8.0f}, {200, 2, 0.7f}, {767, 1, 8.0f}};
+  // 256 and 64 take the fast exact path; the others the extended-precision
+  // rule, which for 320 and 640 with this seed meets values next to a half.
+  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},  {200, 0, 8.0f},
+                        {200, 2, 0.7f}, {767, 1, 8.0f}, {320, 0, 8.0f}, {640, 2, 6.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "QUALITY " << c.quality << " MODE " << c.mode << " SCALE " << c.scale);
     const Texture t = generate(c.quality, c.mode, SEED, 150, 150, 150, c.scale);
