@@ -133,10 +133,10 @@ struct GlContext {
   // Called with this context current, before a frame is presented. Drivers
   // that present nothing (SDL's offscreen driver: an EGL pbuffer, whose swap
   // does no work) never make the program wait for the rasteriser, and Mesa's
-  // llvmpipe then queues up to 64 frames of binned draws (some 35 MB each at
-  // 800 x 600) instead of drawing them. Waiting here for the frame before this
-  // one keeps one frame in flight on every driver; where presenting already
-  // waits (X), the fence has long been signalled.
+  // llvmpipe then queues frames of binned draws (megabytes each at 800 x 600;
+  // a long run held 2.2 GB) faster than it draws them. Waiting for the frame
+  // before this one keeps one frame in flight on every driver; where
+  // presenting already waits (X), that frame's fence has long been signalled.
   void pace_frames() {
     if (!sync_looked_up) {
       sync_looked_up = true;
