@@ -8,10 +8,12 @@
 //
 // Prints "frame seconds rss_mib" samples and a summary; exits 1 when memory
 // grew after warm-up by more than a tenth or the two frames are the same.
+// SIGINT or SIGTERM ends the run early: 200 more frames, then the summary.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,9 @@
 #include "framework/window/gl_window.hpp"
 
 namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) { stop_requested = 1; }
 
 double resident_mib() {
   long pages = 0, resident = 0;
@@ -57,7 +62,7 @@ long parse(const char* text, long low, long high, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long frames = argc > 1 ? parse(argv[1], 400, 100000000, "FRAMES") : 100000;
+  long frames = argc > 1 ? parse(argv[1], 400, 100000000, "FRAMES") : 100000;
   const int width = argc > 3 ? static_cast<int>(parse(argv[2], 64, 8192, "WIDTH")) : 96;
   const int height = argc > 3 ? static_cast<int>(parse(argv[3], 64, 8192, "HEIGHT")) : 72;
   constexpr long APART = 200;
@@ -72,6 +77,9 @@ int main(int argc, char** argv) {
   app::SETUPGL();
   app::OPENGL_CREATELIST();
 
+  std::signal(SIGINT, request_stop);
+  std::signal(SIGTERM, request_stop);
+
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
   const long sample_every = std::max(1L, frames / 100);
@@ -82,6 +90,11 @@ int main(int argc, char** argv) {
     if (!app::FRAME()) {
       std::fprintf(stderr, "long_run: the demo ended by itself at frame %ld\n", frame);
       return 1;
+    }
+    if (stop_requested && frame < frames - APART) {
+      stop_requested = 0;
+      frames = frame + APART;
+      std::fprintf(stderr, "long_run: ending early, at frame %ld\n", frames);
     }
     if (frame == frames - APART) earlier = shown_frame(width, height);
     if (frame == frames) last = shown_frame(width, height);
@@ -106,7 +119,7 @@ int main(int argc, char** argv) {
       "%.1f MiB (x%.3f); last frame and frame %ld differ in %zu of %zu pixels\n",
       frames, width, height, seconds, static_cast<double>(frames) / seconds, warm_mib, warm_up, peak_after_warm_up,
       growth, frames - APART, differing, last.size() / 3);
-  const bool flat = growth <= 1.10;
+  const bool flat = warm_mib == 0 || growth <= 1.10;  // ended before warm-up: nothing to compare
   const bool drifting = differing > 0;
   if (!flat) std::printf("FAIL: memory grew after warm-up\n");
   if (!drifting) std::printf("FAIL: the clouds no longer drift\n");
