@@ -3,13 +3,15 @@
 // SwapBuffers and WGL's wglCreateContext, wglMakeCurrent and wglDeleteContext.
 // A pixel format is an SDL GL configuration that this driver has shown it can
 // make; contexts are compatibility-profile contexts, so OpenGL 1.1 fixed
-// function, evaluators and GLU all work. SwapBuffers keeps a context at most one
-// frame ahead of its finished frames, as a shown window's swap chain does.
+// function, evaluators and GLU all work. On a driver that shows nothing,
+// SwapBuffers keeps a context at most one frame ahead of its finished frames,
+// as a shown window's swap does by itself.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -130,13 +132,13 @@ struct GlContext {
     if (context) SDL_GL_DeleteContext(context);
   }
 
-  // Called with this context current, before a frame is presented. Drivers
-  // that present nothing (SDL's offscreen driver: an EGL pbuffer, whose swap
-  // does no work) never make the program wait for the rasteriser, and Mesa's
-  // llvmpipe then queues frames of binned draws (megabytes each at 800 x 600;
-  // a long run held 2.2 GB) faster than it draws them. Waiting for the frame
-  // before this one keeps one frame in flight on every driver; where
-  // presenting already waits (X), that frame's fence has long been signalled.
+  // Called with this context current, before a frame is presented on a
+  // driver that shows nothing. There (SDL's offscreen driver: an EGL pbuffer,
+  // whose swap does no work) nothing makes the program wait for the
+  // rasteriser, and Mesa's llvmpipe queued frames of binned draws (megabytes
+  // each at 800 x 600; a long run held 2.2 GB) faster than it drew them.
+  // Waiting for the frame before this one keeps one frame in flight, as a
+  // shown window's swap does by itself.
   void pace_frames() {
     if (!sync_looked_up) {
       sync_looked_up = true;
@@ -174,6 +176,12 @@ detail::HandleTable<GlContext>& context_table() {
 }
 
 HGLRC current_rc = 0;
+
+// Whether presenting a frame shows it nowhere, so the swap waits for nothing.
+bool presents_nothing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 }  // namespace
 
@@ -340,7 +348,8 @@ BOOL SwapBuffers(HDC dc) {
   if (!window || !window->sdl) return FALSE;
   // Child windows have no surface of their own: their pictures go over the frame.
   detail::composite_child_windows(window->self);
-  if (GlContext* context = context_table().find(current_rc)) context->pace_frames();
+  if (presents_nothing())
+    if (GlContext* context = context_table().find(current_rc)) context->pace_frames();
   SDL_GL_SwapWindow(window->sdl.get());
   return TRUE;
 }

@@ -69,7 +69,7 @@ fi
 printf '%s\n' "${samples[@]}" | awk -v status="$status" '
   { t[NR] = $1; r[NR] = $2; if ($2 > peak) peak = $2 }
   END {
-    warm = int(NR / 5) + 1
+    warm = int(NR / 5) + 2; if (warm > NR) warm = NR
     after = 0
     for (i = warm; i <= NR; ++i) if (r[i] > after) after = r[i]
     printf "summary: %d samples over %.1f s, exit %d; peak %.1f MiB; after warm-up (from %.1f s) %.1f MiB rising to %.1f MiB (x%.2f)\n",
