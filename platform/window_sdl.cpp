@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/dc_objects.hpp"
+#include "platform/startup_memory.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 
@@ -78,7 +79,10 @@ bool ensure_sdl_video() {
     // pixel-format probes make and drop windows before the first real one: each
     // time the whole driver was loaded, relocated and set up again. Holding a
     // reference for the life of the process loads it once.
-    if (state == 1) SDL_GL_LoadLibrary(nullptr);
+    if (state == 1) {
+      const StartupHeap heap;  // written on the other core meanwhile
+      SDL_GL_LoadLibrary(nullptr);
+    }
   }
   return state == 1;
 }

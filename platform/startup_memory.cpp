@@ -1,0 +1,43 @@
+// The heap written ahead while the GL driver loads (see startup_memory.hpp).
+// Builds on glibc's mallopt and the huge-page advice.
+#include "platform/startup_memory.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "platform/huge_pages.hpp"
+
+namespace platform::detail {
+
+StartupHeap::StartupHeap() {
+#if defined(__GLIBC__)
+  // Blocks of 128 KiB and more would otherwise each be a mapping of their
+  // own, fresh (and faulted in again) every time the driver asks for one, and
+  // freed heap at the top would go back to the system: both would waste what
+  // is written here.
+  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(STARTUP_HEAP_BYTES * 2)) != 1) return;
+  if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(STARTUP_HEAP_BYTES * 4)) != 1) return;
+  block_ = std::malloc(STARTUP_HEAP_BYTES);
+  if (!block_) return;
+  advise_huge_pages(block_, STARTUP_HEAP_BYTES);
+  try {
+    writer_ = std::thread([block = static_cast<unsigned char*>(block_)] {
+      for (std::size_t i = 0; i < STARTUP_HEAP_BYTES; i += 4096) static_cast<volatile unsigned char*>(block)[i] = 0;
+    });
+  } catch (...) {
+    // No second thread: the driver faults its pages in itself, as before.
+  }
+#endif
+}
+
+StartupHeap::~StartupHeap() {
+  if (writer_.joinable()) writer_.join();
+  std::free(block_);
+}
+
+}  // namespace platform::detail
