@@ -2,9 +2,7 @@
 // Builds on glibc's mallopt and the huge-page advice.
 #include "platform/startup_memory.hpp"
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,22 +20,28 @@ StartupHeap::StartupHeap() {
   // is written here.
   if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(STARTUP_HEAP_BYTES * 2)) != 1) return;
   if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(STARTUP_HEAP_BYTES * 4)) != 1) return;
-  block_ = std::malloc(STARTUP_HEAP_BYTES);
-  if (!block_) return;
-  advise_huge_pages(block_, STARTUP_HEAP_BYTES);
+  // Taken here, from the main thread's heap, which the driver allocates from.
+  void* block = std::malloc(STARTUP_HEAP_BYTES);
+  if (!block) return;
+  advise_huge_pages(block, STARTUP_HEAP_BYTES);
   try {
-    writer_ = std::thread([block = static_cast<unsigned char*>(block_)] {
-      for (std::size_t i = 0; i < STARTUP_HEAP_BYTES; i += 4096) static_cast<volatile unsigned char*>(block)[i] = 0;
+    writer_ = std::thread([block] {
+      auto* bytes = static_cast<volatile unsigned char*>(block);
+      for (std::size_t i = 0; i < STARTUP_HEAP_BYTES; i += 4096) bytes[i] = 0;
+      std::free(block);
     });
   } catch (...) {
-    // No second thread: the driver faults its pages in itself, as before.
+    std::free(block);  // no second thread: the driver faults its pages in itself, as before
   }
 #endif
 }
 
 StartupHeap::~StartupHeap() {
+  if (writer_.joinable()) writer_.detach();
+}
+
+void StartupHeap::wait() {
   if (writer_.joinable()) writer_.join();
-  std::free(block_);
 }
 
 }  // namespace platform::detail

@@ -37,7 +37,10 @@ TEST(StartupHeap, BlocksAfterTheLoadComeFromMemoryAlreadyWritten) {
   constexpr long pages = static_cast<long>(bytes / 4096);
   // Before: malloc maps a block this large afresh, one fault per page.
   ASSERT_GT(faults_writing(bytes), pages / 2);
-  { const d::StartupHeap heap; }
+  {
+    d::StartupHeap heap;
+    heap.wait();
+  }
   // After: the same request is served from the written heap, twice over.
   EXPECT_LT(faults_writing(bytes), pages / 100);
   EXPECT_LT(faults_writing(bytes), pages / 100);
