@@ -9,5 +9,6 @@ framework::CheckedArray<std::uint32_t, 0, 4> TEXCLOUD{};
 std::int32_t SELTYPE = 0;
 std::int32_t SELMODE = 1;
 float SELVOLUME = 2.5f;
+std::int32_t NEWSKYTIMER = 0;
 
 }  // namespace app

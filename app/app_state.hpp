@@ -15,5 +15,6 @@ extern framework::CheckedArray<std::uint32_t, 0, 4> TEXCLOUD;  // cloud texture 
 extern std::int32_t SELTYPE;                                // blending kind 0..4
 extern std::int32_t SELMODE;                                // cloud texture 0..2
 extern float SELVOLUME;                                     // slab thickness 0.5..4.0
+extern std::int32_t NEWSKYTIMER;                            // hold counter of R, 0..3
 
 }  // namespace app

@@ -1,10 +1,22 @@
-// The demo's entry and its frame loop (see entry.hpp).
+// The demo's entry and its frame loop (see entry.hpp), with what the command
+// line adds around them: cloud export without a window, the headless driver,
+// the window's size, screenshots, the frame-rate title, the benchmark line,
+// and signals that end the loop as Escape does.
 #include "app/entry.hpp"
 
 #include <GL/gl.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "app/frame.hpp"
+#include "app/png_file.hpp"
+#include "app/run_control.hpp"
 #include "app/scene.hpp"
+#include "app/sky.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
@@ -13,10 +25,176 @@
 
 namespace app {
 
-bool FRAME() {
+namespace {
+
+constexpr std::int32_t DEFAULT_WIDTH = 800;
+constexpr std::int32_t DEFAULT_HEIGHT = 600;
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+int fail(const std::string& why, int code) {
+  std::fprintf(stderr, "clouds: %s\n", why.c_str());
+  std::fflush(stderr);
+  return code;
+}
+
+// Whether a display can be opened. SDL's video set-up tries its drivers in
+// turn; without a session the Wayland one's libwayland-client prints "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment.", which tells a
+// user nothing the message below does not say better, so unless --verbose is
+// given the set-up runs with stderr closed off.
+bool display_ready(bool quiet) {
+  const QUIETSTDERR q(quiet);
+  return platform::GetSystemMetrics(platform::SM_CXSCREEN) > 0;
+}
+
+// The message for a machine without a display, naming the ways out.
+std::string no_display_message() {
+  const char* display = std::getenv("DISPLAY");
+  std::string why = display && *display
+                        ? std::string("no display could be opened: no X server answers at DISPLAY=") + display
+                        : "no display could be opened: DISPLAY is not set";
+  return why +
+         ".\n  Run it on a desktop, set DISPLAY to a running X server (for example DISPLAY=:0),"
+         "\n  or add --headless to draw without a display (with --frames N or --screenshot FILE.png).";
+}
+
+// The frame-rate title: a WM_TIMER with FPS_TIMER every FPS_INTERVAL ms for
+// the window procedure's title step, and one frame counted per frame.
+class FpsTicker {
+ public:
+  explicit FpsTicker(bool on) : on_(on), last_(Clock::now()) {
+    if (on_) framework::VIEWFPS = true;
+  }
+  // Before a frame: post the tick when its time has come.
+  std::int32_t before_frame() {
+    if (on_ && ms_since(last_) >= framework::FPS_INTERVAL) {
+      last_ = Clock::now();
+      platform::PostMessageA(framework::HWINDOW, platform::WM_TIMER, framework::FPS_TIMER, 0);
+    }
+    return framework::FPSCOUNT;
+  }
+  // After it: count it, and print the rate when the title step ran (it
+  // leaves the count at 0, from at least 1).
+  void after_frame(std::int32_t count_before) {
+    if (!on_) return;
+    const bool ticked = framework::FPSCOUNT != count_before;
+    if (ticked) {
+      char title[512] = {};
+      platform::GetWindowTextA(framework::HWINDOW, title, sizeof title);
+      const std::string text = title;
+      const std::size_t open = text.rfind('['), close = text.rfind(']');
+      if (open != std::string::npos && close != std::string::npos && close > open) {
+        std::printf("fps %s\n", text.substr(open + 1, close - open - 1).c_str());
+        std::fflush(stdout);
+      }
+    }
+    framework::FPSCOUNT = framework::checked_add(framework::FPSCOUNT, 1);
+  }
+
+ private:
+  bool on_;
+  Clock::time_point last_;
+};
+
+// Exports the clouds without any window or GL context.
+int export_clouds(const RUNOPTIONS& o) {
+  const std::uint32_t seed = o.SEED ? *o.SEED : CLOCKSEED();
+  if (o.VERBOSE) std::fprintf(stderr, "clouds: seed %u\n", seed);
+  const Clock::time_point start = Clock::now();
+  if (std::string error = EXPORTSKY(o.EXPORTDIR, seed, o.CLOUDSIZE, o.SEAMLESS); !error.empty())
+    return fail(error, FAILURE_EXIT_CODE);
+  if (o.VERBOSE) std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n",
+                              o.CLOUDSIZE, o.CLOUDSIZE, ms_since(start));
+  return 0;
+}
+
+// The drawable size asked for; "" or why it cannot be had.
+std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& height) {
+  width = DEFAULT_WIDTH;
+  height = DEFAULT_HEIGHT;
+  if (o.SIZEW <= 0) return {};
+  width = o.SIZEW;
+  height = o.SIZEH;
+  if (o.HEADLESS) return {};
+  const std::int32_t sw = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+  const std::int32_t sh = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+  if (width <= sw && height <= sh) return {};
+  return "--size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than the screen (" +
+         std::to_string(sw) + "x" + std::to_string(sh) + ")";
+}
+
+// How long the start-up's stages took, in ms.
+struct StartupTimes {
+  double loading = 0;  // process start to the run's start: the program and its libraries
+  double display = 0, window = 0, textures = 0, first_draw = 0;
+  double first_frame = 0;  // since the process started
+};
+
+// The frame loop: until ACTIVE goes, --frames are done or a signal comes,
+// each ending the run as Escape does, in the frame in which it is seen.
+// Returns the seconds from the first frame's start to the last frame's end.
+double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep) {
+  FpsTicker fps(o.FPS);
+  std::int64_t frames = 0;
+  bool first = true;
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    // A signal ends the run as Escape does: this frame is still drawn.
+    if (STOPREQUESTED() && framework::ACTIVE)
+      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    const std::int32_t counted = fps.before_frame();
+    const bool active = FRAME(keep);
+    fps.after_frame(counted);
+    if (first) {
+      first = false;
+      times.first_draw = ms_since(start);
+      times.first_frame = PROCESSMS();
+      if (o.VERBOSE)
+        std::fprintf(stderr,
+                     "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
+                     "GL set-up, pictures and clouds %.1f ms, first frame %.1f ms; first frame shown "
+                     "%.1f ms after the process started\n",
+                     times.loading, times.display, times.window, times.textures, times.first_draw,
+                     times.first_frame);
+    }
+    if (active && o.FRAMES > 0 && ++frames == o.FRAMES) {
+      // A scripted run ends exactly as Escape ends it.
+      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    }
+    if (!framework::ACTIVE) break;
+  }
+  return ms_since(start) / 1000.0;
+}
+
+// The last frame (RGB, rows from the bottom) as FILE; "" or what went wrong.
+std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture) {
+  PNGPICTURE shot;
+  shot.WIDTH = framework::WIDTH;
+  shot.HEIGHT = framework::HEIGHT;
+  shot.CHANNELS = 3;
+  shot.BOTTOMUP = true;
+  shot.PIXELS = picture;
+  return WRITEPNG(file, shot);
+}
+
+}  // namespace
+
+bool FRAME(std::vector<std::uint8_t>* PICTURE) {
   glClear(GL_COLOR_BUFFER_BIT);
   framework::SETGLMSG();
   OPENGL_DRAW();
+  // A window closed in this pass took its picture with it; the one before stays.
+  if (PICTURE && platform::IsWindow(framework::HWINDOW)) {
+    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  }
   platform::SwapBuffers(framework::DCWINDOW);
   return framework::ACTIVE;
 }
@@ -29,30 +207,64 @@ void SETUPGL() {
 }
 
 int RUN(const RUNOPTIONS& OPTIONS) {
+  const RUNOPTIONS& o = OPTIONS;
+  if (!o.EXPORTDIR.empty()) return export_clouds(o);
+  if (!o.SCREENSHOT.empty())
+    if (std::string why = CANWRITEFILE(o.SCREENSHOT); !why.empty())
+      return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
+
+  StartupTimes times;
+  times.loading = PROCESSMS();
+  Clock::time_point stage = Clock::now();
+  // The display-free driver draws with the same Mesa as a window would.
+  if (o.HEADLESS) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (!display_ready(!o.VERBOSE)) return fail(no_display_message(), FAILURE_EXIT_CODE);
+  times.display = ms_since(stage);
+
+  std::int32_t width = 0, height = 0;
+  if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_OPTION_EXIT_CODE);
+
+  SKY.SEEDED = o.SEED.has_value() || o.SEAMLESS || o.VERBOSE;
+  SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
+  SKY.SEAMLESS = o.SEAMLESS;
+  SKY.VERBOSE = o.VERBOSE;
+
   const std::int32_t answer =
-      OPTIONS.ANSWER ? OPTIONS.ANSWER
-                     : platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
-                                             platform::MB_YESNO | platform::MB_ICONQUESTION);
+      o.ANSWER ? o.ANSWER
+               : platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
+                                       platform::MB_YESNO | platform::MB_ICONQUESTION);
   framework::FULLSCREEN = answer != platform::IDNO;
+  // From here a signal ends the run as Escape would.
+  CATCHSTOPSIGNALS();
 
+  stage = Clock::now();
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
-  framework::CREATEOGLWINDOW(WINDOW_TITLE, 800, 600, 32, framework::FULLSCREEN);
+  framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
+  times.window = ms_since(stage);
 
+  stage = Clock::now();
   SETUPGL();
   OPENGL_CREATELIST();
+  times.textures = ms_since(stage);
 
-  std::int64_t frames = 0;
-  for (;;) {
-    const bool active = FRAME();
-    if (active && OPTIONS.FRAMES > 0 && ++frames == OPTIONS.FRAMES) {
-      // A scripted run ends exactly as Escape ends it.
-      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
-    }
-    if (!framework::ACTIVE) break;
-  }
+  std::vector<std::uint8_t> picture;
+  const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
 
+  int rc = 0;
+  if (!picture.empty())
+    if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
+      rc = fail(error, FAILURE_EXIT_CODE);
   framework::DELETEOGLWINDOW();
-  return 0;
+  RESTORESTOPSIGNALS();
+
+  if (o.BENCHMARK > 0) {
+    std::printf("frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f\n",
+                static_cast<long long>(o.BENCHMARK), seconds,
+                seconds > 0.0 ? static_cast<double>(o.BENCHMARK) / seconds : 0.0, times.first_frame,
+                PEAKRESIDENTMIB());
+    std::fflush(stdout);
+  }
+  return rc;
 }
 
 }  // namespace app

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -14,11 +17,26 @@ inline constexpr const char* QUESTION_CAPTION = "Video!";
 inline constexpr const char* WINDOW_TITLE =
     "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume";
 
+// The program's exit codes besides 0 (and 3, a run-time error): a display,
+// window or output file that could not be had; a bad command line.
+inline constexpr int FAILURE_EXIT_CODE = 1;
+inline constexpr int BAD_OPTION_EXIT_CODE = 2;
+
 // How a run is steered from the command line. By default the user is asked
 // and the loop runs until Escape or the window is closed.
 struct RUNOPTIONS {
   std::int32_t ANSWER = 0;       // 0: ask; platform::IDYES or IDNO: answered already
   std::int64_t FRAMES = 0;       // above 0: end like Escape after that many frames
+  std::optional<std::uint32_t> SEED;  // the start-up clouds from this seed, not the clock
+  bool VERBOSE = false;          // seed and start-up times on stderr, SDL's own warnings too
+  bool SEAMLESS = false;         // clouds that tile with no seam
+  std::string EXPORTDIR;         // not empty: write the clouds as PNG files there and end
+  std::int32_t CLOUDSIZE = 256;  // side of the exported clouds
+  std::string SCREENSHOT;        // not empty: the last frame drawn goes to this PNG file
+  bool HEADLESS = false;         // no display: SDL's offscreen driver, answered No
+  std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
+  bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
+  std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
 };
 
 // The GL set-up that follows the window's creation: projection and sky-blue
@@ -26,11 +44,14 @@ struct RUNOPTIONS {
 // scene's textures with OPENGL_CREATELIST.
 void SETUPGL();
 
-// Runs the demo; returns the process exit code (0).
+// Runs the demo as OPTIONS say; returns the process exit code: 0, or 1 when
+// no display can be opened or an output file cannot be written, 2 for a
+// --size larger than the screen.
 int RUN(const RUNOPTIONS& OPTIONS);
 
 // One pass of the frame loop: clear, at most one message, draw, swap. Returns
-// ACTIVE as it is after the swap.
-bool FRAME();
+// ACTIVE as it is after the swap. With PICTURE, the frame drawn is also read
+// into it (RGB, rows from the bottom) before the swap, while the window exists.
+bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr);
 
 }  // namespace app

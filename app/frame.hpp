@@ -1,6 +1,6 @@
 // Drawing one frame of the demo and its controls: the per-frame projection
 // reset, the four control keys (A blending kind, S cloud texture, Z/X slab
-// thickness), the camera, the light, the scene and the drifting cloud slab.
+// thickness, R new clouds), the camera, the light, the scene and the drifting cloud slab.
 // Builds on the framework's input state and GL set-up, the scene and the
 // cloud generator.
 #pragma once
@@ -21,7 +21,8 @@ void OPENGL_MOUSE2D();
 
 // The controls: each key counts the frames it has been held; its action fires
 // on the 3rd held frame and every 10th after, and the bounds are applied after
-// each key's block whether or not it was held.
+// each key's block whether or not it was held. R (new clouds) acts on its 3rd
+// held frame only, once per press.
 void OPENGL_KEYBOARD();
 
 // The cloud clock's next value: 0.0025 less than TIME_, wrapped back by one

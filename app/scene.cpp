@@ -1,7 +1,7 @@
 // The demo's content: start-up textures (four BMP pictures, three generated
 // cloud textures), the landscape drawn by SCENA and the floor's QUAD.
 // Builds on the texture toolkit (TEXTURELOADID, TEXTURESELECTID), the cloud
-// generator (GENTEXHIGHCLOUD2D), the shapes (CUBO2, LINEFREE, PUTGLTEAPOT),
+// textures (MAKESKY), the shapes (CUBO2, LINEFREE, PUTGLTEAPOT),
 // the vertex recorder, FINDNORMAL and the two-sided lighting switches.
 #include "app/scene.hpp"
 
@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "app/app_state.hpp"
-#include "clouds/high_cloud.hpp"
+#include "app/sky.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/shapes.hpp"
 #include "framework/render/vector_math.hpp"
@@ -62,15 +62,6 @@ const std::array<SCENEBOX, 24> SCENEBOXES{{
     {STONE_SLOT, 6.3f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
 }};
 
-namespace {
-
-// The cloud textures made at start-up: index into TEXCLOUD = generation mode.
-constexpr std::int32_t CLOUD_QUALITY = 256;
-constexpr float CLOUD_SCALE = 8.0f;
-constexpr std::int32_t CLOUD_GREY = 150;
-
-}  // namespace
-
 void OPENGL_TEXTURE() {
   framework::TEXTURELOADID("Floor04.bmp", FLOOR_SLOT);
   framework::TEXTURELOADID("rock.bmp", ROCK_SLOT);
@@ -80,10 +71,7 @@ void OPENGL_TEXTURE() {
 
 void OPENGL_CREATELIST() {
   OPENGL_TEXTURE();
-  // Each generation re-seeds from the clock, so every run has its own sky.
-  for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::GENTEXHIGHCLOUD2D(CLOUD_QUALITY, CLOUD_SCALE, CLOUD_GREY, CLOUD_GREY, CLOUD_GREY, mode,
-                                TEXCLOUD[mode]);
+  MAKESKY();
 }
 
 void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,

@@ -1,14 +1,90 @@
-// Time to make one 256 x 256 high-cloud texture in each mode, upload included,
-// on the tests' offscreen Mesa context. Start-up makes three of them; the aim is
-// well under a frame's time each (under 2 ms).
+// Time to make cloud pictures. The pixel generator at 256, 1024 and 4096, open
+// and wrapped, side by side with a plain diamond-square of the same sizes (a
+// wrap-around height grid, one noise draw from the same PCG32 per new point, or
+// three for the three-estimate mode, and nothing else: no range checks, no
+// colour ramp, no RGBA buffer) as the floor for this kind of algorithm. Compare
+// the two in one run: items per second counts texels, so equal rates across
+// sizes mean time in proportion to the pixel count. Then the whole start-up
+// texture, upload included, on the tests' offscreen Mesa context.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "clouds/cloud_pixels.hpp"
 #include "clouds/high_cloud.hpp"
+#include "clouds/pcg32.hpp"
 #include "support/gl_context.hpp"
 
-static void BM_GenTexHighCloud2D(benchmark::State& state) {
+namespace {
+
+constexpr float SCALE = 8.0f;
+
+// Plain diamond-square on a SIZE x SIZE torus (SIZE a power of two): each level
+// sets the cells' centres from their four corners, then the edges' midpoints
+// from their four neighbours, each plus noise scaled by the cell's edge.
+template <int DRAWS>
+std::vector<std::uint8_t> plain_diamond_square(int size, std::uint32_t seed) {
+  std::vector<std::uint8_t> map(static_cast<std::size_t>(size) * size);
+  cloudgen::detail::Pcg32 rng(seed);
+  const int mask = size - 1;
+  auto at = [&](int y, int x) -> std::uint8_t& {
+    return map[static_cast<std::size_t>(y & mask) * size + (x & mask)];
+  };
+  map[0] = static_cast<std::uint8_t>(cloudgen::detail::below(rng.next(), 256));
+  for (int step = size; step >= 2; step /= 2) {
+    const int h = step / 2;
+    const double factor = static_cast<double>(step) / size * 256 * SCALE;
+    auto value = [&](int sum4) {
+      int total = 0;
+      for (int k = 0; k < DRAWS; ++k) {
+        const double v = (static_cast<double>(cloudgen::detail::unit_float(rng.next())) - 0.5) * factor;
+        int x = sum4 / 4 + static_cast<int>((v + 0x1.8p52) - 0x1.8p52);
+        total += x < 0 ? 0 : (x > 255 ? 255 : x);
+      }
+      return static_cast<std::uint8_t>(total / DRAWS);
+    };
+    for (int y = 0; y < size; y += step)
+      for (int x = 0; x < size; x += step)
+        at(y + h, x + h) = value(at(y, x) + at(y + step, x) + at(y, x + step) + at(y + step, x + step));
+    for (int y = 0; y < size; y += step)
+      for (int x = 0; x < size; x += step) {
+        at(y, x + h) = value(at(y, x) + at(y, x + step) + at(y - h, x + h) + at(y + h, x + h));
+        at(y + h, x) = value(at(y, x) + at(y + step, x) + at(y + h, x - h) + at(y + h, x + h));
+      }
+  }
+  return map;
+}
+
+void BM_PlainDiamondSquare(benchmark::State& state) {
+  const auto size = static_cast<int>(state.range(0));
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    auto map = state.range(1) == 3 ? plain_diamond_square<3>(size, seed++)  //
+                                   : plain_diamond_square<1>(size, seed++);
+    benchmark::DoNotOptimize(map.data());
+  }
+  state.SetItemsProcessed(state.iterations() * size * size);
+}
+
+void BM_CloudPixels(benchmark::State& state) {
+  cloudgen::CLOUDPARAMS params;
+  params.SIZE = static_cast<std::int32_t>(state.range(0));
+  params.MODE = static_cast<std::int32_t>(state.range(1));
+  params.SEAMLESS = state.range(2) != 0;
+  params.SCALE = SCALE;
+  params.SEED = 1;
+  for (auto _ : state) {
+    auto pixels = cloudgen::CLOUDPIXELS(params);
+    benchmark::DoNotOptimize(pixels.data());
+    ++params.SEED;
+  }
+  state.SetItemsProcessed(state.iterations() * params.SIZE * params.SIZE);
+}
+
+void BM_GenTexHighCloud2D(benchmark::State& state) {
   testsupport::ensure_gl_context(64, 64);
   const auto mode = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
@@ -19,4 +95,14 @@ static void BM_GenTexHighCloud2D(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+}  // namespace
+
+// Floor and generator interleaved per size, so that a busy machine slows both alike.
+BENCHMARK(BM_PlainDiamondSquare)->ArgsProduct({{256}, {1, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloudPixels)->ArgsProduct({{256}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainDiamondSquare)->ArgsProduct({{1024}, {1, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPixels)->ArgsProduct({{1024}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDiamondSquare)->ArgsProduct({{4096}, {1, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPixels)->ArgsProduct({{4096}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenTexHighCloud2D)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

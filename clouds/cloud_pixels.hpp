@@ -2,6 +2,7 @@
 // sized to the request, coloured through a ramp from black to a given colour,
 // with the height as alpha. No GL and no shared state, so a program can make
 // cloud pictures without a window, on any thread, as often as it likes.
+// Builds on the texture toolkit (GENFADE; GENNEWTEXTURE for MAKECLOUDTEXTURE).
 #pragma once
 
 #include <cstdint>
@@ -21,15 +22,29 @@ struct CLOUDPARAMS {
   bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
 };
 
-// SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), laid out as the
-// texture upload takes them.
+// SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), row by row with
+// no padding (texel at row i, column j starts at byte 4 * (i * SIZE + j)), laid
+// out as the texture upload takes them. The same parameters always give the
+// same bytes. SIZE 0 and 1 are taken too (an empty picture, one texel), as
+// GENTEXHIGHCLOUD2D has always taken them. A SIZE outside 0..MAX_CLOUD_SIZE, a
+// colour whose ramp overflows, or a SCALE so large that the noise leaves 32 bits
+// ends the program with a run-time error, as every range fault here does, so a
+// caller that takes these values from a user checks them first.
+//
+// Without SEAMLESS the picture is the generator's classic one: rows 0 and 1
+// stay empty apart from texel (0, 0), and modes 1 and 2 leave some grid points
+// unset. With SEAMLESS the grid wraps around: every texel gets a value in modes
+// 0..2 and the picture tiles with no seam, for every size.
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 
-// CLOUDPIXELS handed to GL as a new repeating RGBA texture, left bound.
+// CLOUDPIXELS handed to GL as a new repeating RGBA texture (GENNEWTEXTURE:
+// GL_REPEAT, internal format 4, the framework's filters), left bound with
+// GL_TEXTURE_2D enabled. A GL context must be current.
 void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
 
 // The seed of start-up texture INDEX (0, 1, 2) made from one seed a user gives,
 // so that the three textures differ while one number reproduces them all.
+// Distinct indices always give distinct seeds.
 std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX);
 
 }  // namespace cloudgen

@@ -1,8 +1,9 @@
-// The high-cloud texture generator: a height field grown by midpoint
-// displacement on a 1024 x 1024 byte grid, coloured through a ramp from black to
-// a given colour, with the height as alpha, handed to GL as an RGBA texture.
-// Also the process-wide random generator it draws from. Builds on the texture
-// toolkit (GENFADE, PUTPIXELTEXTURE, GENNEWTEXTURE) and the layer's tick counter.
+// The high-cloud texture generator as the demo calls it: a height field grown
+// by midpoint displacement, coloured through a ramp from black to a given
+// colour, with the height as alpha, handed to GL as an RGBA texture. Also the
+// process-wide random generator and the generator's constants. Builds on the
+// pixel generator (cloud_pixels.hpp), the texture toolkit and the layer's tick
+// counter.
 #pragma once
 
 #include <array>
@@ -16,7 +17,9 @@ inline constexpr std::int32_t SIZELN2 = 8;
 // Number of height values: heights are 0..MAX_VAL - 1.
 inline constexpr std::int32_t MAX_VAL = 256;
 
-// A byte grid written MAP[row][column], whatever the texture's size.
+// The byte grid the generator was first made for, written MAP[row][column]; the
+// pixel generator now sizes its grid to the request, so only the limit on
+// QUALITY below still follows from it.
 using TMAP = std::array<std::array<std::uint8_t, 1024>, 1024>;
 
 // The process-wide uniform generator: RANDSEED restarts it, RANDOM(n) gives an
@@ -25,16 +28,19 @@ void RANDSEED(std::uint32_t SEED);
 std::int32_t RANDOM(std::int32_t N);
 float RANDOMFLOAT();
 
-// GENTEXHIGHCLOUD2D normally seeds the generator from the millisecond tick
+// GENTEXHIGHCLOUD2D normally seeds its generator from the millisecond tick
 // counter at every call; with a fixed seed set here it uses that instead, so a
 // test gets the same texture every time. std::nullopt returns to the clock.
+// Its draws come from a generator of the call's own (the same PCG32 sequence
+// as RANDSEED then RANDOM gives), not from the process-wide one.
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED);
 
 // A new QUALITY x QUALITY RGBA texture (QUALITY 0..767; anything else ends the
 // program with a run-time error before any texture is made). SCALE is the
 // strength of the noise, (R, G, B) the colour of height 255, MODE the
 // interpolation rule 0, 1 or 2 (others add no detail). The texture's name goes
-// to TEXTURE; it is left bound with GL_TEXTURE_2D enabled.
+// to TEXTURE; it is left bound with GL_TEXTURE_2D enabled. The same as
+// MAKECLOUDTEXTURE with SEAMLESS off and the seed from the clock.
 void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::int32_t G, std::int32_t B,
                        std::int32_t MODE, std::uint32_t& TEXTURE);
 

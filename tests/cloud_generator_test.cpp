@@ -1,16 +1,21 @@
 // The high-cloud texture generator with a fixed seed, read back from a real
 // Mesa context: the grid points the displacement never writes, the colour ramp,
 // the modes without detail, the size limits, and a plain step-by-step model of
-// the displacement that the texture's alpha must match exactly.
+// the displacement that the texture's alpha must match exactly. Then the pixel
+// generator on its own (no GL): the same bytes as the texture, sizes past the
+// old grid, seeds, and the wrapped pictures that tile without a seam.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "clouds/cloud_pixels.hpp"
 #include "clouds/high_cloud.hpp"
 #include "framework/runtime_check.hpp"
 #include "support/gl_context.hpp"
@@ -49,9 +54,14 @@ std::uint8_t first_seed(std::uint32_t seed = SEED) {
 }
 
 // The displacement written out step by step, in extended precision with the
-// library's rounding, drawing from the same generator.
+// library's rounding, drawing from the same generator. Sizes up to 1024 take
+// 8 levels; each doubling past 1024 adds one on top.
 std::vector<std::vector<int>> model_heights(int size, int mode, float scale, std::uint32_t seed) {
-  std::vector<std::vector<int>> map(1024, std::vector<int>(1024, 0));
+  int levels = 8;
+  while ((4 << levels) < size) ++levels;
+  // Rows reach SIZE, columns at most half a size past it.
+  const int rows = std::max(1024, size + 1), columns = std::max(1024, size + size / 2 + 1);
+  std::vector<std::vector<int>> map(rows, std::vector<int>(columns, 0));
   RANDSEED(seed);
   int step = 0;
   auto check = [](int x) { return std::clamp(x, 0, 255); };
@@ -63,8 +73,8 @@ std::vector<std::vector<int>> model_heights(int size, int mode, float scale, std
   map[0][size] = RANDOM(256);
   map[size][size] = RANDOM(256);
   map[size][0] = RANDOM(256);
-  for (int level = 0; level < 8; ++level) {
-    step = 256 >> level;
+  for (int level = 0; level < levels; ++level) {
+    step = (1 << levels) >> level;
     const int h = step / 2, n = (size - step) / step;
     for (int k = 1; k <= n; ++k)
       for (int m = 0; m <= n + 1; ++m) {
@@ -286,4 +296,229 @@ TEST(CloudGeneratorDeath, AnAbsurdScaleIsARunTimeError) {
         GENTEXHIGHCLOUD2D(256, 1e30f, 150, 150, 150, 0, texture);
       },
       testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE), "noise value outside the 32-bit range");
+}
+
+// ---- The pixel generator on its own ---------------------------------------
+
+namespace {
+
+CLOUDPARAMS params(std::int32_t size, std::int32_t mode, std::uint32_t seed, bool seamless,
+                   float scale = 8.0f) {
+  CLOUDPARAMS p;
+  p.SIZE = size;
+  p.MODE = mode;
+  p.SEED = seed;
+  p.SEAMLESS = seamless;
+  p.SCALE = scale;
+  return p;
+}
+
+struct Picture {
+  int size = 0;
+  std::vector<std::uint8_t> rgba;
+  explicit Picture(const CLOUDPARAMS& p) : size(p.SIZE), rgba(CLOUDPIXELS(p)) {}
+  int alpha(int i, int j) const { return rgba[4 * (static_cast<std::size_t>(i) * size + j) + 3]; }
+  // Mean |alpha difference| between row i and row i + 1 (the last with the
+  // first), and likewise between columns.
+  double rows_apart(int i) const {
+    double sum = 0;
+    for (int j = 0; j < size; ++j) sum += std::abs(alpha((i + 1) % size, j) - alpha(i, j));
+    return sum / size;
+  }
+  double columns_apart(int j) const {
+    double sum = 0;
+    for (int i = 0; i < size; ++i) sum += std::abs(alpha(i, (j + 1) % size) - alpha(i, j));
+    return sum / size;
+  }
+  int empty_rows_and_columns() const {
+    int empty = 0;
+    std::vector<long> columns(size, 0);
+    for (int i = 0; i < size; ++i) {
+      long row = 0;
+      for (int j = 0; j < size; ++j) {
+        row += alpha(i, j);
+        columns[j] += alpha(i, j);
+      }
+      empty += row == 0;
+    }
+    for (long column : columns) empty += column == 0;
+    return empty;
+  }
+};
+
+}  // namespace
+
+TEST_F(CloudGenerator, TheTextureHoldsExactlyThePixelFunctionsBytes) {
+  struct Case {
+    int size, mode;
+    float scale;
+  };
+  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {200, 2, 0.7f},
+                        {767, 1, 8.0f}, {64, 3, 8.0f},  {2, 0, 8.0f},   {1, 1, 8.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "SIZE " << c.size << " MODE " << c.mode << " SCALE " << c.scale);
+    const Texture t = generate(c.size, c.mode, SEED, 150, 120, 90, c.scale);
+    CLOUDPARAMS p = params(c.size, c.mode, SEED, false, c.scale);
+    p.G = 120;
+    p.B = 90;
+    EXPECT_TRUE(t.rgba == CLOUDPIXELS(p));
+  }
+  // The wrapped picture goes up the same way.
+  const CLOUDPARAMS wrapped = params(128, 2, SEED, true);
+  std::uint32_t name = 0;
+  MAKECLOUDTEXTURE(wrapped, name);
+  std::vector<std::uint8_t> read(128 * 128 * 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+  EXPECT_NE(name, 0u);
+  EXPECT_TRUE(read == CLOUDPIXELS(wrapped));
+}
+
+TEST(CloudPixels, SizesPastTheOldGridFollowTheModelWithMoreLevels) {
+  struct Case {
+    int size, mode;
+  };
+  for (const Case c : {Case{1025, 1}, Case{2048, 0}}) {
+    SCOPED_TRACE(testing::Message() << "SIZE " << c.size << " MODE " << c.mode);
+    const Picture picture(params(c.size, c.mode, SEED, false));
+    const auto map = model_heights(c.size, c.mode, 8.0f, SEED);
+    int mismatches = 0;
+    for (int i = 0; i < c.size; ++i)
+      for (int j = 0; j < c.size; ++j)
+        if (picture.alpha(i, j) != map[i][j] && ++mismatches < 5)
+          ADD_FAILURE() << "texel " << i << "," << j << ": " << picture.alpha(i, j) << " vs " << map[i][j];
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST(CloudPixels, EverySizeGivesAWholePictureThatItsSeedDecides) {
+  for (bool seamless : {false, true})
+    for (int size : {2, 3, 5, 17, 100, 255, 257, 1000, 1025})
+      for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "SIZE " << size << " MODE " << mode << " SEAMLESS " << seamless);
+        const std::vector<std::uint8_t> once = CLOUDPIXELS(params(size, mode, 77, seamless));
+        ASSERT_EQ(once.size(), static_cast<std::size_t>(size) * size * 4);
+        EXPECT_TRUE(once == CLOUDPIXELS(params(size, mode, 77, seamless)));
+        // Tiny open pictures hold little more than one seed, which two seeds may share.
+        if (size >= 5 || seamless) {
+          EXPECT_FALSE(once == CLOUDPIXELS(params(size, mode, 78, seamless)));
+        }
+      }
+}
+
+TEST(CloudPixels, TheLargestSizeCompletesWithDetailInEveryRow) {
+  const Picture open(params(MAX_CLOUD_SIZE, 0, SEED, false));
+  ASSERT_EQ(open.rgba.size(), std::size_t{8192} * 8192 * 4);
+  // Rows 0 and 1 are empty by design, and at this size the finest levels' noise
+  // rounds to nothing, so the rows just below them fade in from those; from a
+  // few rows down every row has detail.
+  int bare = 0;
+  for (int i = 16; i < open.size; ++i) {
+    int sum = 0;
+    for (int j = 0; j < open.size; ++j) sum += open.alpha(i, j);
+    bare += sum == 0;
+  }
+  EXPECT_EQ(bare, 0);
+  const Picture wrapped(params(MAX_CLOUD_SIZE, 1, SEED, true));
+  EXPECT_EQ(wrapped.empty_rows_and_columns(), 0);
+}
+
+TEST(CloudPixels, WrappedPicturesTileWithoutASeamInEveryMode) {
+  // Means over several seeds: one pair of rows varies a lot from picture to picture.
+  struct Sums {
+    double edge = 0, inside = 0;
+  };
+  auto measure = [](int size, int mode, bool seamless, Sums& rows, Sums& columns) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      const Picture p(params(size, mode, seed, seamless));
+      rows.edge += p.rows_apart(size - 1);
+      columns.edge += p.columns_apart(size - 1);
+      for (int k = 0; k + 1 < size; ++k) {
+        rows.inside += p.rows_apart(k) / (size - 1);
+        columns.inside += p.columns_apart(k) / (size - 1);
+      }
+      if (seamless) {
+        EXPECT_EQ(p.empty_rows_and_columns(), 0) << "seed " << seed;
+      }
+    }
+  };
+  for (int size : {256, 200})
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "SIZE " << size << " MODE " << mode);
+      Sums rows, columns;
+      measure(size, mode, true, rows, columns);
+      EXPECT_LE(rows.edge, 1.2 * rows.inside);
+      EXPECT_LE(columns.edge, 1.2 * columns.inside);
+      // The same measure sees the open picture's seam: its first rows are empty.
+      Sums open_rows, open_columns;
+      measure(size, mode, false, open_rows, open_columns);
+      EXPECT_GT(open_columns.edge, 2 * open_columns.inside);
+    }
+}
+
+TEST(CloudPixels, TheWrappedGridTakesItsNeighboursAcrossTheEdge) {
+  // The picture starts at the grid's line 1, so the grid's line 0 (its first,
+  // coarsest cut, met by cells from both sides only if the grid wraps) is the
+  // picture's last row and column. Across it the texels differ no more than
+  // across the cut at half the size, the next coarsest: both are the same kind
+  // of line of the same wrap-around grid.
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    double across_zero = 0, across_half = 0;
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+      const Picture p(params(256, mode, seed, true));
+      across_zero += p.rows_apart(254) + p.columns_apart(254);
+      across_half += p.rows_apart(126) + p.columns_apart(126);
+    }
+    EXPECT_LE(across_zero, 1.25 * across_half);
+    EXPECT_LE(across_half, 1.25 * across_zero);
+  }
+}
+
+TEST(CloudPixels, WithoutNoiseEveryWrappedTexelTakesTheSeed) {
+  // With SCALE 0 every value is a mean of values already there, so a point
+  // that the displacement skipped would show as 0 among the seed's value.
+  const std::uint8_t seed = first_seed();
+  ASSERT_NE(seed, 0);
+  for (int size : {2, 3, 4, 5, 6, 7, 31, 64, 100, 257})
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "SIZE " << size << " MODE " << mode);
+      const Picture p(params(size, mode, SEED, true, 0.0f));
+      int other = 0;
+      for (int i = 0; i < size; ++i)
+        for (int j = 0; j < size; ++j) other += p.alpha(i, j) != seed;
+      EXPECT_EQ(other, 0);
+      // The open layout leaves its first rows empty.
+      if (size >= 3) {
+        EXPECT_EQ(Picture(params(size, mode, SEED, false, 0.0f)).alpha(1, 1), 0);
+      }
+    }
+}
+
+TEST(CloudPixels, DerivedSeedsAreDistinctAndRepeatable) {
+  std::vector<std::uint32_t> seeds = {0u, 1u, 2u, 12345u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+  std::uint32_t x = 99;
+  for (int k = 0; k < 1000; ++k) seeds.push_back(x = x * 1664525u + 1013904223u);
+  for (std::uint32_t s : seeds) {
+    const std::set<std::uint32_t> three = {DERIVEDSEED(s, 0), DERIVEDSEED(s, 1), DERIVEDSEED(s, 2)};
+    ASSERT_EQ(three.size(), 3u) << s;
+    ASSERT_EQ(DERIVEDSEED(s, 1), DERIVEDSEED(s, 1));
+  }
+  // Neighbouring user seeds do not share textures either.
+  EXPECT_NE(DERIVEDSEED(1, 1), DERIVEDSEED(2, 0));
+  const std::vector<std::uint8_t> a = CLOUDPIXELS(params(64, 0, DERIVEDSEED(5, 0), false));
+  const std::vector<std::uint8_t> b = CLOUDPIXELS(params(64, 0, DERIVEDSEED(5, 1), false));
+  const std::vector<std::uint8_t> c = CLOUDPIXELS(params(64, 0, DERIVEDSEED(5, 2), false));
+  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(b == c);
+  EXPECT_FALSE(a == c);
+}
+
+TEST(CloudPixelsDeath, ASizeOutsideItsRangeEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int size : {-1, MAX_CLOUD_SIZE + 1}) {
+    SCOPED_TRACE(size);
+    EXPECT_EXIT(CLOUDPIXELS(params(size, 0, 1, false)),
+                testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+                "run-time error: CLOUDPIXELS: SIZE -?[0-9]+ outside 0..8192");
+  }
 }

@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick openbox
   apitrace python3
   clang libclang-rt-14-dev
+  libcli11-dev libpng-dev
 )
 
 missing=()

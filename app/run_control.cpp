@@ -1,0 +1,117 @@
+// Signals, quiet stderr and the process's own figures (see run_control.hpp).
+#include "app/run_control.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace app {
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+struct sigaction previous_int{}, previous_term{};
+bool caught = false;
+
+extern "C" void on_stop_signal(int) { stop_requested = 1; }
+
+}  // namespace
+
+void CATCHSTOPSIGNALS() {
+  stop_requested = 0;
+  struct sigaction action{};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, &previous_int);
+  sigaction(SIGTERM, &action, &previous_term);
+  caught = true;
+}
+
+void RESTORESTOPSIGNALS() {
+  if (!caught) return;
+  sigaction(SIGINT, &previous_int, nullptr);
+  sigaction(SIGTERM, &previous_term, nullptr);
+  caught = false;
+}
+
+bool STOPREQUESTED() { return stop_requested != 0; }
+
+QUIETSTDERR::QUIETSTDERR(bool QUIET) {
+  if (!QUIET) return;
+  std::fflush(stderr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved_ >= 0) dup2(null, STDERR_FILENO);
+  close(null);
+}
+
+QUIETSTDERR::~QUIETSTDERR() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
+namespace {
+
+double boottime_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// When the kernel made this process, on the clock of boottime_ms: field 22
+// of /proc/self/stat, in clock ticks since boot. 0 if unreadable.
+double process_created_ms() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos || close_paren + 2 > text.size()) return 0.0;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  // After the name, the state is field 3; the start time is field 22.
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long start_ticks = 0;
+  if (!(fields >> start_ticks)) return 0.0;
+  return static_cast<double>(start_ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Taken while the program's static objects are made: after the loader has
+// mapped the program and its libraries, before main.
+const double loaded_ms = boottime_ms();
+
+// The kernel counts from the fork, not from the exec; a shell may fork long
+// before it runs us (bash runs a script's last command in the forked
+// subshell itself). A gap beyond what loading could take means that, and the
+// start is then taken as when the program was loaded.
+constexpr double MOST_LOADING_MS = 2000.0;
+
+double started_ms() {
+  static const double started = [] {
+    const double created = process_created_ms();
+    return created > 0.0 && loaded_ms - created < MOST_LOADING_MS ? created : loaded_ms;
+  }();
+  return started;
+}
+
+}  // namespace
+
+double PROCESSMS() { return boottime_ms() - started_ms(); }
+
+double PEAKRESIDENTMIB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+}  // namespace app

@@ -1,0 +1,483 @@
+// The cloud generator's pixel work: midpoint displacement on a height grid
+// sized to the request (open at the edges, or wrapped around for pictures that
+// tile), then the colour ramp into RGBA texels. Builds on the texture toolkit's
+// GENFADE for the ramp and GENNEWTEXTURE for MAKECLOUDTEXTURE's upload, on the
+// run-time checks, and on a PCG32 engine of each call's own.
+//
+// Speed: every check that can be made for a whole level (the rows and columns
+// it reaches, the largest noise it can draw) is made once before the level, so
+// the inner loops only draw, add, clamp and store. The mode and the kind of
+// noise are template arguments for the same reason.
+#include "clouds/cloud_pixels.hpp"
+
+#include <GL/gl.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "clouds/high_cloud.hpp"
+#include "clouds/pcg32.hpp"
+#include "framework/runtime_check.hpp"
+#include "framework/texture/pixel_texture.hpp"
+
+namespace cloudgen {
+
+using detail::Pcg32;
+using framework::checked_add;
+using framework::checked_index;
+
+namespace {
+
+// A zeroed byte buffer of N bytes. A big one is first marked for transparent
+// huge pages: every fresh 4 KiB page costs a fault on its first touch, and on a
+// virtual machine a fault is dear (tens of microseconds on ours, where the
+// faults of a 4096 picture's buffers took longer than all its arithmetic); one
+// 2 MiB page costs one fault for 512 of them. Only a hint: where the system
+// ignores it, nothing changes.
+std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(n);
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+  if (n >= 2 * HUGE_PAGE) {
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t begin = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  bytes.resize(n);
+  return bytes;
+}
+
+// A byte grid on the heap, written row by row; cleared to 0 when made.
+class HeightGrid {
+ public:
+  HeightGrid(std::int32_t rows, std::int32_t columns)
+      : rows_(rows),
+        columns_(columns),
+        cells_(zeroed_bytes(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))) {}
+  std::uint8_t* row(std::int32_t r) { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
+  // Ends the program unless rows 0..last_row and columns 0..last_column lie in
+  // the grid: one check for all the points a level touches.
+  void check_reach(std::int32_t last_row, std::int32_t last_column) const {
+    checked_index(last_row, 0, rows_ - 1);
+    checked_index(last_column, 0, columns_ - 1);
+  }
+
+ private:
+  std::int32_t rows_, columns_;
+  std::vector<std::uint8_t> cells_;
+};
+
+// Nearest integer, halves to even, as the default rounding mode gives it.
+// Adding and taking away 1.5 * 2^52 (2^63 for extended precision) leaves no
+// fraction bits in the mantissa, so the sum rounds to an integer the way the
+// rounding mode says, without the cost of a library call.
+constexpr double SHIFTER = 0x1.8p52;
+
+[[noreturn]] void noise_out_of_range() {
+  framework::RUNTIME_ERROR("CLOUDPIXELS: noise value outside the 32-bit range");
+}
+
+// Anything outside the 32-bit range (only with an absurd SCALE) is a run-time error.
+std::int32_t round_to_int32(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) noise_out_of_range();
+  const double r = (v + SHIFTER) - SHIFTER;
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) noise_out_of_range();
+  return static_cast<std::int32_t>(r);
+}
+std::int32_t round_to_int32(long double v) {
+  if (!(v > -2147483649.0L && v < 2147483648.0L)) noise_out_of_range();
+  constexpr long double LONG_SHIFTER = 0x1.8p63L;
+  const long double r = (v + LONG_SHIFTER) - LONG_SHIFTER;
+  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) noise_out_of_range();
+  // r is a whole number: going through double is exact and avoids the x87
+  // control-word switch that a direct conversion costs.
+  return static_cast<std::int32_t>(static_cast<double>(r));
+}
+
+// The random offset of one level, three ways. Each gives the noise of a draw
+// and the sum of a mean and a noise.
+//
+// The offset is (u - 0.5) * STEP / SIZE * MAX_VAL * SCALE, u uniform in [0, 1).
+// When SIZE is a power of two every step of that product is exact in double
+// (u has 24 bits, SCALE 24, the rest are powers of two), so one double product
+// by a per-level factor gives the very value that extended precision gives.
+// Below 2^31 in magnitude the factor keeps every offset and every sum inside 32
+// bits, so that case needs no check at all.
+struct FastNoise {
+  double factor;
+  std::int32_t draw(Pcg32& rng) const {
+    const double v = (static_cast<double>(detail::unit_float(rng.next())) - 0.5) * factor;
+    return static_cast<std::int32_t>((v + SHIFTER) - SHIFTER);
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return mean + noise; }
+};
+
+// The same product, with a factor large enough that a draw may leave 32 bits.
+struct CheckedNoise {
+  double factor;
+  std::int32_t draw(Pcg32& rng) const {
+    return round_to_int32((static_cast<double>(detail::unit_float(rng.next())) - 0.5) * factor);
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
+};
+
+// Other sizes of the open layout: the product in extended precision, in the
+// order written above, as the generator has always computed it.
+struct ExtendedNoise {
+  std::int32_t step, size;
+  float scale;
+  std::int32_t draw(Pcg32& rng) const {
+    const float u = detail::unit_float(rng.next());
+    return round_to_int32((static_cast<long double>(u) - 0.5L) * step / size * MAX_VAL *
+                          static_cast<long double>(scale));
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
+};
+
+// CHECK: a height clamped to 0..255.
+inline std::uint8_t clamp_height(std::int32_t x) {
+  return static_cast<std::uint8_t>(x < 0 ? 0 : (x > MAX_VAL - 1 ? MAX_VAL - 1 : x));
+}
+
+// The values one cell writes, from its corners a (its origin), b (one step down),
+// c (diagonal) and d (one step right), each mode by its own rule. Every noised()
+// is a fresh draw; where one value takes three estimates they are drawn in the
+// order written, so each is its own statement.
+template <int MODE, class Noised>
+std::uint8_t centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+  if constexpr (MODE == 0) {
+    return noised((a + b + c + d) / 4);
+  } else if constexpr (MODE == 1) {
+    return noised((a + b + d) / 3);
+  } else {
+    const std::int32_t e1 = noised((a + b + c + d) / 4);
+    const std::int32_t e2 = noised((a + b + c) / 3);
+    const std::int32_t e3 = noised((a + b + c + d) / 4);
+    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+  }
+}
+// Half a step down from the origin, between a and b.
+template <int MODE, class Noised>
+std::uint8_t down_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+  if constexpr (MODE == 2) {
+    const std::int32_t e1 = noised((a + b + c + d) / 4);
+    const std::int32_t e2 = noised((a + b + d) / 3);
+    const std::int32_t e3 = noised((a + b) / 2);
+    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+  } else {
+    return noised((a + b) / 2);
+  }
+}
+// Half a step right of the origin, between a and d.
+template <int MODE, class Noised>
+std::uint8_t right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+  if constexpr (MODE == 2) {
+    const std::int32_t e1 = noised((a + d) / 2);
+    const std::int32_t e2 = noised((a + b + c + d) / 4);
+    const std::int32_t e3 = noised((a + d) / 2);
+    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+  } else {
+    return noised((a + d) / 2);
+  }
+}
+
+// A whole cell: centre, the point below the origin, the point right of it and,
+// in mode 0 only, the origin itself (the mean of it and the opposite corner).
+// Rows top (the origin's), middle and bottom; columns q, q + h and q1 (the next
+// corner's, which wraps to 0 in the wrapped layout).
+template <int MODE, class Noised>
+void write_cell(std::uint8_t* top, std::uint8_t* middle, const std::uint8_t* bottom, std::int32_t q,
+                std::int32_t qh, std::int32_t q1, Noised& noised) {
+  const std::int32_t a = top[q], b = bottom[q], c = bottom[q1], d = top[q1];
+  middle[qh] = centre_value<MODE>(a, b, c, d, noised);
+  middle[q] = down_value<MODE>(a, b, c, d, noised);
+  top[qh] = right_value<MODE>(a, b, c, d, noised);
+  if constexpr (MODE == 0) top[q] = noised((a + c) / 2);
+}
+
+// ---- The open layout -------------------------------------------------------
+//
+// Rows from 0 to SIZE, cell origins from STEP down and from 0 across, cells
+// reaching one STEP past SIZE across: the layout that the generator has always
+// had, grid points outside the picture included, since they feed the values
+// inside it.
+
+// SIZELN2 levels, the first cell 256 wide, serve every size up to 1024, the grid
+// they were made for. Each doubling of the size beyond that adds a level on top,
+// so the first cell stays at least a quarter of the size and the last is still
+// 2 wide: every level's grid of cells spans the whole picture.
+std::int32_t open_level_count(std::int32_t size) {
+  std::int32_t levels = SIZELN2;
+  while ((std::int64_t{4} << levels) < size) ++levels;
+  return levels;
+}
+
+// How far a level of cell edge STEP reaches: N rows of cells (none when N < 1)
+// and the last row and column its corners lie on.
+struct Reach {
+  std::int32_t cells;  // N: cell origins in rows STEP..N * STEP, columns 0..(N + 1) * STEP
+  std::int32_t last_row, last_column;
+};
+Reach open_reach(std::int32_t size, std::int32_t step) {
+  const std::int32_t n = (size - step) / step;
+  return {n, n * step + step, (n + 2) * step};
+}
+
+// Runs run(mode, rng) with the mode as a compile-time constant, so that each
+// mode's inner loop is its own; modes other than 0, 1 and 2 add no detail.
+template <class Run>
+Pcg32 by_mode(std::int32_t mode, Pcg32 rng, Run run) {
+  switch (mode) {
+    case 0: return run(std::integral_constant<int, 0>{}, rng);
+    case 1: return run(std::integral_constant<int, 1>{}, rng);
+    case 2: return run(std::integral_constant<int, 2>{}, rng);
+    default: return rng;
+  }
+}
+
+template <int MODE, class Noise>
+Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng) {
+  const Reach reach = open_reach(size, step);
+  if (reach.cells < 1) return rng;
+  grid.check_reach(reach.last_row, reach.last_column);
+  auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(rng))); };
+  const std::int32_t h = step / 2;
+  const std::int32_t last_origin = (reach.cells + 1) * step;
+  for (std::int32_t p = step; p <= reach.cells * step; p += step) {
+    std::uint8_t* top = grid.row(p);
+    std::uint8_t* middle = grid.row(p + h);
+    const std::uint8_t* bottom = grid.row(p + step);
+    for (std::int32_t q = 0; q <= last_origin; q += step)
+      write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
+  }
+  return rng;
+}
+
+bool is_power_of_two(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// The per-level factor of the noise, (STEP / SIZE) * MAX_VAL * SCALE.
+double noise_factor(std::int32_t step, std::int32_t size, float scale) {
+  return static_cast<double>(step) / size * MAX_VAL * static_cast<double>(scale);
+}
+
+// Runs one level with noise computed in double, unchecked where no draw can
+// leave 32 bits.
+template <class Level>
+Pcg32 with_double_noise(double factor, Level level, Pcg32 rng) {
+  if (std::fabs(factor) < 0x1p31) return level(FastNoise{factor}, rng);
+  return level(CheckedNoise{factor}, rng);
+}
+
+void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
+  const std::int32_t levels = open_level_count(P.SIZE);
+  const bool exact = is_power_of_two(P.SIZE);
+  for (std::int32_t L = 0; L < levels; ++L) {
+    const std::int32_t step = 1 << (levels - L);
+    auto level = [&](const auto& rum, Pcg32 r) {
+      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
+        return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m);
+      });
+    };
+    rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
+                : level(ExtendedNoise{step, P.SIZE, P.SCALE}, rng);
+  }
+}
+
+// The open grid: rows 0..SIZE, columns as far as any level reaches.
+HeightGrid open_grid(std::int32_t size) {
+  std::int32_t last_column = size;
+  const std::int32_t levels = open_level_count(size);
+  for (std::int32_t L = 0; L < levels; ++L) {
+    const Reach reach = open_reach(size, 1 << (levels - L));
+    if (reach.cells >= 1) last_column = std::max(last_column, reach.last_column);
+  }
+  return HeightGrid(size + 1, last_column + 1);
+}
+
+// ---- The wrapped layout ----------------------------------------------------
+//
+// The grid is SIZE x SIZE and the point at SIZE is the point at 0: a cell on
+// the last row or column takes its far corners from the first, so the
+// picture's last row and column grow from the same values as its first. The
+// first level is one cell the size of the whole picture, whose four corners are
+// the one seed at (0, 0); each level halves every cell, until every cell is one
+// texel: all points get a value.
+//
+// Sizes that are not powers of two are cut the same way: a cell of edge n is
+// halved at n div 2, so at each level the cells' edges differ by at most one,
+// and a cell one texel high (or wide) is only cut the other way, writing just
+// the one new point on its edge. For a power of two this is the plain halving.
+// The noise of a level follows its widest cell.
+
+// One level along one axis (rows and columns are cut alike): each cell's first
+// line, the next cell's first line (0 after the last) and its midline, or -1
+// when the cell is one line thick.
+struct WrapAxis {
+  std::vector<std::int32_t> first, next, middle;
+  std::int32_t step = 0;  // the widest cell
+  std::int32_t last = 0;  // the largest line named
+};
+
+std::vector<WrapAxis> wrap_levels(std::int32_t size) {
+  std::vector<WrapAxis> levels;
+  std::vector<std::int32_t> cuts{0};
+  for (;;) {
+    WrapAxis axis;
+    std::vector<std::int32_t> finer;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      const std::int32_t begin = cuts[i];
+      const std::int32_t end = i + 1 < cuts.size() ? cuts[i + 1] : size;
+      const std::int32_t edge = end - begin;
+      axis.step = std::max(axis.step, edge);
+      axis.first.push_back(begin);
+      axis.next.push_back(end == size ? 0 : end);
+      axis.middle.push_back(edge >= 2 ? begin + edge / 2 : -1);
+      axis.last = std::max(axis.last, std::max(begin, axis.middle.back()));
+      finer.push_back(begin);
+      if (edge >= 2) finer.push_back(begin + edge / 2);
+    }
+    if (axis.step < 2) break;
+    levels.push_back(std::move(axis));
+    cuts = std::move(finer);
+  }
+  return levels;
+}
+
+template <int MODE, class Noise>
+Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
+  // Every line a level names lies below SIZE: one check for the level.
+  grid.check_reach(axis.last, axis.last);
+  auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(rng))); };
+  const std::size_t cells = axis.first.size();
+  const std::int32_t* first = axis.first.data();
+  const std::int32_t* next = axis.next.data();
+  const std::int32_t* middle = axis.middle.data();
+  for (std::size_t i = 0; i < cells; ++i) {
+    std::uint8_t* top = grid.row(first[i]);
+    const std::uint8_t* bottom = grid.row(next[i]);
+    if (middle[i] >= 0) {
+      std::uint8_t* mid = grid.row(middle[i]);
+      for (std::size_t j = 0; j < cells; ++j) {
+        if (middle[j] >= 0) {
+          write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
+        } else {
+          const std::int32_t q = first[j], q1 = next[j];
+          mid[q] = down_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
+        }
+      }
+    } else {
+      for (std::size_t j = 0; j < cells; ++j) {
+        if (middle[j] < 0) continue;
+        const std::int32_t q = first[j], q1 = next[j];
+        top[middle[j]] = right_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
+      }
+    }
+  }
+  return rng;
+}
+
+void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
+  for (const WrapAxis& axis : levels) {
+    const double factor = noise_factor(axis.step, P.SIZE, P.SCALE);
+    auto level = [&](const auto& rum, Pcg32 r) {
+      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
+        return wrap_level<decltype(mode)::value>(grid, axis, rum, m);
+      });
+    };
+    // Any size is computed in double here: there is no earlier result to match.
+    rng = with_double_noise(factor, level, rng);
+  }
+}
+
+// Where the wrapped picture's first row and column lie on the grid. The
+// wrapped grid has no edge, so any texel may come first and the picture tiles
+// the same way; what differs is which pair of lines meets at the picture's
+// border. Line 0 is the coarsest cut, and the lines of the coarse cuts carry
+// the modes' grain: modes 1 and 2 weigh a cell's corners unevenly, so texels
+// across a coarse cut differ more than most neighbours (inside the picture as
+// much as at its border). Starting at the first line that the finest level
+// writes puts an ordinary pair of neighbours at the border (for a power of two,
+// line 1) and the coarsest cut's crease inside the picture, among the others.
+std::int32_t wrapped_origin(const std::vector<WrapAxis>& levels) {
+  if (levels.empty()) return 0;
+  for (std::int32_t m : levels.back().middle)
+    if (m >= 0) return m;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
+  const std::int32_t SIZE = PARAMS.SIZE;
+  if (SIZE < 0 || SIZE > MAX_CLOUD_SIZE) {
+    char what[96];
+    std::snprintf(what, sizeof what, "CLOUDPIXELS: SIZE %d outside 0..%d", SIZE, MAX_CLOUD_SIZE);
+    framework::RUNTIME_ERROR(what);
+  }
+  // The ramp first: a colour out of range is a run-time error before any work.
+  std::array<std::uint32_t, 256> PAL{};
+  framework::GENFADE(0, 0, 0, PARAMS.R, PARAMS.G, PARAMS.B, PAL, 0, MAX_VAL - 1);
+  // Each height's whole texel: red, green and blue of the ramp, the height as alpha.
+  std::array<std::array<std::uint8_t, 4>, 256> TEXEL{};
+  for (std::size_t h = 0; h < TEXEL.size(); ++h)
+    TEXEL[h] = {static_cast<std::uint8_t>(PAL[h]), static_cast<std::uint8_t>(PAL[h] >> 8),
+                static_cast<std::uint8_t>(PAL[h] >> 16), static_cast<std::uint8_t>(h)};
+
+  Pcg32 rng(PARAMS.SEED);
+  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
+  const bool wrapped = PARAMS.SEAMLESS && SIZE > 0;
+  HeightGrid grid = wrapped ? HeightGrid(SIZE, SIZE) : open_grid(SIZE);
+  std::int32_t origin = 0;
+  if (wrapped) {
+    const std::vector<WrapAxis> levels = wrap_levels(SIZE);
+    grid.row(0)[0] = seed_value();
+    grow_wrapped(grid, PARAMS, levels, rng);
+    origin = wrapped_origin(levels);
+  } else {
+    // The four corners, drawn in this order.
+    grid.row(0)[0] = seed_value();
+    grid.row(0)[SIZE] = seed_value();
+    grid.row(SIZE)[SIZE] = seed_value();
+    grid.row(SIZE)[0] = seed_value();
+    grow_open(grid, PARAMS, rng);
+  }
+
+  // The wrapped picture starts past the coarsest cut, see wrapped_origin.
+  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
+  std::uint8_t* out = PIXELS.data();
+  auto colour = [&](const std::uint8_t* heights, std::int32_t from, std::int32_t to) {
+    for (std::int32_t j = from; j < to; ++j, out += 4) std::memcpy(out, TEXEL[heights[j]].data(), 4);
+  };
+  for (std::int32_t i = 0; i < SIZE; ++i) {
+    const std::uint8_t* heights = grid.row(i + origin < SIZE ? i + origin : i + origin - SIZE);
+    colour(heights, origin, SIZE);
+    colour(heights, 0, origin);
+  }
+  return PIXELS;
+}
+
+void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
+  const std::vector<std::uint8_t> PIXELS = CLOUDPIXELS(PARAMS);
+  framework::GENNEWTEXTURE(PARAMS.SIZE, PARAMS.SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
+}
+
+std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) {
+  // An odd multiple of INDEX keeps distinct indices apart, and the finaliser
+  // (a bijection of 32-bit words) spreads neighbouring seeds over the whole range.
+  std::uint32_t x = SEED + 0x9E3779B9u * static_cast<std::uint32_t>(INDEX);
+  x ^= x >> 16;
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35u;
+  x ^= x >> 16;
+  return x;
+}
+
+}  // namespace cloudgen

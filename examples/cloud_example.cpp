@@ -1,0 +1,42 @@
+// The cloud generator as a library: one call makes a cloud picture's RGBA
+// pixels, with no window and no GL, and this program writes them as a binary
+// PPM file (the colour channels: grey clouds on black) that any image viewer
+// opens. Builds on clouds/cloud_pixels.hpp only.
+//
+//   cloud_example [FILE.ppm [SIZE [SEED [seamless]]]]    (cloud.ppm 256 1)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "clouds/cloud_pixels.hpp"
+
+int main(int argc, char** argv) {
+  const char* file = argc > 1 ? argv[1] : "cloud.ppm";
+  cloudgen::CLOUDPARAMS params;  // 256 x 256, SCALE 8, grey 150, mode 0
+  if (argc > 2) params.SIZE = std::atoi(argv[2]);
+  if (argc > 3) params.SEED = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+  params.SEAMLESS = argc > 4 && std::strcmp(argv[4], "seamless") == 0;
+  if (params.SIZE < cloudgen::MIN_CLOUD_SIZE || params.SIZE > cloudgen::MAX_CLOUD_SIZE) {
+    std::fprintf(stderr, "cloud_example: SIZE must be %d..%d\n", cloudgen::MIN_CLOUD_SIZE,
+                 cloudgen::MAX_CLOUD_SIZE);
+    return 2;
+  }
+
+  const std::vector<std::uint8_t> rgba = cloudgen::CLOUDPIXELS(params);
+
+  std::FILE* out = std::fopen(file, "wb");
+  if (!out) {
+    std::perror(file);
+    return 1;
+  }
+  std::fprintf(out, "P6\n%d %d\n255\n", params.SIZE, params.SIZE);
+  for (std::size_t texel = 0; texel < rgba.size(); texel += 4) std::fwrite(&rgba[texel], 1, 3, out);
+  if (std::fclose(out) != 0) {
+    std::perror(file);
+    return 1;
+  }
+  std::printf("%s: %d x %d clouds, seed %u%s\n", file, params.SIZE, params.SIZE, params.SEED,
+              params.SEAMLESS ? ", seamless" : "");
+  return 0;
+}

@@ -1,0 +1,168 @@
+// The command line: the parser's results for good command lines, and every
+// way a command line or its output path can be wrong, run against the real
+// binary (exit code, message, no file left behind), with --version and the
+// message of a machine with no display in the same table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "platform/win32_types.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+using testsupport::EnvChanges;
+
+app::PARSEDOPTIONS parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "clouds");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return app::PARSEOPTIONS(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, NoOptionAsksAndRunsUntilEscape) {
+  const app::PARSEDOPTIONS p = parse({});
+  EXPECT_EQ(p.EXITCODE, -1);
+  EXPECT_EQ(p.OPTIONS.ANSWER, 0);
+  EXPECT_EQ(p.OPTIONS.FRAMES, 0);
+  EXPECT_FALSE(p.OPTIONS.SEED.has_value());
+  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
+  EXPECT_TRUE(p.OPTIONS.EXPORTDIR.empty() && p.OPTIONS.SCREENSHOT.empty());
+  EXPECT_EQ(p.OPTIONS.SIZEW, 0);
+  EXPECT_TRUE(p.OUT.empty() && p.ERR.empty());
+}
+
+// Whatever a caller hands in gives an answer, never a crash or an exception.
+TEST(Options, AnyArgumentVectorIsTaken) {
+  EXPECT_EQ(app::PARSEOPTIONS(0, nullptr).EXITCODE, -1);
+  const char* only_name[] = {"clouds"};
+  EXPECT_EQ(app::PARSEOPTIONS(1, only_name).EXITCODE, -1);
+  const char* with_null[] = {"clouds", nullptr};
+  EXPECT_EQ(app::PARSEOPTIONS(2, with_null).EXITCODE, 2);
+  EXPECT_EQ(parse({"--frames", "99999999999999999999999"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--size", "x"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--size", "64x"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--frames", "1", "--frames", "2"}).EXITCODE, 2);
+  EXPECT_EQ(parse({"--"}).EXITCODE, -1);
+}
+
+TEST(Options, ValuesReachTheRun) {
+  const app::PARSEDOPTIONS p =
+      parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768", "--screenshot", "a.png",
+             "--seamless", "--verbose", "--fps"});
+  ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
+  EXPECT_EQ(p.OPTIONS.SEED, 4294967295u);
+  EXPECT_TRUE(p.OPTIONS.HEADLESS);
+  EXPECT_EQ(p.OPTIONS.ANSWER, platform::IDNO);  // headless is the windowed answer
+  EXPECT_EQ(p.OPTIONS.FRAMES, 7);
+  EXPECT_EQ(p.OPTIONS.SIZEW, 1024);
+  EXPECT_EQ(p.OPTIONS.SIZEH, 768);
+  EXPECT_EQ(p.OPTIONS.SCREENSHOT, "a.png");
+  EXPECT_TRUE(p.OPTIONS.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
+
+  const app::PARSEDOPTIONS e = parse({"--export-clouds", "out", "--cloud-size", "2", "--seed", "0"});
+  ASSERT_EQ(e.EXITCODE, -1) << e.ERR;
+  EXPECT_EQ(e.OPTIONS.EXPORTDIR, "out");
+  EXPECT_EQ(e.OPTIONS.CLOUDSIZE, 2);
+  EXPECT_EQ(e.OPTIONS.SEED, 0u);
+  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.CLOUDSIZE, 256);
+
+  // A benchmark is a headless run of that many frames; "010" is ten.
+  const app::PARSEDOPTIONS b = parse({"--benchmark", "010"});
+  ASSERT_EQ(b.EXITCODE, -1) << b.ERR;
+  EXPECT_EQ(b.OPTIONS.BENCHMARK, 10);
+  EXPECT_EQ(b.OPTIONS.FRAMES, 10);
+  EXPECT_TRUE(b.OPTIONS.HEADLESS);
+  EXPECT_EQ(parse({"--fullscreen"}).OPTIONS.ANSWER, platform::IDYES);
+  EXPECT_EQ(parse({"--windowed"}).OPTIONS.ANSWER, platform::IDNO);
+}
+
+// One command line run by the real binary and what must come of it.
+struct Case {
+  const char* what;
+  std::vector<std::string> args;  // "{dir}" stands for a fresh folder, "{file}" for a plain file in it
+  int code;
+  const char* stream;             // "out" or "err": where the message goes
+  std::vector<std::string> says;  // texts the message holds
+  EnvChanges env = {};
+  std::vector<std::string> not_said = {};
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"unknown option", {"--bogus"}, 2, "err", {"clouds: ", "--bogus", "Try 'clouds --help'"}},
+      {"a stray word", {"fast"}, 2, "err", {"clouds: ", "fast"}},
+      {"missing value", {"--seed"}, 2, "err", {"clouds: ", "--seed"}},
+      {"missing value at the end", {"--headless", "--screenshot"}, 2, "err", {"--screenshot"}},
+      {"non-number", {"--frames", "12x"}, 2, "err", {"--frames", "whole number", "12x"}},
+      {"hexadecimal", {"--seed", "0x10"}, 2, "err", {"--seed", "0x10"}},
+      {"negative", {"--frames", "-3"}, 2, "err", {"--frames", "-3"}},
+      {"seed out of range", {"--seed", "4294967296"}, 2, "err", {"--seed", "0 to 4294967295"}},
+      {"cloud size out of range", {"--export-clouds", "{dir}", "--cloud-size", "8193"}, 2, "err",
+       {"--cloud-size", "2 to 8192"}},
+      {"cloud size of 1", {"--export-clouds", "{dir}", "--cloud-size", "1"}, 2, "err", {"--cloud-size"}},
+      {"window too small", {"--size", "63x600"}, 2, "err", {"--size", "64 to 8192"}},
+      {"window size without x", {"--size", "800"}, 2, "err", {"--size", "WIDTHxHEIGHT"}},
+      {"headless window too large", {"--headless", "--size", "8193x64"}, 2, "err", {"--size"}},
+      {"--frames 0", {"--frames", "0"}, 2, "err", {"--frames", "1 to 2147483647", "'0'"}},
+      {"--benchmark 0", {"--benchmark", "0"}, 2, "err", {"--benchmark"}},
+      {"windowed and full screen", {"--windowed", "--fullscreen"}, 2, "err", {"--windowed", "--fullscreen"}},
+      {"headless and full screen", {"--headless", "--fullscreen"}, 2, "err", {"--headless"}},
+      {"cloud size without export", {"--cloud-size", "64"}, 2, "err", {"--cloud-size", "--export-clouds"}},
+      {"export with a window option", {"--export-clouds", "{dir}", "--frames", "3"}, 2, "err",
+       {"--export-clouds", "--frames"}},
+      {"empty export folder", {"--export-clouds", ""}, 2, "err", {"--export-clouds"}},
+      {"export below a plain file", {"--export-clouds", "{file}/clouds"}, 1, "err",
+       {"clouds: ", "cannot make the folder", "{file}/clouds"}},
+      {"screenshot below a plain file", {"--headless", "--frames", "1", "--screenshot", "{file}/shot.png"}, 1,
+       "err", {"clouds: ", "screenshot", "{file}"}},
+      {"screenshot in a missing folder", {"--headless", "--frames", "1", "--screenshot", "{dir}/no/shot.png"}, 1,
+       "err", {"{dir}/no", "No such file or directory"}},
+      {"screenshot onto a folder", {"--headless", "--frames", "1", "--screenshot", "{dir}"}, 1, "err",
+       {"is a folder"}},
+      {"--version", {"--version"}, 0, "out", {"clouds 1."}},
+      {"--help", {"--help"}, 0, "out", {"usage: clouds", "--seed", "--export-clouds", "--headless"}},
+      {"no display", {"--frames", "1"}, 1, "err",
+       {"no display could be opened", "DISPLAY is not set", "DISPLAY=", "--headless"},
+       testsupport::no_display(), {"XDG_RUNTIME_DIR", "Impossibile"}},
+      {"a display that does not answer", {"--windowed", "--frames", "1"}, 1, "err",
+       {"no X server answers at DISPLAY=:97", "--headless"},
+       {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
+       {"XDG_RUNTIME_DIR"}},
+  };
+  return table;
+}
+
+std::string filled(std::string text, const testsupport::TempDir& dir) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.path()},
+                                   std::pair<std::string, std::string>{"{file}", dir / "plain"}}) {
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+TEST(OptionsBinary, EachBadCommandLineEndsWithItsCodeAndSaysWhy) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    std::ofstream(dir / "plain") << "not a folder";
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(filled(a, dir));
+    const testsupport::Finished r = testsupport::run_clouds(args, c.env);
+    EXPECT_EQ(r.code, c.code) << "stderr: " << r.err;
+    const std::string& message = std::string(c.stream) == "out" ? r.out : r.err;
+    for (const auto& text : c.says) EXPECT_NE(message.find(filled(text, dir)), std::string::npos)
+        << "'" << filled(text, dir) << "' not in: " << message;
+    for (const auto& text : c.not_said) EXPECT_EQ(r.err.find(text), std::string::npos) << r.err;
+    // Nothing half-written: the folder holds only what the case put there.
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"});
+    if (c.code == 2) {
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+  }
+}
+
+}  // namespace

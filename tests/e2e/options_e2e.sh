@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The run options on a real X display (the shared Xvfb server): the window's
+# size, a screenshot of a window, the frame-rate title, SIGTERM during a
+# windowed run, and the key R.
+# Usage: options_e2e.sh CASE   (cases at the bottom)
+# Environment: CLOUDS_BIN (the binary), E2E_STATE (the Xvfb fixture's state),
+# X11_CLOSE (the WM_DELETE_WINDOW helper).
+set -euo pipefail
+
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+SKY="119,187,240"  # every frame after the first
+
+WORK=$(mktemp -d)
+cleanup() {
+  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  rm -rf "$WORK" "$APP_ERR"
+}
+trap cleanup EXIT
+
+ok() { echo "ok: $*"; }
+
+drawable_size() {  # "WxH" of a window
+  xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h}'
+}
+
+pixel_of() {  # pixel_of FILE X Y -> "r,g,b"
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+    sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# Waits up to ~60 s for the file $1 to hold the text $2.
+wait_text() {
+  for _ in $(seq 600); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$APP_PID" 2>/dev/null || { grep -q -- "$2" "$1" 2>/dev/null && return 0; fail "clouds ended before '$2'"; }
+    sleep 0.1
+  done
+  fail "no '$2' in $1"
+}
+
+case_size() {
+  use_display
+  start_app --windowed --size 640x360 --frames 100000
+  local win
+  win=$(wait_window "$TITLE")
+  [[ $(drawable_size "$win") == 640x360 ]] || fail "drawable size $(drawable_size "$win"), not 640x360"
+  ok "--size 640x360 gives a 640x360 drawable area"
+  press "$win" Escape
+  wait_exit 30
+  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC after Escape"
+
+  # Larger than the screen (1280x1024): refused before any window opens.
+  local rc=0 err
+  err=$("$CLOUDS_BIN" --windowed --size 1281x600 2>&1 >/dev/null) || rc=$?
+  [[ $rc == 2 && $err == *"larger than the screen (1280x1024)"* ]] || fail "--size 1281x600: rc $rc, '$err'"
+  ok "--size larger than the screen: exit 2, '$err'"
+}
+
+# A windowed run ended by Escape, by --frames, by SIGTERM and by the close box
+# leaves its last frame: the sky where the fixed camera shows only sky, and
+# the scene below.
+case_screenshot() {
+  use_display
+  local how
+  for how in escape frames sigterm close; do
+    local shot="$WORK/$how.png"
+    case $how in
+      escape) start_app --windowed --screenshot "$shot" --verbose ;;
+      frames) start_app --windowed --screenshot "$shot" --frames 4 ;;
+      sigterm | close) start_app --windowed --screenshot "$shot" --verbose ;;
+    esac
+    if [[ $how != frames ]]; then
+      local win
+      win=$(wait_window "$TITLE")
+      wait_text "$APP_ERR" "first frame shown"
+      case $how in
+        escape) press "$win" Escape ;;
+        sigterm) kill -TERM "$APP_PID" ;;
+        close) "$X11_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW" ;;
+      esac
+    fi
+    wait_exit 60
+    [[ $EXIT_RC == 0 ]] || fail "$how: exit code $EXIT_RC"
+    [[ $(identify -format '%wx%h %[channels]' "$shot") == "800x600 srgb" ]] ||
+      fail "$how: screenshot is $(identify -format '%wx%h %[channels]' "$shot")"
+    [[ $(pixel_of "$shot" 40 245) == "$SKY" ]] || fail "$how: sky pixel $(pixel_of "$shot" 40 245)"
+    [[ $(pixel_of "$shot" 400 590) != "$SKY" ]] || fail "$how: no floor at the bottom"
+    ok "$how: the last frame written with sky and floor"
+  done
+  [[ $(find "$WORK" -name '.*' -type f | wc -l) == 0 ]] || fail "temporary files left in $WORK"
+}
+
+case_fps_title() {
+  use_display
+  start_app --windowed --fps >"$WORK/out"
+  local win
+  win=$(wait_window "$TITLE")
+  wait_text "$WORK/out" "^fps [1-9]"
+  local title
+  title=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p')
+  [[ $title =~ ^"$TITLE - FPS ["[1-9][0-9]*"]"$ ]] || fail "title '$title'"
+  ok "title '$title', stdout '$(head -1 "$WORK/out")'"
+  press "$win" Escape
+  wait_exit 30
+  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+}
+
+case_key_r() {
+  use_display
+  start_app --windowed --verbose --seed 5
+  local win
+  win=$(wait_window "$TITLE")
+  wait_text "$APP_ERR" "first frame shown"
+  xdotool mousemove --window "$win" 20 20 >/dev/null 2>&1
+  xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
+  xdotool keydown r
+  wait_text "$APP_ERR" "(key R)"
+  xdotool keyup r
+  grep -q "seed 5 (start)" "$APP_ERR" || fail "start seed not said"
+  ok "R: $(grep '(key R)' "$APP_ERR")"
+  press "$win" Escape
+  wait_exit 30
+  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  [[ $(grep -c '(key R)' "$APP_ERR") == 1 ]] || fail "one press made $(grep -c '(key R)' "$APP_ERR") skies"
+}
+
+"case_${1:?case name}"

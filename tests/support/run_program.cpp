@@ -1,0 +1,138 @@
+// Running the real binary and reading PNG files back (see run_program.hpp).
+#include "support/run_program.hpp"
+
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string clouds_binary() { return std::string(CLOUDS_BINARY_DIR) + "/clouds"; }
+
+TempDir::TempDir() {
+  std::string pattern = "/tmp/clouds-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> TempDir::entries() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Program::Program(const std::vector<std::string>& args, const EnvChanges& env) {
+  const std::string out = dir_ / "out", err = dir_ / "err";
+  pid_ = fork();
+  if (pid_ == 0) {
+    for (const auto& [name, value] : env) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    // The pictures lie beside the binary.
+    if (chdir(CLOUDS_BINARY_DIR) != 0) _exit(126);
+    std::vector<std::string> all{clouds_binary()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+Program::~Program() {
+  if (pid_ > 0 && status_ == -1) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string Program::out() const { return read_all(dir_ / "out"); }
+std::string Program::err() const { return read_all(dir_ / "err"); }
+
+bool Program::wait_for_output(const std::string& text, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (out().find(text) != std::string::npos || err().find(text) != std::string::npos) return true;
+    if (status_ != -1) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int Program::wait_exit(std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (status_ == -1 && std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_)
+      status_ = status;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (status_ == -1) return -1;
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+}
+
+Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env) {
+  Program p(args, env);
+  const int code = p.wait_exit(std::chrono::seconds(120));
+  return {code, p.out(), p.err()};
+}
+
+EnvChanges no_display() {
+  return {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+}
+
+std::optional<PngPicture> read_png(const std::string& path, int channels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  PngPicture picture;
+  picture.file_channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
+  image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.channels = static_cast<std::uint32_t>(channels);
+  picture.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return picture;
+}
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+  const std::string s = read_all(path);
+  return {s.begin(), s.end()};
+}
+
+}  // namespace testsupport
