@@ -1,12 +1,13 @@
 // Fuzzes the scan that turns a picture into the rectangles of its opaque runs,
 // and the batching of those rectangles into RGNDATA blocks, without the window
 // system: thousands of inputs a second. The input gives the width and height
-// (1..128 each), the colour key (bit 31 clear: a key with it set is a run-time
+// (1..128 each, 8192 pixels at most), the colour key (bit 31 clear: a key with it set is a run-time
 // error by design), the tolerance, and the pixels, whose bytes repeat to fill
 // the picture. The rectangles must be exactly the runs a pixel-by-pixel reading
 // of the picture finds, from the plain picture and from its 32-bit copy read
 // bottom-up and top-down; the batches must hold them in order, at most 2000 a
 // batch, in a block laid out and sized as ExtCreateRegion reads it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,15 +28,15 @@ struct Run {
 
 // The runs as the scan is stated: each row from the left, a run ends at the
 // first transparent pixel, which is stepped over, or at the row's end.
-std::vector<Run> reference_runs(const std::vector<std::uint8_t>& rgb, std::int32_t w, std::int32_t h,
-                                std::uint32_t key, std::uint8_t tolerance) {
+void reference_runs(const std::vector<std::uint8_t>& rgb, std::int32_t w, std::int32_t h, std::uint32_t key,
+                    std::uint8_t tolerance, std::vector<Run>& runs) {
   const auto lo = [&](int shift) { return static_cast<int>((key >> shift) & 0xFF); };
   const auto hi = [&](int shift) { return lo(shift) + tolerance > 255 ? 255 : lo(shift) + tolerance; };
   const auto transparent = [&](const std::uint8_t* px) {
     return px[0] >= lo(0) && px[0] <= hi(0) && px[1] >= lo(8) && px[1] <= hi(8) && px[2] >= lo(16) &&
            px[2] <= hi(16);
   };
-  std::vector<Run> runs;
+  runs.clear();
   for (std::int32_t y = 0; y < h; ++y) {
     std::int32_t x = 0;
     while (x < w) {
@@ -45,7 +46,6 @@ std::vector<Run> reference_runs(const std::vector<std::uint8_t>& rgb, std::int32
       ++x;
     }
   }
-  return runs;
 }
 
 struct Collect : framework::RunSink {
@@ -88,17 +88,22 @@ class CheckedBatcher : public framework::RECTBATCHER {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Reader in(data, size);
+  // At most 8192 pixels: enough for 4096 runs, two full batches and a rest,
+  // and small enough for thousands of inputs a second.
   const std::int32_t w = 1 + in.u8() % 128;
-  const std::int32_t h = 1 + in.u8() % 128;
+  const std::int32_t h = 1 + in.u8() % std::min(128, 8192 / w);
   const std::uint32_t key = in.u32() & 0x7FFFFFFFu;
   const std::uint8_t tolerance = in.u8();
   const auto pixels = in.rest();
 
+  // The pictures are made afresh at their exact size, so that a read past
+  // their end is caught; the lists of runs are kept between inputs.
+  static std::vector<Run> expected;
   const std::size_t count = static_cast<std::size_t>(w) * h;
   std::vector<std::uint8_t> rgb(count * 3, 0);
   if (!pixels.empty())
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = pixels[i % pixels.size()];
-  const std::vector<Run> expected = reference_runs(rgb, w, h, key, tolerance);
+  reference_runs(rgb, w, h, key, tolerance, expected);
 
   std::vector<RECT> rects = framework::OPAQUERUNS(rgb.data(), w, h, key, tolerance);
   FUZZ_CHECK(rects.size() == expected.size());
@@ -119,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   const framework::COLOURWINDOW window = framework::MAKECOLOURWINDOW(key, tolerance);
   const std::ptrdiff_t stride = 4 * static_cast<std::ptrdiff_t>(w);
-  Collect from_bottom, from_top;
+  static Collect from_bottom, from_top;
+  from_bottom.runs.clear();
+  from_top.runs.clear();
   framework::SCANWORDS(bottom_up.data() + (h - 1) * stride, -stride, w, h, window, from_bottom);
   framework::SCANWORDS(top_down.data(), stride, w, h, window, from_top);
   FUZZ_CHECK(from_bottom.runs == expected);

@@ -5,6 +5,9 @@
 # <build>/fuzz-corpus/<name>/ (the committed seeds stay as they are), a crash's
 # input to <build>/fuzz-artifacts/. Ends non-zero if any target fails.
 # Usage: fuzz/run.sh [SECONDS=30] [BUILD_DIR=build-fuzz] [TARGET...]
+# FUZZ_TIMEOUT (seconds, 20) is how long one input may take before it counts
+# as a hang; raise it for runs at a low priority on a busy machine, where a
+# process can wait that long for the processor.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-30}
@@ -25,7 +28,7 @@ for name in "${targets[@]}"; do
   found=$build/fuzz-corpus/${name%_fuzz}
   mkdir -p "$found"
   echo "== $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+  if ! "$bin" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-20}" -rss_limit_mb=2560 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz-artifacts/$name-" "$found" "$seeds" 2>"$build/fuzz-$name.log"; then
     failed+=("$name")
     tail -n 60 "$build/fuzz-$name.log" >&2

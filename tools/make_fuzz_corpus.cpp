@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,8 @@ std::vector<Seed> pictures() {
   return seeds;
 }
 
-// The scan target's input: width - 1, height - 1, the key (little-endian),
+// The scan target's input: width - 1, height - 1 (as the target reads them for
+// pictures of up to 8192 pixels), the key (little-endian),
 // the tolerance, then pixel bytes (red, green, blue) repeated over the picture.
 Seed scan(std::string name, int w, int h, std::uint32_t key, std::uint8_t tolerance, Bytes pixels) {
   Bytes b = {static_cast<std::uint8_t>(w - 1), static_cast<std::uint8_t>(h - 1), 0, 0, 0, 0, tolerance};
@@ -131,6 +133,17 @@ Seed scan(std::string name, int w, int h, std::uint32_t key, std::uint8_t tolera
 }
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The option parser's input: the arguments after the program's name, each
+// ended by a zero byte but the last.
+Bytes arguments(std::initializer_list<const char*> args) {
+  Bytes b;
+  for (const char* a : args) {
+    if (!b.empty()) b.push_back(0);
+    b.insert(b.end(), a, a + std::char_traits<char>::length(a));
+  }
+  return b;
+}
 
 void write_all(const fs::path& dir, const std::vector<Seed>& seeds) {
   fs::create_directories(dir);
@@ -164,7 +177,7 @@ int main(int argc, char** argv) {
   write_all(root / "region_scan",
             {
                 scan("checker_16x16", 16, 16, MAGENTA, 1, {0xFF, 0x00, 0xFF, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}),
-                scan("stripes_100x90_4500_runs", 100, 90, MAGENTA, 1, stripes),
+                scan("stripes_128x64_4096_runs", 128, 64, MAGENTA, 1, stripes),
                 scan("stripes_80x50_2000_runs", 80, 50, MAGENTA, 1, stripes),
                 scan("stripes_64x63_2016_runs", 64, 63, MAGENTA, 1, stripes),
                 scan("opaque_7x5", 7, 5, MAGENTA, 1, {0x01, 0x02, 0x03}),
@@ -181,5 +194,19 @@ int main(int argc, char** argv) {
                         "4.5 (Compatibility Profile) Mesa 22.3.6", "2147483647.9", "2147483648.1"})
     versions.push_back({"version" + std::to_string(n++), text(v)});
   write_all(root / "gl_version", versions);
+
+  std::vector<Seed> commands;
+  n = 0;
+  for (const Bytes& b : {arguments({"--windowed"}), arguments({"--fullscreen"}), arguments({"--frames", "5"}),
+                         arguments({"--frames=12", "--windowed"}), arguments({"--seed", "4294967295", "--seamless"}),
+                         arguments({"--export-clouds", "/tmp/clouds", "--cloud-size", "64"}),
+                         arguments({"--headless", "--frames", "3", "--screenshot", "last.png", "--size", "1024x768"}),
+                         arguments({"--benchmark", "10", "--verbose"}), arguments({"--fps", "--windowed"}),
+                         arguments({"--help"}), arguments({"--version"}), arguments({"--frames", "0"}),
+                         arguments({"--frames", "0x10"}), arguments({"--windowed", "--fullscreen"}),
+                         arguments({"--cloud-size", "64"}), arguments({"--size", "10x10"}), arguments({"--bogus"}),
+                         arguments({"-h"}), arguments({""})})
+    commands.push_back({"command" + std::to_string(n++), b});
+  write_all(root / "options", commands);
   return 0;
 }
