@@ -4,11 +4,14 @@
 // three for the three-estimate mode, and nothing else: no range checks, no
 // colour ramp, no RGBA buffer) as the floor for this kind of algorithm. Compare
 // the two in one run: items per second counts texels, so equal rates across
-// sizes mean time in proportion to the pixel count. Then the whole start-up
+// sizes mean time in proportion to the pixel count. BM_RatioToFloor gives the
+// ratio itself, timing both in turn in every iteration. Then the whole start-up
 // texture, upload included, on the tests' offscreen Mesa context.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+
+#include <time.h>
 
 #include <cstdint>
 #include <vector>
@@ -84,6 +87,43 @@ void BM_CloudPixels(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * params.SIZE * params.SIZE);
 }
 
+// Thread CPU time in seconds: a shared machine that takes the core away for a
+// while stops this clock too.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The generator against the floor, one after the other in every iteration, so
+// that both see the same machine; "ratio" is the generator's time over the
+// floor's (mode 2 against the floor with three draws a point, as it draws three).
+void BM_RatioToFloor(benchmark::State& state) {
+  cloudgen::CLOUDPARAMS params;
+  params.SIZE = static_cast<std::int32_t>(state.range(0));
+  params.MODE = static_cast<std::int32_t>(state.range(1));
+  params.SEAMLESS = state.range(2) != 0;
+  params.SCALE = SCALE;
+  double floor_time = 0, generator_time = 0;
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    const double t0 = thread_seconds();
+    auto map = params.MODE == 2 ? plain_diamond_square<3>(params.SIZE, seed)  //
+                                : plain_diamond_square<1>(params.SIZE, seed);
+    benchmark::DoNotOptimize(map.data());
+    const double t1 = thread_seconds();
+    params.SEED = seed++;
+    auto pixels = cloudgen::CLOUDPIXELS(params);
+    benchmark::DoNotOptimize(pixels.data());
+    const double t2 = thread_seconds();
+    floor_time += t1 - t0;
+    generator_time += t2 - t1;
+    state.SetIterationTime(t2 - t1);
+  }
+  state.counters["floor_ms"] = 1e3 * floor_time / static_cast<double>(state.iterations());
+  state.counters["ratio"] = generator_time / floor_time;
+}
+
 void BM_GenTexHighCloud2D(benchmark::State& state) {
   testsupport::ensure_gl_context(64, 64);
   const auto mode = static_cast<std::int32_t>(state.range(0));
@@ -105,4 +145,14 @@ BENCHMARK(BM_PlainDiamondSquare)->ArgsProduct({{1024}, {1, 3}})->Unit(benchmark:
 BENCHMARK(BM_CloudPixels)->ArgsProduct({{1024}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDiamondSquare)->ArgsProduct({{4096}, {1, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloudPixels)->ArgsProduct({{4096}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RatioToFloor)
+    ->ArgsProduct({{256, 1024}, {0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RatioToFloor)
+    ->ArgsProduct({{4096}, {0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenTexHighCloud2D)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

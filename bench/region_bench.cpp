@@ -1,35 +1,111 @@
-// The opaque-run scan on a 1024 × 1024 32-bit picture against a plain loop that
-// reads the same memory once, word by word; and the whole path from scan to
-// one region (batches through ExtCreateRegion and CombineRgn).
+// Window regions from pictures, each measured beside its reference in the same run:
+//  - the opaque-run scan of a 32-bit picture against a plain loop that reads the
+//    same memory once (ScanWords/… against PlainRead/… at the same side);
+//  - the scan fed into batches and one region (ScanIntoRegion/…), and the whole
+//    BITMAPTOREGION on a 1-bit checkerboard file (BitmapToRegion/side) against the
+//    scan alone of the same checkerboard (ScanWords/checker/side). A checkerboard is
+//    the hardest picture for a region: every other pixel is a rectangle of its own
+//    and no two neighbouring rows are alike, so the time must grow with the pixels;
+//  - FreshMemory/side: writing, once, as many bytes of memory fresh from the system
+//    as BITMAPTOREGION must on the checkerboard (its 32-bit copy, 4 bytes a pixel,
+//    and the region, a span of 8 bytes every other pixel). Each first write to a
+//    page is a page fault, which on a virtual machine can cost more than the scan.
+// Compare the lines of one run: the machines are shared, so times alone say little.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
+#include "bmp_writer.hpp"
 #include "framework/window/bitmap_region.hpp"
 #include "platform/win32.hpp"
 
 namespace {
 
-constexpr int SIDE = 1024;
+constexpr std::uint32_t MAGENTA = 0xFF00FF;
 
-// A bottom-up picture as a DIB section holds it: a large disc with a magenta
-// background and scattered magenta specks inside, so rows hold several runs.
-const std::vector<std::uint32_t>& picture() {
-  static const std::vector<std::uint32_t> words = [] {
-    std::vector<std::uint32_t> w(static_cast<std::size_t>(SIDE) * SIDE);
+// A picture as a 32-bit DIB section holds it: bottom-up rows of SIDE words.
+struct Words {
+  std::int32_t side = 0;
+  std::vector<std::uint32_t> words;
+  const std::uint8_t* top_row() const {
+    return reinterpret_cast<const std::uint8_t*>(words.data()) + static_cast<std::size_t>(side - 1) * side * 4;
+  }
+  std::ptrdiff_t row_step() const { return -static_cast<std::ptrdiff_t>(side) * 4; }
+};
+
+// A large disc on a magenta background with scattered magenta specks inside,
+// so rows hold several runs: a window picture of the usual kind.
+const Words& disc() {
+  static const Words w = [] {
+    Words p{1024, std::vector<std::uint32_t>(1024u * 1024u)};
+    const int side = p.side;
     std::uint32_t seed = 12345;
-    for (int y = 0; y < SIDE; ++y)
-      for (int x = 0; x < SIDE; ++x) {
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
         seed = seed * 1664525u + 1013904223u;
-        const int dx = x - SIDE / 2, dy = y - SIDE / 2;
-        const bool inside = dx * dx + dy * dy < (SIDE / 2 - 8) * (SIDE / 2 - 8) && (seed >> 24) > 8;
-        w[static_cast<std::size_t>(SIDE - 1 - y) * SIDE + x] = inside ? 0x00306090u + (seed & 0x0F) : 0x00FF00FFu;
+        const int dx = x - side / 2, dy = y - side / 2;
+        const bool inside = dx * dx + dy * dy < (side / 2 - 8) * (side / 2 - 8) && (seed >> 24) > 8;
+        p.words[static_cast<std::size_t>(side - 1 - y) * side + x] = inside ? 0x00306090u + (seed & 0x0F) : MAGENTA;
       }
-    return w;
+    return p;
   }();
-  return words;
+  return w;
+}
+
+// The checkerboard as the 32-bit copy BITMAPTOREGION scans: black where x + y is
+// even (opaque), magenta elsewhere.
+const Words& checker_words(std::int32_t side) {
+  static std::map<std::int32_t, Words> made;
+  auto [it, fresh] = made.try_emplace(side);
+  if (fresh) {
+    it->second.side = side;
+    it->second.words.resize(static_cast<std::size_t>(side) * side);
+    for (std::int32_t y = 0; y < side; ++y)
+      for (std::int32_t x = 0; x < side; ++x)
+        it->second.words[static_cast<std::size_t>(side - 1 - y) * side + x] = (x + y) % 2 ? MAGENTA : 0;
+  }
+  return it->second;
+}
+
+// The folder of the checkerboard files, removed when the benchmark ends.
+const std::string& file_dir() {
+  static const struct Folder {
+    std::string path = bmptest::temp_dir("region-bench");
+    ~Folder() { std::filesystem::remove_all(path); }
+  } folder;
+  return folder.path;
+}
+
+// The same checkerboard as a 1-bit BMP file (colour 0 black, colour 1 magenta).
+const std::string& checker_file(std::int32_t side) {
+  static std::map<std::int32_t, std::string> made;
+  auto [it, fresh] = made.try_emplace(side);
+  if (fresh) {
+    bmptest::BmpPicture s;
+    s.width = side;
+    s.height = side;
+    s.bits = 1;
+    s.palette = {0x000000, MAGENTA};
+    s.colors_used = 2;
+    const std::size_t stride = bmptest::stride_of(side, 1);
+    s.pixels.assign(stride * static_cast<std::size_t>(side), 0);
+    for (std::int32_t row = 0; row < side; ++row) {
+      const std::int32_t y = side - 1 - row;  // file rows are bottom-up
+      // Bits run from the byte's top bit: column x is magenta where x + y is odd.
+      const std::uint8_t pattern = y % 2 ? 0xAA : 0x55;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(side + 7) / 8; ++i) s.pixels[row * stride + i] = pattern;
+    }
+    it->second = file_dir() + "/checker-" + std::to_string(side) + ".bmp";
+    bmptest::write_file(it->second, bmptest::make_bmp(s));
+  }
+  return it->second;
 }
 
 struct CountRuns : framework::RunSink {
@@ -37,49 +113,84 @@ struct CountRuns : framework::RunSink {
   void add(std::int32_t, std::int32_t, std::int32_t) override { ++runs; }
 };
 
-void BM_ScanWords(benchmark::State& state) {
-  const auto& words = picture();
-  const auto* top = reinterpret_cast<const std::uint8_t*>(words.data()) + static_cast<std::size_t>(SIDE - 1) * SIDE * 4;
-  const auto window = framework::MAKECOLOURWINDOW(0xFF00FF, 1);
+void scan_words(benchmark::State& state, const Words& p) {
+  const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
   std::int64_t runs = 0;
   for (auto _ : state) {
     CountRuns sink;
-    framework::SCANWORDS(top, -SIDE * 4, SIDE, SIDE, window, sink);
+    framework::SCANWORDS(p.top_row(), p.row_step(), p.side, p.side, window, sink);
     runs = sink.runs;
     benchmark::DoNotOptimize(sink.runs);
   }
-  state.SetBytesProcessed(state.iterations() * SIDE * SIDE * 4);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
   state.counters["runs"] = static_cast<double>(runs);
 }
-BENCHMARK(BM_ScanWords)->Unit(benchmark::kMillisecond);
 
 // The floor: every word read once, row by row from the top, nothing decided.
-void BM_PlainRead(benchmark::State& state) {
-  const auto& words = picture();
+void plain_read(benchmark::State& state, const Words& p) {
   for (auto _ : state) {
     std::uint32_t sum = 0;
-    for (int y = SIDE - 1; y >= 0; --y) {
-      const std::uint32_t* row = words.data() + static_cast<std::size_t>(y) * SIDE;
-      for (int x = 0; x < SIDE; ++x) sum += row[x];
+    for (std::int32_t y = p.side - 1; y >= 0; --y) {
+      const std::uint32_t* row = p.words.data() + static_cast<std::size_t>(y) * p.side;
+      for (std::int32_t x = 0; x < p.side; ++x) sum += row[x];
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(state.iterations() * SIDE * SIDE * 4);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-void BM_ScanIntoRegion(benchmark::State& state) {
-  const auto& words = picture();
-  const auto* top = reinterpret_cast<const std::uint8_t*>(words.data()) + static_cast<std::size_t>(SIDE - 1) * SIDE * 4;
-  const auto window = framework::MAKECOLOURWINDOW(0xFF00FF, 1);
-  for (auto _ : state) {
-    framework::REGIONBATCHER batcher;
-    framework::SCANWORDS(top, -SIDE * 4, SIDE, SIDE, window, batcher);
-    batcher.finish();
-    platform::DeleteObject(batcher.result());
-  }
-  state.SetBytesProcessed(state.iterations() * SIDE * SIDE * 4);
+void BM_ScanWords_disc(benchmark::State& state) { scan_words(state, disc()); }
+void BM_PlainRead_disc(benchmark::State& state) { plain_read(state, disc()); }
+void BM_ScanWords_checker(benchmark::State& state) {
+  scan_words(state, checker_words(static_cast<std::int32_t>(state.range(0))));
 }
-BENCHMARK(BM_ScanIntoRegion)->Unit(benchmark::kMillisecond);
+void BM_PlainRead_checker(benchmark::State& state) {
+  plain_read(state, checker_words(static_cast<std::int32_t>(state.range(0))));
+}
+
+void scan_into_region(benchmark::State& state, const Words& p) {
+  const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
+  for (auto _ : state) platform::DeleteObject(framework::SCANTOREGION(p.top_row(), p.row_step(), p.side, p.side, window));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
+}
+
+void BM_ScanIntoRegion_disc(benchmark::State& state) { scan_into_region(state, disc()); }
+void BM_ScanIntoRegion_checker(benchmark::State& state) {
+  scan_into_region(state, checker_words(static_cast<std::int32_t>(state.range(0))));
+}
+
+void BM_BitmapToRegion_checker(benchmark::State& state) {
+  const std::int32_t side = static_cast<std::int32_t>(state.range(0));
+  const std::string& path = checker_file(side);
+  for (auto _ : state) {
+    const platform::HRGN region = framework::BITMAPTOREGION(path, MAGENTA, 1);
+    if (region == 0) state.SkipWithError("no region");
+    platform::DeleteObject(region);
+  }
+  state.counters["rects"] = static_cast<double>(side) * side / 2;
+}
+
+void BM_FreshMemory_checker(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(8 * state.range(0) * state.range(0));
+  for (auto _ : state) {
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    std::memset(block, 1, bytes);
+    benchmark::DoNotOptimize(block);
+    ::munmap(block, bytes);
+  }
+}
+
+BENCHMARK(BM_ScanWords_disc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead_disc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanIntoRegion_disc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWords_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanIntoRegion_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshMemory_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitmapToRegion_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,14 +53,21 @@ std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
   return bytes;
 }
 
-// A byte grid on the heap, written row by row; cleared to 0 when made.
+// Each height's texel: red, green, blue, alpha.
+using TexelTable = std::array<std::array<std::uint8_t, 4>, MAX_VAL>;
+
+// A byte grid written row by row, laid over the start of the picture's own
+// zeroed pixel buffer: the heights need a quarter of its bytes or a little
+// more (at most SIZE + 1 rows of 1.5 * SIZE + 1), and colouring them in place
+// (colour_in_place) saves a second buffer and its page faults.
 class HeightGrid {
  public:
-  HeightGrid(std::int32_t rows, std::int32_t columns)
-      : rows_(rows),
-        columns_(columns),
-        cells_(zeroed_bytes(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))) {}
-  std::uint8_t* row(std::int32_t r) { return cells_.data() + static_cast<std::size_t>(r) * columns_; }
+  HeightGrid(std::vector<std::uint8_t>& buffer, std::int32_t rows, std::int32_t columns)
+      : rows_(rows), columns_(columns), cells_(buffer.data()) {
+    checked_index(static_cast<long long>(rows) * columns, 1, static_cast<long long>(buffer.size()));
+  }
+  std::int32_t columns() const { return columns_; }
+  std::uint8_t* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
   // Ends the program unless rows 0..last_row and columns 0..last_column lie in
   // the grid: one check for all the points a level touches.
   void check_reach(std::int32_t last_row, std::int32_t last_column) const {
@@ -70,7 +77,7 @@ class HeightGrid {
 
  private:
   std::int32_t rows_, columns_;
-  std::vector<std::uint8_t> cells_;
+  std::uint8_t* cells_;
 };
 
 // Nearest integer, halves to even, as the default rounding mode gives it.
@@ -132,12 +139,37 @@ struct CheckedNoise {
 struct ExtendedNoise {
   std::int32_t step, size;
   float scale;
-  std::int32_t draw(Pcg32& rng) const {
-    const float u = detail::unit_float(rng.next());
+  std::int32_t value(float u) const {
     return round_to_int32((static_cast<long double>(u) - 0.5L) * step / size * MAX_VAL *
                           static_cast<long double>(scale));
   }
+  std::int32_t draw(Pcg32& rng) const { return value(detail::unit_float(rng.next())); }
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
+};
+
+// The same values without extended precision wherever it cannot matter. The
+// true value is (u - 0.5) * STEP * MAX_VAL * SCALE, exact in double (24 bits
+// times 24 bits times a power of two), divided by SIZE; a double product by
+// 1 / SIZE misses it by a few parts in 2^53, the extended steps by less. Both
+// therefore round to the same integer unless the value lies within a hair of a
+// half, and only there (or, with a factor of 2^31 or more, everywhere) the
+// extended steps are taken.
+struct NearHalfNoise {
+  ExtendedNoise extended;
+  double numerator, reciprocal;
+  explicit NearHalfNoise(const ExtendedNoise& e)
+      : extended(e),
+        numerator(static_cast<double>(e.step) * MAX_VAL * static_cast<double>(e.scale)),
+        reciprocal(1.0 / e.size) {}
+  bool fast() const { return std::fabs(numerator * reciprocal) < 0x1p31; }
+  std::int32_t draw(Pcg32& rng) const {
+    const float u = detail::unit_float(rng.next());
+    const double v = (static_cast<double>(u) - 0.5) * numerator * reciprocal;
+    const double r = (v + SHIFTER) - SHIFTER;
+    if (std::fabs(std::fabs(v - r) - 0.5) <= std::fabs(v) * 0x1p-40) return extended.value(u);
+    return static_cast<std::int32_t>(r);
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return mean + noise; }
 };
 
 // CHECK: a height clamped to 0..255.
@@ -274,6 +306,15 @@ Pcg32 with_double_noise(double factor, Level level, Pcg32 rng) {
   return level(CheckedNoise{factor}, rng);
 }
 
+// Runs one level with the extended-precision noise, taking the shortcut where
+// no draw can leave 32 bits.
+template <class Level>
+Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng) {
+  const NearHalfNoise near_half(extended);
+  if (near_half.fast()) return level(near_half, rng);
+  return level(extended, rng);
+}
+
 void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
   const std::int32_t levels = open_level_count(P.SIZE);
   const bool exact = is_power_of_two(P.SIZE);
@@ -285,19 +326,20 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
       });
     };
     rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
-                : level(ExtendedNoise{step, P.SIZE, P.SCALE}, rng);
+                : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
   }
 }
 
-// The open grid: rows 0..SIZE, columns as far as any level reaches.
-HeightGrid open_grid(std::int32_t size) {
+// The open grid's width: columns as far as any level reaches (its rows run
+// from 0 to SIZE).
+std::int32_t open_width(std::int32_t size) {
   std::int32_t last_column = size;
   const std::int32_t levels = open_level_count(size);
   for (std::int32_t L = 0; L < levels; ++L) {
     const Reach reach = open_reach(size, 1 << (levels - L));
     if (reach.cells >= 1) last_column = std::max(last_column, reach.last_column);
   }
-  return HeightGrid(size + 1, last_column + 1);
+  return last_column + 1;
 }
 
 // ---- The wrapped layout ----------------------------------------------------
@@ -395,7 +437,21 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<Wrap
   }
 }
 
-// Where the wrapped picture's first row and column lie on the grid. The
+// Where the wrapped picture's first row and column lie on the grid (see below):
+// every line is stored that many lines earlier, so that the grid's rows and
+// columns are the picture's.
+void store_from(std::vector<WrapAxis>& levels, std::int32_t origin, std::int32_t size) {
+  auto stored = [&](std::int32_t& line) {
+    if (line >= 0) line = line >= origin ? line - origin : line - origin + size;
+  };
+  for (WrapAxis& axis : levels) {
+    for (auto* lines : {&axis.first, &axis.next, &axis.middle})
+      for (std::int32_t& line : *lines) stored(line);
+    axis.last = size - 1;
+  }
+}
+
+// The wrapped picture's first row and column on the grid. The
 // wrapped grid has no edge, so any texel may come first and the picture tiles
 // the same way; what differs is which pair of lines meets at the picture's
 // border. Line 0 is the coarsest cut, and the lines of the coarse cuts carry
@@ -411,6 +467,20 @@ std::int32_t wrapped_origin(const std::vector<WrapAxis>& levels) {
   return 0;
 }
 
+// Each height of the picture's square to its texel, in place, from the last
+// texel back. Texel t = i * SIZE + j takes bytes 4t..4t + 3, and its height
+// lies at i * W + j, W the grid's width: never past 4t, since W is at most
+// 4 * SIZE, and past the heights of every texel before it. So each height is
+// read before anything writes over it.
+void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::vector<std::uint8_t>& pixels) {
+  checked_index(grid.columns(), size, 4LL * size);
+  for (std::int32_t i = size - 1; i >= 0; --i) {
+    const std::uint8_t* heights = grid.row(i);
+    std::uint8_t* out = pixels.data() + 4 * static_cast<std::size_t>(i) * size;
+    for (std::int32_t j = size - 1; j >= 0; --j) std::memcpy(out + 4 * j, texel[heights[j]].data(), 4);
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
@@ -424,41 +494,35 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   std::array<std::uint32_t, 256> PAL{};
   framework::GENFADE(0, 0, 0, PARAMS.R, PARAMS.G, PARAMS.B, PAL, 0, MAX_VAL - 1);
   // Each height's whole texel: red, green and blue of the ramp, the height as alpha.
-  std::array<std::array<std::uint8_t, 4>, 256> TEXEL{};
+  TexelTable TEXEL{};
   for (std::size_t h = 0; h < TEXEL.size(); ++h)
     TEXEL[h] = {static_cast<std::uint8_t>(PAL[h]), static_cast<std::uint8_t>(PAL[h] >> 8),
                 static_cast<std::uint8_t>(PAL[h] >> 16), static_cast<std::uint8_t>(h)};
 
+  if (SIZE == 0) return {};
+
+  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
   Pcg32 rng(PARAMS.SEED);
   auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
-  const bool wrapped = PARAMS.SEAMLESS && SIZE > 0;
-  HeightGrid grid = wrapped ? HeightGrid(SIZE, SIZE) : open_grid(SIZE);
-  std::int32_t origin = 0;
-  if (wrapped) {
-    const std::vector<WrapAxis> levels = wrap_levels(SIZE);
-    grid.row(0)[0] = seed_value();
+  if (PARAMS.SEAMLESS) {
+    HeightGrid grid(PIXELS, SIZE, SIZE);
+    std::vector<WrapAxis> levels = wrap_levels(SIZE);
+    const std::int32_t origin = wrapped_origin(levels);
+    store_from(levels, origin, SIZE);
+    const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
+    grid.row(corner)[corner] = seed_value();
     grow_wrapped(grid, PARAMS, levels, rng);
-    origin = wrapped_origin(levels);
+    colour_in_place(grid, SIZE, TEXEL, PIXELS);
   } else {
+    HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     // The four corners, drawn in this order.
     grid.row(0)[0] = seed_value();
     grid.row(0)[SIZE] = seed_value();
     grid.row(SIZE)[SIZE] = seed_value();
     grid.row(SIZE)[0] = seed_value();
     grow_open(grid, PARAMS, rng);
-  }
-
-  // The wrapped picture starts past the coarsest cut, see wrapped_origin.
-  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
-  std::uint8_t* out = PIXELS.data();
-  auto colour = [&](const std::uint8_t* heights, std::int32_t from, std::int32_t to) {
-    for (std::int32_t j = from; j < to; ++j, out += 4) std::memcpy(out, TEXEL[heights[j]].data(), 4);
-  };
-  for (std::int32_t i = 0; i < SIZE; ++i) {
-    const std::uint8_t* heights = grid.row(i + origin < SIZE ? i + origin : i + origin - SIZE);
-    colour(heights, origin, SIZE);
-    colour(heights, 0, origin);
+    colour_in_place(grid, SIZE, TEXEL, PIXELS);
   }
   return PIXELS;
 }

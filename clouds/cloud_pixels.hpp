@@ -33,8 +33,11 @@ struct CLOUDPARAMS {
 //
 // Without SEAMLESS the picture is the generator's classic one: rows 0 and 1
 // stay empty apart from texel (0, 0), and modes 1 and 2 leave some grid points
-// unset. With SEAMLESS the grid wraps around: every texel gets a value in modes
-// 0..2 and the picture tiles with no seam, for every size.
+// unset; sizes past 1024 take one more displacement level on top for each
+// doubling. With SEAMLESS the grid wraps around: every texel gets a value in
+// modes 0..2 and the picture tiles with no seam, for every size (the grid's
+// first line, where its one seed lies, is the picture's last row and column).
+// Other modes add no detail in either layout.
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 
 // CLOUDPIXELS handed to GL as a new repeating RGBA texture (GENNEWTEXTURE:

@@ -4,12 +4,12 @@
 // Each click prints the button's control ID; Escape ends the program. Builds on
 // the framework's window, message pump and image buttons.
 //
-// The pictures are read from pictures/ beside the executable.
+// The pictures are read from pictures/, looked up like every picture: in the
+// current folder, beside the executable, then in the installed data folder.
 #include <GL/gl.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -94,9 +94,8 @@ void draw(float angle) {
 
 }  // namespace
 
-int main(int, char** argv) {
-  const std::filesystem::path here = std::filesystem::absolute(argv[0]).parent_path();
-  framework::BMPTYPE = (here / "pictures" / "button").string();
+int main() {
+  framework::BMPTYPE = "pictures/button";
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   // The GL window hands WM_COMMAND to GETINPUTCOMMAND while SHOWMENUBAR is set.
   framework::SHOWMENUBAR = true;

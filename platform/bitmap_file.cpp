@@ -6,16 +6,14 @@
 #include "platform/bitmap_file.hpp"
 
 #include <bit>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/picture_files.hpp"
+
 
 namespace platform {
 
@@ -279,42 +277,23 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
 }
 
 BitmapDecode load_bitmap_file(const char* path) {
-  if (path == nullptr) return reject("no file name");
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return reject("no such file");
-    return reject("cannot be opened for reading (%s)", std::strerror(errno));
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    return reject("cannot read the file's size");
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return reject("not a regular file");
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > MAX_BITMAP_FILE_BYTES) {
-    ::close(fd);
-    return reject("file is %llu bytes, larger than the %llu allowed", static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(MAX_BITMAP_FILE_BYTES));
-  }
+  const PictureFile file = OpenPictureFile(path);
+  if (!file.is_open()) return BitmapDecode{nullptr, file.error()};
+  const std::uint64_t size = file.size();
+  if (size > MAX_BITMAP_FILE_BYTES)
+    return BitmapDecode{nullptr, file.shown() + ": file is " + std::to_string(size) + " bytes, larger than the " +
+                                     std::to_string(MAX_BITMAP_FILE_BYTES) + " allowed"};
   // Read into a buffer kept between calls: fresh pages for every picture cost
   // far more than the decoding. (Mapping the file would save the copy, but a
   // file cut short while mapped would kill the process.)
   static thread_local std::vector<std::uint8_t> scratch;
   constexpr std::size_t KEEP_BYTES = 16u << 20;
   scratch.resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (got < scratch.size()) {
-    const ssize_t n = ::read(fd, scratch.data() + got, scratch.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a file that shrank since its size was taken decodes from what was read
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  // A file that shrank since its size was taken decodes from what was read.
+  const std::size_t got = file.read_head(scratch.data(), scratch.size());
   BitmapDecode result = decode_bitmap(std::span<const std::uint8_t>(scratch.data(), got));
+  // A picture named relatively says which file it turned out to be.
+  if (!result.bitmap && file.shown() != path) result.error = file.shown() + ": " + result.error;
   if (scratch.capacity() > KEEP_BYTES) std::vector<std::uint8_t>().swap(scratch);
   return result;
 }
@@ -329,9 +308,7 @@ RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y)
     return index < bitmap.colors.size() ? bitmap.colors[index] : black;
   };
   switch (bitmap.bits_per_pixel) {
-    case 1: return palette((p[x / 8] >> (7 - x % 8)) & 1);
-    case 4: return palette(x % 2 == 0 ? p[x / 2] >> 4 : p[x / 2] & 0x0F);
-    case 8: return palette(p[x]);
+    case 1: case 4: case 8: return palette(palette_index(p, bitmap.bits_per_pixel, x));
     case 16: {
       const std::uint32_t v = static_cast<std::uint32_t>(p[2 * x] | (p[2 * x + 1] << 8));
       return RGBQUAD{channel_value(v, bitmap.masks[2]), channel_value(v, bitmap.masks[1]),

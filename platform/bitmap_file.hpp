@@ -44,13 +44,24 @@ struct BitmapDecode {
 // biSizeImage is never trusted; sizes come from width, height and depth.
 BitmapDecode decode_bitmap(std::span<const std::uint8_t> file);
 
-// Reads and decodes the named file (nothing larger than MAX_BITMAP_FILE_BYTES).
+// Finds the named file as every picture is found (picture_files.hpp), then reads
+// and decodes it (nothing larger than MAX_BITMAP_FILE_BYTES). Only regular files
+// are opened.
 BitmapDecode load_bitmap_file(const char* path);
 
 // The colour of pixel (x, y) of a decoded bitmap, y counted from the picture's
 // top row, as blue, green, red (rgbReserved carries a 32-bit pixel's fourth byte,
 // 0 otherwise). Coordinates outside the picture give black.
 RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y);
+
+// The colour-table index of pixel x of a row of a 1-, 4- or 8-bit picture.
+inline std::uint32_t palette_index(const std::uint8_t* row, std::uint16_t bits_per_pixel, std::int32_t x) {
+  switch (bits_per_pixel) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case 4: return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0Fu;
+    default: return row[x];
+  }
+}
 
 // Sets what LastImageLoadError reports.
 void set_last_image_load_error(std::string text);

@@ -11,6 +11,7 @@
 #include "platform/child_windows.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/gdi_regions.hpp"
+#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace platform {
@@ -145,6 +146,43 @@ void write_colour(const Canvas& canvas, std::int32_t x, std::int32_t y, std::uin
   }
 }
 
+
+// BitBlt into a 32-bit DIB section (as a window region's picture is copied
+// before its scan) a row at a time, palette pictures through a table of finished
+// words: the same words write_colour stores, without finding the rows and the
+// pixel format again for every pixel. AREA is the clipped copy, as offsets from
+// the destination (X, Y) and the source (SX, SY): all of it lies in both pictures.
+struct CopyArea {
+  std::int64_t x0, y0, x1, y1;
+};
+
+template <typename Bitmap>
+auto* bitmap_row(Bitmap& bm, std::int64_t y) {
+  return bm.pixels.data() + static_cast<std::size_t>(bm.top_down ? y : bm.height - 1 - y) * bm.stride;
+}
+
+void copy_into_words(BitmapObject& to, const BitmapObject& from, std::int32_t x, std::int32_t y, std::int32_t sx,
+                     std::int32_t sy, CopyArea area) {
+  const auto word = [](const RGBQUAD& q) {
+    return std::uint32_t{q.rgbBlue} | (std::uint32_t{q.rgbGreen} << 8) | (std::uint32_t{q.rgbRed} << 16);
+  };
+  const bool indexed = from.bits_per_pixel <= 8;
+  std::uint32_t table[256] = {};  // colours the table lacks are black, as bitmap_pixel has them
+  if (indexed)
+    for (std::size_t i = 0; i < 256 && i < from.colors.size(); ++i) table[i] = word(from.colors[i]);
+  for (std::int64_t j = area.y0; j < area.y1; ++j) {
+    std::uint8_t* out = bitmap_row(to, y + j) + 4 * (x + area.x0);
+    const auto src_y = static_cast<std::int32_t>(sy + j);
+    const std::uint8_t* in = bitmap_row(from, src_y);
+    for (std::int64_t i = area.x0; i < area.x1; ++i, out += 4) {
+      const auto src_x = static_cast<std::int32_t>(sx + i);
+      const std::uint32_t w = indexed ? table[palette_index(in, from.bits_per_pixel, src_x)]
+                                      : word(bitmap_pixel(from, src_x, src_y));
+      std::memcpy(out, &w, 4);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -215,6 +253,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
   bitmap->bits_per_pixel = static_cast<std::uint16_t>(bpp);
   bitmap->stride = static_cast<std::int32_t>(stride);
   bitmap->top_down = h.biHeight < 0;
+  bitmap->pixels.reserve(bytes);
+  detail::advise_huge_pages(bitmap->pixels.data(), bytes);  // before the zeros are written
   bitmap->pixels.assign(bytes, 0);
   // The colour table (or the three masks) follows the header in the same block.
   const auto* after_header = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;
@@ -295,6 +335,10 @@ BOOL BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::i
   y0 = std::max<std::int64_t>({y0, -std::int64_t{y}, -std::int64_t{src_y}});
   x1 = std::min<std::int64_t>({x1, std::int64_t{to.width()} - x, std::int64_t{from.width()} - src_x});
   y1 = std::min<std::int64_t>({y1, std::int64_t{to.height()} - y, std::int64_t{from.height()} - src_y});
+  if (to.bitmap && from.bitmap && to.bitmap != from.bitmap && to.bitmap->bits_per_pixel == 32) {
+    detail::copy_into_words(*to.bitmap, *from.bitmap, x, y, src_x, src_y, {x0, y0, x1, y1});
+    return TRUE;
+  }
   for (std::int64_t j = y0; j < y1; ++j)
     for (std::int64_t i = x0; i < x1; ++i)
       detail::write_colour(to, static_cast<std::int32_t>(x + i), static_cast<std::int32_t>(y + j),

@@ -1,155 +1,244 @@
 // Regions as banded rectangle lists. Stands in for Win32 ExtCreateRegion (reading
 // the RGNDATA layout: 32-byte header, then nCount RECTs), CombineRgn, PtInRegion
-// and SetRect.
+// and SetRect. Every operation is one pass over its inputs in band order (apart
+// from the one sort of ExtCreateRegion's rectangles), so a region built from many
+// batches, each joined to the result so far, costs time in proportion to its size.
 #include "platform/gdi_regions.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 
+#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace platform {
 namespace detail {
 namespace {
 
-using Spans = std::vector<std::pair<std::int32_t, std::int32_t>>;
+constexpr std::int32_t BELOW_ALL = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t ABOVE_ALL = std::numeric_limits<std::int32_t>::max();
 
-// Sorts and merges touching or overlapping spans.
-Spans merge_spans(Spans spans) {
-  std::sort(spans.begin(), spans.end());
-  Spans out;
-  for (const auto& s : spans) {
-    if (!out.empty() && s.first <= out.back().second)
-      out.back().second = std::max(out.back().second, s.second);
+// Appends bands to a region from top to bottom and keeps it in its one form:
+// spans that touch or overlap join, a band without spans is left out, and a band
+// that continues the previous one with the same spans lengthens it instead.
+class BandWriter {
+ public:
+  explicit BandWriter(RegionObject& region) : r_(region), open_(region.spans.size()) {}
+
+  // The open band's spans, in order of their left edges.
+  void span(std::int32_t left, std::int32_t right) {
+    if (r_.spans.size() > open_ && left <= r_.spans.back().right)
+      r_.spans.back().right = std::max(r_.spans.back().right, right);
     else
-      out.push_back(s);
+      r_.spans.push_back({left, right});
   }
-  return out;
-}
+  // A band's spans taken whole from a region in its one form: nothing to join.
+  void spans(std::span<const RegionSpan> spans) { r_.spans.append(spans.data(), spans.size()); }
 
-// Appends a band, merging it into the previous one when they touch and match.
-void push_band(std::vector<RegionBand>& bands, std::int32_t top, std::int32_t bottom, Spans spans) {
-  if (spans.empty() || top >= bottom) return;
-  if (!bands.empty() && bands.back().bottom == top && bands.back().spans == spans) {
-    bands.back().bottom = bottom;
-    return;
-  }
-  bands.push_back(RegionBand{top, bottom, std::move(spans)});
-}
-
-// Any set of rectangles (possibly overlapping, in any order) as bands.
-std::vector<RegionBand> bands_from_rects(std::vector<RECT> rects) {
-  rects.erase(std::remove_if(rects.begin(), rects.end(),
-                             [](const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }),
-              rects.end());
-  std::sort(rects.begin(), rects.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
-  std::vector<std::int32_t> edges;
-  edges.reserve(rects.size() * 2);
-  for (const RECT& r : rects) {
-    edges.push_back(r.top);
-    edges.push_back(r.bottom);
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-
-  std::vector<RegionBand> bands;
-  std::vector<const RECT*> active;
-  std::size_t next = 0;
-  for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-    const std::int32_t top = edges[e], bottom = edges[e + 1];
-    active.erase(std::remove_if(active.begin(), active.end(), [top](const RECT* r) { return r->bottom <= top; }),
-                 active.end());
-    while (next < rects.size() && rects[next].top <= top) active.push_back(&rects[next++]);
-    Spans spans;
-    for (const RECT* r : active) spans.emplace_back(r->left, r->right);
-    push_band(bands, top, bottom, merge_spans(std::move(spans)));
-  }
-  return bands;
-}
-
-// Walks two span lists together and keeps the x ranges that MODE selects.
-Spans combine_spans(const Spans& a, const Spans& b, std::int32_t mode) {
-  std::vector<std::int32_t> xs;
-  for (const auto& s : a) xs.insert(xs.end(), {s.first, s.second});
-  for (const auto& s : b) xs.insert(xs.end(), {s.first, s.second});
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  // Both lists are sorted and disjoint, so one cursor each walks them along xs.
-  std::size_t pa = 0, pb = 0;
-  const auto inside = [](const Spans& spans, std::size_t& cursor, std::int32_t x) {
-    while (cursor < spans.size() && spans[cursor].second <= x) ++cursor;
-    return cursor < spans.size() && spans[cursor].first <= x;
-  };
-  Spans out;
-  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-    const bool ia = inside(a, pa, xs[i]), ib = inside(b, pb, xs[i]);
-    bool keep = false;
-    switch (mode) {
-      case RGN_AND: keep = ia && ib; break;
-      case RGN_OR: keep = ia || ib; break;
-      case RGN_XOR: keep = ia != ib; break;
-      case RGN_DIFF: keep = ia && !ib; break;
-      default: keep = ia; break;
+  void close(std::int32_t top, std::int32_t bottom) {
+    const std::size_t count = r_.spans.size() - open_;
+    if (count == 0) return;
+    if (!r_.bands.empty()) {
+      RegionBand& previous = r_.bands.back();
+      if (previous.bottom == top && open_ - previous.first == count &&
+          std::equal(r_.spans.begin() + previous.first, r_.spans.begin() + open_, r_.spans.begin() + open_)) {
+        previous.bottom = bottom;
+        r_.spans.truncate(open_);
+        return;
+      }
     }
-    if (!keep) continue;
-    if (!out.empty() && out.back().second == xs[i])
-      out.back().second = xs[i + 1];
+    r_.bands.push_back(RegionBand{top, bottom, open_});
+    open_ = r_.spans.size();
+  }
+
+ private:
+  RegionObject& r_;
+  std::size_t open_;  // the open band's first span
+};
+
+// Any set of rectangles, overlapping or not, in any order: sorted once by top and
+// left (not at all when they come sorted, as a scan's rows do), then swept from
+// top to bottom. Between two consecutive tops or bottoms the rectangles that
+// cover that stretch, kept in order of their left edges, give the band's spans.
+void build_from_rects(std::vector<RECT> rects, RegionObject& region) {
+  std::erase_if(rects, [](const RECT& r) { return r.left >= r.right || r.top >= r.bottom; });
+  const auto above = [](const RECT& a, const RECT& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; };
+  if (!std::is_sorted(rects.begin(), rects.end(), above)) std::sort(rects.begin(), rects.end(), above);
+
+  BandWriter writer(region);
+  std::vector<RECT> active, joined;  // the rectangles covering the current stretch, by left edge
+  std::size_t next = 0;
+  std::int32_t y = 0;
+  while (next < rects.size() || !active.empty()) {
+    // Those starting at y, and the bottom they share if they all end together.
+    if (active.empty()) y = rects[next].top;
+    std::size_t arrived = next;
+    bool level = next < rects.size() && rects[next].top == y;
+    while (arrived < rects.size() && rects[arrived].top == y) level &= rects[arrived++].bottom == rects[next].bottom;
+    if (active.empty() && level && (arrived == rects.size() || rects[arrived].top >= rects[next].bottom)) {
+      // Nothing else covers their rows (a row of a scan, say): they are a band.
+      for (std::size_t i = next; i < arrived; ++i) writer.span(rects[i].left, rects[i].right);
+      writer.close(y, rects[next].bottom);
+      next = arrived;
+      continue;
+    }
+    if (arrived > next) {
+      joined.clear();
+      std::merge(active.begin(), active.end(), rects.begin() + static_cast<std::ptrdiff_t>(next),
+                 rects.begin() + static_cast<std::ptrdiff_t>(arrived), std::back_inserter(joined),
+                 [](const RECT& a, const RECT& b) { return a.left < b.left; });
+      active.swap(joined);
+      next = arrived;
+    }
+    std::int32_t bottom = next < rects.size() ? rects[next].top : ABOVE_ALL;
+    for (const RECT& r : active) {
+      bottom = std::min(bottom, r.bottom);
+      writer.span(r.left, r.right);
+    }
+    writer.close(y, bottom);
+    std::erase_if(active, [bottom](const RECT& r) { return r.bottom <= bottom; });
+    y = bottom;
+  }
+}
+
+bool keeps(std::int32_t mode, bool in_a, bool in_b) {
+  switch (mode) {
+    case RGN_AND: return in_a && in_b;
+    case RGN_OR: return in_a || in_b;
+    case RGN_XOR: return in_a != in_b;
+    default: return in_a && !in_b;  // RGN_DIFF
+  }
+}
+
+// One band's spans from two: a single walk over both lists' edges, left to
+// right, keeping the stretches where MODE holds. Each list's edges strictly
+// increase (its spans neither overlap nor touch), so at any x each list has at
+// most one edge.
+void combine_spans(std::span<const RegionSpan> a, std::span<const RegionSpan> b, std::int32_t mode,
+                   BandWriter& writer) {
+  // Past its last edge a list waits beyond every coordinate.
+  const auto edge = [](std::span<const RegionSpan> s, std::size_t e) -> std::int64_t {
+    if (e >= 2 * s.size()) return std::numeric_limits<std::int64_t>::max();
+    return e % 2 ? s[e / 2].right : s[e / 2].left;
+  };
+  std::size_t ea = 0, eb = 0;
+  bool in_a = false, in_b = false, inside = false;
+  std::int32_t start = 0;
+  while (ea < 2 * a.size() || eb < 2 * b.size()) {
+    const std::int64_t xa = edge(a, ea), xb = edge(b, eb);
+    const auto x = static_cast<std::int32_t>(std::min(xa, xb));
+    if (xa == x) in_a = !in_a, ++ea;
+    if (xb == x) in_b = !in_b, ++eb;
+    const bool keep = keeps(mode, in_a, in_b);
+    if (keep == inside) continue;
+    if (keep)
+      start = x;
     else
-      out.emplace_back(xs[i], xs[i + 1]);
+      writer.span(start, x);
+    inside = keep;
   }
-  return out;
 }
 
-const Spans* spans_at(const std::vector<RegionBand>& bands, std::size_t& cursor, std::int32_t y) {
-  while (cursor < bands.size() && bands[cursor].bottom <= y) ++cursor;
-  if (cursor < bands.size() && bands[cursor].top <= y) return &bands[cursor].spans;
-  return nullptr;
+// The bands of A and B merged in one walk from top to bottom: each stretch of
+// rows where the band of A and the band of B stay the same becomes one band.
+void combine_regions(const RegionObject& a, const RegionObject& b, std::int32_t mode, BandWriter& writer) {
+  const bool a_alone = mode != RGN_AND;                    // what only A covers stays
+  const bool b_alone = mode == RGN_OR || mode == RGN_XOR;  // what only B covers stays
+  std::size_t i = 0, j = 0;
+  std::int32_t y = BELOW_ALL;  // everything above y is done
+  while (i < a.bands.size() || j < b.bands.size()) {
+    if (i < a.bands.size() && a.bands[i].bottom <= y) {
+      ++i;
+      continue;
+    }
+    if (j < b.bands.size() && b.bands[j].bottom <= y) {
+      ++j;
+      continue;
+    }
+    const std::int32_t ta = i < a.bands.size() ? std::max(a.bands[i].top, y) : ABOVE_ALL;
+    const std::int32_t tb = j < b.bands.size() ? std::max(b.bands[j].top, y) : ABOVE_ALL;
+    std::int32_t bottom;
+    if (ta < tb) {
+      bottom = std::min(a.bands[i].bottom, tb);
+      if (a_alone) writer.spans(a.band_spans(i));
+    } else if (tb < ta) {
+      bottom = std::min(b.bands[j].bottom, ta);
+      if (b_alone) writer.spans(b.band_spans(j));
+    } else {
+      bottom = std::min(a.bands[i].bottom, b.bands[j].bottom);
+      combine_spans(a.band_spans(i), b.band_spans(j), mode, writer);
+    }
+    writer.close(std::min(ta, tb), bottom);
+    y = bottom;
+  }
 }
 
-std::vector<RegionBand> combine_bands(const std::vector<RegionBand>& a, const std::vector<RegionBand>& b,
-                                      std::int32_t mode) {
-  std::vector<std::int32_t> ys;
-  for (const auto& band : a) ys.insert(ys.end(), {band.top, band.bottom});
-  for (const auto& band : b) ys.insert(ys.end(), {band.top, band.bottom});
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  static const Spans none;
-  std::vector<RegionBand> out;
-  std::size_t ca = 0, cb = 0;
-  for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
-    const Spans* sa = spans_at(a, ca, ys[i]);
-    const Spans* sb = spans_at(b, cb, ys[i]);
-    if (!sa && !sb) continue;
-    push_band(out, ys[i], ys[i + 1], combine_spans(sa ? *sa : none, sb ? *sb : none, mode));
-  }
-  return out;
+// DEST := DEST op B where nothing of B lies above DEST's band K: DEST's bands
+// before K come out unchanged, so they stay where they are and only the rest is
+// merged with B, appended behind them. Joining a batch of a scan to the region
+// of the rows above it thus costs the batch, not the whole region.
+void combine_tail(RegionObject& dest, std::size_t k, const RegionObject& b, std::int32_t mode) {
+  RegionObject tail;
+  const std::size_t base = k < dest.bands.size() ? dest.bands[k].first : dest.spans.size();
+  tail.bands.assign(dest.bands.begin() + static_cast<std::ptrdiff_t>(k), dest.bands.end());
+  for (RegionBand& band : tail.bands) band.first -= base;
+  tail.spans.append(dest.spans.begin() + base, dest.spans.size() - base);
+  dest.bands.resize(k);
+  dest.spans.truncate(base);
+  BandWriter writer(dest);
+  combine_regions(tail, b, mode, writer);
 }
 
 std::int32_t complexity(const RegionObject& region) {
   if (region.bands.empty()) return NULLREGION;
-  if (region.bands.size() == 1 && region.bands[0].spans.size() == 1) return SIMPLEREGION;
+  if (region.bands.size() == 1 && region.spans.size() == 1) return SIMPLEREGION;
   return COMPLEXREGION;
 }
 
 }  // namespace
 
+void SpanList::grow(std::size_t count) {
+  std::size_t capacity = std::max({count, 2 * capacity_, std::size_t{16}});
+  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(RegionSpan) - HUGE_PAGE_BYTES) throw std::bad_alloc();
+  std::size_t bytes = capacity * sizeof(RegionSpan);
+  if (bytes < 2 * HUGE_PAGE_BYTES) {
+    void* grown = std::realloc(data_.get(), bytes);
+    if (!grown) throw std::bad_alloc();
+    (void)data_.release();  // realloc has taken the old block
+    data_.reset(static_cast<RegionSpan*>(grown));
+  } else {
+    // Whole huge pages from the first byte: a region of millions of spans then
+    // costs a few page faults instead of one every 512 spans.
+    bytes = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    capacity = bytes / sizeof(RegionSpan);
+    auto* grown = static_cast<RegionSpan*>(std::aligned_alloc(HUGE_PAGE_BYTES, bytes));
+    if (!grown) throw std::bad_alloc();
+    advise_huge_pages(grown, bytes);
+    std::copy(data_.get(), data_.get() + size_, grown);
+    data_.reset(grown);
+  }
+  capacity_ = capacity;
+}
+
 bool region_contains(const RegionObject& region, std::int32_t x, std::int32_t y) {
   const auto& bands = region.bands;
-  auto band = std::upper_bound(bands.begin(), bands.end(), y,
-                               [](std::int32_t v, const RegionBand& b) { return v < b.bottom; });
+  const auto band = std::upper_bound(bands.begin(), bands.end(), y,
+                                     [](std::int32_t v, const RegionBand& b) { return v < b.bottom; });
   if (band == bands.end() || y < band->top) return false;
-  auto span = std::upper_bound(band->spans.begin(), band->spans.end(), x,
-                               [](std::int32_t v, const std::pair<std::int32_t, std::int32_t>& s) {
-                                 return v < s.second;
-                               });
-  return span != band->spans.end() && x >= span->first;
+  const auto spans = region.band_spans(static_cast<std::size_t>(band - bands.begin()));
+  const auto span =
+      std::upper_bound(spans.begin(), spans.end(), x, [](std::int32_t v, const RegionSpan& s) { return v < s.right; });
+  return span != spans.end() && x >= span->left;
 }
 
 std::vector<RECT> region_rects(HRGN handle) {
   std::vector<RECT> rects;
   if (const auto* region = gdi_find<RegionObject>(handle, GdiKind::Region))
-    for (const auto& band : region->bands)
-      for (const auto& s : band.spans) rects.push_back(RECT{s.first, band.top, s.second, band.bottom});
+    for (std::size_t i = 0; i < region->bands.size(); ++i)
+      for (const RegionSpan& s : region->band_spans(i))
+        rects.push_back(RECT{s.left, region->bands[i].top, s.right, region->bands[i].bottom});
   return rects;
 }
 
@@ -168,7 +257,7 @@ HRGN ExtCreateRegion(const void* xform, DWORD count, const RGNDATA* data) {
     std::memcpy(rects.data(), reinterpret_cast<const std::uint8_t*>(data) + sizeof(RGNDATAHEADER),
                 header.nCount * sizeof(RECT));
   auto region = std::make_unique<detail::RegionObject>();
-  region->bands = detail::bands_from_rects(std::move(rects));
+  detail::build_from_rects(std::move(rects), *region);
   return detail::gdi_table().insert(std::move(region));
 }
 
@@ -179,12 +268,28 @@ std::int32_t CombineRgn(HRGN dest, HRGN src1, HRGN src2, std::int32_t mode) {
   const auto* a = detail::gdi_find<RegionObject>(src1, GdiKind::Region);
   if (!d || !a) return ERROR_REGION;
   if (mode == RGN_COPY) {
-    d->bands = a->bands;
+    if (d != a) {
+      d->bands = a->bands;
+      d->spans = a->spans;
+    }
     return detail::complexity(*d);
   }
   const auto* b = detail::gdi_find<RegionObject>(src2, GdiKind::Region);
   if (!b || mode < RGN_AND || mode > RGN_DIFF) return ERROR_REGION;
-  d->bands = detail::combine_bands(a->bands, b->bands, mode);
+  if (d == a && b != d && mode != RGN_AND) {
+    if (b->bands.empty()) return detail::complexity(*d);  // A with nothing joined or taken away
+    // The bands wholly above B come out of every mode but AND as they are.
+    const std::int32_t top = b->bands.front().top;
+    const auto k = std::upper_bound(d->bands.begin(), d->bands.end(), top,
+                                    [](std::int32_t v, const detail::RegionBand& band) { return v < band.bottom; });
+    detail::combine_tail(*d, static_cast<std::size_t>(k - d->bands.begin()), *b, mode);
+    return detail::complexity(*d);
+  }
+  RegionObject out;
+  detail::BandWriter writer(out);
+  detail::combine_regions(*a, *b, mode, writer);
+  d->bands = std::move(out.bands);
+  d->spans = std::move(out.spans);
   return detail::complexity(*d);
 }
 

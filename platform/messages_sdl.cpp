@@ -2,15 +2,15 @@
 // GetMessageA, TranslateMessage, DispatchMessageA, DefWindowProcA, SendMessageA,
 // PostMessageA, PostQuitMessage, SetCapture, ReleaseCapture, GetCapture,
 // GetCursorPos, SetCursorPos, GetForegroundWindow and GetTickCount.
-// The queue is our own and bounded; SDL events enter it only through
-// take_sdl_event, which turns each into the Win32 messages a window would get
-// (virtual-key codes, client positions, MK_ button flags).
+// The queue is our own and bounded (message_queue.hpp); SDL events enter it
+// only through take_sdl_event, which turns each into the Win32 messages a
+// window would get (virtual-key codes, client positions, MK_ button flags).
 #include <SDL2/SDL.h>
 
 #include <cstring>
 #include <ctime>
-#include <deque>
 
+#include "platform/message_queue.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 
@@ -20,11 +20,8 @@ namespace {
 using detail::Window;
 using detail::find_window;
 
-// Win32 refuses posts beyond 10000 messages per queue; so does ours.
-constexpr std::size_t QUEUE_LIMIT = 10000;
-
 struct State {
-  std::deque<MSG> queue;
+  detail::MessageQueue queue;
   bool quit_pending = false;
   std::int32_t quit_code = 0;
   HWND capture = 0;
@@ -32,10 +29,6 @@ struct State {
   HWND hover = 0;          // window under the pointer, for its class cursor
   POINT cursor{0, 0};      // screen position where the driver cannot tell us
   std::uint32_t buttons = 0;  // SDL button mask from button events
-  // Key-ups queued from the latest run of consecutive SDL key-up events, and
-  // SDL's time of the last of them (see drop_focus_loss_key_ups).
-  std::size_t trailing_key_ups = 0;
-  std::uint32_t key_up_time = 0;
 };
 
 State& state() {
@@ -55,42 +48,34 @@ POINT cursor_position() {
 }
 
 BOOL post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  State& s = state();
-  if (s.queue.size() >= QUEUE_LIMIT) return FALSE;
-  s.queue.push_back(MSG{hwnd, message, wparam, lparam, GetTickCount(), cursor_position()});
-  return TRUE;
+  return state().queue.push_back(MSG{hwnd, message, wparam, lparam, GetTickCount(), cursor_position()}) ? TRUE
+                                                                                                         : FALSE;
 }
 
-// Pointer moves coalesce: a move queued right behind another move of the same
-// window and buttons replaces it, so a fast drag costs one message, not dozens.
-void post_mouse_move(HWND hwnd, WPARAM flags, LPARAM position) {
-  State& s = state();
-  if (!s.queue.empty()) {
-    MSG& last = s.queue.back();
-    if (last.message == WM_MOUSEMOVE && last.hwnd == hwnd && last.wParam == flags) {
-      last.lParam = position;
-      last.time = GetTickCount();
-      last.pt = cursor_position();
-      return;
-    }
+// Pointer moves coalesce: a move of the same window and buttons still waiting
+// with nothing but moves and key repeats behind it takes the new position, so
+// a fast drag costs one message, not dozens, even while a key repeats.
+BOOL post_mouse_move(HWND hwnd, WPARAM flags, LPARAM position) {
+  if (MSG* last = state().queue.trailing_move(); last && last->hwnd == hwnd && last->wParam == flags) {
+    last->lParam = position;
+    last->time = GetTickCount();
+    last->pt = cursor_position();
+    return TRUE;
   }
-  post(hwnd, WM_MOUSEMOVE, flags, position);
+  return post(hwnd, WM_MOUSEMOVE, flags, position);
 }
 
-// Auto-repeat coalesces as on Win32: a repeated key-down queued right behind an
-// unhandled repeat of the same key raises that message's repeat count (the
-// low 16 bits of LPARAM) instead of queuing another. A held key thus cannot
-// bury a later key (Escape) under dozens of repeats when frames are slow.
+// Auto-repeat coalesces as on Win32: a repeated key-down behind an unhandled
+// repeat of the same key (with at most pointer moves between) raises that
+// message's repeat count (the low 16 bits of LPARAM) instead of queuing
+// another. A held key thus cannot bury a later key (Escape) under dozens of
+// repeats when frames are slow.
 void post_key_down(HWND hwnd, UINT message, WPARAM vk, LPARAM bits, bool repeat) {
-  State& s = state();
-  if (repeat && !s.queue.empty()) {
-    MSG& last = s.queue.back();
-    const auto count = static_cast<std::uint32_t>(last.lParam) & 0xFFFFu;
-    const bool last_repeats = (static_cast<std::uint32_t>(last.lParam) & (1u << 30)) != 0;
-    if (last.message == message && last.hwnd == hwnd && last.wParam == vk && last_repeats &&
-        count < 0xFFFFu) {
-      last.lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(last.lParam) & ~0xFFFFu) | (count + 1));
-      last.time = GetTickCount();
+  if (MSG* last = repeat ? state().queue.trailing_repeat() : nullptr) {
+    const auto count = static_cast<std::uint32_t>(last->lParam) & 0xFFFFu;
+    if (last->message == message && last->hwnd == hwnd && last->wParam == vk && count < 0xFFFFu) {
+      last->lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(last->lParam) & ~0xFFFFu) | (count + 1));
+      last->time = GetTickCount();
       return;
     }
   }
@@ -202,29 +187,9 @@ LPARAM key_lparam(const SDL_KeyboardEvent& key, bool system) {
   return static_cast<LPARAM>(bits);
 }
 
-// When a window loses the keyboard focus, SDL releases every key it holds and
-// reports those releases to that window just before the focus loss, in the
-// same instant. Win32 sends a window that loses the focus no key-ups: a key
-// held meanwhile stays down for it until pressed and released there again. So
-// key-ups that come right before the loss, with nothing in between, are taken
-// back from the queue.
-void drop_focus_loss_key_ups(HWND hwnd, std::uint32_t focus_lost_time) {
-  State& s = state();
-  if (s.trailing_key_ups > 0 && focus_lost_time - s.key_up_time <= 1) {
-    for (; s.trailing_key_ups > 0 && !s.queue.empty(); --s.trailing_key_ups) {
-      const MSG& last = s.queue.back();
-      if ((last.message != WM_KEYUP && last.message != WM_SYSKEYUP) || last.hwnd != hwnd) break;
-      s.queue.pop_back();
-    }
-  }
-  s.trailing_key_ups = 0;
-}
-
 // The one place where SDL events become our messages.
 void take_sdl_event(const SDL_Event& e) {
   State& s = state();
-  const bool focus_lost = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
-  if (e.type != SDL_KEYUP && !focus_lost) s.trailing_key_ups = 0;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -235,13 +200,10 @@ void take_sdl_event(const SDL_Event& e) {
       const bool system = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F1 + 9;
       const bool down = e.type == SDL_KEYDOWN;
       const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-      if (down) {
-        s.trailing_key_ups = 0;
+      if (down)
         post_key_down(hwnd, message, vk, key_lparam(e.key, system), e.key.repeat != 0);
-      } else if (post(hwnd, message, vk, key_lparam(e.key, system))) {
-        ++s.trailing_key_ups;
-        s.key_up_time = e.key.timestamp;
-      }
+      else
+        post(hwnd, message, vk, key_lparam(e.key, system));
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -287,7 +249,11 @@ void take_sdl_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED: InvalidateRect(hwnd, nullptr, FALSE); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: s.foreground = hwnd; break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          drop_focus_loss_key_ups(hwnd, e.window.timestamp);
+          // Keys and buttons let go from now on are told to another window.
+          // The loss is queued behind the input that came before it, so that
+          // a press still waiting cannot be handled after it and stay down.
+          // (SDL's own releases of the keys held come just before.)
+          post(hwnd, WM_KILLFOCUS, 0, 0);
           if (s.foreground == hwnd) s.foreground = 0;  // another program's window now
           break;
         case SDL_WINDOWEVENT_ENTER: track_hover(hwnd); break;
@@ -328,12 +294,13 @@ bool matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
 namespace detail {
 void forget_window(HWND hwnd) {
   State& s = state();
-  std::erase_if(s.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  for (auto it = s.queue.begin(); it != s.queue.end();) it = it->msg.hwnd == hwnd ? s.queue.erase(it) : std::next(it);
   if (s.capture == hwnd) ReleaseCapture();
   if (s.foreground == hwnd) s.foreground = 0;
   if (s.hover == hwnd) s.hover = 0;
 }
 void set_foreground(HWND hwnd) { state().foreground = hwnd; }
+std::size_t queued_messages() { return state().queue.size(); }
 }  // namespace detail
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
@@ -341,12 +308,9 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
   pump_sdl_events();
   State& s = state();
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (!matches(*it, hwnd, filter_min, filter_max)) continue;
-    *msg = *it;
-    if (remove & PM_REMOVE) {
-      s.queue.erase(it);
-      s.trailing_key_ups = 0;  // the back of the queue may be older now
-    }
+    if (!matches(it->msg, hwnd, filter_min, filter_max)) continue;
+    *msg = it->msg;
+    if (remove & PM_REMOVE) s.queue.erase(it);
     return TRUE;
   }
   // WM_QUIT comes once nothing else is posted; WM_PAINT after that, and it stays
@@ -393,10 +357,8 @@ BOOL TranslateMessage(const MSG* msg) {
   else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ch = vk;
   if (ch) {
     // The character message comes next, before anything queued after the key.
-    State& s = state();
     const UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    if (s.queue.size() < QUEUE_LIMIT)
-      s.queue.push_front(MSG{msg->hwnd, message, ch, msg->lParam, msg->time, msg->pt});
+    state().queue.push_front(MSG{msg->hwnd, message, ch, msg->lParam, msg->time, msg->pt});
   }
   return TRUE;
 }
@@ -416,11 +378,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (hwnd != 0 && !find_window(hwnd)) return FALSE;
-  if (msg == WM_MOUSEMOVE) {
-    if (state().queue.size() >= QUEUE_LIMIT) return FALSE;
-    post_mouse_move(hwnd, wparam, lparam);
-    return TRUE;
-  }
+  if (msg == WM_MOUSEMOVE) return post_mouse_move(hwnd, wparam, lparam);
   return post(hwnd, msg, wparam, lparam);
 }
 

@@ -3,10 +3,15 @@
 // SwapBuffers and WGL's wglCreateContext, wglMakeCurrent and wglDeleteContext.
 // A pixel format is an SDL GL configuration that this driver has shown it can
 // make; contexts are compatibility-profile contexts, so OpenGL 1.1 fixed
-// function, evaluators and GLU all work.
+// function, evaluators and GLU all work. On a driver that shows nothing,
+// SwapBuffers keeps a context at most one frame ahead of its finished frames,
+// as a shown window's swap does by itself.
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -111,10 +116,57 @@ detail::Window* window_of_dc(HDC dc) {
   return detail::find_window(detail::top_level_of(record->window));
 }
 
+// The sync-object calls of GL 3.2 / ARB_sync, looked up once a context is current.
+struct SyncCalls {
+  PFNGLFENCESYNCPROC fence = nullptr;
+  PFNGLCLIENTWAITSYNCPROC wait = nullptr;
+  PFNGLDELETESYNCPROC remove = nullptr;
+};
+
 struct GlContext {
   SDL_GLContext context = nullptr;
+  bool sync_looked_up = false;
+  SyncCalls sync;
+  GLsync frame_done = nullptr;  // signalled when the last presented frame is drawn
   ~GlContext() {
     if (context) SDL_GL_DeleteContext(context);
+  }
+
+  // Called with this context current, before a frame is presented on a
+  // driver that shows nothing. There (SDL's offscreen driver: an EGL pbuffer,
+  // whose swap does no work) nothing makes the program wait for the
+  // rasteriser, and Mesa's llvmpipe queued frames of binned draws (megabytes
+  // each at 800 x 600; a long run held 2.2 GB) faster than it drew them.
+  // Waiting for the frame before this one keeps one frame in flight, as a
+  // shown window's swap does by itself.
+  void pace_frames() {
+    if (!sync_looked_up) {
+      sync_looked_up = true;
+      if (SDL_GL_ExtensionSupported("GL_ARB_sync")) {
+        sync.fence = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
+        sync.wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
+        sync.remove = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
+      }
+      if (!sync.fence || !sync.wait || !sync.remove) sync = SyncCalls{};
+    }
+    if (!sync.fence) {
+      glFinish();
+      return;
+    }
+    GLsync previous = frame_done;
+    frame_done = sync.fence(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();  // the rasteriser starts on this frame while the next one is issued
+    if (previous) {
+      while (sync.wait(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {
+      }
+      sync.remove(previous);
+    }
+  }
+
+  // With this context current: the pending fence goes with it.
+  void drop_fence() {
+    if (frame_done && sync.remove) sync.remove(frame_done);
+    frame_done = nullptr;
   }
 };
 
@@ -124,6 +176,12 @@ detail::HandleTable<GlContext>& context_table() {
 }
 
 HGLRC current_rc = 0;
+
+// Whether presenting a frame shows it nowhere, so the swap waits for nothing.
+bool presents_nothing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 }  // namespace
 
@@ -277,6 +335,7 @@ BOOL wglDeleteContext(HGLRC rc) {
   GlContext* context = context_table().find(rc);
   if (!context) return FALSE;
   if (rc == current_rc) {
+    context->drop_fence();
     SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     current_rc = 0;
   }
@@ -289,6 +348,8 @@ BOOL SwapBuffers(HDC dc) {
   if (!window || !window->sdl) return FALSE;
   // Child windows have no surface of their own: their pictures go over the frame.
   detail::composite_child_windows(window->self);
+  if (presents_nothing())
+    if (GlContext* context = context_table().find(current_rc)) context->pace_frames();
   SDL_GL_SwapWindow(window->sdl.get());
   return TRUE;
 }

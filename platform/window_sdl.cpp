@@ -74,6 +74,11 @@ bool ensure_sdl_video() {
       state = -1;
     }
     if (state == 1) SDL_StopTextInput();
+    // SDL unloads the GL driver whenever its last GL window goes, and the
+    // pixel-format probes make and drop windows before the first real one: each
+    // time the whole driver was loaded, relocated and set up again. Holding a
+    // reference for the life of the process loads it once.
+    if (state == 1) SDL_GL_LoadLibrary(nullptr);
   }
   return state == 1;
 }
@@ -234,14 +239,26 @@ ATOM register_class(const WindowClass& record) {
   return atom;
 }
 
+SDL_SystemCursor system_cursor_for(std::uint32_t id);
+
 // Cursors and icons: a small table of their own; a cursor may carry an SDL
 // system cursor, an icon is only a token (SDL windows keep their own icon).
+// The SDL cursor is made when the pointer first needs it: under X that loads
+// the cursor theme, a sizeable part of the start-up otherwise.
 struct CursorRecord {
   std::uint32_t resource = 0;
   bool icon = false;
+  bool looked_up = false;
   SDL_Cursor* cursor = nullptr;  // owned
   ~CursorRecord() {
     if (cursor) SDL_FreeCursor(cursor);
+  }
+  SDL_Cursor* sdl_cursor() {
+    if (!looked_up && !icon) {
+      looked_up = true;
+      if (detail::ensure_sdl_video()) cursor = SDL_CreateSystemCursor(system_cursor_for(resource));
+    }
+    return cursor;
   }
 };
 detail::HandleTable<CursorRecord>& cursor_table() {
@@ -285,7 +302,7 @@ void use_window_cursor(HWND hwnd) {
   Window* w = find_window(hwnd);
   if (!w || !w->cursor) return;
   CursorRecord* c = cursor_table().find(w->cursor);
-  if (c && c->cursor) SDL_SetCursor(c->cursor);
+  if (c && c->sdl_cursor()) SDL_SetCursor(c->cursor);
 }
 
 void mark_for_paint(Window& w) {
@@ -575,7 +592,6 @@ HCURSOR LoadCursorA(HINSTANCE instance, std::uint32_t resource_id) {
   if (found) return found;
   auto record = std::make_unique<CursorRecord>();
   record->resource = resource_id;
-  if (detail::ensure_sdl_video()) record->cursor = SDL_CreateSystemCursor(system_cursor_for(resource_id));
   return cursor_table().insert(std::move(record));
 }
 

@@ -5,6 +5,7 @@
 // hit-tested by the layer. Internal to platform/ (tests may read it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -145,6 +146,8 @@ void show_class_cursor(HWND hwnd);
 void forget_window(HWND hwnd);
 // A top-level window shown comes to the foreground.
 void set_foreground(HWND hwnd);
+// How many posted messages wait now (never more than MESSAGE_QUEUE_LIMIT).
+std::size_t queued_messages();
 
 // Windows-1252 bytes to UTF-8, for texts SDL shows (titles, message boxes).
 std::string cp1252_to_utf8(std::string_view text);

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "bmp_writer.hpp"
 #include "framework/window/bitmap_region.hpp"
+#include "platform/bitmap_file.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/gdi_regions.hpp"
 #include "platform/global_memory.hpp"
@@ -345,6 +347,66 @@ TEST(LayerBitmaps, BitBltCopiesAPalettePictureIntoA32BitSection) {
   p::DeleteDC(b);
   p::DeleteObject(src);
   p::DeleteObject(dst);
+}
+
+// Every source depth copied into 32-bit sections of either row order, at an
+// offset and clipped at both pictures' edges: each pixel gets its source pixel's
+// colour with a zero fourth byte, colour-table entries past those given are
+// black, and nothing outside the copy changes.
+TEST(LayerBitmaps, BitBltIntoA32BitSectionGivesEveryPixelItsColour) {
+  std::mt19937 rng(17);
+  for (int bits : {1, 4, 8, 16, 24, 32})
+    for (bool top_down : {false, true}) {
+      // The source has the other row order.
+      SCOPED_TRACE(::testing::Message() << bits << " bits, " << (top_down ? "top-down" : "bottom-up"));
+      std::vector<std::uint8_t> block(sizeof(p::BITMAPINFOHEADER) + 3 * 4, 0);
+      auto* info = reinterpret_cast<p::BITMAPINFO*>(block.data());
+      const std::uint32_t used = bits <= 8 ? 3 : 0;  // a short table: the other indices are black
+      info->bmiHeader = {40, 37, top_down ? 5 : -5, 1, static_cast<p::WORD>(bits), p::BI_RGB, 0, 0, 0, used, 0};
+      const p::RGBQUAD table[3] = {{10, 20, 30, 0}, {200, 100, 50, 0}, {1, 2, 3, 0}};
+      std::memcpy(block.data() + 40, table, sizeof table);
+      void* src_bits = nullptr;
+      const p::HBITMAP src = p::CreateDIBSection(0, info, p::DIB_RGB_COLORS, &src_bits, 0, 0);
+      ASSERT_NE(src, 0u);
+      const auto* source = p::detail::gdi_find<p::detail::BitmapObject>(src, p::detail::GdiKind::Bitmap);
+      auto* src_bytes = static_cast<std::uint8_t*>(src_bits);
+      for (std::size_t i = 0; i < source->pixels.size(); ++i) src_bytes[i] = static_cast<std::uint8_t>(rng());
+
+      p::BITMAPINFO out_info{};
+      out_info.bmiHeader = {40, 40, top_down ? -8 : 8, 1, 32, p::BI_RGB, 0, 0, 0, 0, 0};
+      void* dst_bits = nullptr;
+      const p::HBITMAP dst = p::CreateDIBSection(0, &out_info, p::DIB_RGB_COLORS, &dst_bits, 0, 0);
+      ASSERT_NE(dst, 0u);
+      const auto* target = p::detail::gdi_find<p::detail::BitmapObject>(dst, p::detail::GdiKind::Bitmap);
+      std::memset(dst_bits, 0xAB, target->pixels.size());
+
+      const p::HDC a = p::CreateCompatibleDC(0), b = p::CreateCompatibleDC(0);
+      const p::HGDIOBJ old_a = p::SelectObject(a, src), old_b = p::SelectObject(b, dst);
+      EXPECT_TRUE(p::BitBlt(b, 5, 2, 40, 40, a, 2, 1, p::SRCCOPY));  // 35 x 4 pixels fit both
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const p::RGBQUAD got = p::detail::bitmap_pixel(*target, x, y);
+          const bool copied = x >= 5 && y >= 2 && y < 6;
+          p::RGBQUAD want{0xAB, 0xAB, 0xAB, 0xAB};
+          if (copied) {
+            want = p::detail::bitmap_pixel(*source, x - 3, y - 1);
+            want.rgbReserved = 0;
+          }
+          ASSERT_TRUE(got.rgbBlue == want.rgbBlue && got.rgbGreen == want.rgbGreen && got.rgbRed == want.rgbRed &&
+                      got.rgbReserved == want.rgbReserved)
+              << x << "," << y;
+          if (copied && bits <= 8) {
+            const std::uint32_t c = want.rgbBlue | (want.rgbGreen << 8) | (want.rgbRed << 16);
+            ASSERT_TRUE(c == 0 || c == 0x1E140Au || c == 0x3264C8u || c == 0x030201u) << std::hex << c;
+          }
+        }
+      p::SelectObject(a, old_a);
+      p::SelectObject(b, old_b);
+      p::DeleteDC(a);
+      p::DeleteDC(b);
+      p::DeleteObject(src);
+      p::DeleteObject(dst);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -18,6 +17,7 @@
 #include "clouds/cloud_pixels.hpp"
 #include "clouds/high_cloud.hpp"
 #include "framework/runtime_check.hpp"
+#include "platform/win32.hpp"
 #include "support/gl_context.hpp"
 
 using namespace cloudgen;
@@ -117,9 +117,10 @@ TEST_F(CloudGenerator, AlphaFollowsTheDisplacementStepByStep) {
     int quality, mode;
     float scale;
   };
-  // 256 and 64 take the fast exact path; 200 and 767 the extended-precision one.
-  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},
-                        {200, 0, 8.0f}, {200, 2, 0.7f}, {767, 1, 8.0f}};
+  // 256 and 64 take the fast exact path; the others the extended-precision
+  // rule, which for 320 and 640 with this seed meets values next to a half.
+  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},  {200, 0, 8.0f},
+                        {200, 2, 0.7f}, {767, 1, 8.0f}, {320, 0, 8.0f}, {640, 2, 6.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "QUALITY " << c.quality << " MODE " << c.mode << " SCALE " << c.scale);
     const Texture t = generate(c.quality, c.mode, SEED, 150, 150, 150, c.scale);
@@ -245,7 +246,8 @@ TEST_F(CloudGenerator, WithoutAFixedSeedEveryCallDrawsFromTheClock) {
   GENTEXHIGHCLOUD2D(64, 8.0f, 150, 150, 150, 0, first);
   std::vector<std::uint8_t> one(64 * 64 * 4), two(64 * 64 * 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, one.data());
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The second generation must read a later tick.
+  for (const auto tick = platform::GetTickCount(); platform::GetTickCount() == tick;) std::this_thread::yield();
   GENTEXHIGHCLOUD2D(64, 8.0f, 150, 150, 150, 0, second);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, two.data());
   EXPECT_NE(first, second);

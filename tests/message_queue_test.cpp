@@ -1,13 +1,16 @@
 // The platform layer's message queue on SDL's display-free driver: SDL events
 // pushed into SDL's own queue come out of PeekMessageA as the Win32 messages a
-// window gets, the queue merges pointer moves and stays bounded, and the
-// close, quit and paint messages follow Win32's rules.
+// window gets, the queue merges pointer moves and repeats and stays bounded
+// without losing a release or a close request, and the close, quit and paint
+// messages follow Win32's rules.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/message_queue.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 
@@ -236,6 +239,104 @@ TEST_F(MessageQueue, QueueIsBounded) {
   EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
   drain();
   EXPECT_TRUE(PostMessageA(hwnd, WM_USER, 0, 0));
+}
+
+// A flood of input fills the queue past its bound: the release and the close
+// request that follow must still arrive, in order, and the queue never holds
+// more than its bound. Moves alternate with presses so that none merge.
+TEST_F(MessageQueue, FullQueueMakesRoomForReleasesAndTheCloseRequest) {
+  const std::size_t limit = detail::MESSAGE_QUEUE_LIMIT;
+  std::size_t most = 0;
+  auto pump_sdl = [&] {
+    MSG m;
+    PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE);  // moves SDL's events into ours
+    most = std::max(most, detail::queued_messages());
+  };
+  const SDL_Keycode keys[] = {SDLK_a, SDLK_s, SDLK_z, SDLK_x};
+  for (std::size_t i = 0; i < 2 * limit; ++i) {
+    push_motion(static_cast<int>(i % 300), static_cast<int>(i % 200));
+    push_key(keys[i % 4], true);
+    if (i % 1000 == 999) pump_sdl();
+  }
+  pump_sdl();
+  EXPECT_EQ(most, limit);
+  push_key(SDLK_s, false);
+  push_button(SDL_BUTTON_LEFT, false, 7, 8);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = sdl_id();
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+  push_motion(9, 9);  // nothing left to push out: the newest move is lost
+  pump_sdl();
+  EXPECT_EQ(most, limit);
+
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), limit);
+  ASSERT_GE(got.size(), 3u);
+  const MSG* tail = &got[got.size() - 3];
+  EXPECT_EQ(tail[0].message, WM_KEYUP);
+  EXPECT_EQ(tail[0].wParam, 'S');
+  EXPECT_EQ(tail[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(tail[1].lParam, MAKELPARAM(7, 8));
+  EXPECT_EQ(tail[2].message, WM_CLOSE);
+  // Every move gave way to the presses behind it; the presses kept their order.
+  for (std::size_t i = 0; i + 3 < got.size(); ++i) {
+    ASSERT_EQ(got[i].message, WM_KEYDOWN) << i;
+    ASSERT_EQ(got[i].wParam, "ASZX"[i % 4]) << i;
+  }
+}
+
+// With room to spare nothing is pushed out; once full, the oldest move or
+// repeat goes first, and a queue of nothing but presses refuses another press
+// while a release still pushes out the newest press.
+TEST_F(MessageQueue, FullQueuePushesOutTheOldestMoveOrRepeatFirst) {
+  const std::size_t limit = detail::MESSAGE_QUEUE_LIMIT;
+  ASSERT_TRUE(PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1)));
+  ASSERT_TRUE(PostMessageA(hwnd, WM_KEYDOWN, 'A', static_cast<LPARAM>(0x40000001u)));  // a repeat
+  for (std::size_t i = 2; i < limit; ++i) ASSERT_TRUE(PostMessageA(hwnd, WM_USER, i, 0)) << i;
+  EXPECT_EQ(detail::queued_messages(), limit);
+  EXPECT_TRUE(PostMessageA(hwnd, WM_USER, limit, 0));      // the move goes
+  EXPECT_TRUE(PostMessageA(hwnd, WM_USER, limit + 1, 0));  // then the repeat
+  EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));         // then nothing is left to go
+  EXPECT_FALSE(PostMessageA(hwnd, WM_MOUSEMOVE, 0, 0));
+  EXPECT_EQ(detail::queued_messages(), limit);
+  EXPECT_TRUE(PostMessageA(hwnd, WM_KEYUP, 'A', 0));  // the newest press gives way
+  EXPECT_EQ(detail::queued_messages(), limit);
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), limit);
+  EXPECT_EQ(got.front().message, WM_USER);
+  EXPECT_EQ(got.front().wParam, 2);
+  EXPECT_EQ(got[got.size() - 2].wParam, limit);
+  EXPECT_EQ(got.back().message, WM_KEYUP);
+
+  // Only vital messages queued: even a vital one finds no room.
+  for (std::size_t i = 0; i < limit; ++i) ASSERT_TRUE(PostMessageA(hwnd, WM_KEYUP, 'A', 0));
+  EXPECT_FALSE(PostMessageA(hwnd, WM_CLOSE, 0, 0));
+  EXPECT_EQ(detail::queued_messages(), limit);
+  take_all();
+}
+
+// A held key repeating during a drag: its repeats and the moves fold into one
+// message each, however long it goes on, and what follows is next in line.
+TEST_F(MessageQueue, RepeatsAndMovesMergeAcrossEachOther) {
+  push_key(SDLK_s, true);
+  push_button(SDL_BUTTON_LEFT, true, 0, 0);
+  for (int i = 1; i <= 500; ++i) {
+    push_motion(i, 2 * i, SDL_BUTTON_LMASK);
+    push_key(SDLK_s, true, KMOD_NONE, true);
+  }
+  push_key(SDLK_ESCAPE, true);
+  const std::vector<MSG> got = take_all();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].message, WM_KEYDOWN);
+  EXPECT_EQ(got[1].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(got[2].message, WM_MOUSEMOVE);
+  EXPECT_EQ(got[2].lParam, MAKELPARAM(500, 1000));  // the latest position
+  EXPECT_EQ(got[3].message, WM_KEYDOWN);
+  EXPECT_EQ(got[3].wParam, 'S');
+  EXPECT_EQ(got[3].lParam & 0xFFFF, 500);  // every repeat counted
+  EXPECT_EQ(got[4].wParam, VK_ESCAPE);
 }
 
 TEST_F(MessageQueue, CloseRequestDestroysTheWindowThroughDefaultProcessing) {

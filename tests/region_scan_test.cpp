@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/window/bitmap_region.hpp"
+#include "platform/gdi_regions.hpp"
 #include "platform/global_memory.hpp"
 #include "platform/win32.hpp"
 
@@ -155,7 +156,7 @@ TEST(RegionScan, UnionOfRunsIsExactlyTheOpaqueSet) {
 // plain top-down picture at every width around the scan's 4- and 64-pixel steps.
 TEST(RegionScan, BottomUpWordsMatchTheRgbPicture) {
   std::mt19937 rng(3);
-  for (int w : {1, 3, 4, 5, 63, 64, 65, 67, 127, 128, 130, 200}) {
+  for (int w : {1, 3, 4, 5, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 67, 79, 80, 127, 128, 130, 191, 200}) {
     SCOPED_TRACE(w);
     const int h = 3;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
@@ -166,6 +167,70 @@ TEST(RegionScan, BottomUpWordsMatchTheRgbPicture) {
       rgb[i + 2] = kind <= 1 ? 255 : 90;
     }
     EXPECT_TRUE(same(runs_of_words(rgb, w, h, 0xFF00FF, 1), OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1)));
+  }
+}
+
+// The runs stepped pixel by pixel, as the plain loop would find them.
+std::vector<RECT> stepped_runs(const std::vector<std::uint8_t>& rgb, int w, int h) {
+  std::vector<RECT> out;
+  const auto opaque = [&](int x, int y) {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+    return !(p[0] == 255 && p[1] <= 1 && p[2] == 255);
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w;) {
+      const int x0 = x;
+      while (x < w && opaque(x, y)) ++x;
+      if (x > x0) out.push_back({x0, y, x, y + 1});
+      ++x;
+    }
+  return out;
+}
+
+// Runs that start, end or go on at the scan's 16- and 64-pixel steps: rows all
+// opaque, all transparent, single pixels, and runs ending one before, on and one
+// after each step, at widths on either side of the steps.
+TEST(RegionScan, RunsAcrossTheScansStepsMatchThePlainLoop) {
+  std::mt19937 rng(21);
+  for (int w : {1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 192, 250}) {
+    SCOPED_TRACE(w);
+    std::vector<std::vector<bool>> rows;
+    rows.push_back(std::vector<bool>(w, true));
+    rows.push_back(std::vector<bool>(w, false));
+    std::vector<bool> alternate(w);
+    for (int x = 0; x < w; ++x) alternate[x] = x % 2 == 0;
+    rows.push_back(alternate);
+    for (int edge : {16, 32, 64, 128, 192})
+      for (int d : {-1, 0, 1}) {
+        std::vector<bool> cut(w, true), island(w, false);
+        if (edge + d >= 0 && edge + d < w) cut[edge + d] = false;
+        for (int x = edge + d - 2; x < edge + d + 2; ++x)
+          if (x >= 0 && x < w) island[x] = true;
+        rows.push_back(cut);
+        rows.push_back(island);
+      }
+    for (int i = 0; i < 8; ++i) {
+      std::vector<bool> random(w);
+      const unsigned density = 1 + rng() % 7;  // from sparse specks to long runs
+      for (int x = 0; x < w; ++x) random[x] = rng() % 8 < density;
+      rows.push_back(random);
+    }
+    const int h = static_cast<int>(rows.size());
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        const bool near_key = rng() % 2 == 0;  // transparent pixels within the tolerance too
+        if (rows[y][x])
+          p[0] = 255, p[1] = near_key ? 2 : 0, p[2] = near_key ? 255 : 254;
+        else
+          p[0] = 255, p[1] = near_key ? 1 : 0, p[2] = 255;
+      }
+    const auto expected = stepped_runs(rgb, w, h);
+    const auto got = OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1);
+    EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
+    const auto words = runs_of_words(rgb, w, h, 0xFF00FF, 1);
+    EXPECT_TRUE(same(words, expected)) << "32-bit scan got " << show(words);
   }
 }
 
@@ -286,6 +351,41 @@ TEST(RegionBatches, RegionOfManyBatchesIsTheOpaqueSet) {
       ASSERT_EQ(platform::PtInRegion(region, x, y) != 0, opaque) << x << "," << y;
     }
   platform::DeleteObject(region);
+}
+
+// The scan made into a region straight from a 32-bit picture in memory: several
+// batches, rows repeated (tall bands) and rows of single pixels, checked at every
+// pixel and one pixel around the picture.
+TEST(RegionBatches, ScanToRegionCoversExactlyTheOpaquePixels) {
+  std::mt19937 rng(4);
+  const int w = 150, h = 70;
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);  // top-down rows
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t& word = words[static_cast<std::size_t>(y) * w + x];
+      if (y % 7 == 3) {
+        word = words[static_cast<std::size_t>(y - 1) * w + x];
+        continue;
+      }
+      const bool key = y % 5 == 0 ? x % 2 == 1 : rng() % 3 == 0;
+      word = (key ? 0x00FF00FFu + ((rng() % 2) << 8) : 0x00204060u) | (rng() << 24);
+    }
+  const platform::HRGN region = framework::SCANTOREGION(reinterpret_cast<const std::uint8_t*>(words.data()), w * 4,
+                                                        w, h, framework::MAKECOLOURWINDOW(0xFF00FF, 1));
+  ASSERT_NE(region, 0u);
+  EXPECT_GT(platform::detail::region_rects(region).size(), 0u);
+  for (int y = -1; y <= h; ++y)
+    for (int x = -1; x <= w; ++x) {
+      const bool opaque = x >= 0 && y >= 0 && x < w && y < h &&
+                          (words[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu) != 0xFF00FF &&
+                          (words[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu) != 0xFF01FF;
+      ASSERT_EQ(platform::PtInRegion(region, x, y) != 0, opaque) << x << "," << y;
+    }
+  platform::DeleteObject(region);
+  const platform::HRGN empty = framework::SCANTOREGION(nullptr, 0, w, 0, framework::MAKECOLOURWINDOW(0xFF00FF, 1));
+  ASSERT_NE(empty, 0u);  // no rows: an empty region, not none
+  EXPECT_TRUE(platform::detail::region_rects(empty).empty());
+  platform::DeleteObject(empty);
 }
 
 TEST(RegionBatches, EmptyPictureGivesAnEmptyRegionNotNone) {

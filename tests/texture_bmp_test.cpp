@@ -5,10 +5,14 @@
 
 #include <GL/gl.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "bmp_writer.hpp"
+#include "deadline.hpp"
 #include "framework/texture/bmp_texture.hpp"
 #include "framework/texture/pixel_texture.hpp"
 #include "support/gl_context.hpp"
@@ -217,7 +221,6 @@ TEST_F(BmpTextureGl, PicturesWithoutTwentyFourOrThirtyTwoBitsLeaveTheSlotWithout
       {"8-bit palette picture", write("pal.bmp", make_bmp(palette8()))},
       {"16-bit picture", write("d16.bmp", make_bmp(of_depth(16)))},
       {"core header", write("core.bmp", make_bmp(core))},
-      {"missing file", dir() + "/none.bmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +264,51 @@ TEST_F(BmpTextureGl, DamagedFilesGiveNoImageAndOneLineNamingTheFileAndTheFault) 
     const std::string said = load(path);
     EXPECT_NE(said.find(path), std::string::npos) << said;
     EXPECT_NE(said.find(c.fault), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    expect_loader_state(3);
+    EXPECT_EQ(level_width(0), 0);
+  }
+}
+
+// A picture that cannot be found or read at all leaves its surfaces untextured
+// and is named in one line that says where it was looked for or what is there
+// instead; a FIFO, a device or a directory is never opened, so nothing hangs.
+TEST_F(BmpTextureGl, PicturesThatCannotBeFoundOrReadAreNamedInOneLineWithWhereTheyWereLookedFor) {
+  const std::string fifo = dir() + "/fifo.bmp", folder = dir() + "/folder.bmp", zero = dir() + "/zero.bmp";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(zero);
+  std::filesystem::create_symlink("/dev/zero", zero);
+  std::vector<std::uint8_t> noise(4096);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  noise[0] = 'X';
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  // Started elsewhere than beside the program, as a user would.
+  struct InTestFolder {
+    std::filesystem::path old = std::filesystem::current_path();
+    InTestFolder() { std::filesystem::current_path(dir()); }
+    ~InTestFolder() { std::filesystem::current_path(old); }
+  } in_test_folder;
+  struct Case {
+    std::string path;
+    std::string said;  // the line after the file's name
+  };
+  const Case cases[] = {
+      {dir() + "/none.bmp", "no such file"},
+      {"none-anywhere.bmp", "no such file in " + std::filesystem::current_path().string() + ", " + exe + " or " +
+                                (std::filesystem::path(exe) / "../share/clouds").lexically_normal().string()},
+      {fifo, fifo + " is a FIFO, not a regular file"},
+      {folder, folder + " is a directory, not a regular file"},
+      {zero, zero + " is a character device, not a regular file"},
+      {write("noise.bmp", noise), "not a BMP file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TEXTUREID2[3] = 0;
+    std::string said;
+    testdeadline::finishes_within(std::chrono::seconds(60), c.path.c_str(), [&] { said = load(c.path); });
+    EXPECT_EQ(said.rfind("clouds: texture picture \"" + c.path + "\" not loaded: " + c.said, 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     expect_loader_state(3);
     EXPECT_EQ(level_width(0), 0);

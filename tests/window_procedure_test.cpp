@@ -1,7 +1,8 @@
 // The GL window's procedure driven two ways: through the real queue (SDL
 // events pushed on the display-free driver, handed over by SETGLMSG) and by
 // direct dispatch. Covers ACTIVE, Escape, the key table, the mouse model with
-// signed positions and its rounding, free mouse-look, capture, the status-bar
+// signed positions and its rounding, free mouse-look, capture, releases with
+// Alt held and the focus loss (nothing stays held), the status-bar
 // update on the default path, SETGLMSG's one-message rule, SETGLMOUSEMOVE's
 // layouts as GL sees them, and the FPS title step.
 #include <GL/gl.h>
@@ -145,66 +146,110 @@ TEST_F(WindowProcedure, KeyTableFollowsKeysThroughTheQueue) {
   EXPECT_TRUE(SETGLKEY('A'));
 }
 
-// SDL releases the keys a window holds when it loses the keyboard focus and
-// reports those releases in the same instant, right before the focus loss;
-// Win32 sends that window no key-ups, so the key stays down in SETKEY.
-TEST_F(WindowProcedure, KeyHeldWhileTheFocusGoesStaysDown) {
+// Nothing stays held once the window has lost the keyboard focus, or once a
+// key comes up with Alt held: the frame would otherwise act on the key, or
+// drag the view, every frame until the user happened to press it again here.
+// Each case holds S and both buttons (a drag under capture) through the real
+// queue, then lets SDL report what a user's hands and the window system do.
+TEST_F(WindowProcedure, NothingStaysHeldPastAFocusLossOrAnAltRelease) {
   const std::uint32_t id = detail::sdl_window_id(HWINDOW);
-  // Events with SDL times of our choosing.
-  auto add = [](SDL_Event e, Uint32 time) {
-    e.common.timestamp = time;
-    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1);
-  };
-  auto key = [&](bool down, Uint32 time) {
+  auto add = [](SDL_Event e) { ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1); };
+  auto key = [&](SDL_Keycode sym, bool down, Uint16 mod) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = id;
-    e.key.keysym.sym = SDLK_s;
-    add(e, time);
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    add(e);
   };
-  auto focus_lost = [&](Uint32 time) {
+  auto focus_lost = [&] {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = id;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    add(e, time);
-  };
-  auto motion = [&](Uint32 time) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = id;
-    add(e, time);
+    add(e);
   };
   struct Case {
     const char* what;
-    void (*events)(decltype(key)&, decltype(focus_lost)&, decltype(motion)&);
-    bool stays_down;
+    bool keeps_buttons;  // only the keyboard let go: the drag goes on
+    void (*events)(decltype(key)&, decltype(focus_lost)&);
   };
   const Case cases[] = {
-      {"released by the focus loss",
-       [](auto& k, auto& f, auto&) { k(false, 1000), f(1000); }, true},
-      {"released by the focus loss a millisecond on",
-       [](auto& k, auto& f, auto&) { k(false, 1000), f(1001); }, true},
-      {"released by the user before the focus went",
-       [](auto& k, auto& f, auto&) { k(false, 1000), f(1040); }, false},
-      {"released, then the pointer moved, then the focus went",
-       [](auto& k, auto& f, auto& m) { k(false, 1000), m(1000), f(1000); }, false},
-      {"released with no focus loss after it",
-       [](auto& k, auto&, auto& m) { k(false, 1000), m(1000); }, false},
+      {"focus lost, SDL releasing the key it held first", false,
+       [](auto& k, auto& f) { k(SDLK_s, false, KMOD_NONE), f(); }},
+      {"focus lost with no release at all", false, [](auto&, auto& f) { f(); }},
+      {"Alt pressed, S released with Alt held", true,
+       [](auto& k, auto&) { k(SDLK_LALT, true, KMOD_LALT), k(SDLK_s, false, KMOD_LALT); }},
+      {"Alt pressed, then the focus goes (Alt+Tab), SDL releasing S and Alt", false,
+       [](auto& k, auto& f) {
+         k(SDLK_LALT, true, KMOD_LALT), k(SDLK_s, false, KMOD_LALT), k(SDLK_LALT, false, KMOD_NONE), f();
+       }},
   };
+  SETGLMOUSEMOVE(GL_M0, 2);
   for (const Case& c : cases) {
-    key(true, 900);
+    SCOPED_TRACE(c.what);
+    key(SDLK_s, true, KMOD_NONE);
+    push_button(SDL_BUTTON_LEFT, true, 100, 100);
+    push_button(SDL_BUTTON_RIGHT, true, 100, 100);
+    // The loss comes while the presses still wait in the queue: they are
+    // handled first, and still come up.
+    c.events(key, focus_lost);
+    EXPECT_GT(pump(), 3);
+    EXPECT_FALSE(SETGLKEY('S'));
+    EXPECT_EQ(SETKEY[VK_MENU], 0);  // Alt itself is a system key, never recorded
+    EXPECT_EQ(LEFTMOUSEDOWN, c.keeps_buttons);
+    EXPECT_EQ(RIGHTMOUSEDOWN, c.keeps_buttons);
+    EXPECT_EQ(GetCapture(), c.keeps_buttons ? HWINDOW : 0u);
+    // A pointer move after the loss turns and moves nothing.
+    const float xrot = XROT, depth = DEPTH;
+    if (!c.keeps_buttons) {
+      push_motion(300, 400);
+      pump();
+      EXPECT_EQ(XROT, xrot);
+      EXPECT_EQ(DEPTH, depth);
+    }
+    push_button(SDL_BUTTON_LEFT, false, 100, 100);
+    push_button(SDL_BUTTON_RIGHT, false, 100, 100);
     pump();
-    ASSERT_TRUE(SETGLKEY('S')) << c.what;
-    c.events(key, focus_lost, motion);
+    // Pressed again in the window, S goes down and comes up as ever.
+    key(SDLK_s, true, KMOD_NONE);
     pump();
-    EXPECT_EQ(SETGLKEY('S'), c.stays_down) << c.what;
-    // Pressed and released again in the window, it comes up.
-    key(true, 2000);
-    key(false, 2010);
+    EXPECT_TRUE(SETGLKEY('S'));
+    key(SDLK_s, false, KMOD_NONE);
     pump();
-    EXPECT_FALSE(SETGLKEY('S')) << c.what;
+    EXPECT_FALSE(SETGLKEY('S'));
   }
+}
+
+// The focus loss clears the whole key table, the two buttons and their drag
+// origins, and the capture, and then takes the default path.
+TEST_F(WindowProcedure, FocusLossReleasesEveryKeyAndButtonDirectly) {
+  for (WPARAM vk : {WPARAM{'A'}, WPARAM{'S'}, WPARAM{'Z'}, WPARAM{'X'}, WPARAM{VK_SPACE}, WPARAM{VK_LEFT}})
+    send(WM_KEYDOWN, vk);
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 50));
+  send(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(40, 60));
+  ASSERT_EQ(GetCapture(), HWINDOW);
+  EXPECT_EQ(send(WM_KILLFOCUS, 0, 0), 0);
+  for (std::size_t vk = 0; vk <= 500; ++vk) ASSERT_EQ(SETKEY[vk], 0) << "key " << vk;
+  EXPECT_FALSE(LEFTMOUSEDOWN);
+  EXPECT_FALSE(RIGHTMOUSEDOWN);
+  EXPECT_EQ(XCOORD, 0);
+  EXPECT_EQ(YCOORD, 0);
+  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_TRUE(ACTIVE);
+  EXPECT_TRUE(IsWindow(HWINDOW));
+}
+
+// A release with Alt held records the release as a plain one does; a press
+// with Alt held is still not recorded.
+TEST_F(WindowProcedure, SystemKeyReleaseClearsTheKeyButSystemPressSetsNothing) {
+  MOUSEFREE = true;
+  send(WM_KEYDOWN, 'S');
+  send(WM_SYSKEYUP, 'S', static_cast<LPARAM>(0xE0000001u));
+  EXPECT_FALSE(SETGLKEY('S'));
+  EXPECT_FALSE(MOUSEFREE);  // as any key release
+  send(WM_SYSKEYDOWN, 'S', static_cast<LPARAM>(0x20000001u));
+  EXPECT_FALSE(SETGLKEY('S'));
 }
 
 TEST_F(WindowProcedure, LowerCaseAsksForAnotherKey) {

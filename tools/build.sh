@@ -1,6 +1,47 @@
 #!/usr/bin/env bash
-# Configures and builds clouds (Release) into build/ at the repository root.
+# Builds clouds (Release) into build/ at the repository root: everything, or
+# only the targets named (./tools/build.sh clouds). The build folder is set up
+# on the first call only; later changes to the CMake files are picked up by the
+# build itself, so an up-to-date tree costs no configure run. Ninja is used
+# when it is there. With --quiet the build's output is shown only when it fails.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" -j "$(nproc)"
+here=${BASH_SOURCE[0]%/*}
+[[ $here == "${BASH_SOURCE[0]}" ]] && here=.
+root=$(cd "$here/.." && pwd)
+build="$root/build"
+
+quiet=0
+if [[ ${1:-} == --quiet ]]; then
+  quiet=1
+  shift
+fi
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+
+# A build with nothing to do should cost little more than the build tool's own
+# check, so the quiet log is a fixed file and nothing else is forked.
+log="$build/last-build.log"
+run() {
+  if ((quiet)); then
+    [[ -d $build ]] || mkdir -p "$build"
+    "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+  else
+    "$@"
+  fi
+}
+
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  ((quiet)) && echo "Setting up $build and building (a minute or two the first time)..." >&2
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  run cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
+fi
+# The build tool itself, when it is known, spares cmake's own start-up (a
+# noticeable part of a build with nothing to do).
+if [[ -f $build/build.ninja ]] && command -v ninja >/dev/null; then
+  run ninja -C "$build" "$@"  # ninja runs as many jobs as there are cores
+elif [[ -f $build/Makefile ]]; then
+  run make -C "$build" -j "$(nproc)" "$@"
+else
+  run cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+fi

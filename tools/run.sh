@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the demo from its own folder
-# (it reads its pictures there). Options are passed on: ./tools/run.sh --windowed
+# Installs what is missing, builds the demo (the clouds target and its
+# pictures, nothing else) and starts it from its own folder. The build is quiet
+# unless it fails. Options are passed on: ./tools/run.sh --windowed
+# A second call with nothing changed starts the program at once: the package
+# check is skipped while no package was installed or removed since it last
+# passed, and an up-to-date build costs one quick ninja or make run.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/tools/install-deps.sh"
-"$root/tools/build.sh"
+here=${BASH_SOURCE[0]%/*}
+[[ $here == "${BASH_SOURCE[0]}" ]] && here=.
+root=$(cd "$here/.." && pwd)
+stamp="$root/build/.packages-checked"
+if [[ ! $stamp -nt /var/lib/dpkg/status || ! $stamp -nt $root/tools/install-deps.sh ]]; then
+  "$root/tools/install-deps.sh"
+  mkdir -p "$root/build"
+  touch "$stamp"
+fi
+"$root/tools/build.sh" --quiet clouds
 cd "$root/build"
 exec ./clouds "$@"

@@ -1,20 +1,21 @@
 // Textures from BMP files. The depth is read from the file's own headers; the
 // pixels come from the platform layer's picture loading (LoadImageA as a DIB
 // section, GetObjectA for its size and rows) and go to GL 1.1 as RGB or BGRA.
-// A file that claims to be a BMP but cannot be read completely and safely gives
-// a texture without an image and one line on stderr, never a crash.
+// A picture that cannot be found, is no regular file, or cannot be read
+// completely and safely gives a texture without an image and one line on
+// stderr, never a crash or a hang. Picture names are looked up as
+// platform/picture_files.hpp describes.
 #include "framework/texture/bmp_texture.hpp"
 
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "framework/runtime_check.hpp"
 #include "framework/texture/pixel_texture.hpp"
 #include "platform/bitmap_file.hpp"
+#include "platform/picture_files.hpp"
 #include "platform/win32.hpp"
 
 #ifndef GL_BGRA_EXT
@@ -30,30 +31,29 @@ constexpr std::uint16_t BMP_SIGNATURE = 0x4D42;  // "BM"
 struct DepthProbe {
   std::int32_t depth = 0;
   std::string problem;  // set only for files that should have been readable
-  bool signed_bmp = false;  // begins with the "BM" signature
 };
 
-// Reads the 14-byte file header and the 40-byte info header. Missing files,
-// other kinds of file and core headers give 0 quietly; a BMP too short for its
-// headers gives 0 with the reason.
+// Reads the 14-byte file header and the 40-byte info header. Files that cannot
+// be found or opened, other kinds of file and core headers give 0 quietly (the
+// loader then says what is wrong); a BMP too short for its headers gives 0 with
+// the reason. The file is found and opened as the loader finds it, so a FIFO
+// or a device under the name is never opened at all.
 DepthProbe probe_depth(const char* path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (path == nullptr || !fs::exists(path, ec) || fs::is_directory(path, ec)) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {0, "the file cannot be opened"};
+  const platform::PictureFile file = platform::OpenPictureFile(path);
+  if (!file.is_open()) return {};
   unsigned char head[54] = {};
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  const std::streamsize got = in.gcount();
+  const std::size_t got = file.read_head(head, sizeof head);
   auto u16 = [&](int at) { return static_cast<std::uint32_t>(head[at] | (head[at + 1] << 8)); };
   auto u32 = [&](int at) { return u16(at) | (u16(at + 2) << 16); };
+  // A name looked up in other folders says which file it turned out to be.
+  const std::string which = file.shown() != path ? file.shown() + ": " : "";
   if (got < 14)
-    return {0, "the file is " + std::to_string(got) + " bytes, shorter than the 14-byte file header"};
+    return {0, which + "the file is " + std::to_string(got) + " bytes, shorter than the 14-byte file header"};
   if (u16(0) != BMP_SIGNATURE) return {};
-  if (got >= 18 && u32(14) == 12) return {0, {}, true};
+  if (got >= 18 && u32(14) == 12) return {};
   if (got < 54)
-    return {0, "the file is " + std::to_string(got) + " bytes, too short for its 54 bytes of headers", true};
-  return {static_cast<std::int32_t>(u16(28)), {}, true};
+    return {0, which + "the file is " + std::to_string(got) + " bytes, too short for its 54 bytes of headers"};
+  return {static_cast<std::int32_t>(u16(28)), {}};
 }
 
 }  // namespace
@@ -75,9 +75,10 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
   platform::BITMAP bm{};
   bool loaded = bitmap != 0 && platform::GetObjectA(bitmap, platform::BITMAP_RECORD_SIZE, &bm) ==
                                    platform::BITMAP_RECORD_SIZE;
-  // Any file with the signature that the loader refuses is named, whatever depth
-  // its header claims (a bit count of 0 or a damaged core header included).
-  if (probe.signed_bmp && !loaded && problem.empty()) problem = platform::LastImageLoadError();
+  // Any picture the loader refuses is named: missing (with the folders looked
+  // in), not a regular file, not a BMP, or damaged whatever depth its header
+  // claims. The surfaces that use it are then drawn without a texture.
+  if (!loaded && problem.empty()) problem = platform::LastImageLoadError();
   if (loaded && (FORMAT == 24 || FORMAT == 32) && bm.bmBitsPixel != FORMAT) {
     problem = "the file changed while it was being loaded";
     loaded = false;

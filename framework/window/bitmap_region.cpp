@@ -38,99 +38,148 @@ COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) 
 
 namespace {
 
-// The scan works a row at a time: first a bit per pixel, set where the pixel
-// is transparent, then the runs read off the bits 64 pixels at a step. The
-// result is the same as stepping pixel by pixel (a run ends at the first
-// transparent pixel, which is stepped over, or at the row's end), but the
-// pixel test runs without branches and, with SSE2, four pixels at a time.
-using RowBits = std::vector<std::uint64_t>;
+// The scan works 64 pixels at a step: first a bit per pixel, set where the pixel
+// is transparent, then the runs read off those bits. The result is the same as
+// stepping pixel by pixel (a run ends at the first transparent pixel, which is
+// stepped over, or at the row's end), but the pixel test runs without branches
+// and, with SSE2, sixteen pixels at a time, and a run costs a few bit operations
+// however long it is. A row's bounds are settled before its loops, so nothing
+// inside them is checked.
 
-// The first column at or after x whose bit equals WANT, or W.
-std::int32_t next_column(const RowBits& bits, std::int32_t x, std::int32_t W, bool want) {
-  while (x < W) {
-    std::uint64_t word = bits[static_cast<std::size_t>(x) >> 6];
-    if (!want) word = ~word;
-    word >>= (x & 63);
-    if (word != 0) return std::min(W, x + __builtin_ctzll(word));
-    x = (x | 63) + 1;
-  }
-  return W;
-}
+// Reads a row's runs off its transparent bits, 64 pixels at a time, left to right.
+class RowRuns {
+ public:
+  RowRuns(RunSink& sink, std::int32_t y) : sink_(sink), y_(y) {}
 
-void runs_of_row(const RowBits& bits, std::int32_t W, std::int32_t y, RunSink& sink) {
-  std::int32_t x = 0;
-  while ((x = next_column(bits, x, W, false)) < W) {
-    const std::int32_t x0 = x;
-    x = next_column(bits, x0, W, true);
-    sink.add(x0, y, x);
+  // The bits of pixels BASE.. (bit i for pixel BASE + i); only bits in VALID count.
+  void block(std::uint64_t transparent, std::int32_t base, std::uint64_t valid) {
+    std::uint64_t opaque = ~transparent & valid;
+    if (open_ >= 0) {
+      if (opaque == ~std::uint64_t{0}) return;  // the open run goes on
+      const int end = __builtin_ctzll(~opaque);
+      sink_.add(open_, y_, base + end);
+      open_ = -1;
+      opaque &= ~std::uint64_t{0} << end;
+    }
+    while (opaque != 0) {
+      const int start = __builtin_ctzll(opaque);
+      const std::uint64_t through = opaque | ((std::uint64_t{1} << start) - 1);  // ones up to the run's end
+      if (through == ~std::uint64_t{0}) {
+        open_ = base + start;  // runs into the next block
+        return;
+      }
+      const int end = __builtin_ctzll(~through);
+      sink_.add(base + start, y_, base + end);
+      opaque &= ~std::uint64_t{0} << end;
+    }
   }
-}
+  void finish(std::int32_t W) {
+    if (open_ >= 0) sink_.add(open_, y_, W);
+  }
 
-void mark_words(const std::uint8_t* row, std::int32_t W, const COLOURWINDOW& window, RowBits& bits) {
-  std::fill(bits.begin(), bits.end(), 0);
-  std::int32_t x = 0;
-#if defined(__SSE2__)
-  // Per byte: low <= value <= high, as max(value, low) == value and
-  // min(value, high) == value; the fourth byte's window is 0..255.
-  const __m128i low = _mm_set1_epi32(static_cast<int>(window.LB | (window.LG << 8) | (window.LR << 16)));
-  const __m128i high =
-      _mm_set1_epi32(static_cast<int>(window.HB | (window.HG << 8) | (window.HR << 16) | 0xFF000000u));
-  const __m128i ones = _mm_set1_epi32(-1);
-  const auto transparent4 = [&](std::int32_t at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<std::ptrdiff_t>(at)));
-    const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v), _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
-    return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, ones))));
-  };
-  // Whole blocks of 64 pixels gather their bits in a register.
-  for (; x + 64 <= W; x += 64) {
-    std::uint64_t block = 0;
-    for (int i = 0; i < 64; i += 4) block |= transparent4(x + i) << i;
-    bits[static_cast<std::size_t>(x) >> 6] = block;
-  }
-  for (; x + 4 <= W; x += 4) bits[static_cast<std::size_t>(x) >> 6] |= transparent4(x) << (x & 63);
-#endif
-  for (; x < W; ++x) {
-    std::uint32_t word;
-    std::memcpy(&word, row + 4 * static_cast<std::ptrdiff_t>(x), 4);
-    if (window.transparent_word(word)) bits[static_cast<std::size_t>(x) >> 6] |= std::uint64_t{1} << (x & 63);
-  }
-}
+ private:
+  RunSink& sink_;
+  std::int32_t y_;
+  std::int32_t open_ = -1;  // where the run still open at the last block's end began
+};
 
-void mark_rgb(const std::uint8_t* row, std::int32_t W, const COLOURWINDOW& window, RowBits& bits) {
-  std::fill(bits.begin(), bits.end(), 0);
-  for (std::int32_t x = 0; x < W; ++x) {
-    const std::uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
-    if (window.transparent(px[0], px[1], px[2])) bits[static_cast<std::size_t>(x) >> 6] |= std::uint64_t{1} << (x & 63);
-  }
-}
-
-template <typename Mark>
-void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_t H, Mark mark,
+// BLOCK(row, x, count) gives the transparent bits of pixels x .. x + count - 1
+// of a row, count at most 64.
+template <typename Block>
+void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_t H, Block block,
                RunSink& sink) {
   if (W <= 0 || H <= 0) return;
-  RowBits bits((static_cast<std::size_t>(W) + 63) / 64);
+  const std::int32_t whole = W - W % 64;
+  const std::uint64_t last_valid = (std::uint64_t{1} << (W % 64)) - 1;
   const std::uint8_t* row = top_row;
   for (std::int32_t y = 0; y < H; ++y) {
-    mark(row, bits);
-    runs_of_row(bits, W, y, sink);
+    RowRuns runs(sink, y);
+    for (std::int32_t x = 0; x < whole; x += 64) runs.block(block(row, x, 64), x, ~std::uint64_t{0});
+    if (whole < W) runs.block(block(row, whole, W - whole), whole, last_valid);
+    runs.finish(W);
     if (y + 1 < H) row += row_step;
   }
+}
+
+// The transparent bits of 32-bit words. Made once a scan, so that its constants
+// stay in registers across the rows.
+class WordTest {
+ public:
+  explicit WordTest(const COLOURWINDOW& window)
+      : window_(window)
+#if defined(__SSE2__)
+        // Per byte, value - low (wrapping) <= high - low exactly when low <= value
+        // <= high; the fourth byte's window is 0..255, so it never decides.
+        ,
+        low_(_mm_set1_epi32(static_cast<int>(window.LB | (window.LG << 8) | (window.LR << 16)))),
+        span_(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(window.HB - window.LB) |
+                                              (static_cast<std::uint32_t>(window.HG - window.LG) << 8) |
+                                              (static_cast<std::uint32_t>(window.HR - window.LR) << 16) |
+                                              0xFF000000u)))
+#endif
+  {
+  }
+
+  // Pixels x .. x + count - 1 of the row, count at most 64.
+  std::uint64_t operator()(const std::uint8_t* row, std::int32_t x, std::int32_t count) const {
+    const std::uint8_t* at = row + 4 * static_cast<std::ptrdiff_t>(x);
+    std::uint64_t bits = 0;
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    // After the saturating subtraction a pixel in the window is a zero word.
+    // Signed-saturating packs keep zero as zero and anything else non-zero, so
+    // sixteen pixels' words pack down to sixteen bytes, and one compare and one
+    // movemask give their bits.
+    const auto outside4 = [&](const std::uint8_t* p) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      return _mm_subs_epu8(_mm_sub_epi8(v, low_), span_);
+    };
+    for (; i + 16 <= count; i += 16) {
+      const std::uint8_t* p = at + 4 * i;
+      const __m128i a = _mm_packs_epi32(outside4(p), outside4(p + 16));
+      const __m128i b = _mm_packs_epi32(outside4(p + 32), outside4(p + 48));
+      const __m128i in = _mm_cmpeq_epi8(_mm_packs_epi16(a, b), _mm_setzero_si128());
+      bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(in))) << i;
+    }
+#endif
+    for (; i < count; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, at + 4 * i, 4);
+      if (window_.transparent_word(word)) bits |= std::uint64_t{1} << i;
+    }
+    return bits;
+  }
+
+ private:
+  COLOURWINDOW window_;
+#if defined(__SSE2__)
+  __m128i low_, span_;
+#endif
+};
+
+std::uint64_t transparent_rgb(const std::uint8_t* row, std::int32_t x, std::int32_t count, COLOURWINDOW window) {
+  const std::uint8_t* at = row + 3 * static_cast<std::ptrdiff_t>(x);
+  std::uint64_t bits = 0;
+  for (std::int32_t i = 0; i < count; ++i)
+    if (window.transparent(at[3 * i], at[3 * i + 1], at[3 * i + 2])) bits |= std::uint64_t{1} << i;
+  return bits;
 }
 
 }  // namespace
 
 void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
                const COLOURWINDOW& WINDOW, RunSink& SINK) {
-  scan_rows(
-      TOP_ROW, ROW_STEP, W, H, [&](const std::uint8_t* row, RowBits& bits) { mark_words(row, W, WINDOW, bits); },
-      SINK);
+  scan_rows(TOP_ROW, ROW_STEP, W, H, WordTest(WINDOW), SINK);
 }
 
 void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
              RunSink& SINK) {
   scan_rows(
       RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H,
-      [&](const std::uint8_t* row, RowBits& bits) { mark_rgb(row, W, WINDOW, bits); }, SINK);
+      [window = WINDOW](const std::uint8_t* row, std::int32_t x, std::int32_t count) {
+        return transparent_rgb(row, x, count, window);
+      },
+      SINK);
 }
 
 std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
@@ -223,6 +272,19 @@ void REGIONBATCHER::flush(const p::RGNDATA* DATA, std::uint32_t SIZE) {
   }
 }
 
+HRGN SCANTOREGION(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                  const COLOURWINDOW& WINDOW) {
+  REGIONBATCHER batcher;
+  if (!batcher.failed()) SCANWORDS(TOP_ROW, ROW_STEP, W, H, WINDOW, batcher);
+  batcher.finish();
+  const HRGN result = batcher.result();
+  if (batcher.failed() && result != 0) {
+    p::DeleteObject(result);
+    return 0;
+  }
+  return result;  // the buffer goes with the batcher
+}
+
 // ---- loading --------------------------------------------------------------------------
 
 HBITMAP LOADBMPFROMFILE(const std::string& FILENAME, HPALETTE& PAL) {
@@ -306,22 +368,17 @@ HRGN BITMAPTOREGION(const std::string& BMPNAME, std::uint32_t TRANSCOLOR, std::u
   p::GetObjectA(bmp32, p::BITMAP_RECORD_SIZE, &BM32);
   const std::int32_t stride = checked_mul(checked_add(BM32.bmWidthBytes, 3) / 4, 4);
 
-  REGIONBATCHER batcher;
   const COLOURWINDOW window = MAKECOLOURWINDOW(TRANSCOLOR, TOLERANCE);
-  if (!batcher.failed() && BM32.bmBits != nullptr) {
+  const std::uint8_t* top = nullptr;
+  std::int32_t rows = 0;  // no pixels, no rows: an empty region
+  if (BM32.bmBits != nullptr) {
     // Bottom-up rows: the last row in memory is the picture's top row.
-    const auto* top = static_cast<const std::uint8_t*>(BM32.bmBits) +
-                      static_cast<std::ptrdiff_t>(checked_mul(checked_sub(BM32.bmHeight, 1), stride));
-    SCANWORDS(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, BM32.bmHeight, window, batcher);
+    top = static_cast<const std::uint8_t*>(BM32.bmBits) +
+          static_cast<std::ptrdiff_t>(checked_mul(checked_sub(BM32.bmHeight, 1), stride));
+    rows = BM32.bmHeight;
   }
-  batcher.finish();
-  HRGN result = batcher.result();
-  if (batcher.failed() && result != 0) {
-    p::DeleteObject(result);
-    result = 0;
-  }
+  const HRGN result = SCANTOREGION(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, rows, window);
 
-  batcher.release();
   p::SelectObject(MEMDC, previous);
   p::DeleteObject(bmp32);
   p::DeleteDC(MEMDC);

@@ -108,6 +108,13 @@ class REGIONBATCHER : public RECTBATCHER {
   HRGN result_ = 0;
 };
 
+// The scan of SCANWORDS made into one region: the runs in batches of BATCH_RECTS,
+// each made a region with ExtCreateRegion and joined to the result with
+// CombineRgn(RGN_OR). An empty region when there is no opaque pixel; 0 when the
+// rectangle buffer cannot be made or grown.
+HRGN SCANTOREGION(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                  const COLOURWINDOW& WINDOW);
+
 // Loads a BMP file as a DIB section at its own size and depth and sets PAL to a
 // fitting palette (its colour table at 8 bits or fewer, else a halftone palette).
 // Returns 0, leaving PAL alone, when the file cannot be loaded.

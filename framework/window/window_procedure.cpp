@@ -23,6 +23,14 @@ platform::LRESULT default_path(platform::HWND WINDOW, platform::UINT AMESSAGE, p
 // A 32-bit float from an extended-precision result.
 float stored(long double value) { return static_cast<float>(value); }
 
+// A button's release, from its button-up or from the focus going elsewhere.
+void release_left_button() {
+  LEFTMOUSEDOWN = false;
+  XCOORD = 0;
+  YCOORD = 0;
+}
+void release_right_button() { RIGHTMOUSEDOWN = false; }
+
 }  // namespace
 
 platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, platform::WPARAM WPARAM_,
@@ -56,8 +64,19 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
       SETKEY[WPARAM_] = -1;  // down: all 32 bits set
       break;
     case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // A key let go while Alt is held comes up as a system key; it must still
+      // come up here, or the frame would go on acting on it as if held.
       SETKEY[WPARAM_] = 0;
       MOUSEFREE = false;
+      break;
+    case WM_KILLFOCUS:
+      // Whatever is let go while another window has the keyboard never
+      // reaches us, so nothing may stay held past the focus loss.
+      for (auto& key : SETKEY) key = 0;
+      release_left_button();
+      release_right_button();
+      ReleaseCapture();
       break;
     case WM_COMMAND:
       if (SHOWMENUBAR && GETINPUTCOMMAND) GETINPUTCOMMAND(WINDOW, AMESSAGE, WPARAM_, LPARAM_);
@@ -77,9 +96,7 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
       break;
     case WM_LBUTTONUP:
       ReleaseCapture();
-      LEFTMOUSEDOWN = false;
-      XCOORD = 0;
-      YCOORD = 0;
+      release_left_button();
       break;
     case WM_RBUTTONDOWN:
       ReleaseCapture();
@@ -89,7 +106,7 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
       break;
     case WM_RBUTTONUP:
       ReleaseCapture();
-      RIGHTMOUSEDOWN = false;
+      release_right_button();
       break;
     default:
       // WM_SYSCOMMAND included: the screen saver and power saving go on as usual.

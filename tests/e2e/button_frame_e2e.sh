@@ -62,14 +62,27 @@ got="$((bl - ax)) $((bt - ay)) $((br - bl)) $((bb - bt))"
 # Clicks: just inside two opposite corners of that rectangle count, just
 # outside them does not.
 clicks() { grep -c '^clicked 201$' "$work/out"; }
-click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1 >/dev/null 2>&1; sleep 0.3; }
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1 >/dev/null 2>&1; }
+# Waits, with a generous deadline, until $1 clicks have been counted.
+clicks_reach() {
+  local end=$((SECONDS + 30))
+  until [ "$(clicks)" -ge "$1" ]; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+    [ "$SECONDS" -lt "$end" ] || fail "only $(clicks) of $1 clicks counted after 30 s"
+    sleep 0.1
+  done
+}
 click_at $((ex + 1)) $((ey + 1))
-[ "$(clicks)" -eq 1 ] || fail "a click inside the top-left corner of the button missed it"
+clicks_reach 1
 click_at $((ex + W - 2)) $((ey + H - 2))
-[ "$(clicks)" -eq 2 ] || fail "a click inside the bottom-right corner of the button missed it"
+clicks_reach 2
+# The two clicks just outside are handled before a third one inside, as the
+# program takes its input in order: once that one counts, they have not.
 click_at $((ex - 1)) $((ey - 1))
 click_at $((ex + W)) $((ey + H))
-[ "$(clicks)" -eq 2 ] || fail "a click outside the button counted"
+click_at $((ex + W / 2)) $((ey + H / 2))
+clicks_reach 3
+[ "$(clicks)" -eq 3 ] || fail "a click outside the button counted"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
 echo "PASS: frame $fl $fr $ft $fb; button created at $X,$Y ends at $ex,$ey and takes clicks there"

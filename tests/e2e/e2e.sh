@@ -41,9 +41,9 @@ case_answer_no() {
   [[ $hints == *"minimum size: 800 by 600"* && $hints == *"maximum size: 800 by 600"* ]] ||
     fail "window is resizable: $hints"
   echo "ok: not resizable"
-  sleep 0.3  # a few frames
+  wait_sky "$win"  # the frame loop runs
   press "$win" Escape
-  wait_exit 10
+  wait_exit 30
   expect_eq "exit code after Escape" 0 "$EXIT_RC"
 }
 
@@ -59,7 +59,7 @@ case_answer_yes() {
   read -r w h x y < <(geometry "$win")
   expect_eq "full-screen window" "${sw}x${sh}+0+0" "${w}x${h}+${x}+${y}"
   press "$win" Escape
-  wait_exit 10
+  wait_exit 30
   expect_eq "exit code after Escape" 0 "$EXIT_RC"
 }
 
@@ -82,7 +82,7 @@ case_click_answers() {
   read -r w h _ _ < <(geometry "$win")
   expect_eq "window after clicking No" "800x600" "${w}x${h}"
   press "$win" Escape
-  wait_exit 10
+  wait_exit 30
   expect_eq "exit code" 0 "$EXIT_RC"
 
   start_app
@@ -92,7 +92,7 @@ case_click_answers() {
   read -r w h _ _ < <(geometry "$win")
   expect_eq "window after clicking Yes" "${sw}x${sh}" "${w}x${h}"
   press "$win" Escape
-  wait_exit 10
+  wait_exit 30
   expect_eq "exit code" 0 "$EXIT_RC"
 }
 
@@ -101,9 +101,9 @@ case_wm_close() {
   start_app --windowed
   local win
   win=$(wait_window "$TITLE")
-  sleep 0.3
+  wait_sky "$win"  # the frame loop runs
   "$X11_CLOSE" "$win" || fail "could not send WM_DELETE_WINDOW"
-  wait_exit 10
+  wait_exit 30
   expect_eq "exit code after WM_DELETE_WINDOW" 0 "$EXIT_RC"
 }
 
@@ -113,14 +113,14 @@ case_alt_f4() {
   local win
   win=$(wait_window "$TITLE")
   press "$win" alt+F4
-  wait_exit 10
+  wait_exit 30
   expect_eq "exit code after Alt+F4" 0 "$EXIT_RC"
 }
 
 case_frames() {
   use_display
   start_app --frames 5 --windowed
-  wait_exit 15
+  wait_exit 30
   expect_eq "exit code after 5 frames" 0 "$EXIT_RC"
 }
 

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2034  # TITLE and EXIT_RC are for the sourcing scripts
+# shellcheck shell=bash disable=SC2034  # TITLE, SKY and EXIT_RC are for the sourcing scripts
 # Helpers shared by the end-to-end scripts that drive the real clouds binary
 # under the shared Xvfb server: the display, starting the program from its own
 # folder, finding its windows, keys and waiting for it to end. Sourced, not run.
@@ -34,10 +34,10 @@ start_app() {
 }
 
 # The id of the mapped top-level window whose name is exactly $1, waiting up
-# to ~10 s for it. (xdotool 3.2016 cannot match UTF-8 window names.)
+# to ~60 s for it. (xdotool 3.2016 cannot match UTF-8 window names.)
 wait_window() {
   local name=$1 id
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     while read -r id; do
       if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
         echo "$id"
@@ -76,3 +76,32 @@ wait_exit() {
   done
   fail "clouds still running after ${limit} s"
 }
+
+# The colour at point ($2, $3) of window $1 as "r,g,b" (8-bit), empty if the
+# window cannot be read.
+pixel_at() {
+  import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
+}
+
+# wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, failing
+# once clouds has ended or SECONDS have gone by. The deadline is generous: on a
+# machine busy with other work every step can take many times its usual time.
+wait_until() {
+  local limit=$1 what=$2
+  shift 2
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [[ -z $APP_PID ]] || kill -0 "$APP_PID" 2>/dev/null || fail "clouds ended while waiting for $what"
+    ((SECONDS < end)) || fail "no $what after $limit s"
+    sleep 0.1
+  done
+}
+
+# Every frame after the first clears to this sky colour; the point (40, 245)
+# of the demo's window shows only sky while the mouse is untouched.
+SKY="119,187,240"
+sky_shown() { [[ $(pixel_at "$1" 40 245) == "$SKY" ]]; }
+
+# Waits until the frame loop of window $1 runs: its sky colour is on screen.
+wait_sky() { wait_until 60 "sky colour ($SKY) on the screen" sky_shown "$1"; }

@@ -9,8 +9,6 @@ set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-SKY="119,187,240"  # (7/15, 11/15, 16/17) in 8 bits: every frame after the first
-
 WORK=$(mktemp -d)
 cleanup() {
   [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
@@ -43,10 +41,29 @@ band_grey() {
   convert "$1" -crop 800x200+0+0 +repage -colorspace gray -format '%[fx:mean*255]' info:
 }
 
+# band_differs WIN REF OUT: a new screenshot of WIN (kept as OUT) whose cloud
+# band differs from that of REF at all.
+band_differs() {
+  shot "$1" "$3"
+  convert "$2" -crop 800x200+0+0 +repage "$WORK/band_ref.png"
+  convert "$3" -crop 800x200+0+0 +repage "$WORK/band_new.png"
+  # compare's status says whether they differ (0 alike, 1 different, 2 error).
+  local rc=0
+  compare -metric AE "$WORK/band_ref.png" "$WORK/band_new.png" null: 2>/dev/null || rc=$?
+  ((rc == 1))
+}
+
+# band_grey_moved WIN GREY OUT: a new screenshot of WIN (kept as OUT) whose
+# band's mean grey lies more than 20 levels from GREY.
+band_grey_moved() {
+  shot "$1" "$3"
+  awk -v a="$2" -v b="$(band_grey "$3")" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > 20) }'
+}
+
 # Escape ends the loop after the frame in progress; the program exits 0.
 escape_exits_0() {
   press "$1" Escape
-  wait_exit 10
+  wait_exit 30
   [[ $EXIT_RC == 0 ]] || fail "exit code after Escape: $EXIT_RC"
   ok "Escape exits 0"
 }
@@ -61,7 +78,7 @@ case_scene() {
   start_app --windowed
   local win
   win=$(wait_window "$TITLE")
-  sleep 1.5  # a few frames, so the sky has its per-frame colour
+  wait_sky "$win"
   shot "$win" "$WORK/scene.png"
   [[ -n ${1:-} ]] && cp "$WORK/scene.png" "$1"
 
@@ -101,35 +118,27 @@ case_keys() {
   start_app --windowed
   local win
   win=$(wait_window "$TITLE")
-  sleep 1.5
+  wait_sky "$win"
   shot "$win" "$WORK/before.png"
-  local before after changed=0
+  local before after drift
   before=$(band_grey "$WORK/before.png")
-  sleep 0.5
-  shot "$win" "$WORK/drift.png"
-  local drift
+  # The clouds drift a little every frame: once the band has moved at all,
+  # frames have passed, and it must not have changed much by itself.
+  wait_until 60 "cloud drift" band_differs "$win" "$WORK/before.png" "$WORK/drift.png"
   drift=$(band_grey "$WORK/drift.png")
   awk -v a="$before" -v b="$drift" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 5) }' ||
     fail "the clouds change by themselves ($before -> $drift)"
 
-  # Each hold ends before X's key auto-repeat starts (660 ms): repeated
-  # key-downs would pile up in the queue, which the frame loop drains one
-  # message a frame, and hold back the Escape below. Half a second still
-  # spans the three frames an action needs at a loaded machine's frame rate.
-  for _ in $(seq 10); do
-    xdotool mousemove --window "$win" 20 20 keydown a keydown s >/dev/null 2>&1
-    sleep 0.5
-    xdotool keyup a keyup s >/dev/null 2>&1
-    sleep 0.3
-    shot "$win" "$WORK/held.png"
-    after=$(band_grey "$WORK/held.png")
-    if awk -v a="$before" -v b="$after" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > 20) }'; then
-      changed=1
-      break
-    fi
-  done
-  (( changed )) || fail "holding A and S did not change the clouds (band brightness $before -> $after)"
-  ok "holding A and S changes the clouds (band brightness $before -> $after; $drift half a second later without keys)"
+  # Held, A and S act on the third frame and every tenth after: the band's
+  # brightness soon changes far beyond the drift. Their auto-repeats merge in
+  # the queue, so holding them does not hold back the Escape below.
+  xdotool mousemove --window "$win" 20 20 >/dev/null 2>&1
+  xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
+  xdotool keydown a keydown s >/dev/null 2>&1
+  wait_until 60 "change of the clouds while A and S are held" band_grey_moved "$win" "$before" "$WORK/held.png"
+  xdotool keyup a keyup s >/dev/null 2>&1
+  after=$(band_grey "$WORK/held.png")
+  ok "holding A and S changes the clouds (band brightness $before -> $after; $drift with no key)"
 
   # The scene under the clouds stays where it was.
   local scene_before scene_after
@@ -137,6 +146,57 @@ case_keys() {
   scene_after=$(mean_in "$WORK/held.png" 800 300 0 300)
   [[ $scene_before == "$scene_after" ]] || fail "the scene moved ($scene_before -> $scene_after)"
   ok "the scene is unchanged by the keys"
+
+  escape_exits_0 "$win"
+}
+
+# Milliseconds since the epoch.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Hold A and S, press Alt, let them go (then Alt): neither steps more than once
+# more. A key let go with Alt held used to stay down for the program, which
+# then went on stepping every tenth frame until the key was pressed again.
+# A's blending kinds show far above the clouds' drift: the white clouds of
+# kind 0 turn dark at the first step (kinds 1 and 2 are both dark) and would
+# come back white at kind 4, three steps on. How long the first step took
+# (three frames) sets how long to watch, whatever the frame rate.
+case_alt_release() {
+  use_display
+  start_app --windowed
+  local win
+  win=$(wait_window "$TITLE")
+  wait_sky "$win"
+  trap 'xdotool keyup a keyup s keyup alt >/dev/null 2>&1 || true; cleanup' EXIT
+  shot "$win" "$WORK/before.png"
+  local white dark start took
+  white=$(band_grey "$WORK/before.png")
+
+  xdotool mousemove --window "$win" 20 20 >/dev/null 2>&1
+  xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
+  start=$(now_ms)
+  xdotool keydown a keydown s >/dev/null 2>&1
+  wait_until 60 "first step while A and S are held" band_grey_moved "$win" "$white" "$WORK/held.png"
+  took=$(($(now_ms) - start))
+  xdotool keydown alt keyup a keyup s keyup alt >/dev/null 2>&1
+  dark=$(band_grey "$WORK/held.png")
+  ok "held, A and S stepped after $took ms (band brightness $white -> $dark)"
+
+  # Held on, the keys would step three more times within 33 frames: watch
+  # for eleven times as long as three frames took (which includes a
+  # screenshot's time, so it is more), from 8 s to 40 s.
+  local watch=$((took * 11)) shots=0 grey
+  ((watch > 8000)) || watch=8000
+  ((watch < 40000)) || watch=40000
+  local end=$(($(now_ms) + watch))
+  while (($(now_ms) < end || shots < 10)); do
+    shot "$win" "$WORK/after.png"
+    grey=$(band_grey "$WORK/after.png")
+    shots=$((shots + 1))
+    awk -v w="$white" -v d="$dark" -v g="$grey" \
+      'BEGIN { a = g - w; if (a < 0) a = -a; b = d - w; if (b < 0) b = -b; exit !(a > b / 2) }' ||
+      fail "A let go with Alt held went on stepping: the clouds are white again (band $white -> $dark -> $grey)"
+  done
+  ok "A and S let go with Alt held: the clouds stay dark for $watch ms ($shots screenshots, band $grey)"
 
   escape_exits_0 "$win"
 }

@@ -1,0 +1,114 @@
+// The demo's start-up against a bare SDL program, both as processes started
+// here in turns: the time from starting the process to its first frame shown
+// (its first SDL_GL_SwapWindow returning), on SDL's offscreen driver with an
+// 800 x 600 window. The bare program (bench/bare_gl_window) opens a GL window of
+// the same size, clears and swaps once: the floor any SDL/GL program pays.
+// A preloaded probe (bench/first_frame_probe) reports the moment of the first
+// frame and ends the process, so neither tear-down is counted.
+// Reports the median of each and their ratio (the goal: at most 1.5).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long now_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Starts argv in folder `dir` and returns milliseconds from the start to its
+// first frame; a negative value when the program showed none.
+double first_frame_ms(const std::vector<std::string>& argv, const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("LD_PRELOAD=") ||
+        entry.starts_with("FIRST_FRAME_FD="))
+      continue;
+    env_text.push_back(entry);
+  }
+  env_text.push_back("SDL_VIDEODRIVER=offscreen");
+  env_text.push_back(std::string("LD_PRELOAD=") + FIRST_FRAME_PROBE);
+  env_text.push_back("FIRST_FRAME_FD=" + std::to_string(fds[1]));
+  std::vector<char*> env, args;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argv_copy = argv;
+  for (auto& a : argv_copy) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);  // the demo reads its pictures from here
+  pid_t pid = 0;
+  const long long started = now_ns();
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  std::filesystem::current_path(old);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  double ms = -1;
+  if (spawned == 0) {
+    char line[32] = {};
+    ssize_t got = 0, n = 0;
+    while ((n = read(fds[0], line + got, sizeof line - 1 - static_cast<std::size_t>(got))) > 0 ||
+           (n < 0 && errno == EINTR))
+      if (n > 0) got += n;
+    if (got > 0) ms = static_cast<double>(std::atoll(line) - started) / 1e6;
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  close(fds[0]);
+  return ms;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each iteration starts the bare program and the demo once, in turns, so that
+// both see the same machine load; the iteration time is the demo's.
+void BM_StartUp(benchmark::State& state) {
+  const std::vector<std::string> bare{BARE_GL_WINDOW, "800", "600"};
+  const std::vector<std::string> demo{CLOUDS_BINARY_DIR "/clouds", "--windowed", "--frames", "1"};
+  std::vector<double> bare_ms, demo_ms;
+  for (auto _ : state) {
+    const double b = first_frame_ms(bare, CLOUDS_BINARY_DIR);
+    const double d = first_frame_ms(demo, CLOUDS_BINARY_DIR);
+    if (b < 0 || d < 0) {
+      state.SkipWithError("a program ended without showing a frame");
+      return;
+    }
+    bare_ms.push_back(b);
+    demo_ms.push_back(d);
+    state.SetIterationTime(d / 1000.0);
+  }
+  const double b = median(bare_ms), d = median(demo_ms);
+  state.counters["bare_ms"] = b;
+  state.counters["demo_ms"] = d;
+  state.counters["ratio"] = b > 0 ? d / b : 0;
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+
+}  // namespace
