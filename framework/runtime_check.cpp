@@ -6,7 +6,7 @@
 
 namespace framework {
 
-void RUNTIME_ERROR(const char* what, std::source_location where) {
+void RUNTIME_ERROR(const char* what, source_location where) {
   std::fflush(stdout);
   std::fprintf(stderr, "clouds: run-time error: %s (%s:%u)\n", what, where.file_name(),
                static_cast<unsigned>(where.line()));
@@ -14,7 +14,7 @@ void RUNTIME_ERROR(const char* what, std::source_location where) {
   std::_Exit(RUNTIME_ERROR_EXIT_CODE);
 }
 
-void INDEX_ERROR(long long index, long long lo, long long hi, std::source_location where) {
+void INDEX_ERROR(long long index, long long lo, long long hi, source_location where) {
   char text[160];
   std::snprintf(text, sizeof text, "index %lld outside its range %lld..%lld", index, lo, hi);
   RUNTIME_ERROR(text, where);

@@ -7,9 +7,30 @@
 #include <array>
 #include <cstdint>
 #include <cstddef>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 namespace framework {
+
+// Where a check was made, for the run-time error's message. clang 14 over GCC
+// 12's library (the fuzz builds) declares no std::source_location; there the
+// compiler's own builtins give the same two facts.
+#if defined(__cpp_lib_source_location)
+using source_location = std::source_location;
+#else
+struct source_location {
+  static constexpr source_location current(const char* file = __builtin_FILE(),
+                                           unsigned line = __builtin_LINE()) noexcept {
+    return source_location{file, line};
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  const char* file_ = "";
+  unsigned line_ = 0;
+};
+#endif
 
 // Exit code of a run-time error (index out of range, integer overflow).
 inline constexpr int RUNTIME_ERROR_EXIT_CODE = 3;
@@ -17,13 +38,13 @@ inline constexpr int RUNTIME_ERROR_EXIT_CODE = 3;
 // Prints "clouds: run-time error: <what> (<file>:<line>)" to stderr and ends the
 // process with RUNTIME_ERROR_EXIT_CODE. Never returns.
 [[noreturn]] void RUNTIME_ERROR(const char* what,
-                                std::source_location where = std::source_location::current());
+                                source_location where = source_location::current());
 
 // Index check for a declared range LO..HI; returns the zero-based offset.
-[[noreturn]] void INDEX_ERROR(long long index, long long lo, long long hi, std::source_location where);
+[[noreturn]] void INDEX_ERROR(long long index, long long lo, long long hi, source_location where);
 
 inline std::size_t checked_index(long long index, long long lo, long long hi,
-                                 std::source_location where = std::source_location::current()) {
+                                 source_location where = source_location::current()) {
   if (index < lo || index > hi) INDEX_ERROR(index, lo, hi, where);
   return static_cast<std::size_t>(index - lo);
 }
@@ -51,19 +72,19 @@ struct CheckedArray {
 
 // Integer arithmetic that ends the program on overflow instead of wrapping.
 template <typename I>
-I checked_add(I a, I b, std::source_location where = std::source_location::current()) {
+I checked_add(I a, I b, source_location where = source_location::current()) {
   I r;
   if (__builtin_add_overflow(a, b, &r)) RUNTIME_ERROR("integer overflow", where);
   return r;
 }
 template <typename I>
-I checked_sub(I a, I b, std::source_location where = std::source_location::current()) {
+I checked_sub(I a, I b, source_location where = source_location::current()) {
   I r;
   if (__builtin_sub_overflow(a, b, &r)) RUNTIME_ERROR("integer overflow", where);
   return r;
 }
 template <typename I>
-I checked_mul(I a, I b, std::source_location where = std::source_location::current()) {
+I checked_mul(I a, I b, source_location where = source_location::current()) {
   I r;
   if (__builtin_mul_overflow(a, b, &r)) RUNTIME_ERROR("integer overflow", where);
   return r;

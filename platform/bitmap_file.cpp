@@ -6,6 +6,7 @@
 #include "platform/bitmap_file.hpp"
 
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -41,10 +42,13 @@ std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
          (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-template <typename... Args>
-BitmapDecode reject(const char* format, Args... args) {
+// printf-style, so that the compiler checks every message against its arguments.
+[[gnu::format(printf, 1, 2)]] BitmapDecode reject(const char* format, ...) {
   char text[200];
-  std::snprintf(text, sizeof text, format, args...);
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
   return BitmapDecode{nullptr, text};
 }
 

@@ -202,8 +202,11 @@ TEST_F(DemoLoop, InputFloodKeepsTheQueueShortAndEscapeStillEnds) {
   // A few messages' worth either way; one byte kept per event would be 75 KB.
   EXPECT_LT(std::abs(held_end - held_warm), 4096) << "memory grew under the flood";
   // The driver's own memory moves by a few megabytes; a copy of the flood kept
-  // anywhere would be tens.
+  // anywhere would be tens. (Under AddressSanitizer freed memory stays resident
+  // in its quarantine on purpose; the bytes held through new still count.)
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(rss_end - rss_warm, 32 * 1024) << "resident memory grew under the flood";
+#endif
   EXPECT_TRUE(SETGLKEY('S'));
   EXPECT_NE(app::SELMODE, 1);  // S stepped the texture meanwhile
 

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick openbox
   apitrace python3
+  clang libclang-rt-14-dev
   libcli11-dev libpng-dev
 )
 
