@@ -18,6 +18,19 @@ fail() {
   exit 1
 }
 
+# A scratch folder in WORK, removed, with the program stopped and its stderr
+# file gone, when the script ends, however it ends.
+cleanup() {
+  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  rm -rf "$WORK" "$APP_ERR"
+}
+use_work_dir() {
+  WORK=$(mktemp -d)
+  trap cleanup EXIT
+}
+
+ok() { echo "ok: $*"; }
+
 use_display() {
   [[ -s $E2E_STATE/display ]] || fail "no Xvfb (the e2e fixture did not start)"
   export DISPLAY=":$(tr -d '[:space:]' <"$E2E_STATE/display")"

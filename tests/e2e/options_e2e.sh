@@ -12,14 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 SKY="119,187,240"  # every frame after the first
 
-WORK=$(mktemp -d)
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  rm -rf "$WORK" "$APP_ERR"
-}
-trap cleanup EXIT
-
-ok() { echo "ok: $*"; }
+use_work_dir
 
 drawable_size() {  # "WxH" of a window
   xwininfo -id "$1" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h}'

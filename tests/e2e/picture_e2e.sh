@@ -13,14 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 PICTURES=(Floor04.bmp rock.bmp stoneblocks.bmp marmorizato.bmp)
 
-WORK=$(cd "$(mktemp -d)" && pwd -P)
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  rm -rf "$WORK" "$APP_ERR"
-}
-trap cleanup EXIT
-
-ok() { echo "ok: $*"; }
+use_work_dir
+WORK=$(cd "$WORK" && pwd -P)  # the messages name folders by their real path
 
 # Starts binary $2 from folder $1 with the remaining arguments; stderr goes to
 # APP_ERR.

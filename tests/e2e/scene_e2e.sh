@@ -9,14 +9,7 @@ set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-WORK=$(mktemp -d)
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  rm -rf "$WORK" "$APP_ERR"
-}
-trap cleanup EXIT
-
-ok() { echo "ok: $*"; }
+use_work_dir
 
 shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $1"; }
 
