@@ -33,6 +33,11 @@ long faults_writing(std::size_t bytes) {
 }
 
 TEST(StartupHeap, BlocksAfterTheLoadComeFromMemoryAlreadyWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer has an allocator of its own that keeps freed blocks in
+  // quarantine, so glibc's heap, which the write-ahead prepares, is not used.
+  GTEST_SKIP() << "the heap is AddressSanitizer's, not glibc's";
+#endif
   constexpr std::size_t bytes = d::STARTUP_HEAP_BYTES / 2;
   constexpr long pages = static_cast<long>(bytes / 4096);
   // Before: malloc maps a block this large afresh, one fault per page.
