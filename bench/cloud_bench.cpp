@@ -72,12 +72,18 @@ void BM_PlainDiamondSquare(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * size * size);
 }
 
-void BM_CloudPixels(benchmark::State& state) {
+// The picture a case asks for: its size, mode and layout from the arguments.
+cloudgen::CLOUDPARAMS bench_params(const benchmark::State& state) {
   cloudgen::CLOUDPARAMS params;
   params.SIZE = static_cast<std::int32_t>(state.range(0));
   params.MODE = static_cast<std::int32_t>(state.range(1));
   params.SEAMLESS = state.range(2) != 0;
   params.SCALE = SCALE;
+  return params;
+}
+
+void BM_CloudPixels(benchmark::State& state) {
+  cloudgen::CLOUDPARAMS params = bench_params(state);
   params.SEED = 1;
   for (auto _ : state) {
     auto pixels = cloudgen::CLOUDPIXELS(params);
@@ -99,11 +105,7 @@ double thread_seconds() {
 // that both see the same machine; "ratio" is the generator's time over the
 // floor's (mode 2 against the floor with three draws a point, as it draws three).
 void BM_RatioToFloor(benchmark::State& state) {
-  cloudgen::CLOUDPARAMS params;
-  params.SIZE = static_cast<std::int32_t>(state.range(0));
-  params.MODE = static_cast<std::int32_t>(state.range(1));
-  params.SEAMLESS = state.range(2) != 0;
-  params.SCALE = SCALE;
+  cloudgen::CLOUDPARAMS params = bench_params(state);
   double floor_time = 0, generator_time = 0;
   std::uint32_t seed = 1;
   for (auto _ : state) {
