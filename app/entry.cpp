@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/frame.hpp"
+#include "app/panel.hpp"
 #include "app/png_file.hpp"
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
@@ -195,6 +196,7 @@ bool FRAME(std::vector<std::uint8_t>* PICTURE) {
     glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
+  PANELFRAME();
   platform::SwapBuffers(framework::DCWINDOW);
   return framework::ACTIVE;
 }
@@ -246,6 +248,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   SETUPGL();
   OPENGL_CREATELIST();
   times.textures = ms_since(stage);
+  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
 
   std::vector<std::uint8_t> picture;
   const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
@@ -254,6 +257,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   if (!picture.empty())
     if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
       rc = fail(error, FAILURE_EXIT_CODE);
+  PANELSTOP();
   framework::DELETEOGLWINDOW();
   RESTORESTOPSIGNALS();
 
