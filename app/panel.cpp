@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -281,7 +282,9 @@ void draw_controls() {
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
 
-  if (!p.last_keep.PATH.empty()) ImGui::Text("saved %s", p.last_keep.PATH.c_str());
+  // The name alone: a long folder would widen the panel over the scene.
+  if (!p.last_keep.PATH.empty())
+    ImGui::Text("saved %s", std::filesystem::path(p.last_keep.PATH).filename().c_str());
   if (!p.last_keep.WHY.empty()) ImGui::TextWrapped("not saved: %s", p.last_keep.WHY.c_str());
   ImGui::End();
 }
