@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace app {
 
