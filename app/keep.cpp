@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/app_state.hpp"
+#include "app/output_file.hpp"
 #include "app/png_file.hpp"
 #include "framework/window/framework_state.hpp"
 
@@ -42,14 +43,8 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 }
 
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
-  if (!DIR.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(DIR, ec);
-    if (!std::filesystem::is_directory(DIR)) {
-      WHY = "cannot make the folder '" + DIR + "'" + (ec ? ": " + ec.message() : std::string());
-      return {};
-    }
-  }
+  if (!DIR.empty())
+    if (WHY = MAKEOUTPUTFOLDER(DIR); !WHY.empty()) return {};
   const std::vector<std::string> names = KEEPNAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";
@@ -73,20 +68,23 @@ std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::strin
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   glPixelStorei(GL_PACK_ALIGNMENT, pack);
 
-  PNGPICTURE shot;
-  shot.WIDTH = framework::WIDTH;
-  shot.HEIGHT = framework::HEIGHT;
-  shot.CHANNELS = 3;
-  shot.BOTTOMUP = true;
-  shot.PIXELS = frame;
-  if (WHY = WRITEPNG(names[0], shot); !WHY.empty()) return {};
+  // The four appear together or not at all.
+  std::vector<PNGPICTURE> pictures(4);
+  pictures[0].WIDTH = framework::WIDTH;
+  pictures[0].HEIGHT = framework::HEIGHT;
+  pictures[0].CHANNELS = 3;
+  pictures[0].BOTTOMUP = true;
+  pictures[0].PIXELS = frame;
   for (std::size_t i = 0; i < 3; ++i) {
-    PNGPICTURE cloud;
-    cloud.WIDTH = cloud.HEIGHT = sides[i];
-    cloud.CHANNELS = 4;
-    cloud.PIXELS = clouds[i];
-    if (WHY = WRITEPNG(names[i + 1], cloud); !WHY.empty()) return {};
+    pictures[i + 1].WIDTH = pictures[i + 1].HEIGHT = sides[i];
+    pictures[i + 1].CHANNELS = 4;
+    pictures[i + 1].PIXELS = clouds[i];
   }
+  OUTPUTSET set;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (WHY = set.ADD(names[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); }); !WHY.empty())
+      return {};
+  if (WHY = set.COMMIT(); !WHY.empty()) return {};
   return names[0];
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace app {
 
