@@ -108,12 +108,12 @@ case_workbench() {
   cp "$WORK/now_out.png" "$WORK/newseed_out.png"
   ok "New seed changes the sky"
 
-  # A seed typed into the field: Z held meanwhile must not thin the slab (the
+  # A seed typed into the field: S held meanwhile must not change the texture (the
   # keyboard is on the panel), and Enter makes the sky of that seed.
   click "$win" "${SEED_FIELD[@]}"
-  xdotool keydown z
+  xdotool keydown s
   xdotool key --delay 100 ctrl+a BackSpace 1 2 3 4 Return
-  xdotool keyup z
+  xdotool keyup s
   wait_until 120 "the sky of the typed seed" sky_differs "$win" "$WORK/newseed_out.png"
 
   # P: the frame and the three clouds, named after the seed.
@@ -141,7 +141,7 @@ case_workbench() {
   [[ $(ls "$saves" | wc -l) == 8 ]] || fail "two saves left $(ls "$saves")"
   ok "a second P adds clouds-1234-2-*: $(ls "$saves" | tr '\n' ' ')"
 
-  # Back: the sky before, exactly as it was, so the held Z moved nothing.
+  # Back: the sky before, exactly as it was, so the held S moved nothing.
   click "$win" "${BACK[@]}"
   wait_until 120 "the sky before after Back" sky_same "$win" "$WORK/newseed_out.png"
   ok "Back returns to the sky before, pixel for pixel: nothing moved while the seed was typed"
