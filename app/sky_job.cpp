@@ -2,6 +2,9 @@
 #include "app/sky_job.hpp"
 
 #include <GL/gl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -9,6 +12,10 @@
 #include "framework/texture/pixel_texture.hpp"
 
 namespace app {
+
+namespace {
+constexpr int WORKER_NICENESS = 10;
+}  // namespace
 
 SKYJOB::~SKYJOB() { DROP(); }
 
@@ -23,7 +30,12 @@ void SKYJOB::DROP() {
 void SKYJOB::launch(const SKYPARAMS& params) {
   params_ = params;
   for (std::size_t i = 0; i < 3; ++i)
-    pictures_[i] = std::async(std::launch::async, [p = params[i]] { return cloudgen::CLOUDPIXELS(p); });
+    pictures_[i] = std::async(std::launch::async, [p = params[i]] {
+      // The frames come first: on Linux a thread's niceness is its own, so
+      // the driver's rasterising threads keep the cores while these wait.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), WORKER_NICENESS);
+      return cloudgen::CLOUDPIXELS(p);
+    });
   making_ = true;
   uploaded_ = 0;
 }
