@@ -23,20 +23,22 @@ std::string folder_of(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-// What a path that exists but is no regular file is, in plain words.
-std::string not_regular(const std::string& path, fs::file_type type) {
+// What a path that exists but is not the kind WANTED is, in plain words.
+std::string not_kind(const std::string& path, fs::file_type type, const char* wanted = "a regular file") {
   switch (type) {
     case fs::file_type::directory:
       return quoted(path) + " is a folder";
+    case fs::file_type::regular:
+      return quoted(path) + " is a file, not " + wanted;
     case fs::file_type::character:
     case fs::file_type::block:
-      return quoted(path) + " is a device, not a regular file";
+      return quoted(path) + " is a device, not " + wanted;
     case fs::file_type::fifo:
-      return quoted(path) + " is a FIFO (a named pipe), not a regular file";
+      return quoted(path) + " is a FIFO (a named pipe), not " + wanted;
     case fs::file_type::socket:
-      return quoted(path) + " is a socket, not a regular file";
+      return quoted(path) + " is a socket, not " + wanted;
     default:
-      return quoted(path) + " is not a regular file";
+      return quoted(path) + " is not " + wanted;
   }
 }
 
@@ -59,11 +61,11 @@ std::string check(const std::string& path, std::string& target) {
   if (link.type() == fs::file_type::not_found) return {};
   if (ec) return quoted(path) + ": " + ec.message();
   if (link.type() != fs::file_type::symlink)
-    return link.type() == fs::file_type::regular ? std::string() : not_regular(path, link.type());
+    return link.type() == fs::file_type::regular ? std::string() : not_kind(path, link.type());
   const fs::file_status to = fs::status(path, ec);
   if (to.type() == fs::file_type::not_found) return dangling("", path);
   if (ec) return quoted(path) + ": " + ec.message();
-  if (to.type() != fs::file_type::regular) return not_regular(path, to.type());
+  if (to.type() != fs::file_type::regular) return not_kind(path, to.type());
   target = fs::canonical(path, ec).string();
   if (ec) return quoted(path) + ": " + ec.message();
   return {};
@@ -122,7 +124,7 @@ std::string CHECKOUTPUTFILE(const std::string& PATH) {
   return {};
 }
 
-std::string MAKEOUTPUTFOLDER(const std::string& DIR) {
+std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
   if (DIR.empty()) return "no folder named";
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(DIR, ec);
@@ -131,16 +133,35 @@ std::string MAKEOUTPUTFOLDER(const std::string& DIR) {
   if (link.type() == fs::file_type::symlink && status.type() == fs::file_type::not_found)
     return dangling("the folder ", DIR);
   if (status.type() == fs::file_type::not_found) {
-    fs::create_directories(DIR, ec);
-    if (ec) return "cannot make the folder " + quoted(DIR) + ": " + ec.message();
+    std::vector<std::string> missing;
+    for (fs::path p = fs::path(DIR).lexically_normal(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+      if (p.filename().empty()) continue;  // the "" after a final slash
+      std::error_code there;
+      if (fs::symlink_status(p, there).type() != fs::file_type::not_found) break;
+      missing.insert(missing.begin(), p.string());
+    }
+    for (const std::string& folder : missing) {
+      if (fs::create_directory(folder, ec) || !ec) {
+        made_.push_back(folder);
+        continue;
+      }
+      // A folder that is there yet says "no such file" (as /proc's do) takes no folders.
+      const std::string parent = folder_of(folder);
+      std::error_code there;
+      if (ec == std::errc::no_such_file_or_directory && fs::is_directory(parent, there))
+        return "cannot make the folder " + quoted(DIR) + ": " + quoted(parent) + " takes no new files or folders";
+      return "cannot make the folder " + quoted(DIR) + ": " + ec.message();
+    }
     return {};
   }
   if (ec) return "cannot use the folder " + quoted(DIR) + ": " + ec.message();
-  return quoted(DIR) + " is not a folder";
+  return not_kind(DIR, status.type(), "a folder");
 }
 
 OUTPUTSET::~OUTPUTSET() {
   for (const Pending& p : pending_) unlink(p.temporary.c_str());
+  if (!committed_)
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
 }
 
 std::string OUTPUTSET::ADD(const std::string& PATH, const OUTPUTWRITER& WRITE) {
@@ -188,7 +209,9 @@ std::string OUTPUTSET::COMMIT() {
     if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0)
       return "cannot write " + quoted(p.path) + ": " + std::strerror(errno);
     pending_.erase(pending_.begin());
+    committed_ = true;
   }
+  committed_ = true;
   return {};
 }
 

@@ -22,10 +22,6 @@ namespace app {
 // link to nothing is never touched.
 std::string CHECKOUTPUTFILE(const std::string& PATH);
 
-// Makes sure DIR is a folder that can hold output files, making it (and its
-// parents) if missing. "" or the reason.
-std::string MAKEOUTPUTFOLDER(const std::string& DIR);
-
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.
@@ -41,6 +37,11 @@ class OUTPUTSET {
   OUTPUTSET(const OUTPUTSET&) = delete;
   OUTPUTSET& operator=(const OUTPUTSET&) = delete;
 
+  // Makes sure DIR is a folder for files of the set, making it (and its
+  // parents) if missing; those made go again if the set is not committed.
+  // "" or the reason.
+  std::string MAKEFOLDER(const std::string& DIR);
+
   // Writes one file of the set, for PATH (checked as CHECKOUTPUTFILE does),
   // flushed to the disk. "" or the reason, naming PATH.
   std::string ADD(const std::string& PATH, const OUTPUTWRITER& WRITE);
@@ -53,6 +54,8 @@ class OUTPUTSET {
     std::string temporary, target, path;  // target: PATH with a final link resolved
   };
   std::vector<Pending> pending_;
+  std::vector<std::string> made_;  // folders made for the set, outermost first
+  bool committed_ = false;         // a file is in place: the folders stay
 };
 
 }  // namespace app

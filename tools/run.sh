@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo (the clouds target and its
-# pictures, nothing else) and starts it from its own folder. The build is quiet
+# pictures, nothing else) and starts it in the caller's folder. The build is quiet
 # unless it fails. Options are passed on: ./tools/run.sh --windowed
 # A second call with nothing changed starts the program at once: the package
 # check is skipped while no package was installed or removed since it last
@@ -16,5 +16,6 @@ if [[ ! $stamp -nt /var/lib/dpkg/status || ! $stamp -nt $root/tools/install-deps
   touch "$stamp"
 fi
 "$root/tools/build.sh" --quiet clouds
-cd "$root/build"
-exec ./clouds "$@"
+# Run from the caller's folder, so that the paths given (--screenshot sky.png)
+# mean what they say; the program finds its pictures from any folder.
+exec "$root/build/clouds" "$@"
