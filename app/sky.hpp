@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace app {
 
