@@ -178,7 +178,7 @@ constexpr const char* HELP_FOOTER =
     "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, Escape quits.\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window or an output file could not be written, 2 bad option,\n"
-    "3 run-time error.";
+    "3 run-time error, 128+N an export interrupted by signal N.";
 
 }  // namespace
 
