@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ using OUTPUTWRITER = std::function<std::string(std::FILE* FILE)>;
 // exception) removes every temporary file it made.
 class OUTPUTSET {
  public:
-  OUTPUTSET() = default;
+  OUTPUTSET();
   ~OUTPUTSET();
   OUTPUTSET(const OUTPUTSET&) = delete;
   OUTPUTSET& operator=(const OUTPUTSET&) = delete;
@@ -46,13 +47,24 @@ class OUTPUTSET {
   // flushed to the disk. "" or the reason, naming PATH.
   std::string ADD(const std::string& PATH, const OUTPUTWRITER& WRITE);
 
+  // The same in two steps, for a file written bit by bit over a run: BEGIN
+  // gives the stream for PATH (nullptr and ERROR set if it cannot be had);
+  // FINISH flushes it to the disk and closes it ("" or the reason). The
+  // stream is the set's: never fclose it.
+  std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
+  std::string FINISH(std::FILE* FILE);
+
   // Renames every file written into place. "" or the reason.
   std::string COMMIT();
 
  private:
+  struct Sink;  // a file's descriptor and the reason its writing failed
   struct Pending {
     std::string temporary, target, path;  // target: PATH with a final link resolved
+    std::unique_ptr<Sink> sink;
+    std::FILE* file = nullptr;  // open until FINISH
   };
+  std::string end(std::FILE* FILE, const std::string& SAID);
   std::vector<Pending> pending_;
   std::vector<std::string> made_;  // folders made for the set, outermost first
   bool committed_ = false;         // a file is in place: the folders stay

@@ -240,10 +240,17 @@ TEST(OutputSet, AFailedFileLeavesTheOldSetWholeAndSaysWhy) {
   app::OUTPUTSET set;
   ASSERT_EQ(set.MAKEFOLDER(dir / "new"), "");
   ASSERT_EQ(set.ADD(dir / "new/a.png", png_of(pixels, 64)), "");
-  ASSERT_EQ(set.ADD(dir / "new/b.png", png_of(pixels, 64)), "");
-  EXPECT_FALSE(fs::exists(dir / "new/a.png") || fs::exists(dir / "new/b.png"));
+  // A file written bit by bit, as a record of a run is.
+  std::string error;
+  std::FILE* log = set.BEGIN(dir / "new/b.txt", error);
+  ASSERT_TRUE(log) << error;
+  for (int line = 0; line < 3; ++line) std::fprintf(log, "line %d\n", line);
+  ASSERT_EQ(set.FINISH(log), "");
+  EXPECT_FALSE(fs::exists(dir / "new/a.png") || fs::exists(dir / "new/b.txt"));
   ASSERT_EQ(set.COMMIT(), "");
-  EXPECT_TRUE(is_png(dir / "new/a.png") && is_png(dir / "new/b.png"));
+  EXPECT_TRUE(is_png(dir / "new/a.png"));
+  std::ifstream text(dir / "new/b.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "line 0\nline 1\nline 2\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new"), fs::directory_iterator()), 2);
 }
 
