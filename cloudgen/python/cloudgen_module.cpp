@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -35,11 +36,14 @@ py::array_t<std::uint8_t> generate(long long size, long long mode, long long see
   p.MODE = narrow<std::int32_t>("mode", mode);
   p.SEED = narrow<std::uint32_t>("seed", seed);
   p.SEAMLESS = seamless;
-  p.SCALE = static_cast<float>(scale);
+  // A double past float's range goes in as an infinity, which the check
+  // refuses by name (narrowing it would be undefined).
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const bool fits = std::isnan(scale) || std::fabs(scale) <= std::numeric_limits<float>::max();
+  p.SCALE = fits ? static_cast<float>(scale) : (scale > 0 ? inf : -inf);
   p.R = narrow<std::int32_t>("colour", std::get<0>(colour));
   p.G = narrow<std::int32_t>("colour", std::get<1>(colour));
   p.B = narrow<std::int32_t>("colour", std::get<2>(colour));
-  // A double past float's range becomes an infinity, which the check refuses.
   auto pixels = std::make_unique<std::vector<std::uint8_t>>();
   {
     // The picture needs no Python object: other threads run meanwhile.
@@ -63,7 +67,6 @@ PYBIND11_MODULE(cloudgen, m) {
       "bytes, in every language the cloudgen library serves.";
   m.def("generate", &generate, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
         py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
-        "generate(*, size=256, mode=0, seed=0, seamless=False, scale=8.0, colour=(150, 150, 150))\n\n"
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
         "alpha the height of the cloud, the colour a ramp from black at height 0 to\n"
@@ -81,7 +84,6 @@ PYBIND11_MODULE(cloudgen, m) {
         return cloudgen::DERIVEDSEED(narrow<std::uint32_t>("seed", seed), narrow<std::int32_t>("index", index));
       },
       py::arg("seed"), py::arg("index"),
-        "derived_seed(seed, index)\n\n"
         "A seed for picture `index` made from one seed a user gives: distinct indices\n"
         "always give distinct seeds. The demo's three clouds of seed s use\n"
         "derived_seed(s, i) with mode i, for i = 0, 1, 2.");
