@@ -16,6 +16,8 @@ packages=(
   apitrace python3
   clang libclang-rt-14-dev
   libcli11-dev libpng-dev
+  # The cloud generator's Python module, its example and their tests.
+  pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest
 )
 
 # How long to wait for another apt or dpkg run to let go of its lock.
