@@ -28,6 +28,7 @@ needs() {
 }
 
 ROOT=$STATE/root
+SCRIPT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 DEBS=$STATE/debs
 PROGRAM=$ROOT/usr/bin/clouds
 
@@ -220,6 +221,40 @@ case_completion() {
   got=$(complete_words --frames "")
   [[ -z $got ]] || fail "after --frames: '$got', not nothing"
   ok "values: folders for --export-clouds, PNG files for --screenshot, none for numbers"
+}
+
+# The library's packages together: a C program built with pkg-config against
+# the unpacked development package and run on the unpacked shared library
+# makes the very pictures that the unpacked program exports.
+case_library() {
+  unpacked
+  compgen -G "$DEBS/libcloudgen-dev_*.deb" >/dev/null ||
+    skip "this build makes no libcloudgen-dev package (the library has no install rules)"
+  needs cc pkg-config convert
+  work_dir
+  local pc libdir
+  pc=$(find "$ROOT/usr" -name cloudgen.pc | head -1)
+  [[ -n $pc ]] || fail "no cloudgen.pc in the development package"
+  export PKG_CONFIG_SYSROOT_DIR=$ROOT PKG_CONFIG_LIBDIR=${pc%/*}
+  local flags
+  flags=$(pkg-config --cflags --libs cloudgen) || fail "pkg-config cannot read $pc"
+  # shellcheck disable=SC2086  # the flags are words
+  cc -std=c11 -Wall -Wextra -Werror -o "$WORK/cloud_bytes" "$SCRIPT_DIR/cloud_bytes.c" $flags ||
+    fail "cloud_bytes.c does not build with: $flags"
+  libdir=$(pkg-config --variable=libdir cloudgen)
+  [[ -f $ROOT$libdir/libcloudgen.a ]] || fail "no static library in $libdir"
+  ldd "$WORK/cloud_bytes" | grep -q 'libcloudgen\.so' || fail "cloud_bytes is not linked to the shared library"
+  ok "a C program builds with pkg-config ($flags)"
+
+  (cd "$WORK" && LD_LIBRARY_PATH=$ROOT$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 \
+     --cloud-size 96 --seamless) || fail "cloud_bytes or the export failed"
+  local i
+  for i in 0 1 2; do
+    convert "$WORK/sky/cloud-$i.png" -depth 8 "rgba:$WORK/exported-$i.rgba"
+    cmp -s "$WORK/cloud-$i.rgba" "$WORK/exported-$i.rgba" ||
+      fail "picture $i from the library differs from the program's export"
+  done
+  ok "the library's three pictures are the program's exported bytes"
 }
 
 # lintian finds no error in any package; its warnings are shown.
