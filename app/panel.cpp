@@ -46,8 +46,16 @@ struct Panel {
   bool save_asked = false;
   KEEPRESULT last_keep;
   SKYJOB job;
-  SKYSETTINGS shown_sky;          // the sky on screen (SKY: the one asked for last)
-  std::deque<SKYSETTINGS> back;   // skies before it, newest last
+  // SKY is the sky on screen; these are asked for and not there yet, oldest
+  // first, each with the tag the job knows it by.
+  struct Request {
+    std::uint64_t tag;
+    SKYSETTINGS sky;
+    bool back;  // asked for by Back: the sky it replaces is not remembered
+  };
+  std::deque<Request> asked;
+  std::uint64_t next_tag = 1;
+  std::deque<SKYSETTINGS> back;   // skies before the one on screen, newest last
   char seed_text[16] = {};
   float speed_before_pause = 1.0f;
   Clock::time_point last_frame{};
@@ -171,16 +179,40 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
   }
 }
 
-// Asks for the sky SKY now describes, remembering the one before for Back.
-void ask_sky(const SKYSETTINGS& before) {
+// The sky the controls change: the one asked for last, or the one on screen.
+SKYSETTINGS wanted() {
+  const Panel& p = panel();
+  return p.asked.empty() ? SKY : p.asked.back().sky;
+}
+
+// Asks for the sky WANT, seeded as every sky the panel makes.
+void ask_sky(SKYSETTINGS want, bool from_back = false) {
   Panel& p = panel();
-  p.back.push_back(before);
-  if (p.back.size() > HISTORY) p.back.pop_front();
-  SKY.SEEDED = true;
+  want.SEEDED = true;
   SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.SIZE, SKY.SEAMLESS);
-  p.job.START(params);
-  std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  for (std::int32_t i = 0; i <= 2; ++i)
+    params[static_cast<std::size_t>(i)] = SKYCLOUD(want.SEED, i, want.SIZE, want.SEAMLESS);
+  const std::uint64_t tag = p.next_tag++;
+  p.job.START(params, tag);
+  p.asked.push_back(Panel::Request{tag, want, from_back});
+  std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
+}
+
+// The job put the sky of tag DONE on screen: it becomes SKY, and the one it
+// replaces is remembered for Back (unless Back asked for it).
+void sky_shown(std::uint64_t done) {
+  Panel& p = panel();
+  while (!p.asked.empty() && p.asked.front().tag != done) p.asked.pop_front();  // made no more
+  if (p.asked.empty()) return;
+  const Panel::Request request = p.asked.front();
+  p.asked.pop_front();
+  if (!request.back) {
+    p.back.push_back(SKY);
+    if (p.back.size() > HISTORY) p.back.pop_front();
+  }
+  const bool verbose = SKY.VERBOSE;
+  SKY = request.sky;
+  SKY.VERBOSE = verbose;
 }
 
 void go_back() {
@@ -190,11 +222,7 @@ void go_back() {
   if (p.back.empty()) return;
   const SKYSETTINGS previous = p.back.back();
   p.back.pop_back();
-  SKY = previous;
-  SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.SIZE, SKY.SEAMLESS);
-  p.job.START(params);
-  std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  ask_sky(previous, true);
 }
 
 std::int32_t largest_texture() {
@@ -211,21 +239,21 @@ void draw_controls() {
                    ImGuiWindowFlags_NoSavedSettings);
 
   // The sky: seed typed (Enter makes it), a new one, or the one before.
-  const SKYSETTINGS before = SKY;
+  SKYSETTINGS want = wanted();
   ImGui::SetNextItemWidth(100);
   if (ImGui::InputText("##seed", p.seed_text, sizeof p.seed_text,
                        ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(p.seed_text, &end, 10);
     if (end != p.seed_text && *end == '\0' && value <= 0xFFFFFFFFull) {
-      SKY.SEED = static_cast<std::uint32_t>(value);
-      ask_sky(before);
+      want.SEED = static_cast<std::uint32_t>(value);
+      ask_sky(want);
     }
   }
   ImGui::SameLine();
   if (ImGui::Button("New seed")) {
-    SKY.SEED = CLOCKSEED();
-    ask_sky(before);
+    want.SEED = CLOCKSEED();
+    ask_sky(want);
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(p.back.empty());
@@ -234,25 +262,25 @@ void draw_controls() {
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
-  ImGui::Text("seed %s%s", seed_label(p.shown_sky).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
+  ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
 
-  bool seamless = SKY.SEAMLESS;
+  // A clock-seeded sky changed in form takes one seed of its own first.
+  if (!want.SEEDED) want.SEED = CLOCKSEED();
+  bool seamless = want.SEAMLESS;
   if (ImGui::Checkbox("seamless", &seamless)) {
-    SKY.SEAMLESS = seamless;
-    if (!SKY.SEEDED) SKY.SEED = CLOCKSEED();
-    ask_sky(before);
+    want.SEAMLESS = seamless;
+    ask_sky(want);
   }
 
   // Texture sizes are powers of two up to the driver's largest.
-  const std::string size_text = std::to_string(SKY.SIZE);
+  const std::string size_text = std::to_string(want.SIZE);
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo("texture size", size_text.c_str())) {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
-      if (ImGui::Selectable(std::to_string(side).c_str(), side == SKY.SIZE) && side != SKY.SIZE) {
-        SKY.SIZE = side;
-        if (!SKY.SEEDED) SKY.SEED = CLOCKSEED();
-        ask_sky(before);
+      if (ImGui::Selectable(std::to_string(side).c_str(), side == want.SIZE) && side != want.SIZE) {
+        want.SIZE = side;
+        ask_sky(want);
       }
     }
     ImGui::EndCombo();
@@ -328,7 +356,6 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   Panel& p = panel();
   p.settings = SETTINGS;
   p.shown = SETTINGS.SHOWN;
-  p.shown_sky = SKY;
   if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
@@ -337,11 +364,11 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 
 void PANELFRAME() {
   Panel& p = panel();
-  if (p.job.STEP()) p.shown_sky = SKY;
+  if (p.job.STEP()) sky_shown(p.job.DONE());
   if (p.save_asked) {
     p.save_asked = false;
     p.last_keep = {};
-    p.last_keep.PATH = KEEPVIEW(p.settings.SAVEDIR, seed_label(p.shown_sky), p.last_keep.WHY);
+    p.last_keep.PATH = KEEPVIEW(p.settings.SAVEDIR, seed_label(SKY), p.last_keep.WHY);
     if (!p.last_keep.WHY.empty()) std::fprintf(stderr, "clouds: %s\n", p.last_keep.WHY.c_str());
   }
   count_frame();
