@@ -175,7 +175,8 @@ class HelpFormat : public CLI::Formatter {
 };
 
 constexpr const char* HELP_FOOTER =
-    "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, Escape quits.\n"
+    "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, F1 control panel,\n"
+    "P save the frame and the clouds, Escape quits.\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window or an output file could not be written, 2 bad option,\n"
     "3 run-time error, 128+N an export interrupted by signal N.";
@@ -232,13 +233,20 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
           ->type_name("N")
           ->check(number_from(1, 2147483647));
 
+  auto* o_panel = cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
+  auto* o_save_dir =
+      cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
+          ->type_name("DIR")
+          ->check(NOT_EMPTY);
+
   o_windowed->excludes(o_fullscreen);
   o_headless->excludes(o_fullscreen);
   o_size->excludes(o_fullscreen);
   o_benchmark->excludes(o_fullscreen)->excludes(o_frames);
   o_cloud_size->needs(o_export);
   for (CLI::Option* run_only :
-       {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps, o_benchmark})
+       {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps, o_benchmark, o_panel,
+        o_save_dir})
     o_export->excludes(run_only);
 
   // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so

@@ -32,7 +32,7 @@ void say_seed(const char* why, std::uint32_t seed) {
 
 void make_seeded() {
   for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, CLOUD_QUALITY, SKY.SEAMLESS), TEXCLOUD[mode]);
+    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, SKY.SIZE, SKY.SEAMLESS), TEXCLOUD[mode]);
 }
 
 }  // namespace
