@@ -14,6 +14,7 @@
 
 #include "app/frame.hpp"
 #include "app/png_file.hpp"
+#include "app/process_tuning.hpp"
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
@@ -138,7 +139,7 @@ struct StartupTimes {
 // The frame loop: until ACTIVE goes, --frames are done or a signal comes,
 // each ending the run as Escape does, in the frame in which it is seen.
 // Returns the seconds from the first frame's start to the last frame's end.
-double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep) {
+double frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning, std::vector<std::uint8_t>* keep) {
   FpsTicker fps(o.FPS);
   std::int64_t frames = 0;
   bool first = true;
@@ -152,8 +153,12 @@ double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uin
     fps.after_frame(counted);
     if (first) {
       first = false;
+      // Where the figure is shown, it counts the frame drawn, not only handed
+      // over: the display-free driver's swap does not wait for the drawing.
+      if (o.BENCHMARK > 0 || o.VERBOSE) glFinish();
       times.first_draw = ms_since(start);
       times.first_frame = PROCESSMS();
+      tuning.finish();
       if (o.VERBOSE)
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
@@ -237,6 +242,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   // From here a signal ends the run as Escape would.
   CATCHSTOPSIGNALS();
 
+  // Made just before the GL driver is loaded with the first window.
+  StartupTuning tuning(o.TUNESTARTUP);
   stage = Clock::now();
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
@@ -248,7 +255,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   times.textures = ms_since(stage);
 
   std::vector<std::uint8_t> picture;
-  const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
+  const double seconds = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture);
 
   int rc = 0;
   if (!picture.empty())

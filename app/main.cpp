@@ -10,5 +10,9 @@ int main(int argc, char** argv) {
   std::fputs(parsed.OUT.c_str(), stdout);
   std::fputs(parsed.ERR.c_str(), stderr);
   if (parsed.EXITCODE >= 0) return parsed.EXITCODE;
-  return app::RUN(parsed.OPTIONS);
+  app::RUNOPTIONS options = parsed.OPTIONS;
+  // The program, unlike a test or another user of the library, tunes the
+  // allocator for its first frame.
+  options.TUNESTARTUP = true;
+  return app::RUN(options);
 }

@@ -106,6 +106,8 @@ WindowClass* find_class(std::string_view name);
 
 // Starts SDL's video and event subsystems once; false if no video driver works.
 bool ensure_sdl_video();
+// The same, and the GL driver loaded and held for the life of the process.
+bool ensure_gl_driver();
 
 // The top-level window that holds hwnd (hwnd itself for a top-level window).
 HWND top_level_of(HWND hwnd);
