@@ -11,7 +11,6 @@
 #include "clouds/cloud_pixels.hpp"
 
 #include <GL/gl.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <type_traits>
@@ -32,26 +31,6 @@ using framework::checked_add;
 using framework::checked_index;
 
 namespace {
-
-// A zeroed byte buffer of N bytes. A big one is first marked for transparent
-// huge pages: every fresh 4 KiB page costs a fault on its first touch, and on a
-// virtual machine a fault is dear (tens of microseconds on ours, where the
-// faults of a 4096 picture's buffers took longer than all its arithmetic); one
-// 2 MiB page costs one fault for 512 of them. Only a hint: where the system
-// ignores it, nothing changes.
-std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(n);
-  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-  if (n >= 2 * HUGE_PAGE) {
-    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t begin = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-  bytes.resize(n);
-  return bytes;
-}
 
 // Each height's texel: red, green, blue, alpha.
 using TexelTable = std::array<std::array<std::uint8_t, 4>, MAX_VAL>;
@@ -502,7 +481,7 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   if (SIZE == 0) return {};
 
   const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
+  std::vector<std::uint8_t> PIXELS(texels * 4);
   Pcg32 rng(PARAMS.SEED);
   auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
   if (PARAMS.SEAMLESS) {
