@@ -20,6 +20,7 @@ std::int32_t SELTYPE = 0;
 std::int32_t SELMODE = INITIAL_SELMODE;
 float SELVOLUME = INITIAL_SELVOLUME;
 std::int32_t NEWSKYTIMER = 0;
+float DRIFT = 1.0f;
 
 void RESETSTATE() {
   framework::RESETSTATE();

@@ -4,9 +4,11 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <new>
+#include <vector>
 
 #include "app/app_state.hpp"
+#include "app/output_file.hpp"
 #include "app/png_file.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
@@ -30,7 +32,7 @@ void say_seed(const char* why, std::uint32_t seed) {
 
 void make_seeded() {
   for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, CLOUD_QUALITY, SKY.SEAMLESS), TEXCLOUD[mode]);
+    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, SKY.SIZE, SKY.SEAMLESS), TEXCLOUD[mode]);
 }
 
 }  // namespace
@@ -81,21 +83,34 @@ void NEWSKY() {
   make_seeded();
 }
 
-std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS) {
-  std::error_code ec;
-  std::filesystem::create_directories(DIR, ec);
-  if (!std::filesystem::is_directory(DIR))
-    return "cannot make the folder '" + DIR + "'" + (ec ? ": " + ec.message() : std::string());
+std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS,
+                      const std::function<bool()>& STOPPED) {
+  OUTPUTSET set;
+  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
+  std::string paths[3];
   for (std::int32_t i = 0; i <= 2; ++i) {
-    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
+    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
+    // Every name is checked before the long work of making the clouds.
+    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+  }
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    std::vector<std::uint8_t> pixels;
+    try {
+      pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
+    } catch (const std::bad_alloc&) {
+      return "not enough memory for clouds of " + std::to_string(SIZE) + " x " + std::to_string(SIZE);
+    }
+    if (STOPPED()) return EXPORT_STOPPED;
     PNGPICTURE picture;
     picture.WIDTH = picture.HEIGHT = SIZE;
     picture.CHANNELS = 4;
     picture.PIXELS = pixels;
-    const std::string path = (std::filesystem::path(DIR) / ("cloud-" + std::to_string(i) + ".png")).string();
-    if (std::string error = WRITEPNG(path, picture); !error.empty()) return error;
+    if (std::string error = set.ADD(paths[i], [&](std::FILE* file) { return WRITEPNG(file, picture); });
+        !error.empty())
+      return error;
   }
-  return {};
+  if (STOPPED()) return EXPORT_STOPPED;
+  return set.COMMIT();
 }
 
 }  // namespace app
