@@ -43,8 +43,11 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 }
 
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
-  if (!DIR.empty())
-    if (WHY = MAKEOUTPUTFOLDER(DIR); !WHY.empty()) return {};
+  if (!DIR.empty()) {
+    OUTPUTSET folder;  // made here, kept whatever the save does
+    if (WHY = folder.MAKEFOLDER(DIR); !WHY.empty()) return {};
+    folder.COMMIT();
+  }
   const std::vector<std::string> names = KEEPNAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";
