@@ -17,6 +17,7 @@
 #include "app/output_file.hpp"
 #include "app/panel.hpp"
 #include "app/png_file.hpp"
+#include "app/process_tuning.hpp"
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
@@ -151,7 +152,8 @@ struct LoopFigures {
 // The frame loop: until ACTIVE goes, --frames are done or a stop is asked
 // (a signal, a closed stdout), each ending the run as Escape does once the
 // frame in progress is drawn.
-LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep) {
+LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning,
+                       std::vector<std::uint8_t>* keep) {
   FpsTicker fps(o.FPS);
   std::int64_t frames = 0;
   bool first = true;
@@ -162,8 +164,12 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std
     fps.after_frame(counted);
     if (first) {
       first = false;
+      // Where the figure is shown, it counts the frame drawn, not only handed
+      // over: the display-free driver's swap does not wait for the drawing.
+      if (o.BENCHMARK > 0 || o.VERBOSE) glFinish();
       times.first_draw = ms_since(start);
       times.first_frame = PROCESSMS();
+      tuning.finish();
       if (o.VERBOSE)
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
@@ -249,6 +255,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   STOPATONCE(false);
   framework::FULLSCREEN = answer != platform::IDNO;
 
+  // Made just before the GL driver is loaded with the first window.
+  StartupTuning tuning(o.TUNESTARTUP);
   stage = Clock::now();
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
@@ -272,7 +280,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
                   FAILURE_EXIT_CODE);
     }
   }
-  const LoopFigures run = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
+  const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture);
 
   int rc = 0;
   if (!picture.empty())

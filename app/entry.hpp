@@ -39,6 +39,8 @@ struct RUNOPTIONS {
   std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
   bool PANEL = false;            // the control panel shown from the first frame
   std::string SAVEDIR;           // where key P saves; "" is the current folder
+  bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/process_tuning.hpp);
+                                 // set by the program's entry, not from the command line
 };
 
 // The GL set-up that follows the window's creation: projection and sky-blue
