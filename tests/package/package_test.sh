@@ -92,7 +92,7 @@ case_contents() {
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ -n $depends ]] || fail "the clouds package declares no dependencies"
   while read -r lib; do
-    path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib && /x86-64/ { print $NF; exit }')
+    path=$(ldconfig -p | awk -v lib="$lib" '!path && $1 == lib && /x86-64/ { path = $NF } END { print path }')
     [[ -n $path ]] || fail "$lib (needed by clouds) is not known to ldconfig"
     owner=""
     for f in "$path" "$(readlink -f "$path")" "/usr${path#/usr}" "${path#/usr}"; do
@@ -230,7 +230,7 @@ case_library() {
   unpacked
   compgen -G "$DEBS/libcloudgen-dev_*.deb" >/dev/null ||
     skip "this build makes no libcloudgen-dev package (the library has no install rules)"
-  needs cc pkg-config convert
+  needs cc pkg-config readelf convert
   work_dir
   local pc libdir
   pc=$(find "$ROOT/usr" -name cloudgen.pc | head -1)
@@ -241,12 +241,15 @@ case_library() {
   # shellcheck disable=SC2086  # the flags are words
   cc -std=c11 -Wall -Wextra -Werror -o "$WORK/cloud_bytes" "$SCRIPT_DIR/cloud_bytes.c" $flags ||
     fail "cloud_bytes.c does not build with: $flags"
+  # pkgconf puts the root before the variable too; pkg-config of old does not.
   libdir=$(pkg-config --variable=libdir cloudgen)
-  [[ -f $ROOT$libdir/libcloudgen.a ]] || fail "no static library in $libdir"
-  ldd "$WORK/cloud_bytes" | grep -q 'libcloudgen\.so' || fail "cloud_bytes is not linked to the shared library"
+  [[ $libdir == "$ROOT"/* ]] || libdir=$ROOT$libdir
+  [[ -f $libdir/libcloudgen.a ]] || fail "no static library in $libdir"
+  [[ $(readelf -d "$WORK/cloud_bytes") == *"(NEEDED)"*"[libcloudgen.so."* ]] ||
+    fail "cloud_bytes is not linked to the shared library"
   ok "a C program builds with pkg-config ($flags)"
 
-  (cd "$WORK" && LD_LIBRARY_PATH=$ROOT$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 \
+  (cd "$WORK" && LD_LIBRARY_PATH=$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 \
      --cloud-size 96 --seamless) || fail "cloud_bytes or the export failed"
   local i
   for i in 0 1 2; do
