@@ -15,7 +15,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libcli11-dev libpng-dev
+  libcli11-dev libpng-dev libimgui-dev
 )
 # The tests, benchmarks and fuzzers, and making and checking the Debian
 # packages (tools/test.sh).
@@ -25,6 +25,8 @@ test_packages=(
   apitrace python3
   clang libclang-rt-14-dev
   dpkg-dev help2man lintian desktop-file-utils man-db
+  # The cloud generator's Python module, its example and their tests.
+  pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest
 )
 
 case ${1:-test} in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running the demo needs when it is missing,
 # builds the demo (the clouds target and its pictures, nothing else) and
-# starts it from its own folder. A build folder it sets up leaves the tests
+# starts it in the caller's folder. A build folder it sets up leaves the tests
 # out (tools/test.sh adds them). The build is quiet unless it fails. Options
 # are passed on: ./tools/run.sh --windowed
 # A second call with nothing changed starts the program at once: the package
@@ -18,5 +18,6 @@ if [[ ! $stamp -nt /var/lib/dpkg/status || ! $stamp -nt $root/tools/install-deps
   touch "$stamp"
 fi
 "$root/tools/build.sh" --quiet --without-tests clouds
-cd "$root/build"
-exec ./clouds "$@"
+# Run from the caller's folder, so that the paths given (--screenshot sky.png)
+# mean what they say; the program finds its pictures from any folder.
+exec "$root/build/clouds" "$@"
