@@ -481,7 +481,61 @@ void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texe
   }
 }
 
+
+// The smallest wrapped picture whose heights take the open picture's
+// distribution: below it the open picture is mostly its empty first rows.
+constexpr std::int32_t MATCHED_FROM = 32;
+
+// The open layout's heights from the seed: the four corners, drawn in this
+// order, then the levels.
+void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P) {
+  Pcg32 rng(P.SEED);
+  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
+  grid.row(0)[0] = seed_value();
+  grid.row(0)[P.SIZE] = seed_value();
+  grid.row(P.SIZE)[P.SIZE] = seed_value();
+  grid.row(P.SIZE)[0] = seed_value();
+  grow_open(grid, P, rng);
+}
+
+// How many texels of the picture's square have each height.
+using HeightCounts = std::array<std::uint64_t, MAX_VAL>;
+HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
+  HeightCounts counts{};
+  for (std::int32_t i = 0; i < size; ++i) {
+    const std::uint8_t* row = grid.row(i);
+    for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
+  }
+  return counts;
+}
+
+// Each height of a picture counted in FROM to the height of the same rank in a
+// picture counted in TO (both of the same number of texels): the middle rank of
+// the texels at height h goes to the height that holds that rank in TO. The
+// map never reverses two heights, so neighbours stay in order and a picture
+// that tiles still tiles.
+std::array<std::uint8_t, MAX_VAL> distribution_map(const HeightCounts& from, const HeightCounts& to) {
+  std::array<std::uint8_t, MAX_VAL> map{};
+  std::uint64_t below_from = 0, below_to = 0;
+  std::int32_t k = 0;
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) {
+    // Twice the middle rank, to stay in whole numbers.
+    const std::uint64_t middle2 = 2 * below_from + from[h];
+    while (k < MAX_VAL - 1 && 2 * (below_to + to[k]) <= middle2) below_to += to[k++];
+    map[h] = static_cast<std::uint8_t>(k);
+    below_from += from[h];
+  }
+  return map;
+}
+
 }  // namespace
+
+std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS) {
+  const double v = H + 1 - 256.0 * (1.0 - static_cast<double>(COVERAGE));
+  if (v <= 0) return 0;
+  const double density = std::nearbyint(255.0 * (1.0 - std::pow(static_cast<double>(SHARPNESS), v)));
+  return static_cast<std::uint8_t>(std::clamp(density, 1.0, 255.0));
+}
 
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   const std::int32_t SIZE = PARAMS.SIZE;
@@ -490,39 +544,62 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
     std::snprintf(what, sizeof what, "CLOUDPIXELS: SIZE %d outside 0..%d", SIZE, MAX_CLOUD_SIZE);
     framework::RUNTIME_ERROR(what);
   }
+  if (PARAMS.CURVE && !(PARAMS.COVERAGE >= 0.0f && PARAMS.COVERAGE <= 1.0f && PARAMS.SHARPNESS >= 0.0f &&
+                        PARAMS.SHARPNESS <= 1.0f))
+    framework::RUNTIME_ERROR("CLOUDPIXELS: COVERAGE or SHARPNESS outside 0..1");
   // The ramp first: a colour out of range is a run-time error before any work.
   std::array<std::uint32_t, 256> PAL{};
   framework::GENFADE(0, 0, 0, PARAMS.R, PARAMS.G, PARAMS.B, PAL, 0, MAX_VAL - 1);
-  // Each height's whole texel: red, green and blue of the ramp, the height as alpha.
+  // Each density's whole texel: red, green and blue of the ramp (or the full
+  // colour for straight alpha), the density as alpha.
   TexelTable TEXEL{};
-  for (std::size_t h = 0; h < TEXEL.size(); ++h)
-    TEXEL[h] = {static_cast<std::uint8_t>(PAL[h]), static_cast<std::uint8_t>(PAL[h] >> 8),
-                static_cast<std::uint8_t>(PAL[h] >> 16), static_cast<std::uint8_t>(h)};
+  for (std::size_t d = 0; d < TEXEL.size(); ++d) {
+    TEXEL[d] = {static_cast<std::uint8_t>(PAL[d]), static_cast<std::uint8_t>(PAL[d] >> 8),
+                static_cast<std::uint8_t>(PAL[d] >> 16), static_cast<std::uint8_t>(d)};
+    if (PARAMS.STRAIGHT)
+      TEXEL[d] = {static_cast<std::uint8_t>(PARAMS.R), static_cast<std::uint8_t>(PARAMS.G),
+                  static_cast<std::uint8_t>(PARAMS.B), static_cast<std::uint8_t>(d)};
+  }
+  // Each height's density, then its texel.
+  std::array<std::uint8_t, MAX_VAL> DENSITY{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h)
+    DENSITY[h] = PARAMS.CURVE ? COVERDENSITY(h, PARAMS.COVERAGE, PARAMS.SHARPNESS) : static_cast<std::uint8_t>(h);
+  auto texels_of = [&](const std::array<std::uint8_t, MAX_VAL>& height_map) {
+    TexelTable by_height{};
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) by_height[h] = TEXEL[DENSITY[height_map[h]]];
+    return by_height;
+  };
+  std::array<std::uint8_t, MAX_VAL> SAME{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) SAME[h] = static_cast<std::uint8_t>(h);
 
   if (SIZE == 0) return {};
 
   const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
   std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
-  Pcg32 rng(PARAMS.SEED);
-  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
   if (PARAMS.SEAMLESS) {
+    Pcg32 rng(PARAMS.SEED);
     HeightGrid grid(PIXELS, SIZE, SIZE);
     std::vector<WrapAxis> levels = wrap_levels(SIZE);
     const std::int32_t origin = wrapped_origin(levels);
     store_from(levels, origin, SIZE);
     const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
-    grid.row(corner)[corner] = seed_value();
+    grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
     grow_wrapped(grid, PARAMS, levels, rng);
-    colour_in_place(grid, SIZE, TEXEL, PIXELS);
+    if (SIZE < MATCHED_FROM) {
+      colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
+      return PIXELS;
+    }
+    // The open picture of the same seed, only for its heights' distribution.
+    const std::int32_t open_columns = open_width(SIZE);
+    std::vector<std::uint8_t> open = zeroed_bytes(static_cast<std::size_t>(SIZE + 1) * open_columns);
+    HeightGrid open_grid(open, SIZE + 1, open_columns);
+    grow_open_heights(open_grid, PARAMS);
+    colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
+                    PIXELS);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
-    // The four corners, drawn in this order.
-    grid.row(0)[0] = seed_value();
-    grid.row(0)[SIZE] = seed_value();
-    grid.row(SIZE)[SIZE] = seed_value();
-    grid.row(SIZE)[0] = seed_value();
-    grow_open(grid, PARAMS, rng);
-    colour_in_place(grid, SIZE, TEXEL, PIXELS);
+    grow_open_heights(grid, PARAMS);
+    colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
   }
   return PIXELS;
 }

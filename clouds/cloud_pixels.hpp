@@ -20,7 +20,22 @@ struct CLOUDPARAMS {
   std::int32_t MODE = 0;    // interpolation rule 0, 1 or 2
   std::uint32_t SEED = 0;   // the random generator's seed
   bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
+  // The cover curve (off by default, which leaves the heights as they grow):
+  // a height h becomes the density D(h) = 255 * (1 - SHARPNESS^v), rounded and
+  // at least 1, where v = h + 1 - 256 * (1 - COVERAGE) > 0, and 0 (clear sky)
+  // where v <= 0. COVERAGE 0 clears every texel, 1 clears none; a lower
+  // SHARPNESS makes the step from clear sky to cloud harder.
+  bool CURVE = false;
+  float COVERAGE = 0.5f;    // 0..1
+  float SHARPNESS = 0.96f;  // 0..1
+  // Straight alpha: every texel's RGB is the full colour and only alpha
+  // carries the density, as image programs expect, instead of the colour
+  // already multiplied by the density as the texture upload takes it.
+  bool STRAIGHT = false;
 };
+
+// The cover curve's density for height H (0..255) as CLOUDPARAMS describes it.
+std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS);
 
 // SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), row by row with
 // no padding (texel at row i, column j starts at byte 4 * (i * SIZE + j)), laid
@@ -37,7 +52,11 @@ struct CLOUDPARAMS {
 // doubling. With SEAMLESS the grid wraps around: every texel gets a value in
 // modes 0..2 and the picture tiles with no seam, for every size (the grid's
 // first line, where its one seed lies, is the picture's last row and column).
-// Other modes add no detail in either layout.
+// Other modes add no detail in either layout. From SIZE 32 on, the wrapped heights are
+// then mapped, keeping their order, onto the height distribution of the open
+// picture of the same size, mode and seed, so that a seamless sky is as dense
+// and as clear as the classic one and differs only in having no seam.
+// COVERAGE or SHARPNESS outside 0..1 is a run-time error too.
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 
 // CLOUDPIXELS handed to GL as a new repeating RGBA texture (GENNEWTEXTURE:
