@@ -10,5 +10,8 @@ std::int32_t SELTYPE = 0;
 std::int32_t SELMODE = 1;
 float SELVOLUME = 2.5f;
 std::int32_t NEWSKYTIMER = 0;
+bool HOLDCLOCK = false;
+bool DRAWNFIRST = false;
+bool DRAWNANY = false;
 
 }  // namespace app

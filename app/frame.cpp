@@ -119,7 +119,13 @@ void OPENGL_DRAW() {
 
   SCENA(1.5f);
 
-  TIME = NEXTTIME(TIME);
+  if (HOLDCLOCK) {
+    HOLDCLOCK = false;
+  } else {
+    TIME = NEXTTIME(TIME);
+  }
+  DRAWNFIRST = !DRAWNANY;
+  DRAWNANY = true;
   cloudgen::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
                         SELTYPE, TEXCLOUD[SELMODE]);
 }

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/app_state.hpp"
 #include "app/png_file.hpp"
+#include "app/recipe.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
 
@@ -17,33 +19,67 @@ SKYSETTINGS SKY;
 
 namespace {
 
-// The start-up clouds: 256 texels, noise 8, grey up to 150.
-constexpr std::int32_t CLOUD_QUALITY = 256;
-constexpr float CLOUD_SCALE = 8.0f;
-constexpr std::int32_t CLOUD_GREY = 150;
-
 void say_seed(const char* why, std::uint32_t seed) {
   if (!SKY.VERBOSE) return;
   std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
   std::fflush(stderr);
 }
 
-void make_seeded() {
-  for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, CLOUD_QUALITY, SKY.SEAMLESS), TEXCLOUD[mode]);
+// Runs job(0), job(1) and job(2) side by side: two on threads of their own,
+// the third on the caller's.
+template <class Job>
+void three_at_once(Job job) {
+  std::thread first(job, 0), second(job, 1);
+  job(2);
+  first.join();
+  second.join();
+}
+
+// Makes the three textures of SKY.SEEDS into TEXCLOUD.
+void make_from_seeds() {
+  std::array<cloudgen::CLOUDPARAMS, 3> params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
+  const std::array<std::vector<std::uint8_t>, 3> pixels = SKYPIXELS(params);
+  for (std::int32_t i = 0; i <= 2; ++i) cloudgen::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], TEXCLOUD[i]);
+}
+
+void derive_seeds() {
+  for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = cloudgen::DERIVEDSEED(SKY.SEED, i);
 }
 
 }  // namespace
 
-cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
+cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
   cloudgen::CLOUDPARAMS p;
-  p.SIZE = SIZE;
-  p.SCALE = CLOUD_SCALE;
-  p.R = p.G = p.B = CLOUD_GREY;
+  p.SIZE = LOOK.SIZE;
+  p.SCALE = LOOK.ROUGHNESS;
+  p.R = LOOK.R;
+  p.G = LOOK.G;
+  p.B = LOOK.B;
   p.MODE = INDEX;
-  p.SEED = cloudgen::DERIVEDSEED(SEED, INDEX);
-  p.SEAMLESS = SEAMLESS;
+  p.SEED = GENERATORSEED;
+  p.SEAMLESS = LOOK.SEAMLESS;
+  p.CURVE = LOOK.CURVE;
+  p.COVERAGE = LOOK.COVERAGE;
+  p.SHARPNESS = LOOK.SHARPNESS;
   return p;
+}
+
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
+  return CLOUDPARAMSOF(cloudgen::DERIVEDSEED(SEED, INDEX), INDEX, LOOK);
+}
+
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
+  CLOUDLOOK look;
+  look.SIZE = SIZE;
+  look.SEAMLESS = SEAMLESS;
+  return SKYCLOUD(SEED, INDEX, look);
+}
+
+std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const std::array<cloudgen::CLOUDPARAMS, 3>& PARAMS) {
+  std::array<std::vector<std::uint8_t>, 3> pixels;
+  three_at_once([&](int i) { pixels[i] = cloudgen::CLOUDPIXELS(PARAMS[i]); });
+  return pixels;
 }
 
 std::uint32_t CLOCKSEED() {
@@ -59,14 +95,15 @@ std::uint32_t CLOCKSEED() {
 
 void MAKESKY() {
   if (!SKY.SEEDED) {
-    // Each generation re-seeds from the clock, so every run has its own sky.
-    for (std::int32_t mode = 0; mode <= 2; ++mode)
-      cloudgen::GENTEXHIGHCLOUD2D(CLOUD_QUALITY, CLOUD_SCALE, CLOUD_GREY, CLOUD_GREY, CLOUD_GREY, mode,
-                                  TEXCLOUD[mode]);
-    return;
+    // Each texture takes its own seed from the clock, as the generator always
+    // did, so every run has its own sky.
+    if (!SKY.SEEDSGIVEN)
+      for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = cloudgen::CLOCKCLOUDSEED();
+  } else {
+    say_seed("start", SKY.SEED);
+    derive_seeds();
   }
-  say_seed("start", SKY.SEED);
-  make_seeded();
+  make_from_seeds();
 }
 
 void NEWSKY() {
@@ -78,22 +115,39 @@ void NEWSKY() {
   SKY.SEEDED = true;
   SKY.SEED = CLOCKSEED();
   say_seed("key R", SKY.SEED);
-  make_seeded();
+  derive_seeds();
+  make_from_seeds();
 }
 
-std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS) {
+std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                      const EXPORTSETTINGS& HOW) {
   std::error_code ec;
   std::filesystem::create_directories(DIR, ec);
   if (!std::filesystem::is_directory(DIR))
     return "cannot make the folder '" + DIR + "'" + (ec ? ": " + ec.message() : std::string());
-  for (std::int32_t i = 0; i <= 2; ++i) {
-    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
+  // Made and encoded side by side (the encoding is most of the time), then
+  // written in turn: a fault in one stops the others' files from being written.
+  std::array<std::string, 3> files, errors;
+  three_at_once([&](int i) {
+    cloudgen::CLOUDPARAMS params = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
+    params.STRAIGHT = HOW.STRAIGHT;
+    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
     PNGPICTURE picture;
-    picture.WIDTH = picture.HEIGHT = SIZE;
+    picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
     picture.CHANNELS = 4;
     picture.PIXELS = pixels;
+    picture.LEVEL = HOW.LEVEL;
+    if (!HOW.RECIPE.empty()) {
+      picture.TEXTKEY = RECIPEKEY;
+      picture.TEXT = HOW.RECIPE;
+    }
+    errors[i] = PNGENCODE(picture, files[i]);
+  });
+  for (std::int32_t i = 0; i <= 2; ++i) {
     const std::string path = (std::filesystem::path(DIR) / ("cloud-" + std::to_string(i) + ".png")).string();
-    if (std::string error = WRITEPNG(path, picture); !error.empty()) return error;
+    if (!errors[i].empty()) return "cannot write '" + path + "': " + errors[i];
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(files[i].data());
+    if (std::string error = WRITEWHOLEFILE(path, {bytes, files[i].size()}); !error.empty()) return error;
   }
   return {};
 }

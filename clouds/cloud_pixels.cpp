@@ -605,8 +605,11 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
 }
 
 void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
-  const std::vector<std::uint8_t> PIXELS = CLOUDPIXELS(PARAMS);
-  framework::GENNEWTEXTURE(PARAMS.SIZE, PARAMS.SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
+  UPLOADCLOUDTEXTURE(PARAMS.SIZE, CLOUDPIXELS(PARAMS), TEXTURE);
+}
+
+void UPLOADCLOUDTEXTURE(std::int32_t SIZE, const std::vector<std::uint8_t>& PIXELS, std::uint32_t& TEXTURE) {
+  framework::GENNEWTEXTURE(SIZE, SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
 }
 
 std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) {

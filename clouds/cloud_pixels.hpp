@@ -64,6 +64,10 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 // GL_TEXTURE_2D enabled. A GL context must be current.
 void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
 
+// The upload MAKECLOUDTEXTURE makes, of SIZE x SIZE texels made earlier
+// (on any thread) by CLOUDPIXELS.
+void UPLOADCLOUDTEXTURE(std::int32_t SIZE, const std::vector<std::uint8_t>& PIXELS, std::uint32_t& TEXTURE);
+
 // The seed of start-up texture INDEX (0, 1, 2) made from one seed a user gives,
 // so that the three textures differ while one number reproduces them all.
 // Distinct indices always give distinct seeds.

@@ -34,6 +34,8 @@ float RANDOMFLOAT() { return detail::unit_float(generator().next()); }
 
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED) { fixed_seed() = SEED; }
 
+std::uint32_t CLOCKCLOUDSEED() { return fixed_seed() ? *fixed_seed() : platform::GetTickCount(); }
+
 void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::int32_t G, std::int32_t B,
                        std::int32_t MODE, std::uint32_t& TEXTURE) {
   // Any QUALITY above 767 would need a column past the 1024 of the grid this
@@ -50,7 +52,7 @@ void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::i
   PARAMS.G = G;
   PARAMS.B = B;
   PARAMS.MODE = MODE;
-  PARAMS.SEED = fixed_seed() ? *fixed_seed() : platform::GetTickCount();
+  PARAMS.SEED = CLOCKCLOUDSEED();
   MAKECLOUDTEXTURE(PARAMS, TEXTURE);
 }
 

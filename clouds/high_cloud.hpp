@@ -35,6 +35,9 @@ float RANDOMFLOAT();
 // as RANDSEED then RANDOM gives), not from the process-wide one.
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED);
 
+// The seed GENTEXHIGHCLOUD2D takes when called now: the fixed one, else the tick count.
+std::uint32_t CLOCKCLOUDSEED();
+
 // A new QUALITY x QUALITY RGBA texture (QUALITY 0..767; anything else ends the
 // program with a run-time error before any texture is made). SCALE is the
 // strength of the noise, (R, G, B) the colour of height 255, MODE the

@@ -29,7 +29,7 @@ TEST(Options, NoOptionAsksAndRunsUntilEscape) {
   EXPECT_EQ(p.OPTIONS.ANSWER, 0);
   EXPECT_EQ(p.OPTIONS.FRAMES, 0);
   EXPECT_FALSE(p.OPTIONS.SEED.has_value());
-  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
+  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.LOOK.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
   EXPECT_TRUE(p.OPTIONS.EXPORTDIR.empty() && p.OPTIONS.SCREENSHOT.empty());
   EXPECT_EQ(p.OPTIONS.SIZEW, 0);
   EXPECT_TRUE(p.OUT.empty() && p.ERR.empty());
@@ -61,14 +61,14 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(p.OPTIONS.SIZEW, 1024);
   EXPECT_EQ(p.OPTIONS.SIZEH, 768);
   EXPECT_EQ(p.OPTIONS.SCREENSHOT, "a.png");
-  EXPECT_TRUE(p.OPTIONS.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
+  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
 
   const app::PARSEDOPTIONS e = parse({"--export-clouds", "out", "--cloud-size", "2", "--seed", "0"});
   ASSERT_EQ(e.EXITCODE, -1) << e.ERR;
   EXPECT_EQ(e.OPTIONS.EXPORTDIR, "out");
-  EXPECT_EQ(e.OPTIONS.CLOUDSIZE, 2);
+  EXPECT_EQ(e.OPTIONS.LOOK.SIZE, 2);
   EXPECT_EQ(e.OPTIONS.SEED, 0u);
-  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.CLOUDSIZE, 256);
+  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.LOOK.SIZE, 256);
 
   // A benchmark is a headless run of that many frames; "010" is ten.
   const app::PARSEDOPTIONS b = parse({"--benchmark", "010"});
