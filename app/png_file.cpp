@@ -3,54 +3,14 @@
 
 #include <png.h>
 #include <zlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "app/output_file.hpp"
+
 namespace app {
-
-namespace {
-
-std::string folder_of(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
-// A temporary name beside PATH, made and opened; "" and ERROR set if not.
-std::string make_temporary(const std::string& path, int& fd, std::string& error) {
-  std::filesystem::path p(path);
-  std::string hidden = ".";
-  hidden += p.filename().string();
-  hidden += ".XXXXXX";
-  std::string name = (p.parent_path() / hidden).string();
-  fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot write in the folder '" + folder_of(path) + "': " + std::strerror(errno);
-    return {};
-  }
-  return name;
-}
-
-}  // namespace
-
-std::string CANWRITEFILE(const std::string& PATH) {
-  if (PATH.empty() || PATH.back() == '/') return "'" + PATH + "' names no file";
-  std::error_code ec;
-  if (std::filesystem::is_directory(PATH, ec)) return "'" + PATH + "' is a folder";
-  int fd = -1;
-  std::string error;
-  const std::string probe = make_temporary(PATH, fd, error);
-  if (probe.empty()) return error;
-  close(fd);
-  unlink(probe.c_str());
-  return {};
-}
 
 namespace {
 
@@ -128,43 +88,20 @@ std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT) {
   return {};
 }
 
-std::string WRITEWHOLEFILE(const std::string& PATH, std::span<const std::uint8_t> BYTES) {
-  int fd = -1;
-  std::string error;
-  const std::string temporary = make_temporary(PATH, fd, error);
-  if (temporary.empty()) return error;
-
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temporary.c_str());
-    return "cannot write '" + PATH + "': " + std::strerror(errno);
-  }
-  const bool written = std::fwrite(BYTES.data(), 1, BYTES.size(), file) == BYTES.size();
-  // A full disk shows up at the flush or the close, not at the write.
-  const bool flushed = written && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  const int saved_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !flushed || !closed) {
-    unlink(temporary.c_str());
-    return "cannot write '" + PATH + "': " + std::strerror(flushed ? errno : saved_errno);
-  }
-  // The file is readable like any other the user makes.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(temporary.c_str(), 0666 & ~mask);
-  if (std::rename(temporary.c_str(), PATH.c_str()) != 0) {
-    const int e = errno;
-    unlink(temporary.c_str());
-    return "cannot write '" + PATH + "': " + std::strerror(e);
-  }
+std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE) {
+  std::string bytes;
+  if (std::string error = PNGENCODE(PICTURE, bytes); !error.empty()) return error;
+  // A failed write needs no words here: the set reports the system's reason.
+  std::fwrite(bytes.data(), 1, bytes.size(), FILE);
   return {};
 }
 
 std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
-  std::string bytes;
-  if (std::string error = PNGENCODE(PICTURE, bytes); !error.empty()) return "cannot write '" + PATH + "': " + error;
-  return WRITEWHOLEFILE(PATH, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  OUTPUTSET set;
+  if (std::string error = set.ADD(PATH, [&](std::FILE* file) { return WRITEPNG(file, PICTURE); });
+      !error.empty())
+    return error;
+  return set.COMMIT();
 }
 
 std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT) {

@@ -4,10 +4,12 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.hpp"
+#include "app/output_file.hpp"
 #include "app/png_file.hpp"
 #include "app/recipe.hpp"
 #include "clouds/high_cloud.hpp"
@@ -120,36 +122,48 @@ void NEWSKY() {
 }
 
 std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                      const EXPORTSETTINGS& HOW) {
-  std::error_code ec;
-  std::filesystem::create_directories(DIR, ec);
-  if (!std::filesystem::is_directory(DIR))
-    return "cannot make the folder '" + DIR + "'" + (ec ? ": " + ec.message() : std::string());
+                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
+  if (std::string error = MAKEOUTPUTFOLDER(DIR); !error.empty()) return error;
+  std::string paths[3];
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
+    // Every name is checked before the long work of making the clouds.
+    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+  }
   // Made and encoded side by side (the encoding is most of the time), then
-  // written in turn: a fault in one stops the others' files from being written.
+  // written in turn as one set.
   std::array<std::string, 3> files, errors;
   three_at_once([&](int i) {
-    cloudgen::CLOUDPARAMS params = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
-    params.STRAIGHT = HOW.STRAIGHT;
-    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
-    PNGPICTURE picture;
-    picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
-    picture.CHANNELS = 4;
-    picture.PIXELS = pixels;
-    picture.LEVEL = HOW.LEVEL;
-    if (!HOW.RECIPE.empty()) {
-      picture.TEXTKEY = RECIPEKEY;
-      picture.TEXT = HOW.RECIPE;
+    try {
+      cloudgen::CLOUDPARAMS params = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
+      params.STRAIGHT = HOW.STRAIGHT;
+      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
+      PNGPICTURE picture;
+      picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
+      picture.CHANNELS = 4;
+      picture.PIXELS = pixels;
+      picture.LEVEL = HOW.LEVEL;
+      if (!HOW.RECIPE.empty()) {
+        picture.TEXTKEY = RECIPEKEY;
+        picture.TEXT = HOW.RECIPE;
+      }
+      errors[i] = PNGENCODE(picture, files[i]);
+    } catch (const std::bad_alloc&) {
+      errors[i] = "not enough memory for clouds of " + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
     }
-    errors[i] = PNGENCODE(picture, files[i]);
   });
+  if (STOPPED()) return EXPORT_STOPPED;
+  OUTPUTSET set;
   for (std::int32_t i = 0; i <= 2; ++i) {
-    const std::string path = (std::filesystem::path(DIR) / ("cloud-" + std::to_string(i) + ".png")).string();
-    if (!errors[i].empty()) return "cannot write '" + path + "': " + errors[i];
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(files[i].data());
-    if (std::string error = WRITEWHOLEFILE(path, {bytes, files[i].size()}); !error.empty()) return error;
+    if (!errors[i].empty()) return "cannot write '" + paths[i] + "': " + errors[i];
+    auto write = [&](std::FILE* file) {
+      std::fwrite(files[i].data(), 1, files[i].size(), file);
+      return std::string();
+    };
+    if (std::string error = set.ADD(paths[i], write); !error.empty()) return error;
   }
-  return {};
+  if (STOPPED()) return EXPORT_STOPPED;
+  return set.COMMIT();
 }
 
 }  // namespace app

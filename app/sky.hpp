@@ -9,10 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace app {
 
@@ -71,9 +72,12 @@ struct EXPORTSETTINGS {
 };
 
 // Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
-// cloud-2.png (RGBA, alpha the density), made and encoded side by side.
-// Returns "" or what went wrong.
+// cloud-2.png (RGBA, alpha the density), made and encoded side by side, all
+// three or none. Returns "" or what went wrong; STOPPED is asked once the
+// pictures are encoded, and a true answer leaves no file and returns
+// EXPORT_STOPPED.
+inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
 std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                      const EXPORTSETTINGS& HOW);
+                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED);
 
 }  // namespace app

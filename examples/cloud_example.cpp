@@ -1,7 +1,7 @@
 // The cloud generator as a library: one call makes a cloud picture's RGBA
 // pixels, with no window and no GL, and this program writes them as a binary
 // PPM file (the colour channels: grey clouds on black) that any image viewer
-// opens. Builds on clouds/cloud_pixels.hpp only.
+// opens. Builds on the cloudgen library only.
 //
 //   cloud_example [FILE.ppm [SIZE [SEED [seamless]]]]    (cloud.ppm 256 1)
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 int main(int argc, char** argv) {
   const char* file = argc > 1 ? argv[1] : "cloud.ppm";

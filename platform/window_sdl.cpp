@@ -21,10 +21,6 @@
 namespace platform {
 namespace detail {
 
-void SdlWindowDeleter::operator()(SDL_Window* window) const {
-  if (window) SDL_DestroyWindow(window);
-}
-
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
@@ -75,6 +71,7 @@ bool ensure_sdl_video() {
       state = -1;
     }
     if (state == 1) SDL_StopTextInput();
+    if (state == 1 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_on_display_loss();
     // SDL unloads the GL driver whenever its last GL window goes, and the
     // pixel-format probes make and drop windows before the first real one: each
     // time the whole driver was loaded, relocated and set up again. Holding a
@@ -98,7 +95,7 @@ HWND top_level_of(HWND hwnd) {
 
 SDL_Window* sdl_window_of(HWND hwnd) {
   Window* top = find_window(top_level_of(hwnd));
-  return top ? top->sdl.get() : nullptr;
+  return top ? top->sdl : nullptr;
 }
 
 std::uint32_t sdl_window_id(HWND hwnd) {
@@ -183,15 +180,15 @@ std::string cp1252_to_utf8(std::string_view text) {
 
 void take_window_frame(Window& window) {
   if (!window.sdl) return;
-  wait_for_window_frame(window.sdl.get());
+  wait_for_window_frame(window.sdl);
   int x = 0, y = 0;
-  SDL_GetWindowPosition(window.sdl.get(), &x, &y);
+  SDL_GetWindowPosition(window.sdl, &x, &y);
   window.x = x;
   window.y = y;
 }
 
 bool remake_sdl_window(Window& window, const GlFormat& format) {
-  SDL_Window* old = window.sdl.get();
+  SDL_Window* old = window.sdl;
   if (!old) return false;
   const Uint32 keep = SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN;
   Uint32 flags = (SDL_GetWindowFlags(old) & keep) | SDL_WINDOW_OPENGL;
@@ -201,7 +198,8 @@ bool remake_sdl_window(Window& window, const GlFormat& format) {
   apply_gl_format(format);
   SDL_Window* made = SDL_CreateWindow(SDL_GetWindowTitle(old), x, y, window.width, window.height, flags);
   if (!made) return false;
-  window.sdl.reset(made);
+  SDL_DestroyWindow(old);
+  window.sdl = made;
   window.sdl_id = SDL_GetWindowID(made);
   window.gl_format = format;
   if (flags & SDL_WINDOW_SHOWN) take_window_frame(window);
@@ -253,10 +251,9 @@ struct CursorRecord {
   std::uint32_t resource = 0;
   bool icon = false;
   bool looked_up = false;
-  SDL_Cursor* cursor = nullptr;  // owned
-  ~CursorRecord() {
-    if (cursor) SDL_FreeCursor(cursor);
-  }
+  // Kept for the life of the process, as Win32 keeps its shared cursors; SDL
+  // frees it in SDL_Quit. The record never frees it: the table outlives main.
+  SDL_Cursor* cursor = nullptr;
   SDL_Cursor* sdl_cursor() {
     if (!looked_up && !icon) {
       looked_up = true;
@@ -402,7 +399,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
     SDL_Window* made = SDL_CreateWindow(detail::cp1252_to_utf8(record->text).c_str(), sx, sy,
                                         std::max(record->width, 1), std::max(record->height, 1), flags);
     if (!made) return 0;
-    record->sdl.reset(made);
+    record->sdl = made;
     record->sdl_id = SDL_GetWindowID(made);
     int px = 0, py = 0;
     SDL_GetWindowPosition(made, &px, &py);
@@ -411,8 +408,12 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
   }
 
   Window* w = record.get();
+  SDL_Window* const made_sdl = record->sdl;
   const HWND hwnd = detail::window_table().insert(std::move(record));
-  if (!hwnd) return 0;
+  if (!hwnd) {
+    if (made_sdl) SDL_DestroyWindow(made_sdl);
+    return 0;
+  }
   w->self = hwnd;
   if (child) parent_window->children.push_back(hwnd);
 
@@ -433,12 +434,12 @@ BOOL ShowWindow(HWND hwnd, std::int32_t cmd_show) {
   const BOOL was_visible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   if (cmd_show == SW_HIDE) {
     w->style &= ~WS_VISIBLE;
-    if (w->sdl) SDL_HideWindow(w->sdl.get());
+    if (w->sdl) SDL_HideWindow(w->sdl);
     if (Window* p = find_window(w->parent)) mark_for_paint(*p);
   } else {
     w->style |= WS_VISIBLE;
     if (w->sdl) {
-      SDL_Window* sdl = w->sdl.get();
+      SDL_Window* sdl = w->sdl;
       const bool mapping = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0;
       SDL_ShowWindow(sdl);
       SDL_RaiseWindow(sdl);
@@ -461,7 +462,7 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = find_window(hwnd);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
-  if (w->sdl) SDL_HideWindow(w->sdl.get());
+  if (w->sdl) SDL_HideWindow(w->sdl);
   // The window gets WM_DESTROY first, then its children, as in Win32; the handle
   // stays valid until all of them have run.
   w->proc(hwnd, WM_DESTROY, 0, 0);
@@ -482,7 +483,8 @@ BOOL DestroyWindow(HWND hwnd) {
   detail::dc_table().for_each([&](std::uint32_t, const detail::DeviceContext& dc) {
     if (dc.window == hwnd) const_cast<detail::DeviceContext&>(dc).window = 0;
   });
-  detail::window_table().erase(hwnd);
+  if (const std::unique_ptr<Window> gone = detail::window_table().take(hwnd); gone && gone->sdl)
+    SDL_DestroyWindow(gone->sdl);
   return TRUE;
 }
 
@@ -497,8 +499,8 @@ BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, s
   w->x = x;
   w->y = y;
   if (w->sdl) {
-    SDL_SetWindowPosition(w->sdl.get(), x, y);
-    SDL_SetWindowSize(w->sdl.get(), std::max(width, 1), std::max(height, 1));
+    SDL_SetWindowPosition(w->sdl, x, y);
+    SDL_SetWindowSize(w->sdl, std::max(width, 1), std::max(height, 1));
   }
   if (repaint) {
     mark_for_paint(*w);
@@ -512,7 +514,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (!w || !rect) return FALSE;
   if (w->sdl) {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(w->sdl.get(), &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     using detail::add32;
     *rect = RECT{detail::sub32(w->x, left), detail::sub32(w->y, top), add32(add32(w->x, w->width), right),
                  add32(add32(w->y, w->height), bottom)};
@@ -561,7 +563,7 @@ BOOL SetWindowTextA(HWND hwnd, const char* text) {
   Window* w = find_window(hwnd);
   if (!w) return FALSE;
   w->text = text ? text : "";
-  if (w->sdl) SDL_SetWindowTitle(w->sdl.get(), detail::cp1252_to_utf8(w->text).c_str());
+  if (w->sdl) SDL_SetWindowTitle(w->sdl, detail::cp1252_to_utf8(w->text).c_str());
   return TRUE;
 }
 

@@ -1,14 +1,15 @@
 // The look options of the cloud generator (CLOUDPARAMS: SCALE, the cover
 // curve, the colour, straight alpha) and the seamless sky's density, checked
-// on CLOUDPIXELS' bytes. Builds on the pixel generator only: no GL.
+// on CLOUDPIXELS' bytes. Builds on the generator library only: no GL.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 using namespace cloudgen;
 
@@ -245,8 +246,12 @@ TEST(CloudLook, SeamlessSkiesAreAsDenseAndAsClearAsTheClassicOnes) {
     }
 }
 
-TEST(CloudLookDeath, ACurveOutsideItsRangeEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(CLOUDPIXELS(covered(look(16, 0, 1), 1.5f, 0.5f)), testing::ExitedWithCode(3), "COVERAGE");
-  EXPECT_EXIT(CLOUDPIXELS(covered(look(16, 0, 1), 0.5f, -0.1f)), testing::ExitedWithCode(3), "SHARPNESS");
+TEST(CloudLook, ACurveOutsideItsRangeIsRefused) {
+  for (const auto& [coverage, sharpness] : {std::pair{1.5f, 0.5f}, {0.5f, -0.1f}, {-0.01f, 0.5f}, {0.5f, 1.01f}}) {
+    const CLOUDPARAMS p = covered(look(16, 0, 1), coverage, sharpness);
+    EXPECT_EQ(CHECKCLOUDPARAMS(p), CLOUDGEN_BAD_CURVE);
+    EXPECT_THROW(CLOUDPIXELS(p), CLOUDERROR);
+  }
+  // Without the curve the two values are not looked at.
+  EXPECT_EQ(CHECKCLOUDPARAMS(look(16, 0, 1)), CLOUDGEN_OK);
 }
