@@ -121,19 +121,11 @@ void NEWSKY() {
   make_from_seeds();
 }
 
-std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
-  if (std::string error = MAKEOUTPUTFOLDER(DIR); !error.empty()) return error;
-  std::string paths[3];
-  for (std::int32_t i = 0; i <= 2; ++i) {
-    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
-    // Every name is checked before the long work of making the clouds.
-    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
-  }
-  // Made and encoded side by side (the encoding is most of the time), then
-  // written in turn as one set.
-  std::array<std::string, 3> files, errors;
-  three_at_once([&](int i) {
+std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
+                                     bool SIDEBYSIDE) {
+  std::array<std::string, 3> files;
+  auto one = [&](int i) {
     try {
       cloudgen::CLOUDPARAMS params = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
       params.STRAIGHT = HOW.STRAIGHT;
@@ -147,11 +139,32 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
         picture.TEXTKEY = RECIPEKEY;
         picture.TEXT = HOW.RECIPE;
       }
-      errors[i] = PNGENCODE(picture, files[i]);
+      ERRORS[i] = PNGENCODE(picture, files[i]);
     } catch (const std::bad_alloc&) {
-      errors[i] = "not enough memory for clouds of " + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
+      ERRORS[i] = "not enough memory for clouds of " + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
     }
-  });
+  };
+  if (SIDEBYSIDE) {
+    three_at_once(one);
+  } else {
+    for (int i = 0; i <= 2; ++i) one(i);
+  }
+  return files;
+}
+
+std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
+  if (std::string error = MAKEOUTPUTFOLDER(DIR); !error.empty()) return error;
+  std::string paths[3];
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
+    // Every name is checked before the long work of making the clouds.
+    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+  }
+  // Made and encoded side by side (the encoding is most of the time), then
+  // written in turn as one set.
+  std::array<std::string, 3> errors;
+  const std::array<std::string, 3> files = ENCODESKY(SEEDS, LOOK, HOW, errors);
   if (STOPPED()) return EXPORT_STOPPED;
   OUTPUTSET set;
   for (std::int32_t i = 0; i <= 2; ++i) {

@@ -71,6 +71,13 @@ struct EXPORTSETTINGS {
   std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
 };
 
+// The three clouds of generator seeds SEEDS as PNG files' bytes, each made
+// and encoded on a thread of its own (SIDEBYSIDE) or one after the other.
+// ERRORS[i] is "" or why picture i could not be made.
+std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
+                                     bool SIDEBYSIDE = true);
+
 // Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
 // cloud-2.png (RGBA, alpha the density), made and encoded side by side, all
 // three or none. Returns "" or what went wrong; STOPPED is asked once the
