@@ -17,6 +17,7 @@
 #include "app/frame.hpp"
 #include "app/app_state.hpp"
 #include "app/output_file.hpp"
+#include "app/panel.hpp"
 #include "app/png_file.hpp"
 #include "app/recipe.hpp"
 #include "app/run_control.hpp"
@@ -250,6 +251,7 @@ bool FRAME(std::vector<std::uint8_t>* PICTURE) {
     glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
+  PANELFRAME();
   platform::SwapBuffers(framework::DCWINDOW);
   return framework::ACTIVE;
 }
@@ -309,6 +311,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   }
   OPENGL_CREATELIST();
   times.textures = ms_since(stage);
+  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
 
   std::vector<std::uint8_t> picture;
   if (!o.SCREENSHOT.empty()) {
@@ -328,6 +331,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   if (!picture.empty())
     if (std::string error = write_screenshot(o.SCREENSHOT, picture, o.PNGLEVEL); !error.empty())
       rc = fail(error, FAILURE_EXIT_CODE);
+  PANELSTOP();
   framework::DELETEOGLWINDOW();
 
   if (o.BENCHMARK > 0) {

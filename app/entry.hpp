@@ -43,6 +43,8 @@ struct RUNOPTIONS {
   std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
   bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
   std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
+  bool PANEL = false;            // the control panel shown from the first frame
+  std::string SAVEDIR;           // where key P saves; "" is the current folder
   // The state of the first frame, where given: blending kind, cloud texture,
   // slab thickness, the view's two angles and depth, and the cloud clock of
   // the first frame (which is then drawn as a running frame, not a first one).

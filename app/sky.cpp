@@ -154,7 +154,8 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
 
 std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                       const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
-  if (std::string error = MAKEOUTPUTFOLDER(DIR); !error.empty()) return error;
+  OUTPUTSET set;
+  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
   std::string paths[3];
   for (std::int32_t i = 0; i <= 2; ++i) {
     paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
@@ -166,7 +167,6 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
   std::array<std::string, 3> errors;
   const std::array<std::string, 3> files = ENCODESKY(SEEDS, LOOK, HOW, errors);
   if (STOPPED()) return EXPORT_STOPPED;
-  OUTPUTSET set;
   for (std::int32_t i = 0; i <= 2; ++i) {
     if (!errors[i].empty()) return "cannot write '" + paths[i] + "': " + errors[i];
     auto write = [&](std::FILE* file) {

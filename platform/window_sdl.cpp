@@ -70,7 +70,9 @@ bool ensure_sdl_video() {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       state = -1;
     }
-    if (state == 1) SDL_StopTextInput();
+    // Key-downs come with the characters they type (after the keyboard
+    // layout), which TranslateMessage hands on as WM_CHAR.
+    if (state == 1) SDL_StartTextInput();
     if (state == 1 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_on_display_loss();
     // SDL unloads the GL driver whenever its last GL window goes, and the
     // pixel-format probes make and drop windows before the first real one: each
@@ -153,17 +155,19 @@ HWND window_at(HWND top, POINT client, POINT* local) {
   return hwnd;
 }
 
+// Code points of Windows-1252 bytes 0x80..0x9F; 0 where the code page leaves a
+// hole. The other bytes are their own code points.
+constexpr std::uint16_t CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 std::string cp1252_to_utf8(std::string_view text) {
-  // Code points of bytes 0x80..0x9F; 0 where Windows-1252 leaves a hole.
-  static constexpr std::uint16_t high[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   for (unsigned char c : text) {
     std::uint32_t cp = c;
-    if (c >= 0x80 && c <= 0x9F) cp = high[c - 0x80] ? high[c - 0x80] : 0xFFFD;
+    if (c >= 0x80 && c <= 0x9F) cp = CP1252_HIGH[c - 0x80] ? CP1252_HIGH[c - 0x80] : 0xFFFD;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -174,6 +178,24 @@ std::string cp1252_to_utf8(std::string_view text) {
       out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+  }
+  return out;
+}
+
+std::string utf8_to_cp1252(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    i += length;
+    char byte = '?';
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<char>(cp);
+    for (int k = 0; k < 32; ++k)
+      if (CP1252_HIGH[k] && CP1252_HIGH[k] == cp) byte = static_cast<char>(0x80 + k);
+    out += byte;
   }
   return out;
 }

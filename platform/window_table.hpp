@@ -152,5 +152,8 @@ std::size_t queued_messages();
 
 // Windows-1252 bytes to UTF-8, for texts SDL shows (titles, message boxes).
 std::string cp1252_to_utf8(std::string_view text);
+// UTF-8 (typed text) to Windows-1252 bytes; a character that code page lacks
+// becomes '?', as an ANSI window receives it.
+std::string utf8_to_cp1252(std::string_view text);
 
 }  // namespace platform::detail
