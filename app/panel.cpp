@@ -185,17 +185,27 @@ SKYSETTINGS wanted() {
   return p.asked.empty() ? SKY : p.asked.back().sky;
 }
 
-// Asks for the sky WANT, seeded as every sky the panel makes.
-void ask_sky(SKYSETTINGS want, bool from_back = false) {
+// Asks for the sky WANT: of one seed, or of the three clock seeds a sky
+// without one was made from.
+void ask_sky(const SKYSETTINGS& want, bool from_back = false) {
   Panel& p = panel();
-  want.SEEDED = true;
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = SKYCLOUD(want.SEED, i, want.SIZE, want.SEAMLESS);
+    params[static_cast<std::size_t>(i)] = want.SEEDED ? SKYCLOUD(want.SEED, i, want.LOOK)
+                                                      : CLOUDPARAMSOF(want.SEEDS[static_cast<std::size_t>(i)], i, want.LOOK);
   const std::uint64_t tag = p.next_tag++;
   p.job.START(params, tag);
   p.asked.push_back(Panel::Request{tag, want, from_back});
-  std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
+  if (want.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
+}
+
+// A sky of one seed SEED, as WANT otherwise.
+SKYSETTINGS seeded(SKYSETTINGS want, std::uint32_t seed) {
+  want.SEEDED = true;
+  want.SEED = seed;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    want.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(seed, i);
+  return want;
 }
 
 // The job put the sky of tag DONE on screen: it becomes SKY, and the one it
@@ -217,8 +227,6 @@ void sky_shown(std::uint64_t done) {
 
 void go_back() {
   Panel& p = panel();
-  // A clock-seeded start-up sky cannot be made again, so Back stops at the first seeded one.
-  while (!p.back.empty() && !p.back.back().SEEDED) p.back.pop_back();
   if (p.back.empty()) return;
   const SKYSETTINGS previous = p.back.back();
   p.back.pop_back();
@@ -246,14 +254,12 @@ void draw_controls() {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(p.seed_text, &end, 10);
     if (end != p.seed_text && *end == '\0' && value <= 0xFFFFFFFFull) {
-      want.SEED = static_cast<std::uint32_t>(value);
-      ask_sky(want);
+      ask_sky(seeded(want, static_cast<std::uint32_t>(value)));
     }
   }
   ImGui::SameLine();
   if (ImGui::Button("New seed")) {
-    want.SEED = CLOCKSEED();
-    ask_sky(want);
+    ask_sky(seeded(want, CLOCKSEED()));
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(p.back.empty());
@@ -265,21 +271,39 @@ void draw_controls() {
   ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
 
-  // A clock-seeded sky changed in form takes one seed of its own first.
-  if (!want.SEEDED) want.SEED = CLOCKSEED();
-  bool seamless = want.SEAMLESS;
-  if (ImGui::Checkbox("seamless", &seamless)) {
-    want.SEAMLESS = seamless;
-    ask_sky(want);
+  // The look: each change makes the sky anew (the newest asked for wins).
+  CLOUDLOOK& look = want.LOOK;
+  bool changed = false;
+  changed |= ImGui::Checkbox("seamless", &look.SEAMLESS);
+  ImGui::SetNextItemWidth(160);
+  changed |= ImGui::SliderFloat("roughness", &look.ROUGHNESS, 0.0f, 64.0f, "%.1f");
+  changed |= ImGui::Checkbox("cover curve", &look.CURVE);
+  ImGui::BeginDisabled(!look.CURVE);
+  ImGui::SetNextItemWidth(160);
+  changed |= ImGui::SliderFloat("coverage", &look.COVERAGE, 0.0f, 1.0f, "%.2f");
+  ImGui::SetNextItemWidth(160);
+  changed |= ImGui::SliderFloat("sharpness", &look.SHARPNESS, 0.0f, 1.0f, "%.3f");
+  ImGui::EndDisabled();
+  float colour[3] = {look.R / 255.0f, look.G / 255.0f, look.B / 255.0f};
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::ColorEdit3("colour", colour, ImGuiColorEditFlags_Uint8)) {
+    look.R = static_cast<std::int32_t>(std::lround(std::clamp(colour[0], 0.0f, 1.0f) * 255.0f));
+    look.G = static_cast<std::int32_t>(std::lround(std::clamp(colour[1], 0.0f, 1.0f) * 255.0f));
+    look.B = static_cast<std::int32_t>(std::lround(std::clamp(colour[2], 0.0f, 1.0f) * 255.0f));
+    changed = true;
   }
+  look.ROUGHNESS = std::clamp(look.ROUGHNESS, 0.0f, 64.0f);
+  look.COVERAGE = std::clamp(look.COVERAGE, 0.0f, 1.0f);
+  look.SHARPNESS = std::clamp(look.SHARPNESS, 0.0f, 1.0f);
+  if (changed) ask_sky(want);
 
   // Texture sizes are powers of two up to the driver's largest.
-  const std::string size_text = std::to_string(want.SIZE);
+  const std::string size_text = std::to_string(look.SIZE);
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo("texture size", size_text.c_str())) {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
-      if (ImGui::Selectable(std::to_string(side).c_str(), side == want.SIZE) && side != want.SIZE) {
-        want.SIZE = side;
+      if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
+        look.SIZE = side;
         ask_sky(want);
       }
     }

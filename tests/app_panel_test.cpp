@@ -164,7 +164,7 @@ class PanelTest : public testsupport::GlTest {
     app::SKY = app::SKYSETTINGS{};
     app::SKY.SEEDED = true;
     app::SKY.SEED = 42;
-    app::SKY.SIZE = 64;
+    app::SKY.LOOK.SIZE = 64;
     app::MAKESKY();
   }
   void TearDown() override { app::PANELSTOP(); }
