@@ -70,7 +70,11 @@ Panel& panel() {
   return p;
 }
 
-std::string seed_label(const SKYSETTINGS& sky) { return sky.SEEDED ? std::to_string(sky.SEED) : "clock"; }
+// The sky's seed as a name: its one seed, or the three clock seeds it was made from.
+std::string seed_label(const SKYSETTINGS& sky) {
+  if (sky.SEEDED) return std::to_string(sky.SEED);
+  return std::to_string(sky.SEEDS[0]) + "_" + std::to_string(sky.SEEDS[1]) + "_" + std::to_string(sky.SEEDS[2]);
+}
 
 void map_keys(ImGuiIO& io) {
   using namespace platform;

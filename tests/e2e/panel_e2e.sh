@@ -21,9 +21,9 @@ use_work_dir
 SEED_FIELD=(68 46)
 NEW_SEED=(157 46)
 BACK=(216 46)
-PAUSE=(288 222)
-PANEL_BOX="330,300"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 300)
-BODY=(12 250)         # a point of the panel's dark body, near its bottom-left
+PAUSE=(288 337)
+PANEL_BOX="330,400"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 400)
+BODY=(12 360)         # a point of the panel's dark body, near its bottom-left
 
 click() {  # click WINDOW X Y
   xdotool mousemove --window "$1" "$2" "$3" >/dev/null 2>&1
@@ -77,7 +77,7 @@ case_workbench() {
   # first frame whose button says "Go" (narrower than "Pause": the panel's
   # dark body shows where "Pause" ended) is the first of the still ones.
   click "$win" "${PAUSE[@]}"
-  wait_until 60 "Go on the button after Pause" dark_at "$win" 303 222
+  wait_until 60 "Go on the button after Pause" dark_at "$win" 303 337
   shot "$win" "$WORK/paused1.png"
   outside_panel "$WORK/paused1.png" "$WORK/paused1_out.png"
 
@@ -97,7 +97,7 @@ case_workbench() {
   [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no difference box ('$box')"
   local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
   ((w > 100 && h > 100)) || fail "F1 changed only $box"
-  ((x >= 10 && y >= 10 && x + w <= 330 && y + h <= 300)) || fail "F1 changed pixels outside the panel: $box"
+  ((x >= 10 && y >= 10 && x + w <= 330 && y + h <= 400)) || fail "F1 changed pixels outside the panel: $box"
   ok "F1 shows the panel: the picture changes within $box only"
 
   # New seed: a new sky while the frames go on.
@@ -133,6 +133,21 @@ case_workbench() {
       fail "cloud $i on screen is not seed 1234's"
   done
   ok "a typed seed makes that sky: P saved the three clouds of seed 1234"
+
+  # Each file carries its recipe; the frame's draws that frame again as the
+  # first of a headless run, pixel for pixel.
+  local recipe
+  for f in frame cloud-0 cloud-1 cloud-2; do
+    recipe=$(identify -verbose "$saves/clouds-1234-$f.png" | sed -n 's/^ *clouds-recipe: //p')
+    [[ $recipe == "clouds "*"--seed 1234"* ]] || fail "clouds-1234-$f.png: recipe '$recipe'"
+  done
+  recipe=$(identify -verbose "$saves/clouds-1234-frame.png" | sed -n 's/^ *clouds-recipe: //p')
+  (cd "$(dirname "$CLOUDS_BIN")" &&
+    "$CLOUDS_BIN" --recipe "$saves/clouds-1234-frame.png" --headless --frames 1 --screenshot "$WORK/again.png") ||
+    fail "--recipe of the saved frame did not run"
+  [[ $(differing "$saves/clouds-1234-frame.png" "$WORK/again.png") == 0 ]] ||
+    fail "the saved frame's recipe '$recipe' draws another frame"
+  ok "P's files carry recipes; '$recipe' draws the saved frame again"
 
   # A second P never replaces the first save.
   xdotool key p
