@@ -21,6 +21,7 @@ use_work_dir
 SEED_FIELD=(68 46)
 NEW_SEED=(157 46)
 BACK=(216 46)
+COVER_CURVE=(27 150)
 PAUSE=(288 337)
 PANEL_BOX="330,400"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 400)
 BODY=(12 360)         # a point of the panel's dark body, near its bottom-left
@@ -160,6 +161,19 @@ case_workbench() {
   click "$win" "${BACK[@]}"
   wait_until 120 "the sky before after Back" sky_same "$win" "$WORK/newseed_out.png"
   ok "Back returns to the sky before, pixel for pixel: nothing moved while the seed was typed"
+
+  # The look: the cover curve makes the sky anew, and a save names it.
+  click "$win" "${COVER_CURVE[@]}"
+  wait_until 120 "a new sky with the cover curve" sky_differs "$win" "$WORK/newseed_out.png"
+  xdotool mousemove --window "$win" 700 560 >/dev/null 2>&1
+  xdotool key p
+  three_saves() { [[ $(find "$saves" -name '*-cloud-2.png' | wc -l) == 3 ]]; }
+  wait_until 60 "the third save's files" three_saves
+  local newest
+  newest=$(find "$saves" -name '*-frame.png' -newer "$saves/clouds-1234-2-frame.png")
+  recipe=$(identify -verbose "$newest" | sed -n 's/^ *clouds-recipe: //p')
+  [[ $recipe == *"--coverage 0.5"* ]] || fail "$(basename "$newest"): recipe '$recipe' names no coverage"
+  ok "the cover curve remakes the sky; $(basename "$newest") says '$recipe'"
 
   press "$win" Escape
   wait_exit 60
