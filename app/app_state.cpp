@@ -10,5 +10,7 @@ std::int32_t SELTYPE = 0;
 std::int32_t SELMODE = 1;
 float SELVOLUME = 2.5f;
 std::int32_t NEWSKYTIMER = 0;
+std::int64_t LOOPFRAME = -1;
+bool SKYVIEW = false;
 
 }  // namespace app

@@ -9,11 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/png_file.hpp"
+#include "app/progress.hpp"
+#include "app/recorder.hpp"
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
@@ -138,18 +143,38 @@ struct StartupTimes {
 // The frame loop: until ACTIVE goes, --frames are done or a signal comes,
 // each ending the run as Escape does, in the frame in which it is seen.
 // Returns the seconds from the first frame's start to the last frame's end.
-double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep) {
+// One frame of a record: drawn into a buffer of the recorder and handed to
+// it; also kept in KEEP when asked. Returns ACTIVE as FRAME does.
+bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
+  std::optional<FRAMEPIXELS> buffer = record.BUFFER();
+  if (!buffer) return FRAME(keep);  // writing failed: this is the run's last frame
+  const bool active = FRAME(&*buffer);
+  if (buffer->empty()) {  // the window went in this pass and took its picture along
+    record.GIVEBACK(std::move(*buffer));
+    return active;
+  }
+  if (keep) *keep = *buffer;
+  record.ADD(std::move(*buffer));
+  return active;
+}
+
+double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep,
+                  RECORDER* record, PROGRESSLINE* progress) {
   FpsTicker fps(o.FPS);
+  const std::int64_t last = o.LOOP ? LOOPLENGTH : o.FRAMES;
   std::int64_t frames = 0;
   bool first = true;
   const Clock::time_point start = Clock::now();
   for (;;) {
-    // A signal ends the run as Escape does: this frame is still drawn.
-    if (STOPREQUESTED() && framework::ACTIVE)
+    // A signal ends the run as Escape does: this frame is still drawn. So
+    // does a record that can no longer be written.
+    if ((STOPREQUESTED() || (record && record->FAILED())) && framework::ACTIVE)
       platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    if (o.LOOP) LOOPFRAME = frames;
     const std::int32_t counted = fps.before_frame();
-    const bool active = FRAME(keep);
+    const bool active = record ? recorded_frame(*record, keep) : FRAME(keep);
     fps.after_frame(counted);
+    if (progress) progress->UPDATE(record->ADDED());
     if (first) {
       first = false;
       times.first_draw = ms_since(start);
@@ -162,7 +187,7 @@ double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uin
                      times.loading, times.display, times.window, times.textures, times.first_draw,
                      times.first_frame);
     }
-    if (active && o.FRAMES > 0 && ++frames == o.FRAMES) {
+    if (active && last > 0 && ++frames == last) {
       // A scripted run ends exactly as Escape ends it.
       platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
     }
@@ -212,6 +237,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   if (!o.SCREENSHOT.empty())
     if (std::string why = CANWRITEFILE(o.SCREENSHOT); !why.empty())
       return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
+  if (!o.RECORD.empty())
+    if (std::string why = CANRECORD(o.RECORD); !why.empty()) return fail("cannot record: " + why, FAILURE_EXIT_CODE);
 
   StartupTimes times;
   times.loading = PROCESSMS();
@@ -247,14 +274,40 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   OPENGL_CREATELIST();
   times.textures = ms_since(stage);
 
+  SKYVIEW = o.SKYVIEW;
+  // A loop's first frame is drawn over the same sky colour as every later
+  // one (the start-up colour would show only in it), so that it follows on
+  // from the last without a flash.
+  if (o.LOOP) OPENGL_DRAW2D();
+
+  std::optional<RECORDER> record;
+  std::optional<PROGRESSLINE> progress;
+  if (!o.RECORD.empty()) {
+    record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
+    if (std::string error = record->START(); !error.empty()) {
+      record.reset();
+      framework::DELETEOGLWINDOW();
+      RESTORESTOPSIGNALS();
+      return fail(error, FAILURE_EXIT_CODE);
+    }
+    progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
+  }
+
   std::vector<std::uint8_t> picture;
-  const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
+  const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture,
+                                    record ? &*record : nullptr, progress ? &*progress : nullptr);
 
   int rc = 0;
   if (!picture.empty())
     if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
       rc = fail(error, FAILURE_EXIT_CODE);
   framework::DELETEOGLWINDOW();
+  // Signals are still caught: one while the record is completed ends nothing.
+  if (record) {
+    const std::string error = record->FINISH();
+    progress->END(record->WRITTEN());
+    if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
+  }
   RESTORESTOPSIGNALS();
 
   if (o.BENCHMARK > 0) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/recorder.hpp"
 #include "platform/win32_types.hpp"
 
 #ifndef CLOUDS_VERSION
@@ -104,7 +105,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   cli.set_version_flag("--version", VERSIONTEXT(), "show the program's name and version and end");
 
   bool windowed = false, fullscreen = false;
-  std::string frames, seed, cloud_size, size, benchmark;
+  std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
   auto* o_fullscreen =
       cli.add_flag("--fullscreen", fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -139,13 +140,34 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
           ->type_name("N")
           ->check(number_from(1, 2147483647));
 
+  auto* o_record = cli.add_option("--record", o.RECORD,
+                                  "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
+                       ->type_name("FILE.webp|DIR/")
+                       ->check(NOT_EMPTY);
+  auto* o_quality = cli.add_option("--quality", quality, "a lossy WebP record at quality Q (lossless without)")
+                        ->type_name("Q")
+                        ->check(number_from(0, 100));
+  auto* o_record_fps =
+      cli.add_option("--record-fps", record_fps, "the WebP record plays at N frames per second (30)")
+          ->type_name("N")
+          ->check(number_from(1, 1000));
+  auto* o_loop = cli.add_flag("--loop", o.LOOP,
+                              "record one whole drift period (400 frames) that plays on with no jump; "
+                              "needs --seamless");
+  cli.add_option("--view", view, "sky: look up at the clouds, with no scene; scene: as always (the default)")
+      ->type_name("sky|scene")
+      ->check(CLI::IsMember({"sky", "scene"}));
+
   o_windowed->excludes(o_fullscreen);
   o_headless->excludes(o_fullscreen);
   o_size->excludes(o_fullscreen);
   o_benchmark->excludes(o_fullscreen)->excludes(o_frames);
   o_cloud_size->needs(o_export);
+  o_quality->needs(o_record);
+  o_record_fps->needs(o_record);
+  o_loop->needs(o_record)->excludes(o_frames)->excludes(o_benchmark);
   for (CLI::Option* run_only :
-       {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps, o_benchmark})
+       {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps, o_benchmark, o_record})
     o_export->excludes(run_only);
 
   // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so
@@ -168,6 +190,28 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     return parsed;
   }
 
+  if (!o.RECORD.empty()) {
+    const RECORDKIND kind = RECORDKINDOF(o.RECORD);
+    std::string why;
+    if (kind == RECORDKIND::UNKNOWN)
+      why = "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
+            "(ending in '/') for PNG files";
+    else if (kind == RECORDKIND::FOLDER && (!quality.empty() || !record_fps.empty()))
+      why = "--quality and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+    if (!why.empty()) {
+      parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
+      parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+      return parsed;
+    }
+  }
+  // The drift repeats only when the texture tiles; without it a loop would jump.
+  if (o.LOOP && !o.SEAMLESS) {
+    parsed.ERR = "clouds: --loop needs --seamless: only clouds that tile drift back to where they began, "
+                 "so without it the loop would jump where it starts again\nTry 'clouds --help'.\n";
+    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+    return parsed;
+  }
+
   if (windowed) o.ANSWER = platform::IDNO;
   if (fullscreen) o.ANSWER = platform::IDYES;
   if (!frames.empty()) o.FRAMES = *decimal(frames, 1, 2147483647);
@@ -179,6 +223,9 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     o.HEADLESS = true;
     o.FRAMES = o.BENCHMARK;
   }
+  if (!quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(quality, 0, 100));
+  if (!record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(record_fps, 1, 1000));
+  o.SKYVIEW = view == "sky";
   if (o.HEADLESS) o.ANSWER = platform::IDNO;
   return parsed;
 }

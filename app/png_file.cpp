@@ -20,8 +20,9 @@ std::string folder_of(const std::string& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-// A temporary name beside PATH, made and opened; "" and ERROR set if not.
-std::string make_temporary(const std::string& path, int& fd, std::string& error) {
+}  // namespace
+
+std::string MAKETEMPORARY(const std::string& path, int& fd, std::string& error) {
   std::filesystem::path p(path);
   std::string hidden = ".";
   hidden += p.filename().string();
@@ -35,7 +36,18 @@ std::string make_temporary(const std::string& path, int& fd, std::string& error)
   return name;
 }
 
-}  // namespace
+std::string PUBLISHTEMPORARY(const std::string& TEMPORARY, const std::string& PATH) {
+  // The file is readable like any other the user makes.
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(TEMPORARY.c_str(), 0666 & ~mask);
+  if (std::rename(TEMPORARY.c_str(), PATH.c_str()) != 0) {
+    const int e = errno;
+    unlink(TEMPORARY.c_str());
+    return "cannot write '" + PATH + "': " + std::strerror(e);
+  }
+  return {};
+}
 
 std::string CANWRITEFILE(const std::string& PATH) {
   if (PATH.empty() || PATH.back() == '/') return "'" + PATH + "' names no file";
@@ -43,7 +55,7 @@ std::string CANWRITEFILE(const std::string& PATH) {
   if (std::filesystem::is_directory(PATH, ec)) return "'" + PATH + "' is a folder";
   int fd = -1;
   std::string error;
-  const std::string probe = make_temporary(PATH, fd, error);
+  const std::string probe = MAKETEMPORARY(PATH, fd, error);
   if (probe.empty()) return error;
   close(fd);
   unlink(probe.c_str());
@@ -53,7 +65,7 @@ std::string CANWRITEFILE(const std::string& PATH) {
 std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
   int fd = -1;
   std::string error;
-  const std::string temporary = make_temporary(PATH, fd, error);
+  const std::string temporary = MAKETEMPORARY(PATH, fd, error);
   if (temporary.empty()) return error;
 
   std::FILE* file = fdopen(fd, "wb");
@@ -81,16 +93,7 @@ std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
     if (!written) return "cannot write '" + PATH + "': " + png_message;
     return "cannot write '" + PATH + "': " + std::strerror(flushed ? errno : saved_errno);
   }
-  // The file is readable like any other the user makes.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(temporary.c_str(), 0666 & ~mask);
-  if (std::rename(temporary.c_str(), PATH.c_str()) != 0) {
-    const int e = errno;
-    unlink(temporary.c_str());
-    return "cannot write '" + PATH + "': " + std::strerror(e);
-  }
-  return {};
+  return PUBLISHTEMPORARY(temporary, PATH);
 }
 
 }  // namespace app

@@ -25,4 +25,12 @@ std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE);
 // could never be written is known before any window opens.
 std::string CANWRITEFILE(const std::string& PATH);
 
+// The two halves of writing any output whole or not at all. MAKETEMPORARY
+// makes and opens (in FD) a hidden new file beside PATH and returns its name,
+// or "" with ERROR saying why. PUBLISHTEMPORARY gives the complete file the
+// permissions of any new file and renames it to PATH; "" or the reason (the
+// temporary file is then gone).
+std::string MAKETEMPORARY(const std::string& PATH, int& FD, std::string& ERROR);
+std::string PUBLISHTEMPORARY(const std::string& TEMPORARY, const std::string& PATH);
+
 }  // namespace app

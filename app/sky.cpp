@@ -3,11 +3,15 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/app_state.hpp"
 #include "app/png_file.hpp"
+#include "app/progress.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
 
@@ -86,6 +90,21 @@ std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t S
   std::filesystem::create_directories(DIR, ec);
   if (!std::filesystem::is_directory(DIR))
     return "cannot make the folder '" + DIR + "'" + (ec ? ": " + ec.message() : std::string());
+  // Large clouds take long (8192 texels some 50 s): a terminal is shown how far
+  // the export is, redrawn by a thread of its own while a cloud is made.
+  PROGRESSLINE progress("exporting", "clouds", 3, std::chrono::seconds(1));
+  std::atomic<std::int64_t> done{0};
+  std::jthread ticker([&progress, &done](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      progress.UPDATE(done);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const auto finished = [&] {
+    ticker.request_stop();
+    ticker.join();
+    progress.END(done);
+  };
   for (std::int32_t i = 0; i <= 2; ++i) {
     const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
     PNGPICTURE picture;
@@ -93,8 +112,13 @@ std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t S
     picture.CHANNELS = 4;
     picture.PIXELS = pixels;
     const std::string path = (std::filesystem::path(DIR) / ("cloud-" + std::to_string(i) + ".png")).string();
-    if (std::string error = WRITEPNG(path, picture); !error.empty()) return error;
+    if (std::string error = WRITEPNG(path, picture); !error.empty()) {
+      finished();
+      return error;
+    }
+    ++done;
   }
+  finished();
   return {};
 }
 
