@@ -107,7 +107,14 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   app::SKY.SEED = 31337;
   app::SKY.SEAMLESS = true;
   app::SETUPGL();
-  app::OPENGL_CREATELIST();
+  {
+    // The scene's pictures are read from the current folder, as the run
+    // read them from the binary's.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(testsupport::clouds_binary()).parent_path());
+    app::OPENGL_CREATELIST();
+    std::filesystem::current_path(here);
+  }
   app::OPENGL_DRAW2D();
   std::vector<Picture> drawn;
   for (std::int64_t k = 0; k <= app::LOOPLENGTH; ++k) {

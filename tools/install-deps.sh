@@ -15,7 +15,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick openbox
   apitrace python3
   clang libclang-rt-14-dev
-  libcli11-dev libpng-dev
+  libcli11-dev libpng-dev libwebp-dev
 )
 
 # How long to wait for another apt or dpkg run to let go of its lock.
