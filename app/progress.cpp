@@ -34,20 +34,21 @@ PROGRESSLINE::~PROGRESSLINE() {
 
 std::string PROGRESSLINE::TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
                                std::int64_t TOTAL, double SECONDS) {
-  char line[160];
+  std::string text = WHAT + ": " + std::to_string(DONE);
+  if (TOTAL > 0) text += " of " + std::to_string(TOTAL);
+  text += " " + UNIT;
   const double rate = SECONDS > 0.0 ? static_cast<double>(DONE) / SECONDS : 0.0;
-  const std::string unit_rate = UNIT == "frames" ? "fps" : UNIT + "/s";
-  int n = TOTAL > 0 ? std::snprintf(line, sizeof line, "%s: %lld of %lld %s, %.1f %s", WHAT.c_str(),
-                                    static_cast<long long>(DONE), static_cast<long long>(TOTAL), UNIT.c_str(),
-                                    rate, unit_rate.c_str())
-                    : std::snprintf(line, sizeof line, "%s: %lld %s, %.1f %s", WHAT.c_str(),
-                                    static_cast<long long>(DONE), UNIT.c_str(), rate, unit_rate.c_str());
-  std::string text(line, n > 0 ? static_cast<std::size_t>(n) : 0);
+  // A rate says something for many quick steps (frames), not for a few long ones.
+  if (UNIT == "frames") {
+    char figure[32];
+    std::snprintf(figure, sizeof figure, ", %.1f fps", rate);
+    text += figure;
+  }
   if (TOTAL > 0 && DONE < TOTAL) {
-    if (rate > 0.0)
+    if (DONE > 0 && rate > 0.0)
       text += ", " + std::to_string(std::llround(static_cast<double>(TOTAL - DONE) / rate)) + " s left";
     else
-      text += ", time left not known yet";
+      text += ", " + std::to_string(std::llround(SECONDS)) + " s so far";
   }
   return text;
 }

@@ -2,11 +2,14 @@
 // with libwebp: 400 frames of the size asked, each unlike the one before, and
 // the same frames as the demo draws in this process, where the frame after
 // the last is drawn again equal to the first), numbered PNG files equal to
-// the screenshots of the same frames, the sky view and a record ended by a
-// signal.
+// the screenshots of the same frames, the sky view, a record ended by a
+// signal, and the progress line a terminal gets.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -201,6 +205,49 @@ TEST(Record, ASignalFinishesTheRecordWithTheFramesSoFar) {
     EXPECT_GE(cut->frames.size(), 1u);
     EXPECT_EQ(cut->width, W);
   }
+}
+
+// The binary run with its stdout and stderr on a terminal of its own: what
+// it wrote there and its exit code (-1 if it outlived the deadline).
+std::pair<std::string, int> run_on_terminal(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{testsupport::clouds_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (auto& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{terminal, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // the program has ended and closed its side
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  if (std::chrono::steady_clock::now() >= deadline) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Record, ATerminalIsShownTheRecordsProgress) {
+  TempDir dir;
+  const auto [text, code] =
+      run_on_terminal({"--headless", "--frames", "30", "--size", "160x120", "--record", dir / "p.webp"});
+  ASSERT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("\rrecording: "), std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("recording: 30 of 30 frames, [0-9.]+ fps\x1b\\[K\r?\n$")))
+      << text;
 }
 
 }  // namespace
