@@ -79,6 +79,7 @@ std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
   image.width = static_cast<png_uint_32>(PICTURE.WIDTH);
   image.height = static_cast<png_uint_32>(PICTURE.HEIGHT);
   image.format = PICTURE.CHANNELS == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  if (PICTURE.FAST) image.flags |= PNG_IMAGE_FLAG_FAST;
   const png_int_32 stride = PICTURE.WIDTH * PICTURE.CHANNELS;
   const bool written = png_image_write_to_stdio(&image, file, 0, PICTURE.PIXELS.data(),
                                                 PICTURE.BOTTOMUP ? -stride : stride, nullptr) != 0;

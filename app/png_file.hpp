@@ -14,6 +14,7 @@ struct PNGPICTURE {
   std::int32_t CHANNELS = 4;      // 3: RGB, 4: RGBA
   bool BOTTOMUP = false;          // rows from the bottom (as glReadPixels gives them)
   std::span<const std::uint8_t> PIXELS;  // WIDTH * HEIGHT * CHANNELS bytes, rows without padding
+  bool FAST = false;              // zlib's quickest setting: larger files written several times faster
 };
 
 // Writes the picture to PATH. Returns "" on success, else a sentence saying

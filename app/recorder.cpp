@@ -76,6 +76,8 @@ class RECORDER::FolderSink : public RECORDER::Sink {
     picture.HEIGHT = settings_.HEIGHT;
     picture.CHANNELS = 3;
     picture.BOTTOMUP = true;
+    // A frame sequence is written as fast as the frames come, not as small as can be.
+    picture.FAST = true;
     picture.PIXELS = frame;
     // TODO: the "clouds-recipe" text chunk that the program's other PNG files
     // carry is to be added to each frame here.
