@@ -12,5 +12,6 @@ float SELVOLUME = 2.5f;
 std::int32_t NEWSKYTIMER = 0;
 std::int64_t LOOPFRAME = -1;
 bool SKYVIEW = false;
+float DRIFT = 1.0f;
 
 }  // namespace app

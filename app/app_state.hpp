@@ -18,5 +18,6 @@ extern float SELVOLUME;                                     // slab thickness 0.
 extern std::int32_t NEWSKYTIMER;                            // hold counter of R, 0..3
 extern std::int64_t LOOPFRAME;   // -1: TIME runs on; else the loop frame whose clock TIME is
 extern bool SKYVIEW;             // the camera looks up at the clouds, with no scene
+extern float DRIFT;                                         // cloud clock steps per frame, 0 (paused)..4
 
 }  // namespace app

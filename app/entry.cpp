@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/output_file.hpp"
+#include "app/panel.hpp"
 #include "app/png_file.hpp"
 #include "app/progress.hpp"
 #include "app/recorder.hpp"
@@ -65,7 +68,8 @@ std::string no_display_message() {
                         : "no display could be opened: DISPLAY is not set";
   return why +
          ".\n  Run it on a desktop, set DISPLAY to a running X server (for example DISPLAY=:0),"
-         "\n  or add --headless to draw without a display (with --frames N or --screenshot FILE.png).";
+         "\n  or add --headless to draw without a display, with --frames to end the run, for example"
+         "\n  clouds --headless --frames 100 --screenshot sky.png";
 }
 
 // The frame-rate title: a WM_TIMER with FPS_TIMER every FPS_INTERVAL ms for
@@ -93,10 +97,8 @@ class FpsTicker {
       platform::GetWindowTextA(framework::HWINDOW, title, sizeof title);
       const std::string text = title;
       const std::size_t open = text.rfind('['), close = text.rfind(']');
-      if (open != std::string::npos && close != std::string::npos && close > open) {
-        std::printf("fps %s\n", text.substr(open + 1, close - open - 1).c_str());
-        std::fflush(stdout);
-      }
+      if (open != std::string::npos && close != std::string::npos && close > open)
+        PRINTOUT("fps " + text.substr(open + 1, close - open - 1) + "\n");
     }
     framework::FPSCOUNT = framework::checked_add(framework::FPSCOUNT, 1);
   }
@@ -106,13 +108,17 @@ class FpsTicker {
   Clock::time_point last_;
 };
 
-// Exports the clouds without any window or GL context.
+// Exports the clouds without any window or GL context. A signal ends it
+// after the cloud in progress, with no file written and the shell's code for
+// the signal (128 + its number).
 int export_clouds(const RUNOPTIONS& o) {
   const std::uint32_t seed = o.SEED ? *o.SEED : CLOCKSEED();
   if (o.VERBOSE) std::fprintf(stderr, "clouds: seed %u\n", seed);
   const Clock::time_point start = Clock::now();
-  if (std::string error = EXPORTSKY(o.EXPORTDIR, seed, o.CLOUDSIZE, o.SEAMLESS); !error.empty())
-    return fail(error, FAILURE_EXIT_CODE);
+  const std::string error = EXPORTSKY(o.EXPORTDIR, seed, o.CLOUDSIZE, o.SEAMLESS, STOPREQUESTED);
+  if (error == EXPORT_STOPPED)
+    return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
+  if (!error.empty()) return fail(error, FAILURE_EXIT_CODE);
   if (o.VERBOSE) std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n",
                               o.CLOUDSIZE, o.CLOUDSIZE, ms_since(start));
   return 0;
@@ -140,9 +146,6 @@ struct StartupTimes {
   double first_frame = 0;  // since the process started
 };
 
-// The frame loop: until ACTIVE goes, --frames are done or a signal comes,
-// each ending the run as Escape does, in the frame in which it is seen.
-// Returns the seconds from the first frame's start to the last frame's end.
 // One frame of a record: drawn into a buffer of the recorder and handed to
 // it; also kept in KEEP when asked. Returns ACTIVE as FRAME does.
 bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
@@ -158,18 +161,25 @@ bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
   return active;
 }
 
-double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep,
-                  RECORDER* record, PROGRESSLINE* progress) {
+// What the frame loop did: frames drawn, and the seconds from the first
+// frame's start to the last frame's end.
+struct LoopFigures {
+  std::int64_t frames = 0;
+  double seconds = 0;
+};
+
+// The frame loop: until ACTIVE goes, --frames (or a loop's frames) are done
+// or a stop is asked (a signal, a closed stdout, a record that can no longer
+// be written), each ending the run as Escape does once the frame in progress
+// is drawn. With RECORD every frame drawn goes to it.
+LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep,
+                       RECORDER* record, PROGRESSLINE* progress) {
   FpsTicker fps(o.FPS);
   const std::int64_t last = o.LOOP ? LOOPLENGTH : o.FRAMES;
   std::int64_t frames = 0;
   bool first = true;
   const Clock::time_point start = Clock::now();
   for (;;) {
-    // A signal ends the run as Escape does: this frame is still drawn. So
-    // does a record that can no longer be written.
-    if ((STOPREQUESTED() || (record && record->FAILED())) && framework::ACTIVE)
-      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
     if (o.LOOP) LOOPFRAME = frames;
     const std::int32_t counted = fps.before_frame();
     const bool active = record ? recorded_frame(*record, keep) : FRAME(keep);
@@ -187,13 +197,13 @@ double frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uin
                      times.loading, times.display, times.window, times.textures, times.first_draw,
                      times.first_frame);
     }
-    if (active && last > 0 && ++frames == last) {
-      // A scripted run ends exactly as Escape ends it.
+    if (active) ++frames;
+    // A scripted run, or one asked to stop, ends exactly as Escape ends it.
+    if (active && ((last > 0 && frames == last) || STOPREQUESTED() || (record && record->FAILED())))
       platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
-    }
     if (!framework::ACTIVE) break;
   }
-  return ms_since(start) / 1000.0;
+  return {frames, ms_since(start) / 1000.0};
 }
 
 // The last frame (RGB, rows from the bottom) as FILE; "" or what went wrong.
@@ -220,6 +230,7 @@ bool FRAME(std::vector<std::uint8_t>* PICTURE) {
     glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
+  PANELFRAME();
   platform::SwapBuffers(framework::DCWINDOW);
   return framework::ACTIVE;
 }
@@ -235,7 +246,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   const RUNOPTIONS& o = OPTIONS;
   if (!o.EXPORTDIR.empty()) return export_clouds(o);
   if (!o.SCREENSHOT.empty())
-    if (std::string why = CANWRITEFILE(o.SCREENSHOT); !why.empty())
+    if (std::string why = CHECKOUTPUTFILE(o.SCREENSHOT); !why.empty())
       return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
   if (!o.RECORD.empty())
     if (std::string why = CANRECORD(o.RECORD); !why.empty()) return fail("cannot record: " + why, FAILURE_EXIT_CODE);
@@ -256,13 +267,14 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   SKY.SEAMLESS = o.SEAMLESS;
   SKY.VERBOSE = o.VERBOSE;
 
+  // Before the answer nothing is drawn or written: a signal ends it all at once.
+  if (!o.ANSWER) STOPATONCE(true);
   const std::int32_t answer =
       o.ANSWER ? o.ANSWER
                : platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
                                        platform::MB_YESNO | platform::MB_ICONQUESTION);
+  STOPATONCE(false);
   framework::FULLSCREEN = answer != platform::IDNO;
-  // From here a signal ends the run as Escape would.
-  CATCHSTOPSIGNALS();
 
   stage = Clock::now();
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
@@ -273,6 +285,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   SETUPGL();
   OPENGL_CREATELIST();
   times.textures = ms_since(stage);
+  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
 
   SKYVIEW = o.SKYVIEW;
   // A loop's first frame is drawn over the same sky colour as every later
@@ -286,21 +299,33 @@ int RUN(const RUNOPTIONS& OPTIONS) {
     record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
     if (std::string error = record->START(); !error.empty()) {
       record.reset();
+      PANELSTOP();
       framework::DELETEOGLWINDOW();
-      RESTORESTOPSIGNALS();
       return fail(error, FAILURE_EXIT_CODE);
     }
     progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
   }
 
   std::vector<std::uint8_t> picture;
-  const double seconds = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture,
-                                    record ? &*record : nullptr, progress ? &*progress : nullptr);
+  if (!o.SCREENSHOT.empty()) {
+    // The screenshot's memory is had before the first frame, or the run ends.
+    try {
+      picture.reserve(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    } catch (const std::bad_alloc&) {
+      framework::DELETEOGLWINDOW();
+      return fail("not enough memory for a screenshot of " + std::to_string(framework::WIDTH) + " x " +
+                      std::to_string(framework::HEIGHT),
+                  FAILURE_EXIT_CODE);
+    }
+  }
+  const LoopFigures run = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture,
+                                     record ? &*record : nullptr, progress ? &*progress : nullptr);
 
   int rc = 0;
   if (!picture.empty())
     if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
       rc = fail(error, FAILURE_EXIT_CODE);
+  PANELSTOP();
   framework::DELETEOGLWINDOW();
   // Signals are still caught: one while the record is completed ends nothing.
   if (record) {
@@ -308,14 +333,15 @@ int RUN(const RUNOPTIONS& OPTIONS) {
     progress->END(record->WRITTEN());
     if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
   }
-  RESTORESTOPSIGNALS();
 
   if (o.BENCHMARK > 0) {
-    std::printf("frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f\n",
-                static_cast<long long>(o.BENCHMARK), seconds,
-                seconds > 0.0 ? static_cast<double>(o.BENCHMARK) / seconds : 0.0, times.first_frame,
-                PEAKRESIDENTMIB());
-    std::fflush(stdout);
+    // The frames drawn, not those asked for: a run stopped early says so.
+    char line[256];
+    std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
+                  static_cast<long long>(run.frames), run.seconds,
+                  run.seconds > 0.0 ? static_cast<double>(run.frames) / run.seconds : 0.0, times.first_frame,
+                  PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
+    PRINTOUT(line);
   }
   return rc;
 }

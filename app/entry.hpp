@@ -42,6 +42,8 @@ struct RUNOPTIONS {
   std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
   bool LOOP = false;             // record one whole drift period (seamless clouds only)
   bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
+  bool PANEL = false;            // the control panel shown from the first frame
+  std::string SAVEDIR;           // where key P saves; "" is the current folder
 };
 
 // The GL set-up that follows the window's creation: projection and sky-blue

@@ -1,14 +1,18 @@
-// The process entry of the clouds demo: reads the command line (options for
-// scripted runs; none means the usual question at start) and runs the demo.
+// The process entry of the clouds demo: takes the stop signals before any
+// work starts, reads the command line (options for scripted runs; none means
+// the usual question at start), runs the demo and checks that what it wrote
+// on stdout got there.
 #include <cstdio>
 
 #include "app/entry.hpp"
 #include "app/options.hpp"
+#include "app/run_control.hpp"
 
 int main(int argc, char** argv) {
+  app::CATCHSTOPSIGNALS();
   const app::PARSEDOPTIONS parsed = app::PARSEOPTIONS(argc, argv);
-  std::fputs(parsed.OUT.c_str(), stdout);
+  if (!parsed.OUT.empty()) app::PRINTOUT(parsed.OUT);
   std::fputs(parsed.ERR.c_str(), stderr);
-  if (parsed.EXITCODE >= 0) return parsed.EXITCODE;
-  return app::RUN(parsed.OPTIONS);
+  if (parsed.EXITCODE >= 0) return app::FINISHSTDOUT(parsed.EXITCODE);
+  return app::FINISHSTDOUT(app::RUN(parsed.OPTIONS));
 }

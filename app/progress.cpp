@@ -81,4 +81,19 @@ void PROGRESSLINE::END(std::int64_t DONE) {
   std::fflush(stderr);
 }
 
+PROGRESSTICKER::PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
+                               std::chrono::milliseconds AFTER)
+    : line_(std::move(WHAT), std::move(UNIT), TOTAL, AFTER), ticker_([this](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+          line_.UPDATE(done_);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      }) {}
+
+PROGRESSTICKER::~PROGRESSTICKER() {
+  ticker_.request_stop();
+  ticker_.join();
+  line_.END(done_);
+}
+
 }  // namespace app

@@ -4,9 +4,11 @@
 // nothing. Builds on POSIX isatty and the steady clock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace app {
 
@@ -41,6 +43,22 @@ class PROGRESSLINE {
   bool shown_ = false, ended_ = false;
   std::int64_t last_done_ = 0;
   std::chrono::steady_clock::time_point start_, last_draw_;
+};
+
+// A progress line for work of a few long steps, redrawn by a thread of its
+// own so that the time shown moves on while a step runs. Ended when it goes.
+class PROGRESSTICKER {
+ public:
+  PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL, std::chrono::milliseconds AFTER);
+  ~PROGRESSTICKER();
+  PROGRESSTICKER(const PROGRESSTICKER&) = delete;
+  PROGRESSTICKER& operator=(const PROGRESSTICKER&) = delete;
+  void DONE(std::int64_t STEPS) { done_ = STEPS; }
+
+ private:
+  PROGRESSLINE line_;
+  std::atomic<std::int64_t> done_{0};
+  std::jthread ticker_;
 };
 
 }  // namespace app

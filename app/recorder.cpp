@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/output_file.hpp"
 #include "app/png_file.hpp"
 #include "app/webp_animation.hpp"
 
@@ -38,12 +39,12 @@ RECORDKIND RECORDKINDOF(const std::string& PATH) {
 }
 
 std::string CANRECORD(const std::string& PATH) {
-  if (RECORDKINDOF(PATH) != RECORDKIND::FOLDER) return CANWRITEFILE(PATH);
+  if (RECORDKINDOF(PATH) != RECORDKIND::FOLDER) return CHECKOUTPUTFILE(PATH);
   std::error_code ec;
   std::filesystem::create_directories(PATH, ec);
   if (!std::filesystem::is_directory(PATH))
     return "cannot make the folder '" + PATH + "'" + (ec ? ": " + ec.message() : std::string());
-  return CANWRITEFILE(PATH + frame_name(0));
+  return CHECKOUTPUTFILE(PATH + frame_name(0));
 }
 
 class RECORDER::Sink {

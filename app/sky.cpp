@@ -3,13 +3,13 @@
 
 #include <GL/gl.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <thread>
+#include <new>
+#include <vector>
 
 #include "app/app_state.hpp"
+#include "app/output_file.hpp"
 #include "app/png_file.hpp"
 #include "app/progress.hpp"
 #include "clouds/high_cloud.hpp"
@@ -34,7 +34,7 @@ void say_seed(const char* why, std::uint32_t seed) {
 
 void make_seeded() {
   for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, CLOUD_QUALITY, SKY.SEAMLESS), TEXCLOUD[mode]);
+    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, SKY.SIZE, SKY.SEAMLESS), TEXCLOUD[mode]);
 }
 
 }  // namespace
@@ -85,41 +85,38 @@ void NEWSKY() {
   make_seeded();
 }
 
-std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS) {
-  std::error_code ec;
-  std::filesystem::create_directories(DIR, ec);
-  if (!std::filesystem::is_directory(DIR))
-    return "cannot make the folder '" + DIR + "'" + (ec ? ": " + ec.message() : std::string());
+std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS,
+                      const std::function<bool()>& STOPPED) {
+  OUTPUTSET set;
+  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
+  std::string paths[3];
   // Large clouds take long (8192 texels some 50 s): a terminal is shown how far
-  // the export is, redrawn by a thread of its own while a cloud is made.
-  PROGRESSLINE progress("exporting", "clouds", 3, std::chrono::seconds(1));
-  std::atomic<std::int64_t> done{0};
-  std::jthread ticker([&progress, &done](std::stop_token stop) {
-    while (!stop.stop_requested()) {
-      progress.UPDATE(done);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
-  const auto finished = [&] {
-    ticker.request_stop();
-    ticker.join();
-    progress.END(done);
-  };
+  // the export is.
+  PROGRESSTICKER progress("exporting", "clouds", 3, std::chrono::seconds(1));
   for (std::int32_t i = 0; i <= 2; ++i) {
-    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
+    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
+    // Every name is checked before the long work of making the clouds.
+    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+  }
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    std::vector<std::uint8_t> pixels;
+    try {
+      pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
+    } catch (const std::bad_alloc&) {
+      return "not enough memory for clouds of " + std::to_string(SIZE) + " x " + std::to_string(SIZE);
+    }
+    if (STOPPED()) return EXPORT_STOPPED;
     PNGPICTURE picture;
     picture.WIDTH = picture.HEIGHT = SIZE;
     picture.CHANNELS = 4;
     picture.PIXELS = pixels;
-    const std::string path = (std::filesystem::path(DIR) / ("cloud-" + std::to_string(i) + ".png")).string();
-    if (std::string error = WRITEPNG(path, picture); !error.empty()) {
-      finished();
+    if (std::string error = set.ADD(paths[i], [&](std::FILE* file) { return WRITEPNG(file, picture); });
+        !error.empty())
       return error;
-    }
-    ++done;
+    progress.DONE(i + 1);
   }
-  finished();
-  return {};
+  if (STOPPED()) return EXPORT_STOPPED;
+  return set.COMMIT();
 }
 
 }  // namespace app

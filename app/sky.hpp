@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace app {
 
@@ -18,6 +19,7 @@ struct SKYSETTINGS {
   bool SEEDED = false;
   std::uint32_t SEED = 0;
   bool SEAMLESS = false;
+  std::int32_t SIZE = 256;  // texels along each side of a seeded sky's textures
   bool VERBOSE = false;  // say each seed on stderr
 };
 extern SKYSETTINGS SKY;
@@ -36,7 +38,11 @@ void MAKESKY();
 void NEWSKY();
 
 // Writes the three clouds of SEED at SIZE as DIR/cloud-0.png .. cloud-2.png
-// (RGBA, alpha the density). Returns "" or what went wrong.
-std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS);
+// (RGBA, alpha the density), all three or none. Returns "" or what went
+// wrong; STOPPED is asked after each cloud, and a true answer leaves no file
+// and returns EXPORT_STOPPED.
+inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
+std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS,
+                      const std::function<bool()>& STOPPED);
 
 }  // namespace app

@@ -4,7 +4,6 @@
 // chunk per frame holding its place, duration and image data.
 #include "app/webp_animation.hpp"
 
-#include <unistd.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -16,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/png_file.hpp"
+#include "app/output_file.hpp"
 
 namespace app {
 
@@ -58,10 +57,9 @@ WEBPANIMATION::~WEBPANIMATION() { abandon(); }
 
 void WEBPANIMATION::abandon() {
   run_.reset();
-  if (file_) std::fclose(file_);
+  // The set removes the temporary file it made.
+  set_.reset();
   file_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
 }
 
 std::string WEBPANIMATION::write(const void* bytes, std::size_t size) {
@@ -72,16 +70,12 @@ std::string WEBPANIMATION::write(const void* bytes, std::size_t size) {
 }
 
 std::string WEBPANIMATION::OPEN() {
-  int fd = -1;
+  set_ = std::make_unique<OUTPUTSET>();
   std::string error;
-  temporary_ = MAKETEMPORARY(path_, fd, error);
-  if (temporary_.empty()) return error;
-  file_ = fdopen(fd, "wb");
+  file_ = set_->BEGIN(path_, error);
   if (!file_) {
-    const int e = errno;
-    close(fd);
     abandon();
-    return "cannot write '" + path_ + "': " + std::strerror(e);
+    return error;
   }
   std::array<std::uint8_t, 12 + 18 + 14> header{};
   std::memcpy(&header[0], "RIFF", 4);  // the size follows at the end
@@ -199,24 +193,16 @@ std::string WEBPANIMATION::FINISH() {
     std::array<std::uint8_t, 4> riff{};
     put32(riff.data(), static_cast<std::uint32_t>(size_ - 8));
     const std::uint8_t flags = static_cast<std::uint8_t>(ANIMATION_FLAG | flags_);
-    // A full disk shows up at the flush or the sync, not at the write.
     if (std::fseek(file_, RIFF_SIZE_AT, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, file_) != 4 ||
-        std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1 ||
-        std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
+        std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1)
       error = "cannot write '" + path_ + "': " + std::strerror(errno);
   }
   if (error.empty()) {
-    const bool closed = std::fclose(file_) == 0;
-    const int e = errno;
+    error = set_->FINISH(file_);
     file_ = nullptr;
-    if (!closed) error = "cannot write '" + path_ + "': " + std::strerror(e);
   }
-  if (!error.empty()) {
-    abandon();
-    return error;
-  }
-  error = PUBLISHTEMPORARY(temporary_, path_);
-  temporary_.clear();
+  if (error.empty()) error = set_->COMMIT();
+  abandon();
   return error;
 }
 

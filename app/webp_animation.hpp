@@ -4,8 +4,8 @@
 // of its output (with libwebp's demuxer) and appended to the file, whose
 // container header is completed when the record ends. The file is made under
 // a temporary name and takes its own name only when complete.
-// Builds on libwebp (encoder, animation encoder, demuxer) and the temporary
-// files of png_file.
+// Builds on libwebp (encoder, animation encoder, demuxer) and the output file
+// sets, whose one file is written bit by bit.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 #include <string>
 
 namespace app {
+
+class OUTPUTSET;
 
 struct WEBPSETTINGS {
   std::int32_t WIDTH = 0, HEIGHT = 0;
@@ -25,6 +27,7 @@ class WEBPANIMATION {
  public:
   WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS);
   // An animation not finished is abandoned: its temporary file is removed.
+  // (Out of line: OUTPUTSET is complete only there.)
   ~WEBPANIMATION();
   WEBPANIMATION(const WEBPANIMATION&) = delete;
   WEBPANIMATION& operator=(const WEBPANIMATION&) = delete;
@@ -46,7 +49,8 @@ class WEBPANIMATION {
   std::string write(const void* bytes, std::size_t size);
   void abandon();
 
-  std::string path_, temporary_;
+  std::string path_;
+  std::unique_ptr<OUTPUTSET> set_;
   WEBPSETTINGS settings_;
   std::FILE* file_ = nullptr;
   std::unique_ptr<Run> run_;

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 #include "clouds/high_cloud.hpp"
-#include "clouds/pcg32.hpp"
+#include "cloudgen/src/pcg32.hpp"
 #include "support/gl_context.hpp"
 
 namespace {

@@ -1,13 +1,18 @@
 // The high-cloud texture generator and the process-wide random generator.
-// GENTEXHIGHCLOUD2D is the pixel generator (CLOUDPIXELS) plus the upload
-// (GENNEWTEXTURE), seeded from platform::GetTickCount unless a test fixed the seed.
+// GENTEXHIGHCLOUD2D is the library's pixels plus the upload (GENNEWTEXTURE),
+// seeded from platform::GetTickCount unless a test fixed the seed; the
+// library's exceptions become the framework's run-time errors here.
 #include "clouds/high_cloud.hpp"
 
-#include <cstdio>
+#include <GL/gl.h>
 
-#include "clouds/cloud_pixels.hpp"
-#include "clouds/pcg32.hpp"
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "cloudgen/src/pcg32.hpp"
 #include "framework/runtime_check.hpp"
+#include "framework/texture/pixel_texture.hpp"
 #include "platform/win32.hpp"
 
 namespace cloudgen {
@@ -33,6 +38,16 @@ std::int32_t RANDOM(std::int32_t N) { return detail::below(generator().next(), N
 float RANDOMFLOAT() { return detail::unit_float(generator().next()); }
 
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED) { fixed_seed() = SEED; }
+
+void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
+  std::vector<std::uint8_t> PIXELS;
+  try {
+    PIXELS = detail::CLASSICPIXELS(PARAMS);
+  } catch (const std::exception& e) {
+    framework::RUNTIME_ERROR(e.what());
+  }
+  framework::GENNEWTEXTURE(PARAMS.SIZE, PARAMS.SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
+}
 
 void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::int32_t G, std::int32_t B,
                        std::int32_t MODE, std::uint32_t& TEXTURE) {

@@ -1,21 +1,18 @@
 // The high-cloud texture generator as the demo calls it: a height field grown
 // by midpoint displacement, coloured through a ramp from black to a given
 // colour, with the height as alpha, handed to GL as an RGBA texture. Also the
-// process-wide random generator and the generator's constants. Builds on the
-// pixel generator (cloud_pixels.hpp), the texture toolkit and the layer's tick
-// counter.
+// process-wide random generator. Builds on the cloudgen library's pixels, the
+// texture toolkit and the layer's tick counter.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-namespace cloudgen {
+#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/generator.hpp"  // SIZELN2, MAX_VAL
 
-// Displacement levels; the first level's cell edge is 2^SIZELN2.
-inline constexpr std::int32_t SIZELN2 = 8;
-// Number of height values: heights are 0..MAX_VAL - 1.
-inline constexpr std::int32_t MAX_VAL = 256;
+namespace cloudgen {
 
 // The byte grid the generator was first made for, written MAP[row][column]; the
 // pixel generator now sizes its grid to the request, so only the limit on
@@ -34,6 +31,15 @@ float RANDOMFLOAT();
 // Its draws come from a generator of the call's own (the same PCG32 sequence
 // as RANDSEED then RANDOM gives), not from the process-wide one.
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED);
+
+// The picture of PARAMS handed to GL as a new repeating RGBA texture
+// (GENNEWTEXTURE: GL_REPEAT, internal format 4, the framework's filters), left
+// bound with GL_TEXTURE_2D enabled. A GL context must be current. Takes what
+// the generator has always taken: SIZE 0..MAX_CLOUD_SIZE, any MODE (others
+// than 0, 1 and 2 add no detail), R, G and B 0..255; anything else, or a SCALE
+// so large that the noise leaves 32 bits, ends the program with a run-time
+// error before any texture is made.
+void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
 
 // A new QUALITY x QUALITY RGBA texture (QUALITY 0..767; anything else ends the
 // program with a run-time error before any texture is made). SCALE is the

@@ -58,7 +58,7 @@ bool MessageQueue::make_room(Worth incoming) {
 bool MessageQueue::push_back(const MSG& msg) {
   const Worth worth = worth_of(msg);
   if (!make_room(worth)) return false;
-  const iterator it = items_.insert(items_.end(), Entry{msg, worth, {}});
+  const iterator it = items_.insert(items_.end(), Entry{msg, worth, {}, {}});
   if (worth == Worth::replaceable) {
     it->listed = replaceable_.insert(replaceable_.end(), it);
     if (msg.message == WM_MOUSEMOVE) trailing_move_ = it;
@@ -75,7 +75,7 @@ bool MessageQueue::push_front(const MSG& msg) {
   const Worth worth = worth_of(msg);
   if (!make_room(worth)) return false;
   const bool was_empty = items_.empty();
-  const iterator it = items_.insert(items_.begin(), Entry{msg, worth, {}});
+  const iterator it = items_.insert(items_.begin(), Entry{msg, worth, {}, {}});
   if (worth == Worth::replaceable) it->listed = replaceable_.insert(replaceable_.begin(), it);
   if (worth == Worth::ordinary) it->listed = ordinary_.insert(ordinary_.begin(), it);
   // Only an entry that is also the last one can start or end the trailing run.

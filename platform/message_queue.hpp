@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <list>
+#include <string>
 
 #include "platform/win32_types.hpp"
 
@@ -67,6 +68,9 @@ struct MessageQueue::Entry {
   MSG msg;
   Worth worth;
   std::list<iterator>::iterator listed;  // in replaceable_ or ordinary_; unused when vital
+  // A key-down's characters as the keyboard layout typed them (Windows-1252
+  // bytes), for TranslateMessage; empty when the driver gave none.
+  std::string typed;
 };
 
 }  // namespace platform::detail

@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "platform/message_queue.hpp"
 #include "platform/win32.hpp"
@@ -29,6 +32,15 @@ struct State {
   HWND hover = 0;          // window under the pointer, for its class cursor
   POINT cursor{0, 0};      // screen position where the driver cannot tell us
   std::uint32_t buttons = 0;  // SDL button mask from button events
+  // Whether the SDL event just taken was a key-down of ours, and where the
+  // characters it typed go: the new key-down message's entry, or null when
+  // the key-down was folded into an earlier one (which has its characters).
+  bool after_key = false;
+  std::string* typing = nullptr;
+  // The key-down PeekMessageA removed last and the characters it typed, for
+  // TranslateMessage.
+  MSG taken_key{};
+  std::string taken_typed;
 };
 
 State& state() {
@@ -70,16 +82,20 @@ BOOL post_mouse_move(HWND hwnd, WPARAM flags, LPARAM position) {
 // message's repeat count (the low 16 bits of LPARAM) instead of queuing
 // another. A held key thus cannot bury a later key (Escape) under dozens of
 // repeats when frames are slow.
-void post_key_down(HWND hwnd, UINT message, WPARAM vk, LPARAM bits, bool repeat) {
-  if (MSG* last = repeat ? state().queue.trailing_repeat() : nullptr) {
+// Returns the new message's entry, or null when the key-down was folded into
+// another one (or found no room).
+detail::MessageQueue::Entry* post_key_down(HWND hwnd, UINT message, WPARAM vk, LPARAM bits, bool repeat) {
+  detail::MessageQueue& queue = state().queue;
+  if (MSG* last = repeat ? queue.trailing_repeat() : nullptr) {
     const auto count = static_cast<std::uint32_t>(last->lParam) & 0xFFFFu;
     if (last->message == message && last->hwnd == hwnd && last->wParam == vk && count < 0xFFFFu) {
       last->lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(last->lParam) & ~0xFFFFu) | (count + 1));
       last->time = GetTickCount();
-      return;
+      return nullptr;
     }
   }
-  post(hwnd, message, vk, bits);
+  if (!post(hwnd, message, vk, bits)) return nullptr;
+  return &*std::prev(queue.end());
 }
 
 int vk_of(const SDL_Keysym& key) {
@@ -190,6 +206,8 @@ LPARAM key_lparam(const SDL_KeyboardEvent& key, bool system) {
 // The one place where SDL events become our messages.
 void take_sdl_event(const SDL_Event& e) {
   State& s = state();
+  std::string* const typing = std::exchange(s.typing, nullptr);
+  const bool after_key = std::exchange(s.after_key, false);
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -200,10 +218,29 @@ void take_sdl_event(const SDL_Event& e) {
       const bool system = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F1 + 9;
       const bool down = e.type == SDL_KEYDOWN;
       const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-      if (down)
-        post_key_down(hwnd, message, vk, key_lparam(e.key, system), e.key.repeat != 0);
-      else
+      if (down) {
+        s.after_key = true;
+        if (detail::MessageQueue::Entry* entry =
+                post_key_down(hwnd, message, vk, key_lparam(e.key, system), e.key.repeat != 0))
+          s.typing = &entry->typed;
+      } else
         post(hwnd, message, vk, key_lparam(e.key, system));
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      // The driver sends what a key typed right after the key itself (after
+      // the keyboard layout, dead keys and any input method): TranslateMessage
+      // turns those characters into WM_CHAR. Text that no key of ours brought
+      // (an input method's, a key without a virtual-key code) arrives as
+      // characters of its own.
+      const std::string typed = detail::utf8_to_cp1252(e.text.text);
+      if (after_key) {
+        if (typing) *typing = typed;
+        break;
+      }
+      const HWND hwnd = keyboard_target(e.text.windowID);
+      if (!hwnd) break;
+      for (const char c : typed) post(hwnd, WM_CHAR, static_cast<unsigned char>(c), 1);
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -236,7 +273,10 @@ void take_sdl_event(const SDL_Event& e) {
       const HWND hwnd = keyboard_target(e.wheel.windowID);
       if (!hwnd) break;
       const POINT p = cursor_position();
-      const WPARAM delta = static_cast<WPARAM>(static_cast<std::uint32_t>(e.wheel.y * 120) << 16);
+      // Notches away from the user are positive, whichever way the driver
+      // counts them.
+      const std::int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      const WPARAM delta = static_cast<WPARAM>(static_cast<std::uint32_t>(notches * WHEEL_DELTA) << 16);
       post(hwnd, WM_MOUSEWHEEL, delta | mk_flags(s.buttons), MAKELPARAM(p.x, p.y));
       break;
     }
@@ -310,7 +350,13 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (!matches(it->msg, hwnd, filter_min, filter_max)) continue;
     *msg = it->msg;
-    if (remove & PM_REMOVE) s.queue.erase(it);
+    if (remove & PM_REMOVE) {
+      if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        s.taken_key = *msg;
+        s.taken_typed = std::move(it->typed);
+      }
+      s.queue.erase(it);
+    }
     return TRUE;
   }
   // WM_QUIT comes once nothing else is posted; WM_PAINT after that, and it stays
@@ -346,20 +392,35 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL TranslateMessage(const MSG* msg) {
-  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-  const int vk = msg->wParam;
+// The character a key-down types when the driver sent no text for it (keys
+// that type none, such as Escape, messages posted by the program, drivers
+// without text input): from the virtual-key code and Shift and Caps Lock.
+int character_of_key(int vk) {
   const SDL_Keymod mod = SDL_GetModState();
   const bool shift = (mod & KMOD_SHIFT) != 0;
-  int ch = 0;
-  if (vk >= 'A' && vk <= 'Z') ch = (shift != ((mod & KMOD_CAPS) != 0)) ? vk : vk + ('a' - 'A');
-  else if (vk >= '0' && vk <= '9' && !shift) ch = vk;
-  else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ch = vk;
-  if (ch) {
-    // The character message comes next, before anything queued after the key.
-    const UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    state().queue.push_front(MSG{msg->hwnd, message, ch, msg->lParam, msg->time, msg->pt});
-  }
+  if (vk >= 'A' && vk <= 'Z') return (shift != ((mod & KMOD_CAPS) != 0)) ? vk : vk + ('a' - 'A');
+  if (vk >= '0' && vk <= '9' && !shift) return vk;
+  if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) return vk;
+  return 0;
+}
+
+bool same_message(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+         a.time == b.time;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  State& s = state();
+  std::string typed;
+  if (same_message(*msg, s.taken_key)) typed = s.taken_typed;
+  if (typed.empty())
+    if (const int ch = character_of_key(msg->wParam)) typed = static_cast<char>(ch);
+  // The characters come next, before anything queued after the key, each
+  // with the key's repeat count and flags.
+  const UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+  for (auto c = typed.rbegin(); c != typed.rend(); ++c)
+    s.queue.push_front(MSG{msg->hwnd, message, static_cast<unsigned char>(*c), msg->lParam, msg->time, msg->pt});
   return TRUE;
 }
 

@@ -123,14 +123,14 @@ struct SyncCalls {
   PFNGLDELETESYNCPROC remove = nullptr;
 };
 
+// The table of contexts outlives main; a context is deleted by
+// wglDeleteContext only, never by its record at exit, when the display may
+// already be gone.
 struct GlContext {
   SDL_GLContext context = nullptr;
   bool sync_looked_up = false;
   SyncCalls sync;
   GLsync frame_done = nullptr;  // signalled when the last presented frame is drawn
-  ~GlContext() {
-    if (context) SDL_GL_DeleteContext(context);
-  }
 
   // Called with this context current, before a frame is presented on a
   // driver that shows nothing. There (SDL's offscreen driver: an EGL pbuffer,
@@ -303,13 +303,13 @@ HGLRC wglCreateContext(HDC dc) {
   SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous = SDL_GL_GetCurrentContext();
   detail::apply_gl_format(window->gl_format);
-  SDL_GLContext made = SDL_GL_CreateContext(window->sdl.get());
+  SDL_GLContext made = SDL_GL_CreateContext(window->sdl);
   if (!made) return 0;
   // wglCreateContext leaves the calling thread's current context as it was.
   if (previous)
     SDL_GL_MakeCurrent(previous_window, previous);
   else
-    SDL_GL_MakeCurrent(window->sdl.get(), nullptr);
+    SDL_GL_MakeCurrent(window->sdl, nullptr);
   auto record = std::make_unique<GlContext>();
   record->context = made;
   return context_table().insert(std::move(record));
@@ -324,7 +324,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   GlContext* context = context_table().find(rc);
   detail::Window* window = window_of_dc(dc);
   if (!context || !window || !window->sdl) return FALSE;
-  if (SDL_GL_MakeCurrent(window->sdl.get(), context->context) != 0) return FALSE;
+  if (SDL_GL_MakeCurrent(window->sdl, context->context) != 0) return FALSE;
   current_rc = rc;
   // Frames are not paced by the display.
   SDL_GL_SetSwapInterval(0);
@@ -339,6 +339,7 @@ BOOL wglDeleteContext(HGLRC rc) {
     SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     current_rc = 0;
   }
+  SDL_GL_DeleteContext(context->context);
   context_table().erase(rc);
   return TRUE;
 }
@@ -350,7 +351,7 @@ BOOL SwapBuffers(HDC dc) {
   detail::composite_child_windows(window->self);
   if (presents_nothing())
     if (GlContext* context = context_table().find(current_rc)) context->pace_frames();
-  SDL_GL_SwapWindow(window->sdl.get());
+  SDL_GL_SwapWindow(window->sdl);
   return TRUE;
 }
 

@@ -247,6 +247,9 @@ inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
 inline constexpr UINT WM_MBUTTONUP = 0x0208;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// One notch of a mouse wheel; WM_MOUSEWHEEL's WPARAM carries multiples of it,
+// signed, in its high word (away from the user is positive).
+inline constexpr std::int32_t WHEEL_DELTA = 120;
 inline constexpr UINT WM_USER = 0x0400;
 
 inline constexpr WPARAM SC_CLOSE = 0xF060;

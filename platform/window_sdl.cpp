@@ -21,10 +21,6 @@
 namespace platform {
 namespace detail {
 
-void SdlWindowDeleter::operator()(SDL_Window* window) const {
-  if (window) SDL_DestroyWindow(window);
-}
-
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
@@ -74,7 +70,10 @@ bool ensure_sdl_video() {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       state = -1;
     }
-    if (state == 1) SDL_StopTextInput();
+    // Key-downs come with the characters they type (after the keyboard
+    // layout), which TranslateMessage hands on as WM_CHAR.
+    if (state == 1) SDL_StartTextInput();
+    if (state == 1 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_on_display_loss();
     // SDL unloads the GL driver whenever its last GL window goes, and the
     // pixel-format probes make and drop windows before the first real one: each
     // time the whole driver was loaded, relocated and set up again. Holding a
@@ -98,7 +97,7 @@ HWND top_level_of(HWND hwnd) {
 
 SDL_Window* sdl_window_of(HWND hwnd) {
   Window* top = find_window(top_level_of(hwnd));
-  return top ? top->sdl.get() : nullptr;
+  return top ? top->sdl : nullptr;
 }
 
 std::uint32_t sdl_window_id(HWND hwnd) {
@@ -156,17 +155,19 @@ HWND window_at(HWND top, POINT client, POINT* local) {
   return hwnd;
 }
 
+// Code points of Windows-1252 bytes 0x80..0x9F; 0 where the code page leaves a
+// hole. The other bytes are their own code points.
+constexpr std::uint16_t CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 std::string cp1252_to_utf8(std::string_view text) {
-  // Code points of bytes 0x80..0x9F; 0 where Windows-1252 leaves a hole.
-  static constexpr std::uint16_t high[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   for (unsigned char c : text) {
     std::uint32_t cp = c;
-    if (c >= 0x80 && c <= 0x9F) cp = high[c - 0x80] ? high[c - 0x80] : 0xFFFD;
+    if (c >= 0x80 && c <= 0x9F) cp = CP1252_HIGH[c - 0x80] ? CP1252_HIGH[c - 0x80] : 0xFFFD;
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -181,17 +182,35 @@ std::string cp1252_to_utf8(std::string_view text) {
   return out;
 }
 
+std::string utf8_to_cp1252(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    i += length;
+    char byte = '?';
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<char>(cp);
+    for (int k = 0; k < 32; ++k)
+      if (CP1252_HIGH[k] && CP1252_HIGH[k] == cp) byte = static_cast<char>(0x80 + k);
+    out += byte;
+  }
+  return out;
+}
+
 void take_window_frame(Window& window) {
   if (!window.sdl) return;
-  wait_for_window_frame(window.sdl.get());
+  wait_for_window_frame(window.sdl);
   int x = 0, y = 0;
-  SDL_GetWindowPosition(window.sdl.get(), &x, &y);
+  SDL_GetWindowPosition(window.sdl, &x, &y);
   window.x = x;
   window.y = y;
 }
 
 bool remake_sdl_window(Window& window, const GlFormat& format) {
-  SDL_Window* old = window.sdl.get();
+  SDL_Window* old = window.sdl;
   if (!old) return false;
   const Uint32 keep = SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN;
   Uint32 flags = (SDL_GetWindowFlags(old) & keep) | SDL_WINDOW_OPENGL;
@@ -201,7 +220,8 @@ bool remake_sdl_window(Window& window, const GlFormat& format) {
   apply_gl_format(format);
   SDL_Window* made = SDL_CreateWindow(SDL_GetWindowTitle(old), x, y, window.width, window.height, flags);
   if (!made) return false;
-  window.sdl.reset(made);
+  SDL_DestroyWindow(old);
+  window.sdl = made;
   window.sdl_id = SDL_GetWindowID(made);
   window.gl_format = format;
   if (flags & SDL_WINDOW_SHOWN) take_window_frame(window);
@@ -253,10 +273,9 @@ struct CursorRecord {
   std::uint32_t resource = 0;
   bool icon = false;
   bool looked_up = false;
-  SDL_Cursor* cursor = nullptr;  // owned
-  ~CursorRecord() {
-    if (cursor) SDL_FreeCursor(cursor);
-  }
+  // Kept for the life of the process, as Win32 keeps its shared cursors; SDL
+  // frees it in SDL_Quit. The record never frees it: the table outlives main.
+  SDL_Cursor* cursor = nullptr;
   SDL_Cursor* sdl_cursor() {
     if (!looked_up && !icon) {
       looked_up = true;
@@ -402,7 +421,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
     SDL_Window* made = SDL_CreateWindow(detail::cp1252_to_utf8(record->text).c_str(), sx, sy,
                                         std::max(record->width, 1), std::max(record->height, 1), flags);
     if (!made) return 0;
-    record->sdl.reset(made);
+    record->sdl = made;
     record->sdl_id = SDL_GetWindowID(made);
     int px = 0, py = 0;
     SDL_GetWindowPosition(made, &px, &py);
@@ -411,8 +430,12 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
   }
 
   Window* w = record.get();
+  SDL_Window* const made_sdl = record->sdl;
   const HWND hwnd = detail::window_table().insert(std::move(record));
-  if (!hwnd) return 0;
+  if (!hwnd) {
+    if (made_sdl) SDL_DestroyWindow(made_sdl);
+    return 0;
+  }
   w->self = hwnd;
   if (child) parent_window->children.push_back(hwnd);
 
@@ -433,12 +456,12 @@ BOOL ShowWindow(HWND hwnd, std::int32_t cmd_show) {
   const BOOL was_visible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   if (cmd_show == SW_HIDE) {
     w->style &= ~WS_VISIBLE;
-    if (w->sdl) SDL_HideWindow(w->sdl.get());
+    if (w->sdl) SDL_HideWindow(w->sdl);
     if (Window* p = find_window(w->parent)) mark_for_paint(*p);
   } else {
     w->style |= WS_VISIBLE;
     if (w->sdl) {
-      SDL_Window* sdl = w->sdl.get();
+      SDL_Window* sdl = w->sdl;
       const bool mapping = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0;
       SDL_ShowWindow(sdl);
       SDL_RaiseWindow(sdl);
@@ -461,7 +484,7 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = find_window(hwnd);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
-  if (w->sdl) SDL_HideWindow(w->sdl.get());
+  if (w->sdl) SDL_HideWindow(w->sdl);
   // The window gets WM_DESTROY first, then its children, as in Win32; the handle
   // stays valid until all of them have run.
   w->proc(hwnd, WM_DESTROY, 0, 0);
@@ -482,7 +505,8 @@ BOOL DestroyWindow(HWND hwnd) {
   detail::dc_table().for_each([&](std::uint32_t, const detail::DeviceContext& dc) {
     if (dc.window == hwnd) const_cast<detail::DeviceContext&>(dc).window = 0;
   });
-  detail::window_table().erase(hwnd);
+  if (const std::unique_ptr<Window> gone = detail::window_table().take(hwnd); gone && gone->sdl)
+    SDL_DestroyWindow(gone->sdl);
   return TRUE;
 }
 
@@ -497,8 +521,8 @@ BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, s
   w->x = x;
   w->y = y;
   if (w->sdl) {
-    SDL_SetWindowPosition(w->sdl.get(), x, y);
-    SDL_SetWindowSize(w->sdl.get(), std::max(width, 1), std::max(height, 1));
+    SDL_SetWindowPosition(w->sdl, x, y);
+    SDL_SetWindowSize(w->sdl, std::max(width, 1), std::max(height, 1));
   }
   if (repaint) {
     mark_for_paint(*w);
@@ -512,7 +536,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (!w || !rect) return FALSE;
   if (w->sdl) {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(w->sdl.get(), &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     using detail::add32;
     *rect = RECT{detail::sub32(w->x, left), detail::sub32(w->y, top), add32(add32(w->x, w->width), right),
                  add32(add32(w->y, w->height), bottom)};
@@ -561,7 +585,7 @@ BOOL SetWindowTextA(HWND hwnd, const char* text) {
   Window* w = find_window(hwnd);
   if (!w) return FALSE;
   w->text = text ? text : "";
-  if (w->sdl) SDL_SetWindowTitle(w->sdl.get(), detail::cp1252_to_utf8(w->text).c_str());
+  if (w->sdl) SDL_SetWindowTitle(w->sdl, detail::cp1252_to_utf8(w->text).c_str());
   return TRUE;
 }
 

@@ -47,11 +47,6 @@ GlFormat default_gl_format();
 // Sets SDL's GL attributes for windows and contexts made next.
 void apply_gl_format(const GlFormat& format);
 
-struct SdlWindowDeleter {
-  void operator()(SDL_Window* window) const;
-};
-using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-
 struct WindowClass {
   std::string name;
   ATOM atom = 0;
@@ -95,7 +90,10 @@ struct Window {
   bool destroying = false;     // inside DestroyWindow: a second destroy fails
   std::int32_t pixel_format = 0;  // SetPixelFormat, once per window
   GlFormat gl_format;          // configuration the SDL window was made with
-  SdlWindowPtr sdl;            // top-level windows only
+  // Top-level windows only. Made by CreateWindowExA and destroyed by
+  // DestroyWindow, never by the record: the table outlives main, and a
+  // destructor that ran at exit would talk to a display that may be gone.
+  SDL_Window* sdl = nullptr;
   std::uint32_t sdl_id = 0;
   std::vector<HWND> children;  // in creation order (bottom to top)
 };
@@ -106,6 +104,9 @@ WindowClass* find_class(std::string_view name);
 
 // Starts SDL's video and event subsystems once; false if no video driver works.
 bool ensure_sdl_video();
+// From now on a lost X connection ends the process at once with exit code 1 and
+// "the display connection was lost" on stderr (display_loss_x11.cpp).
+void end_on_display_loss();
 
 // The top-level window that holds hwnd (hwnd itself for a top-level window).
 HWND top_level_of(HWND hwnd);
@@ -151,5 +152,8 @@ std::size_t queued_messages();
 
 // Windows-1252 bytes to UTF-8, for texts SDL shows (titles, message boxes).
 std::string cp1252_to_utf8(std::string_view text);
+// UTF-8 (typed text) to Windows-1252 bytes; a character that code page lacks
+// becomes '?', as an ANSI window receives it.
+std::string utf8_to_cp1252(std::string_view text);
 
 }  // namespace platform::detail

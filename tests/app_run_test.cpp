@@ -16,7 +16,7 @@
 
 #include "app/png_file.hpp"
 #include "app/sky.hpp"
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
 #include "support/run_program.hpp"
 
 namespace {

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "clouds/cloud_pixels.hpp"
+#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/generator.hpp"
 #include "clouds/high_cloud.hpp"
 #include "framework/runtime_check.hpp"
 #include "platform/win32.hpp"
@@ -363,7 +364,11 @@ TEST_F(CloudGenerator, TheTextureHoldsExactlyThePixelFunctionsBytes) {
     CLOUDPARAMS p = params(c.size, c.mode, SEED, false, c.scale);
     p.G = 120;
     p.B = 90;
-    EXPECT_TRUE(t.rgba == CLOUDPIXELS(p));
+    EXPECT_TRUE(t.rgba == detail::CLASSICPIXELS(p));
+    // Where the library's own interface takes the values, it gives the same bytes.
+    if (CHECKCLOUDPARAMS(p) == CLOUDGEN_OK) {
+      EXPECT_TRUE(t.rgba == CLOUDPIXELS(p));
+    }
   }
   // The wrapped picture goes up the same way.
   const CLOUDPARAMS wrapped = params(128, 2, SEED, true);
@@ -515,12 +520,14 @@ TEST(CloudPixels, DerivedSeedsAreDistinctAndRepeatable) {
   EXPECT_FALSE(a == c);
 }
 
-TEST(CloudPixelsDeath, ASizeOutsideItsRangeEndsTheProgram) {
+TEST(CloudGeneratorDeath, TheTextureEndsTheProgramOnValuesTheGeneratorNeverTook) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int size : {-1, MAX_CLOUD_SIZE + 1}) {
-    SCOPED_TRACE(size);
-    EXPECT_EXIT(CLOUDPIXELS(params(size, 0, 1, false)),
-                testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
-                "run-time error: CLOUDPIXELS: SIZE -?[0-9]+ outside 0..8192");
-  }
+  std::uint32_t texture = 0;
+  CLOUDPARAMS big = params(MAX_CLOUD_SIZE + 1, 0, 1, false);
+  EXPECT_EXIT(MAKECLOUDTEXTURE(big, texture), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+              "run-time error: CLOUDPIXELS: SIZE 8193 outside 0..8192");
+  CLOUDPARAMS red = params(64, 0, 1, false);
+  red.R = 256;
+  EXPECT_EXIT(MAKECLOUDTEXTURE(red, texture), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+              "run-time error: CLOUDPIXELS: colour \\(256, 150, 150\\) outside 0..255");
 }

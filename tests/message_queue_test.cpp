@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -406,6 +408,135 @@ TEST_F(MessageQueue, TranslateMessageQueuesTheCharacterNext) {
   EXPECT_EQ(m.wParam, 'q');
   ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.wParam, 'W');
+}
+
+// The characters a key-down types reach the window as WM_CHAR through
+// TranslateMessage, from the driver's text (after the keyboard layout) where
+// it sent one, else from the key itself.
+struct TypedCase {
+  const char* what;
+  SDL_Keycode sym;
+  const char* text;              // what the driver sent after the key; null: none
+  std::vector<WPARAM> expected;  // the WM_CHARs, in order
+};
+
+class TypedCharacters : public MessageQueue, public ::testing::WithParamInterface<TypedCase> {
+ protected:
+  void push_text(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = sdl_id();
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+};
+
+TEST_P(TypedCharacters, TranslateMessageHandsThemOnBeforeTheNextKey) {
+  const TypedCase& c = GetParam();
+  push_key(c.sym, true);
+  if (c.text) push_text(c.text);
+  push_key(SDLK_z, true);  // the next key waits behind the characters
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));
+  ASSERT_EQ(m.message, WM_KEYDOWN);
+  const LPARAM key_bits = m.lParam;
+  EXPECT_TRUE(TranslateMessage(&m));
+  std::vector<WPARAM> chars;
+  while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE) && m.message == WM_CHAR) {
+    EXPECT_EQ(m.lParam, key_bits) << "a character carries its key's flags";
+    chars.push_back(m.wParam);
+  }
+  EXPECT_EQ(chars, c.expected);
+  EXPECT_EQ(m.message, WM_KEYDOWN);
+  EXPECT_EQ(m.wParam, 'Z');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedCharacters,
+    ::testing::Values(TypedCase{"letter", SDLK_q, "q", {'q'}},
+                      // The layout decides: the key named Q types "a" on this one.
+                      TypedCase{"layout", SDLK_q, "a", {'a'}},
+                      // Windows-1252 bytes for what the layout types, '?' beyond them.
+                      TypedCase{"accented", SDLK_e, "\xC3\xA8", {0xE8}},
+                      TypedCase{"euro", SDLK_e, "\xE2\x82\xAC", {0x80}},
+                      TypedCase{"beyond", SDLK_e, "\xE2\x86\x92", {'?'}},
+                      TypedCase{"dead_key_then_letter", SDLK_a, "\xC2\xB4" "a", {0xB4, 'a'}},
+                      // No text from the driver: from the key.
+                      TypedCase{"no_text", SDLK_w, nullptr, {'w'}},
+                      TypedCase{"escape", SDLK_ESCAPE, nullptr, {VK_ESCAPE}},
+                      TypedCase{"arrow", SDLK_LEFT, nullptr, {}}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.what); });
+
+TEST_F(MessageQueue, TextWithoutAKeyArrivesAsCharacters) {
+  // An input method's text, or a key without a virtual-key code: characters
+  // of their own, after what was queued before them.
+  push_key(SDLK_q, true);
+  push_key(SDLK_q, false);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = sdl_id();
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", "\xC3\xB9!");
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (const MSG& m : take_all()) got.emplace_back(m.message, m.wParam);
+  const std::vector<std::pair<UINT, WPARAM>> want{{WM_KEYDOWN, 'Q'}, {WM_KEYUP, 'Q'}, {WM_CHAR, 0xF9}, {WM_CHAR, '!'}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(MessageQueue, AHeldKeyTypesOnceForItsFoldedRepeats) {
+  // Repeats fold into one key-down with a count; like Win32 it types one
+  // character carrying that count, not one per repeat.
+  for (int i = 0; i < 4; ++i) {
+    push_key(SDLK_q, true, KMOD_NONE, i > 0);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = sdl_id();
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "q");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));  // the first press
+  ASSERT_TRUE(PeekMessageA(&m, 0, 0, 0, PM_REMOVE));  // the repeats, folded
+  ASSERT_EQ(m.message, WM_KEYDOWN);
+  EXPECT_EQ(m.lParam & 0xFFFF, 3);
+  TranslateMessage(&m);
+  const std::vector<MSG> rest = take_all();
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].message, WM_CHAR);
+  EXPECT_EQ(rest[0].wParam, 'q');
+  EXPECT_EQ(rest[0].lParam & 0xFFFF, 3);
+}
+
+// The wheel: WM_MOUSEWHEEL (0x020A) to the window with the keyboard, the
+// notches as signed multiples of WHEEL_DELTA in the high word of WPARAM (away
+// from the user positive, whichever way the driver counts), the pointer's
+// screen position in LPARAM.
+TEST_F(MessageQueue, WheelNotchesArriveAsMultiplesOfWheelDelta) {
+  struct Case {
+    Sint32 y;
+    Uint32 direction;
+    std::int32_t delta;
+  };
+  for (const Case c : {Case{1, SDL_MOUSEWHEEL_NORMAL, 120}, Case{-1, SDL_MOUSEWHEEL_NORMAL, -120},
+                       Case{3, SDL_MOUSEWHEEL_NORMAL, 360}, Case{2, SDL_MOUSEWHEEL_FLIPPED, -240}}) {
+    SCOPED_TRACE(c.y);
+    SetCursorPos(40, 30);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = sdl_id();
+    e.wheel.y = c.y;
+    e.wheel.direction = c.direction;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    const std::vector<MSG> got = take_all();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(WM_MOUSEWHEEL, 0x020Au);
+    EXPECT_EQ(got[0].message, WM_MOUSEWHEEL);
+    EXPECT_EQ(got[0].hwnd, hwnd);
+    EXPECT_EQ(static_cast<std::int16_t>(HIWORD(got[0].wParam)), c.delta);
+    EXPECT_EQ(c.delta % WHEEL_DELTA, 0);
+    EXPECT_EQ(LOWORD(got[0].wParam), 0);  // no button or modifier held
+    EXPECT_EQ(got[0].lParam, MAKELPARAM(40, 30));
+  }
 }
 
 TEST(WindowsText, Cp1252BecomesUtf8) {

@@ -1,37 +1,53 @@
 // The cloud generator's pixel work: midpoint displacement on a height grid
 // sized to the request (open at the edges, or wrapped around for pictures that
-// tile), then the colour ramp into RGBA texels. Builds on the texture toolkit's
-// GENFADE for the ramp and GENNEWTEXTURE for MAKECLOUDTEXTURE's upload, on the
-// run-time checks, and on a PCG32 engine of each call's own.
+// tile), then the colour ramp into RGBA texels, and the checks of a caller's
+// parameters. Builds on the C++ standard library and on a PCG32 engine of each
+// call's own.
 //
 // Speed: every check that can be made for a whole level (the rows and columns
 // it reaches, the largest noise it can draw) is made once before the level, so
 // the inner loops only draw, add, clamp and store. The mode and the kind of
 // noise are template arguments for the same reason.
-#include "clouds/cloud_pixels.hpp"
-
-#include <GL/gl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
-#include "clouds/high_cloud.hpp"
-#include "clouds/pcg32.hpp"
-#include "framework/runtime_check.hpp"
-#include "framework/texture/pixel_texture.hpp"
+#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/generator.hpp"
+#include "cloudgen/src/pcg32.hpp"
 
 namespace cloudgen {
 
 using detail::Pcg32;
-using framework::checked_add;
-using framework::checked_index;
 
 namespace {
+
+[[noreturn]] void refuse(int code, const char* format, auto... values) {
+  char what[160];
+  std::snprintf(what, sizeof what, format, values...);
+  throw CLOUDERROR(code, what);
+}
+
+// A fault of the generator itself, never of a caller's values: the grid's
+// reach is worked out before each level, and this says so if that were wrong.
+void expect_within(long long index, long long lo, long long hi) {
+  if (index < lo || index > hi) {
+    char what[128];
+    std::snprintf(what, sizeof what, "cloudgen: grid index %lld outside %lld..%lld", index, lo, hi);
+    throw std::logic_error(what);
+  }
+}
+
+std::int32_t checked_add(std::int32_t a, std::int32_t b) {
+  std::int32_t r;
+  if (__builtin_add_overflow(a, b, &r)) refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: noise value outside the 32-bit range");
+  return r;
+}
 
 // A zeroed byte buffer of N bytes. A big one is first marked for transparent
 // huge pages: every fresh 4 KiB page costs a fault on its first touch, and on a
@@ -62,17 +78,17 @@ using TexelTable = std::array<std::array<std::uint8_t, 4>, MAX_VAL>;
 // (colour_in_place) saves a second buffer and its page faults.
 class HeightGrid {
  public:
-  HeightGrid(std::vector<std::uint8_t>& buffer, std::int32_t rows, std::int32_t columns)
+  HeightGrid(std::span<std::uint8_t> buffer, std::int32_t rows, std::int32_t columns)
       : rows_(rows), columns_(columns), cells_(buffer.data()) {
-    checked_index(static_cast<long long>(rows) * columns, 1, static_cast<long long>(buffer.size()));
+    expect_within(static_cast<long long>(rows) * columns, 1, static_cast<long long>(buffer.size()));
   }
   std::int32_t columns() const { return columns_; }
   std::uint8_t* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
-  // Ends the program unless rows 0..last_row and columns 0..last_column lie in
+  // Throws unless rows 0..last_row and columns 0..last_column lie in
   // the grid: one check for all the points a level touches.
   void check_reach(std::int32_t last_row, std::int32_t last_column) const {
-    checked_index(last_row, 0, rows_ - 1);
-    checked_index(last_column, 0, columns_ - 1);
+    expect_within(last_row, 0, rows_ - 1);
+    expect_within(last_column, 0, columns_ - 1);
   }
 
  private:
@@ -87,7 +103,7 @@ class HeightGrid {
 constexpr double SHIFTER = 0x1.8p52;
 
 [[noreturn]] void noise_out_of_range() {
-  framework::RUNTIME_ERROR("CLOUDPIXELS: noise value outside the 32-bit range");
+  refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: noise value outside the 32-bit range");
 }
 
 // Anything outside the 32-bit range (only with an absurd SCALE) is a run-time error.
@@ -472,8 +488,8 @@ std::int32_t wrapped_origin(const std::vector<WrapAxis>& levels) {
 // lies at i * W + j, W the grid's width: never past 4t, since W is at most
 // 4 * SIZE, and past the heights of every texel before it. So each height is
 // read before anything writes over it.
-void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::vector<std::uint8_t>& pixels) {
-  checked_index(grid.columns(), size, 4LL * size);
+void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::span<std::uint8_t> pixels) {
+  expect_within(grid.columns(), size, 4LL * size);
   for (std::int32_t i = size - 1; i >= 0; --i) {
     const std::uint8_t* heights = grid.row(i);
     std::uint8_t* out = pixels.data() + 4 * static_cast<std::size_t>(i) * size;
@@ -481,28 +497,31 @@ void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texe
   }
 }
 
-}  // namespace
+// Each height's whole texel: the ramp from black at height 0 to (R, G, B) at
+// MAX_VAL - 1, each channel rounded toward black, and the height as alpha.
+TexelTable texel_table(const CLOUDPARAMS& P) {
+  TexelTable texel{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h)
+    texel[h] = {static_cast<std::uint8_t>(P.R * h / (MAX_VAL - 1)), static_cast<std::uint8_t>(P.G * h / (MAX_VAL - 1)),
+                static_cast<std::uint8_t>(P.B * h / (MAX_VAL - 1)), static_cast<std::uint8_t>(h)};
+  return texel;
+}
 
-std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
+bool is_colour(std::int32_t c) { return c >= 0 && c <= 255; }
+
+// The checks that the classic entry makes too: the picture's size, the colour.
+void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
+  if (P.SIZE < min_size || P.SIZE > MAX_CLOUD_SIZE)
+    refuse(CLOUDGEN_BAD_SIZE, "CLOUDPIXELS: SIZE %d outside %d..%d", P.SIZE, min_size, MAX_CLOUD_SIZE);
+  if (!is_colour(P.R) || !is_colour(P.G) || !is_colour(P.B))
+    refuse(CLOUDGEN_BAD_COLOUR, "CLOUDPIXELS: colour (%d, %d, %d) outside 0..255", P.R, P.G, P.B);
+}
+
+// The picture into PIXELS, SIZE * SIZE * 4 zeroed bytes.
+void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS) {
   const std::int32_t SIZE = PARAMS.SIZE;
-  if (SIZE < 0 || SIZE > MAX_CLOUD_SIZE) {
-    char what[96];
-    std::snprintf(what, sizeof what, "CLOUDPIXELS: SIZE %d outside 0..%d", SIZE, MAX_CLOUD_SIZE);
-    framework::RUNTIME_ERROR(what);
-  }
-  // The ramp first: a colour out of range is a run-time error before any work.
-  std::array<std::uint32_t, 256> PAL{};
-  framework::GENFADE(0, 0, 0, PARAMS.R, PARAMS.G, PARAMS.B, PAL, 0, MAX_VAL - 1);
-  // Each height's whole texel: red, green and blue of the ramp, the height as alpha.
-  TexelTable TEXEL{};
-  for (std::size_t h = 0; h < TEXEL.size(); ++h)
-    TEXEL[h] = {static_cast<std::uint8_t>(PAL[h]), static_cast<std::uint8_t>(PAL[h] >> 8),
-                static_cast<std::uint8_t>(PAL[h] >> 16), static_cast<std::uint8_t>(h)};
-
-  if (SIZE == 0) return {};
-
-  const std::size_t texels = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(texels * 4);
+  if (SIZE == 0) return;
+  const TexelTable TEXEL = texel_table(PARAMS);
   Pcg32 rng(PARAMS.SEED);
   auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
   if (PARAMS.SEAMLESS) {
@@ -524,15 +543,72 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
     grow_open(grid, PARAMS, rng);
     colour_in_place(grid, SIZE, TEXEL, PIXELS);
   }
+}
+
+std::size_t picture_bytes(std::int32_t size) { return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4; }
+
+}  // namespace
+
+CLOUDERROR::CLOUDERROR(int code, const std::string& what) : std::invalid_argument(what), code_(code) {}
+CLOUDERROR::~CLOUDERROR() = default;
+
+int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
+  if (P.SIZE < MIN_CLOUD_SIZE || P.SIZE > MAX_CLOUD_SIZE) return CLOUDGEN_BAD_SIZE;
+  if (P.MODE < 0 || P.MODE > 2) return CLOUDGEN_BAD_MODE;
+  if (!is_colour(P.R) || !is_colour(P.G) || !is_colour(P.B)) return CLOUDGEN_BAD_COLOUR;
+  if (!(std::fabs(P.SCALE) <= MAX_CLOUD_SCALE)) return CLOUDGEN_BAD_SCALE;
+  return CLOUDGEN_OK;
+}
+
+namespace {
+
+// CHECKCLOUDPARAMS's verdict as an exception that names the value.
+void check_caller(const CLOUDPARAMS& P) {
+  switch (CHECKCLOUDPARAMS(P)) {
+    case CLOUDGEN_OK: return;
+    case CLOUDGEN_BAD_MODE: refuse(CLOUDGEN_BAD_MODE, "CLOUDPIXELS: MODE %d outside 0..2", P.MODE);
+    case CLOUDGEN_BAD_SCALE:
+      refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: SCALE %g not within -%g..%g", static_cast<double>(P.SCALE),
+             static_cast<double>(MAX_CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE));
+    default: check_size_and_colour(P, MIN_CLOUD_SIZE);
+  }
+}
+
+}  // namespace
+
+std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept {
+  return SIZE >= MIN_CLOUD_SIZE && SIZE <= MAX_CLOUD_SIZE ? picture_bytes(SIZE) : 0;
+}
+
+std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
+  check_caller(PARAMS);
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(picture_bytes(PARAMS.SIZE));
+  grow(PARAMS, PIXELS);
   return PIXELS;
 }
 
-void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
-  const std::vector<std::uint8_t> PIXELS = CLOUDPIXELS(PARAMS);
-  framework::GENNEWTEXTURE(PARAMS.SIZE, PARAMS.SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
+void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
+  check_caller(PARAMS);
+  const std::size_t bytes = picture_bytes(PARAMS.SIZE);
+  if (RGBA.size() < bytes)
+    refuse(CLOUDGEN_BAD_BUFFER, "CLOUDPIXELS: a buffer of %zu bytes for a picture of %zu", RGBA.size(), bytes);
+  const std::span<std::uint8_t> picture = RGBA.first(bytes);
+  std::fill(picture.begin(), picture.end(), std::uint8_t{0});
+  grow(PARAMS, picture);
 }
 
-std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) {
+namespace detail {
+
+std::vector<std::uint8_t> CLASSICPIXELS(const CLOUDPARAMS& PARAMS) {
+  check_size_and_colour(PARAMS, 0);
+  std::vector<std::uint8_t> PIXELS = zeroed_bytes(picture_bytes(PARAMS.SIZE));
+  grow(PARAMS, PIXELS);
+  return PIXELS;
+}
+
+}  // namespace detail
+
+std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) noexcept {
   // An odd multiple of INDEX keeps distinct indices apart, and the finaliser
   // (a bijection of 32-bit words) spreads neighbouring seeds over the whole range.
   std::uint32_t x = SEED + 0x9E3779B9u * static_cast<std::uint32_t>(INDEX);

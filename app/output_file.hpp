@@ -1,0 +1,73 @@
+// The files the program writes at paths a user names (screenshots, exported
+// clouds, and any later output): the check that a path may be written, made
+// before any window opens, and sets of files written whole or not at all:
+// each file goes under a short random name into its own folder, and the set
+// is renamed into place only when every file of it is complete. Failures say
+// the system's reason ("No space left on device"), never throw.
+// Builds on POSIX files (mkstemp, fsync, rename) and on std::filesystem in its
+// error-code form.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// "" if PATH may be written as an output file, else the reason in plain
+// words. It may be absent (its folder exists and takes new files), a regular
+// file (replaced) or a symbolic link to a regular file (the file it points to
+// is replaced, the link is kept). A folder, a device, a FIFO, a socket or a
+// link to nothing is never touched.
+std::string CHECKOUTPUTFILE(const std::string& PATH);
+
+// Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
+// wrong; a failed write into FILE needs no words of its own, the set reports
+// the system's reason for it.
+using OUTPUTWRITER = std::function<std::string(std::FILE* FILE)>;
+
+// Files written together. Nothing appears under a file's own name before
+// COMMIT; a set destroyed before COMMIT (a failure, an interruption, an
+// exception) removes every temporary file it made.
+class OUTPUTSET {
+ public:
+  OUTPUTSET();
+  ~OUTPUTSET();
+  OUTPUTSET(const OUTPUTSET&) = delete;
+  OUTPUTSET& operator=(const OUTPUTSET&) = delete;
+
+  // Makes sure DIR is a folder for files of the set, making it (and its
+  // parents) if missing; those made go again if the set is not committed.
+  // "" or the reason.
+  std::string MAKEFOLDER(const std::string& DIR);
+
+  // Writes one file of the set, for PATH (checked as CHECKOUTPUTFILE does),
+  // flushed to the disk. "" or the reason, naming PATH.
+  std::string ADD(const std::string& PATH, const OUTPUTWRITER& WRITE);
+
+  // The same in two steps, for a file written bit by bit over a run: BEGIN
+  // gives the stream for PATH (nullptr and ERROR set if it cannot be had);
+  // FINISH flushes it to the disk and closes it ("" or the reason). The
+  // stream is the set's: never fclose it.
+  std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
+  std::string FINISH(std::FILE* FILE);
+
+  // Renames every file written into place. "" or the reason.
+  std::string COMMIT();
+
+ private:
+  struct Sink;  // a file's descriptor and the reason its writing failed
+  struct Pending {
+    std::string temporary, target, path;  // target: PATH with a final link resolved
+    std::unique_ptr<Sink> sink;
+    std::FILE* file = nullptr;  // open until FINISH
+  };
+  std::string end(std::FILE* FILE, const std::string& SAID);
+  std::vector<Pending> pending_;
+  std::vector<std::string> made_;  // folders made for the set, outermost first
+  bool committed_ = false;         // a file is in place: the folders stay
+};
+
+}  // namespace app

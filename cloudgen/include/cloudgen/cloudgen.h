@@ -1,0 +1,79 @@
+/* cloudgen: cloud pictures made by midpoint displacement, for C and for any
+ * language that calls C. The generator fills a caller's buffer with RGBA
+ * texels and answers a bad argument with an error code; it never ends the
+ * process and keeps no state, so calls may run on any threads at once.
+ * cloudgen.hpp is the C++ interface over the same generator. Builds on the C
+ * standard headers only. */
+#ifndef CLOUDGEN_CLOUDGEN_H
+#define CLOUDGEN_CLOUDGEN_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define CLOUDGEN_API __attribute__((visibility("default")))
+#else
+#define CLOUDGEN_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The interface version: the shared library's SONAME carries it
+ * (libcloudgen.so.1), and it changes whenever a program built against an
+ * older one could no longer run with this one. */
+#define CLOUDGEN_INTERFACE_VERSION 1
+
+/* Texels along each side of a picture. */
+#define CLOUDGEN_MIN_SIZE 2
+#define CLOUDGEN_MAX_SIZE 8192
+/* The largest strength of the noise, either way. */
+#define CLOUDGEN_MAX_SCALE 1.0e6f
+
+/* Results of cloudgen_generate: 0, or which argument was out of range. */
+#define CLOUDGEN_OK 0
+#define CLOUDGEN_BAD_SIZE 1   /* size outside CLOUDGEN_MIN_SIZE..CLOUDGEN_MAX_SIZE */
+#define CLOUDGEN_BAD_MODE 2   /* mode outside 0..2 */
+#define CLOUDGEN_BAD_COLOUR 3 /* r, g or b outside 0..255 */
+#define CLOUDGEN_BAD_SCALE 4  /* scale not finite or past CLOUDGEN_MAX_SCALE */
+#define CLOUDGEN_BAD_BUFFER 5 /* no parameters, no buffer, or a buffer too small */
+#define CLOUDGEN_NO_MEMORY 6  /* the working storage could not be had */
+#define CLOUDGEN_INTERNAL_ERROR 7 /* a fault of the generator itself */
+
+typedef struct cloudgen_params {
+  int32_t size;       /* texels along each side */
+  float scale;        /* strength of the noise */
+  int32_t r, g, b;    /* colour of height 255 */
+  int32_t mode;       /* interpolation rule 0, 1 or 2 */
+  uint32_t seed;      /* the random generator's seed */
+  int32_t seamless;   /* non-zero: the picture tiles with no seam */
+} cloudgen_params;
+
+/* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless. */
+CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
+
+/* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */
+CLOUDGEN_API size_t cloudgen_buffer_size(int32_t size);
+
+/* Fills RGBA (RGBA_SIZE bytes, at least cloudgen_buffer_size(params->size))
+ * with the picture: row by row, 4 bytes a texel (red, green, blue, alpha =
+ * height). The same parameters always give the same bytes. Returns CLOUDGEN_OK
+ * or an error code; for a bad argument RGBA is left untouched. */
+CLOUDGEN_API int cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size);
+
+/* A seed for picture INDEX made from one seed a user gives; distinct indices
+ * always give distinct seeds. */
+CLOUDGEN_API uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index);
+
+/* A short English text for an error code, never NULL. */
+CLOUDGEN_API const char* cloudgen_error_text(int code);
+
+/* The library's interface version, CLOUDGEN_INTERFACE_VERSION of its build. */
+CLOUDGEN_API int cloudgen_interface_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CLOUDGEN_CLOUDGEN_H */

@@ -1,0 +1,78 @@
+// cloudgen: cloud pictures made by midpoint displacement, coloured through a
+// ramp from black to a given colour, with the height as alpha. No GL and no
+// shared state, so a program can make cloud pictures without a window, on any
+// thread, as often as it likes. The C++ interface; cloudgen.h is the same
+// generator for C and other languages. Builds on the C++ standard library only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cloudgen/cloudgen.h"
+
+namespace cloudgen {
+
+inline constexpr std::int32_t MIN_CLOUD_SIZE = CLOUDGEN_MIN_SIZE;
+inline constexpr std::int32_t MAX_CLOUD_SIZE = CLOUDGEN_MAX_SIZE;
+// The largest strength of the noise taken; far past any useful picture, and
+// low enough that no noise value ever leaves 32 bits.
+inline constexpr float MAX_CLOUD_SCALE = CLOUDGEN_MAX_SCALE;
+
+struct CLOUDPARAMS {
+  std::int32_t SIZE = 256;  // texels along each side
+  float SCALE = 8.0f;       // strength of the noise
+  std::int32_t R = 150, G = 150, B = 150;  // colour of height 255
+  std::int32_t MODE = 0;    // interpolation rule 0, 1 or 2
+  std::uint32_t SEED = 0;   // the random generator's seed
+  bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
+};
+
+// What a caller gave wrong: CODE is one of the CLOUDGEN_BAD_... codes of
+// cloudgen.h, what() says which value and the range it must lie in.
+class CLOUDGEN_API CLOUDERROR : public std::invalid_argument {
+ public:
+  CLOUDERROR(int code, const std::string& what);
+  ~CLOUDERROR() override;
+  int CODE() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// CLOUDGEN_OK for parameters CLOUDPIXELS takes, else the code of the first
+// one out of range: SIZE MIN_CLOUD_SIZE..MAX_CLOUD_SIZE, MODE 0..2, R, G and B
+// 0..255, SCALE finite and at most MAX_CLOUD_SCALE either way.
+CLOUDGEN_API int CHECKCLOUDPARAMS(const CLOUDPARAMS& PARAMS) noexcept;
+
+// SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), row by row with
+// no padding (texel at row i, column j starts at byte 4 * (i * SIZE + j)), laid
+// out as a texture upload takes them. The same parameters always give the
+// same bytes. Parameters that CHECKCLOUDPARAMS refuses throw CLOUDERROR before
+// any work.
+//
+// Without SEAMLESS the picture is the generator's classic one: rows 0 and 1
+// stay empty apart from texel (0, 0), and modes 1 and 2 leave some grid points
+// unset; sizes past 1024 take one more displacement level on top for each
+// doubling. With SEAMLESS the grid wraps around: every texel gets a value in
+// every mode and the picture tiles with no seam, for every size (the grid's
+// first line, where its one seed lies, is the picture's last row and column).
+CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
+
+// The same bytes into a caller's buffer of at least SIZE * SIZE * 4 bytes
+// (CLOUDBYTES); a smaller one throws CLOUDERROR with CLOUDGEN_BAD_BUFFER.
+// Bytes past the picture are left alone.
+CLOUDGEN_API void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA);
+
+// The bytes of a SIZE x SIZE picture, 0 for a size outside the limits.
+CLOUDGEN_API std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept;
+
+// A seed for picture INDEX made from one seed a user gives, so that several
+// pictures differ while one number reproduces them all (the demo's three
+// start-up textures are indices 0, 1, 2). Distinct indices always give
+// distinct seeds.
+CLOUDGEN_API std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) noexcept;
+
+}  // namespace cloudgen

@@ -1,0 +1,32 @@
+// What happens when the X server goes away under a running program (a logout,
+// a dropped forwarded display, the server restarted). Xlib's own handler calls
+// exit(), whose exit handlers would then talk to the dead connection again and
+// wait on it for ever. Ours says so on stderr and leaves at once: nothing that
+// needs the server can be done any more. Builds on Xlib's I/O error handler.
+//
+// Kept apart from the window table: Xlib's headers define Window, None and Bool
+// as names of their own.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform::detail {
+namespace {
+
+int on_connection_lost(Display*) {
+  // Output the program has written so far still reaches its reader.
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: the display connection was lost\n", program_invocation_short_name);
+  std::fflush(stderr);
+  // Not exit(): no exit handler or static destructor may run, as each of them
+  // could call into X or GL on the dead connection.
+  _exit(1);
+}
+
+}  // namespace
+
+void end_on_display_loss() { XSetIOErrorHandler(on_connection_lost); }
+
+}  // namespace platform::detail

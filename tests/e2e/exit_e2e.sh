@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Every way out of a running program ends the process, on a display of the
+# test's own (each case may take the server away):
+#   demo_display_lost, button_demo_display_lost: the X server is killed under
+#     the windowed program, which then ends by itself with exit code 1 and
+#     "the display connection was lost" on stderr;
+#   runtime_error: a run-time error mid-run ends it with exit code 3;
+#   exit: exit() mid-run, with the window and its context alive, ends it with
+#     the code asked for;
+#   exit_cut: the same with the display connection cut just before: nothing
+#     that runs on the way out (static destructors, exit handlers) may touch
+#     the display, so the code is the one asked for and the loss is not seen.
+# Environment: CLOUDS_BIN, BUTTON_DEMO_BIN, EXIT_PATHS_BIN.
+set -u
+case_name="${1:?case}"
+for tool in Xvfb xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+
+# shellcheck source=own_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
+fail() {
+  echo "FAIL: $case_name: $*"
+  echo "--- program stdout:"; cat "$work/out" 2>/dev/null
+  echo "--- program stderr:"; cat "$work/err" 2>/dev/null
+  exit 1
+}
+
+# A busy machine can be many times slower than usual: every wait is generous,
+# and each ends as soon as what it waits for has happened.
+LIMIT=60
+
+start() {  # start PROGRAM ARGS...: from the program's own folder
+  local bin=$1
+  shift
+  [ -x "$bin" ] || fail "$bin not built"
+  (cd "$(dirname "$bin")" && exec "$bin" "$@") >"$work/out" 2>"$work/err" &
+  app_pid=$!
+}
+
+# Whether a viewable window named $1 exists.
+shown() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | grep -F "\"$1\":" | awk '{print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
+  done
+  return 1
+}
+
+# Until the program shows its window named $1, or says "ready" (the example
+# does once its window is up).
+wait_ready() {
+  local end=$((SECONDS + LIMIT))
+  until shown "$1" || grep -q '^ready' "$work/out"; do
+    kill -0 "$app_pid" 2>/dev/null || fail "ended before its window was shown"
+    [ "$SECONDS" -lt "$end" ] || fail "no window after $LIMIT s"
+    sleep 0.1
+  done
+}
+
+# Until the program has ended; its exit code goes to rc.
+wait_end() {
+  local end=$((SECONDS + LIMIT))
+  while kill -0 "$app_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$end" ] || { kill -9 "$app_pid"; fail "still running $LIMIT s later"; }
+    sleep 0.1
+  done
+  rc=0
+  wait "$app_pid" || rc=$?
+  app_pid=""
+}
+
+expect_rc() { [ "$rc" = "$1" ] || fail "exit code $rc, want $1"; }
+expect_err() { grep -qF "$1" "$work/err" || fail "no \"$1\" on stderr"; }
+
+lost_message="the display connection was lost"
+
+start_own_xvfb
+case "$case_name" in
+  demo_display_lost|button_demo_display_lost)
+    if [ "$case_name" = demo_display_lost ]; then
+      start "${CLOUDS_BIN:?}" --windowed
+      wait_ready "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume"
+    else
+      start "${BUTTON_DEMO_BIN:?}"
+      wait_ready "Image buttons - Esc ends"
+    fi
+    xserver_stop "$work/x"
+    wait_end
+    expect_rc 1
+    expect_err "$lost_message"
+    ;;
+  runtime_error)
+    start "${EXIT_PATHS_BIN:?}" runtime_error
+    wait_end
+    expect_rc 3
+    expect_err "run-time error: index 501 outside its range 0..500"
+    ;;
+  exit|exit_cut)
+    start "${EXIT_PATHS_BIN:?}" "$case_name"
+    wait_end
+    expect_rc 4
+    grep -q '^ready' "$work/out" || fail "the window never drew"
+    if grep -qF "$lost_message" "$work/err"; then fail "the way out touched the display"; fi
+    ;;
+  *) fail "unknown case" ;;
+esac
+echo "ok: $case_name"
