@@ -250,7 +250,11 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
                               "needs --seamless");
   cli.add_option("--view", view, "sky: look up at the clouds, with no scene; scene: as always (the default)")
       ->type_name("sky|scene")
-      ->check(CLI::IsMember({"sky", "scene"}));
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text == "sky" || text == "scene" ? "" : "needs sky or scene, not '" + text + "'";
+          },
+          ""));
   auto* o_panel = cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
   auto* o_save_dir =
       cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")

@@ -49,7 +49,7 @@ void BM_RecordFrameRate(benchmark::State& state) {
   state.counters["fps_recording"] = median(recorded);
   state.counters["ratio"] = median(plain) > 0 ? median(recorded) / median(plain) : 0.0;
 }
-BENCHMARK(BM_RecordFrameRate)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RecordFrameRate)->Arg(80)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_RecordMemory(benchmark::State& state) {
   Figures short_run, long_run;
