@@ -7,6 +7,7 @@
 
 #include "app/output_file.hpp"
 #include "app/png_file.hpp"
+#include "app/recipe.hpp"
 #include "app/webp_animation.hpp"
 
 namespace app {
@@ -51,7 +52,7 @@ class RECORDER::Sink {
  public:
   virtual ~Sink() = default;
   virtual std::string open() = 0;
-  virtual std::string add(const FRAMEPIXELS& frame, std::int64_t index) = 0;
+  virtual std::string add(const FRAMEPIXELS& frame, std::int64_t index, const std::string& recipe) = 0;
   virtual std::string finish() = 0;
 };
 
@@ -60,7 +61,9 @@ class RECORDER::WebpSink : public RECORDER::Sink {
   explicit WebpSink(const RECORDSETTINGS& s)
       : file_(s.PATH, WEBPSETTINGS{s.WIDTH, s.HEIGHT, s.QUALITY, s.FPS}) {}
   std::string open() override { return file_.OPEN(); }
-  std::string add(const FRAMEPIXELS& frame, std::int64_t) override { return file_.ADD(frame.data()); }
+  std::string add(const FRAMEPIXELS& frame, std::int64_t, const std::string&) override {
+    return file_.ADD(frame.data());
+  }
   std::string finish() override { return file_.FINISH(); }
 
  private:
@@ -71,17 +74,17 @@ class RECORDER::FolderSink : public RECORDER::Sink {
  public:
   explicit FolderSink(const RECORDSETTINGS& s) : settings_(s) {}
   std::string open() override { return CANRECORD(settings_.PATH); }
-  std::string add(const FRAMEPIXELS& frame, std::int64_t index) override {
+  std::string add(const FRAMEPIXELS& frame, std::int64_t index, const std::string& recipe) override {
     PNGPICTURE picture;
     picture.WIDTH = settings_.WIDTH;
     picture.HEIGHT = settings_.HEIGHT;
     picture.CHANNELS = 3;
     picture.BOTTOMUP = true;
     // A frame sequence is written as fast as the frames come, not as small as can be.
-    picture.FAST = true;
+    picture.LEVEL = 1;
     picture.PIXELS = frame;
-    // TODO: the "clouds-recipe" text chunk that the program's other PNG files
-    // carry is to be added to each frame here.
+    picture.TEXTKEY = RECIPEKEY;
+    picture.TEXT = recipe;
     return WRITEPNG(settings_.PATH + frame_name(index), picture);
   }
   std::string finish() override { return {}; }
@@ -111,15 +114,21 @@ std::string RECORDER::START() {
 void RECORDER::work() {
   const std::size_t size = static_cast<std::size_t>(settings_.WIDTH) * settings_.HEIGHT * 3;
   while (std::optional<FRAMEPIXELS> frame = queue_.TAKEFULL()) {
+    std::string recipe;
+    {
+      const std::lock_guard lock(mutex_);
+      recipe = std::move(recipes_.front());
+      recipes_.pop_front();
+    }
     std::string error;
     if (frame->size() != size)
       error = "the window's size changed during the record, which keeps the size it began with";
     else
-      error = sink_->add(*frame, written_);
+      error = sink_->add(*frame, written_, recipe);
     queue_.RECYCLE(std::move(*frame));
     if (!error.empty()) {
       {
-        const std::lock_guard lock(error_mutex_);
+        const std::lock_guard lock(mutex_);
         error_ = error;
       }
       failed_ = true;
@@ -138,7 +147,13 @@ std::optional<FRAMEPIXELS> RECORDER::BUFFER() {
   return queue_.TAKEEMPTY();
 }
 
-void RECORDER::ADD(FRAMEPIXELS FRAME) {
+bool RECORDER::TAKESRECIPES() const { return RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER; }
+
+void RECORDER::ADD(FRAMEPIXELS FRAME, std::string RECIPE) {
+  {
+    const std::lock_guard lock(mutex_);
+    recipes_.push_back(std::move(RECIPE));
+  }
   ++added_;
   queue_.PUSHFULL(std::move(FRAME));
 }
@@ -150,7 +165,7 @@ std::string RECORDER::FINISH() {
   if (worker_.joinable()) worker_.join();
   if (failed_) {
     sink_.reset();  // an unfinished WebP file removes its temporary file
-    const std::lock_guard lock(error_mutex_);
+    const std::lock_guard lock(mutex_);
     return error_;
   }
   return sink_->finish();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,9 +47,12 @@ class RECORDER {
   // Drawing side: an empty buffer for the next frame (waits while all are
   // in use); nullopt once the worker has failed.
   std::optional<FRAMEPIXELS> BUFFER();
+  // Whether the frames' files carry a recipe (PNG files do, a WebP does not).
+  bool TAKESRECIPES() const;
   // Drawing side: a frame read into a buffer (WIDTH x HEIGHT RGB, rows from
-  // the bottom), or a buffer left unused.
-  void ADD(FRAMEPIXELS FRAME);
+  // the bottom) with its recipe (taken on the drawing side, where the state
+  // that drew it is), or a buffer left unused.
+  void ADD(FRAMEPIXELS FRAME, std::string RECIPE = {});
   void GIVEBACK(FRAMEPIXELS FRAME);
   // Whether writing has failed (the run should end; FINISH says why).
   bool FAILED() const { return failed_; }
@@ -72,8 +76,9 @@ class RECORDER {
   std::atomic<bool> failed_{false};
   std::atomic<std::int64_t> written_{0};
   std::int64_t added_ = 0;
-  std::mutex error_mutex_;
+  std::mutex mutex_;  // for the two below
   std::string error_;
+  std::deque<std::string> recipes_;  // of the frames queued, in the same order
 };
 
 }  // namespace app
