@@ -2,7 +2,7 @@
 // with libwebp: 400 frames of the size asked, each unlike the one before, and
 // the same frames as the demo draws in this process, where the frame after
 // the last is drawn again equal to the first), numbered PNG files equal to
-// the screenshots of the same frames, the sky view, a record ended by a
+// the screenshots of the same frames and carrying the same recipes, the sky view, a record ended by a
 // signal, and the progress line a terminal gets.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "app/app_state.hpp"
 #include "app/entry.hpp"
 #include "app/frame.hpp"
+#include "app/recipe.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
 #include "framework/window/framework_state.hpp"
@@ -109,7 +110,7 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   testsupport::ensure_gl_context(W, H);
   app::SKY.SEEDED = true;
   app::SKY.SEED = 31337;
-  app::SKY.SEAMLESS = true;
+  app::SKY.LOOK.SEAMLESS = true;
   app::SETUPGL();
   {
     // The scene's pictures are read from the current folder, as the run
@@ -155,6 +156,12 @@ TEST(Record, FolderHoldsEachFrameAsItsScreenshot) {
     ASSERT_TRUE(expected && frame);
     EXPECT_EQ(frame->width, 160u);
     EXPECT_TRUE(frame->pixels == expected->pixels);
+    // Each frame carries the recipe of the frame it is, as the screenshot does.
+    std::vector<std::string> frame_recipe, shot_recipe;
+    EXPECT_EQ(app::READRECIPE(dir / ("frames/frame-0000" + std::to_string(k - 1) + ".png"), frame_recipe), "");
+    EXPECT_EQ(app::READRECIPE(shot, shot_recipe), "");
+    EXPECT_FALSE(frame_recipe.empty());
+    EXPECT_EQ(frame_recipe, shot_recipe);
   }
 }
 
