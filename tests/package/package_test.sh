@@ -8,7 +8,8 @@
 # says which tool.
 # Usage: package_test.sh CASE
 # Environment: BUILD_DIR (the build), STATE (the scratch folder, made by
-# `make`), CLOUDS_BIN (the build's binary), VERSION (the project's version).
+# `make`), CLOUDS_BIN (the build's binary), VERSION (the project's version),
+# PYTHON (the interpreter the Python module is built for).
 set -euo pipefail
 
 fail() {
@@ -269,11 +270,14 @@ case_python() {
   local deb
   deb=$(compgen -G "$DEBS/python3-cloudgen_*.deb") ||
     skip "this build makes no python3-cloudgen package (the Python module was not built)"
-  needs python3 convert
+  # The interpreter the module was built for: Debian's own, which the
+  # package depends on (another python3 may come first on PATH).
+  local python=${PYTHON:-/usr/bin/python3}
+  needs "$python" convert
   work_dir
   local dir=/usr/lib/python3/dist-packages
   compgen -G "$ROOT$dir/cloudgen.*.so" >/dev/null || fail "the module is not in $dir"
-  python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$dir" || fail "python3 does not look in $dir"
+  "$python" -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$dir" || fail "$python does not look in $dir"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ $depends == *python3-numpy* && $depends == *"python3 (>= "* && $depends == *libstdc++6* ]] ||
@@ -281,7 +285,7 @@ case_python() {
   ok "the module is in $dir; Depends: $depends"
 
   (cd "$WORK" && "$PROGRAM" --export-clouds sky --seed 77 --cloud-size 80 --seamless) || fail "the export failed"
-  (cd "$WORK" && PYTHONPATH=$ROOT$dir python3 -c '
+  (cd "$WORK" && PYTHONPATH=$ROOT$dir "$python" -c '
 import cloudgen, sys
 seed = int(sys.argv[1])
 for i in range(3):
