@@ -178,18 +178,23 @@ case_manual() {
       fail "option $option of --help is not in the manual page's options"
   done < <(help_options)
   ok "every option of --help is in the page"
-  local code status
+  # The exit codes and keys that --help names, each explained in its section.
+  local help code status controls key
+  help=$("$CLOUDS_BIN" --help | tr '\n' ' ')
   status=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$WORK/text")
-  for code in 0 1 2 3; do
-    grep -qE "^ +$code +[a-z]" <<<"$status" || fail "exit code $code is not explained"
+  for code in $(sed 's/.*Exit codes: //' <<<"$help" | grep -oE '(^|, )[0-9]+(\+N)?' | tr -d ', '); do
+    grep -qE "^ +${code/+/\\+}( |$)" <<<"$status" || fail "exit code $code is not explained"
   done
-  local key
-  for key in A S "Z, X" R "left drag" "right drag" Escape; do
-    sed -n '/^CONTROLS$/,/^[A-Z]/p' "$WORK/text" | grep -qE "^ +$key" || fail "control '$key' is not explained"
+  controls=$(sed -n '/^CONTROLS$/,/^[A-Z]/p' "$WORK/text")
+  for key in $(sed 's/.*Keys: \([^.]*\)\..*/\1/' <<<"$help" | grep -oE '(^|, )[A-Z][A-Za-z0-9/]*' | tr -d ', '); do
+    grep -qE "^ +$key( |,|$)" <<<"$controls" || fail "key $key of --help is not among the controls"
+  done
+  for key in "left drag" "right drag"; do
+    grep -qE "^ +$key" <<<"$controls" || fail "control '$key' is not explained"
   done
   grep -q 'Floor04.bmp' "$WORK/text" || fail "the pictures are not among the files"
   grep -q "clouds $VERSION" "$WORK/text" || fail "the page does not name version $VERSION"
-  ok "sections, controls, exit codes 0 to 3, files and version $VERSION"
+  ok "sections, the keys and exit codes of --help, files and version $VERSION"
 }
 
 # Completion in a bash of its own: the options of --help after a dash, folders
