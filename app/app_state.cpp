@@ -21,6 +21,9 @@ std::int32_t SELMODE = INITIAL_SELMODE;
 float SELVOLUME = INITIAL_SELVOLUME;
 std::int32_t NEWSKYTIMER = 0;
 float DRIFT = 1.0f;
+bool HOLDCLOCK = false;
+bool DRAWNFIRST = false;
+bool DRAWNANY = false;
 
 void RESETSTATE() {
   framework::RESETSTATE();
