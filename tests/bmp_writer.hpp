@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,17 @@ inline void write_file(const std::string& path, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Whether this process is the child of a death test that runs the test again
+// from its start (googletest's "threadsafe" style).
+inline bool death_test_child() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string args{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return args.find("--gtest_internal_run_death_test") != std::string::npos;
+}
+
 // A fresh directory for one test program's files, removed with everything in
-// it when the program ends.
+// it when the program ends. A death test's child, which ends without clean-up,
+// uses its parent's directory, which the parent removes.
 inline std::string temp_dir(const char* name) {
   static struct Made {
     std::vector<std::filesystem::path> dirs;
@@ -122,9 +132,10 @@ inline std::string temp_dir(const char* name) {
       for (const auto& dir : dirs) std::filesystem::remove_all(dir, ec);
     }
   } made;
+  static const bool child = death_test_child();
   const auto dir = std::filesystem::temp_directory_path() / (std::string("clouds-") + name + "-" +
-                                                             std::to_string(::getpid()));
-  if (std::filesystem::create_directories(dir)) made.dirs.push_back(dir);
+                                                             std::to_string(child ? ::getppid() : ::getpid()));
+  if (std::filesystem::create_directories(dir) && !child) made.dirs.push_back(dir);
   return dir.string();
 }
 

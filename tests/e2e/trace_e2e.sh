@@ -33,12 +33,12 @@ apitrace dump -v --color=never --multiline=false "$WORK/clouds.trace" >"$WORK/ca
 python3 "$src/tests/e2e/frame_trace.py" "$WORK/calls" "$src/tests/data/teapot.txt" 2 3
 
 # The start-up figure counts the first frame finished, not only handed over:
-# with --benchmark the first swap is followed by a glFinish before the second
-# frame starts; a run that shows no figure issues none.
-first_finish() {  # CALLS: "finish" if a glFinish comes between the first swap and the next glClear
-  awk '/SwapBuffers\(/ && !swapped { swapped = 1; next }
-       swapped && /glFinish\(/ { print "finish"; exit }
-       swapped && /glClear\(/ { print "none"; exit }' "$1"
+# with --benchmark a glFinish follows the first frame before the second frame
+# starts (each frame starts by clearing the colour alone); a run that shows no
+# figure issues none.
+first_finish() {  # CALLS: "finish" if a glFinish comes between the first frame's start and the second's
+  awk '/glClear\(mask = GL_COLOR_BUFFER_BIT\)/ { if (++frames == 2) { print "none"; exit } next }
+       frames == 1 && /glFinish\(/ { print "finish"; exit }' "$1"
 }
 [[ $(first_finish "$WORK/calls") == none ]] || fail "a run without --benchmark or --verbose waits with glFinish"
 (cd "$(dirname "$CLOUDS_BIN")" &&
