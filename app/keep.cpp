@@ -44,8 +44,9 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 }
 
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+  OUTPUTSET set;
   if (!DIR.empty())
-    if (WHY = MAKEOUTPUTFOLDER(DIR); !WHY.empty()) return {};
+    if (WHY = set.MAKEFOLDER(DIR); !WHY.empty()) return {};
   const std::vector<std::string> names = KEEPNAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";
@@ -85,7 +86,6 @@ std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::strin
     pictures[i + 1].TEXT = cloud_recipe;
   }
   for (PNGPICTURE& picture : pictures) picture.TEXTKEY = RECIPEKEY;
-  OUTPUTSET set;
   for (std::size_t i = 0; i < 4; ++i)
     if (WHY = set.ADD(names[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); }); !WHY.empty())
       return {};
