@@ -44,9 +44,9 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 }
 
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
-  OUTPUTSET set;
   if (!DIR.empty())
-    if (WHY = set.MAKEFOLDER(DIR); !WHY.empty()) return {};
+    if (WHY = MAKEOUTPUTFOLDER(DIR); !WHY.empty()) return {};
+  OUTPUTSET set;
   const std::vector<std::string> names = KEEPNAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";

@@ -104,7 +104,11 @@ std::string CHECKOUTPUTFILE(const std::string& PATH) {
   return {};
 }
 
-std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
+namespace {
+
+// DIR made a folder if missing; the folders made are added to MADE,
+// outermost first. "" or the reason.
+std::string make_folder(const std::string& DIR, std::vector<std::string>& made) {
   if (DIR.empty()) return "no folder named";
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(DIR, ec);
@@ -122,7 +126,7 @@ std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
     }
     for (const std::string& folder : missing) {
       if (fs::create_directory(folder, ec) || !ec) {
-        made_.push_back(folder);
+        made.push_back(folder);
         continue;
       }
       // A folder that is there yet says "no such file" (as /proc's do) takes no folders.
@@ -137,6 +141,15 @@ std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
   if (ec) return "cannot use the folder " + in_quotes(DIR) + ": " + ec.message();
   return not_kind(DIR, status.type(), "a folder");
 }
+
+}  // namespace
+
+std::string MAKEOUTPUTFOLDER(const std::string& DIR) {
+  std::vector<std::string> made;
+  return make_folder(DIR, made);
+}
+
+std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) { return make_folder(DIR, made_); }
 
 // Where a file's bytes go: its descriptor, and the system's reason for the
 // first write that failed (libpng and stdio only know that one did).
@@ -159,6 +172,16 @@ struct OUTPUTSET::Sink {
     }
     return static_cast<ssize_t>(done);
   }
+
+  // The stream's seek, so that a file written bit by bit can complete a
+  // header at its start once the rest is known.
+  static int seek_to(void* cookie, off64_t* offset, int whence) {
+    Sink& sink = *static_cast<Sink*>(cookie);
+    const off64_t at = lseek64(sink.fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  }
 };
 
 OUTPUTSET::OUTPUTSET() = default;
@@ -180,7 +203,7 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
   const std::string temporary = make_temporary(target, sink->fd, ERROR);
   if (temporary.empty()) return nullptr;
   Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr});
-  p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, nullptr, nullptr});
+  p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, Sink::seek_to, nullptr});
   if (!p.file) ERROR = "cannot write " + in_quotes(PATH) + ": " + std::strerror(errno);
   return p.file;
 }

@@ -23,6 +23,10 @@ namespace app {
 // link to nothing is never touched.
 std::string CHECKOUTPUTFILE(const std::string& PATH);
 
+// Makes sure DIR is a folder that can hold output files, making it (and its
+// parents) if missing, to stay. "" or the reason.
+std::string MAKEOUTPUTFOLDER(const std::string& DIR);
+
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.
@@ -50,7 +54,7 @@ class OUTPUTSET {
   // The same in two steps, for a file written bit by bit over a run: BEGIN
   // gives the stream for PATH (nullptr and ERROR set if it cannot be had);
   // FINISH flushes it to the disk and closes it ("" or the reason). The
-  // stream is the set's: never fclose it.
+  // stream is the set's: never fclose it. It may seek (to complete a header).
   std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
   std::string FINISH(std::FILE* FILE);
 

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "platform/dc_objects.hpp"
-#include "platform/startup_memory.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 
@@ -74,16 +73,22 @@ bool ensure_sdl_video() {
     // layout), which TranslateMessage hands on as WM_CHAR.
     if (state == 1) SDL_StartTextInput();
     if (state == 1 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_on_display_loss();
-    // SDL unloads the GL driver whenever its last GL window goes, and the
-    // pixel-format probes make and drop windows before the first real one: each
-    // time the whole driver was loaded, relocated and set up again. Holding a
-    // reference for the life of the process loads it once.
-    if (state == 1) {
-      const StartupHeap heap;  // written on the other core meanwhile
-      SDL_GL_LoadLibrary(nullptr);
-    }
   }
   return state == 1;
+}
+
+bool ensure_gl_driver() {
+  // Loaded with the first GL window, not with the video set-up: a message box
+  // or a look at the screen's size needs no driver, and the question at
+  // start-up is shown without waiting for one. SDL unloads the driver
+  // whenever its last GL window goes, and the pixel-format probes make and
+  // drop windows before the first real one: each time the whole driver was
+  // loaded, relocated and set up again. Holding a reference for the life of
+  // the process loads it once.
+  static bool loaded = false;
+  if (!ensure_sdl_video()) return false;
+  if (!loaded) loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  return true;
 }
 
 HWND top_level_of(HWND hwnd) {
@@ -405,7 +410,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
     record->x = x == CW_USEDEFAULT ? 0 : x;
     record->y = y == CW_USEDEFAULT ? 0 : y;
   } else {
-    if (!detail::ensure_sdl_video()) return 0;
+    if (!detail::ensure_gl_driver()) return 0;
     record->menu = menu_or_id;
     // A pop-up window's default position is the screen's top-left corner;
     // other windows are placed by the system. A default x makes y unused.

@@ -8,7 +8,6 @@
 // it reaches, the largest noise it can draw) is made once before the level, so
 // the inner loops only draw, add, clamp and store. The mode and the kind of
 // noise are template arguments for the same reason.
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -47,26 +46,6 @@ std::int32_t checked_add(std::int32_t a, std::int32_t b) {
   std::int32_t r;
   if (__builtin_add_overflow(a, b, &r)) refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: noise value outside the 32-bit range");
   return r;
-}
-
-// A zeroed byte buffer of N bytes. A big one is first marked for transparent
-// huge pages: every fresh 4 KiB page costs a fault on its first touch, and on a
-// virtual machine a fault is dear (tens of microseconds on ours, where the
-// faults of a 4096 picture's buffers took longer than all its arithmetic); one
-// 2 MiB page costs one fault for 512 of them. Only a hint: where the system
-// ignores it, nothing changes.
-std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(n);
-  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-  if (n >= 2 * HUGE_PAGE) {
-    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t begin = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-  bytes.resize(n);
-  return bytes;
 }
 
 // Each height's texel: red, green, blue, alpha.
@@ -602,7 +581,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS) {
     }
     // The open picture of the same seed, only for its heights' distribution.
     const std::int32_t open_columns = open_width(SIZE);
-    std::vector<std::uint8_t> open = zeroed_bytes(static_cast<std::size_t>(SIZE + 1) * open_columns);
+    std::vector<std::uint8_t> open(static_cast<std::size_t>(SIZE + 1) * open_columns);
     HeightGrid open_grid(open, SIZE + 1, open_columns);
     grow_open_heights(open_grid, PARAMS);
     colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
@@ -660,7 +639,7 @@ std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept {
 
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   check_caller(PARAMS);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(picture_bytes(PARAMS.SIZE));
+  std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
   grow(PARAMS, PIXELS);
   return PIXELS;
 }
@@ -679,7 +658,7 @@ namespace detail {
 
 std::vector<std::uint8_t> CLASSICPIXELS(const CLOUDPARAMS& PARAMS) {
   check_size_and_colour(PARAMS, 0);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(picture_bytes(PARAMS.SIZE));
+  std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
   grow(PARAMS, PIXELS);
   return PIXELS;
 }

@@ -6,9 +6,18 @@
 #include <cstdlib>
 
 #include "framework/render/vertex_recorder.hpp"
+#include "framework/window/state_reset.hpp"
 #include "platform/win32.hpp"
 
 namespace framework {
+
+namespace {
+constexpr std::int32_t INITIAL_FORCEFPS = 1;
+constexpr CheckedArray<float, 0, 3> INITIAL_AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
+constexpr CheckedArray<float, 0, 3> INITIAL_DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
+constexpr CheckedArray<float, 0, 3> INITIAL_SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
+constexpr CheckedArray<float, 0, 3> INITIAL_LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
+}  // namespace
 
 HWND HWINDOW = 0;
 HDC DCWINDOW = 0;
@@ -57,15 +66,33 @@ float DEPTH = 0.0f;
 
 FLAG VIEWFPS = false;
 std::int32_t FPSCOUNT = 0;
-std::int32_t FORCEFPS = 1;
+std::int32_t FORCEFPS = INITIAL_FORCEFPS;
 std::int32_t ADDFORCEFPS = 0;
 
-CheckedArray<float, 0, 3> AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
-CheckedArray<float, 0, 3> DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-CheckedArray<float, 0, 3> SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-CheckedArray<float, 0, 3> LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
+CheckedArray<float, 0, 3> AMBIENTLIGHT = INITIAL_AMBIENTLIGHT;
+CheckedArray<float, 0, 3> DIFFUSELIGHT = INITIAL_DIFFUSELIGHT;
+CheckedArray<float, 0, 3> SPECULARLIGHT = INITIAL_SPECULARLIGHT;
+CheckedArray<float, 0, 3> LIGHTPOSITION = INITIAL_LIGHTPOSITION;
 
 std::string BMPTYPE;
+
+void RESETSTATE() {
+  SETKEY = {};
+  LEFTMOUSEDOWN = RIGHTMOUSEDOWN = MOUSEFREE = false;
+  XCOORD = YCOORD = ZCOORD = 0;
+  MPOS = {0, 0};
+  MSPEED = 0;
+  XROT = YROT = DEPTH = 0.0f;
+  VIEWFPS = false;
+  FPSCOUNT = 0;
+  FORCEFPS = INITIAL_FORCEFPS;
+  ADDFORCEFPS = 0;
+  AMBIENTLIGHT = INITIAL_AMBIENTLIGHT;
+  DIFFUSELIGHT = INITIAL_DIFFUSELIGHT;
+  SPECULARLIGHT = INITIAL_SPECULARLIGHT;
+  LIGHTPOSITION = INITIAL_LIGHTPOSITION;
+  BMPTYPE.clear();
+}
 
 void THROWERROR(const char* PCERRORMESSAGE) {
   platform::MessageBoxA(0, PCERRORMESSAGE, "Error", platform::MB_OK);
