@@ -40,10 +40,12 @@ bool encode_rows(png_structp png, png_infop info, const PNGPICTURE& p, png_text*
   png_set_IHDR(png, info, static_cast<png_uint_32>(p.WIDTH), static_cast<png_uint_32>(p.HEIGHT), 8,
                p.CHANNELS == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Measured on cloud pictures against libpng's defaults (every filter tried
-  // on each row, zlib level 6, Z_FILTERED): the "up" filter alone with level
-  // 4 and zlib's default strategy writes files 1.11 times as large in an
-  // eighth of the time; other filters and strategies were larger or slower.
+  // Measured on the three cloud pictures of a sky against libpng's defaults
+  // (every filter tried on each row, zlib level 6, Z_FILTERED): the "up"
+  // filter alone with zlib's default strategy at level 5 writes files 1.10
+  // times as large at 8192 in a quarter of the time (level 4: 1.19 times, too
+  // large; level 6: 1.01 times in 0.45 of the time); the other filters and
+  // strategies were larger at the same speed or slower.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_compression_level(png, p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL);
   png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);

@@ -21,7 +21,7 @@ struct PNGPICTURE {
 };
 
 // The compression level taken when a picture names none (see PNGENCODE).
-inline constexpr std::int32_t PNGDEFAULTLEVEL = 4;
+inline constexpr std::int32_t PNGDEFAULTLEVEL = 5;
 
 // The picture as the bytes of a PNG file, into OUT. "" or libpng's words.
 std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT);

@@ -23,6 +23,8 @@ SKYSETTINGS SKY;
 
 namespace {
 
+constexpr const char* NO_MEMORY = "not enough memory for clouds of ";
+
 void say_seed(const char* why, std::uint32_t seed) {
   if (!SKY.VERBOSE) return;
   std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
@@ -143,7 +145,7 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
       }
       ERRORS[i] = PNGENCODE(picture, files[i]);
     } catch (const std::bad_alloc&) {
-      ERRORS[i] = "not enough memory for clouds of " + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
+      ERRORS[i] = NO_MEMORY + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
     }
   };
   if (SIDEBYSIDE) {
@@ -177,7 +179,9 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
   }
   if (STOPPED()) return EXPORT_STOPPED;
   for (std::int32_t i = 0; i <= 2; ++i) {
-    if (!errors[i].empty()) return "cannot write '" + paths[i] + "': " + errors[i];
+    // A lack of memory is said as it is; libpng's words name the file.
+    if (!errors[i].empty())
+      return errors[i].rfind(NO_MEMORY, 0) == 0 ? errors[i] : "cannot write '" + paths[i] + "': " + errors[i];
     auto write = [&](std::FILE* file) {
       std::fwrite(files[i].data(), 1, files[i].size(), file);
       return std::string();
