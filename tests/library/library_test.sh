@@ -12,7 +12,8 @@
 #   python   pytest over the installed Python module
 #   examples the C++ and C examples write the same picture, and say what is
 #            wrong with a bad size (the Python example is one of the pytest cases)
-#   clean    removes PREFIX and the scratch folders
+#   clean    removes PREFIX (each step removes its own scratch folder; the
+#            examples step, which needs no PREFIX, may still be running)
 # Environment: SOURCE_DIR, BUILD_DIR, PREFIX, LIBDIR and PYTHON_DIR (relative to
 # PREFIX), SCRATCH (this step's scratch folder, removed when it ends),
 # CLOUDS_BIN, CXX, CC, PYTHON, EXAMPLE_CXX and EXAMPLE_C (the built examples).
@@ -174,7 +175,7 @@ case $step in
     ;;
 
   clean)
-    rm -rf "$PREFIX" "$SCRATCH"
+    rm -rf "$PREFIX"
     ;;
 
   *)
