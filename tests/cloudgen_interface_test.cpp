@@ -38,10 +38,30 @@ const BadCase BAD_CASES[] = {
     {"scale NaN", [](CLOUDPARAMS& p) { p.SCALE = std::nanf(""); }, CLOUDGEN_BAD_SCALE, "SCALE nan"},
     {"scale inf", [](CLOUDPARAMS& p) { p.SCALE = -INFINITY; }, CLOUDGEN_BAD_SCALE, "SCALE -inf"},
     {"scale 1e30", [](CLOUDPARAMS& p) { p.SCALE = 1e30f; }, CLOUDGEN_BAD_SCALE, "not within -1e+06..1e+06"},
+    {"coverage -0.1", [](CLOUDPARAMS& p) { p.CURVE = true; p.COVERAGE = -0.1f; }, CLOUDGEN_BAD_CURVE,
+     "COVERAGE -0.1"},
+    {"sharpness 1.5", [](CLOUDPARAMS& p) { p.CURVE = true; p.SHARPNESS = 1.5f; }, CLOUDGEN_BAD_CURVE,
+     "SHARPNESS 1.5"},
+    {"coverage NaN", [](CLOUDPARAMS& p) { p.CURVE = true; p.COVERAGE = std::nanf(""); }, CLOUDGEN_BAD_CURVE,
+     "COVERAGE nan"},
 };
 
 cloudgen_params to_c(const CLOUDPARAMS& p) {
-  return cloudgen_params{p.SIZE, p.SCALE, p.R, p.G, p.B, p.MODE, p.SEED, p.SEAMLESS ? 1 : 0};
+  cloudgen_params c;
+  cloudgen_default_params(&c);
+  c.size = p.SIZE;
+  c.scale = p.SCALE;
+  c.r = p.R;
+  c.g = p.G;
+  c.b = p.B;
+  c.mode = p.MODE;
+  c.seed = p.SEED;
+  c.seamless = p.SEAMLESS;
+  c.curve = p.CURVE;
+  c.coverage = p.COVERAGE;
+  c.sharpness = p.SHARPNESS;
+  c.straight = p.STRAIGHT;
+  return c;
 }
 
 }  // namespace
@@ -116,6 +136,10 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   EXPECT_EQ(c.mode, p.MODE);
   EXPECT_EQ(c.seed, p.SEED);
   EXPECT_EQ(c.seamless, 0);
+  EXPECT_EQ(c.curve, 0);
+  EXPECT_EQ(c.coverage, p.COVERAGE);
+  EXPECT_EQ(c.sharpness, p.SHARPNESS);
+  EXPECT_EQ(c.straight, 0);
   for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
     const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;
     EXPECT_EQ(CLOUDBYTES(size), bytes) << size;
@@ -129,4 +153,45 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   strong.SCALE = -MAX_CLOUD_SCALE;
   EXPECT_EQ(CHECKCLOUDPARAMS(strong), CLOUDGEN_OK);
   EXPECT_EQ(CLOUDPIXELS(strong).size(), CLOUDBYTES(64));
+  // Coverage and sharpness count only with the curve on, and then their
+  // bounds are taken.
+  CLOUDPARAMS loose;
+  loose.COVERAGE = 7.0f;
+  EXPECT_EQ(CHECKCLOUDPARAMS(loose), CLOUDGEN_OK);
+  loose.CURVE = true;
+  for (float coverage : {0.0f, 1.0f})
+    for (float sharpness : {0.0f, 1.0f}) {
+      loose.COVERAGE = coverage;
+      loose.SHARPNESS = sharpness;
+      EXPECT_EQ(CHECKCLOUDPARAMS(loose), CLOUDGEN_OK) << coverage << " " << sharpness;
+    }
+}
+
+TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
+  CLOUDPARAMS p;
+  p.SIZE = 48;
+  p.SEED = 21;
+  p.MODE = 1;
+  p.SCALE = 5.5f;
+  p.R = 51;
+  p.G = 102;
+  p.B = 204;
+  p.CURVE = true;
+  p.COVERAGE = 0.4f;
+  p.SHARPNESS = 0.9f;
+  p.STRAIGHT = true;
+  const std::vector<std::uint8_t> want = CLOUDPIXELS(p);
+  const cloudgen_params c = to_c(p);
+  std::vector<std::uint8_t> got(want.size());
+  ASSERT_EQ(cloudgen_generate(&c, got.data(), got.size()), CLOUDGEN_OK);
+  EXPECT_EQ(got, want);
+  // Each look field counts: the same call without it differs.
+  for (int field = 0; field < 3; ++field) {
+    cloudgen_params other = c;
+    if (field == 0) other.curve = 0;
+    if (field == 1) other.coverage = 0.6f;
+    if (field == 2) other.straight = 0;
+    ASSERT_EQ(cloudgen_generate(&other, got.data(), got.size()), CLOUDGEN_OK);
+    EXPECT_NE(got, want) << field;
+  }
 }

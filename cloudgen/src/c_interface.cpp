@@ -19,6 +19,10 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   p.MODE = c.mode;
   p.SEED = c.seed;
   p.SEAMLESS = c.seamless != 0;
+  p.CURVE = c.curve != 0;
+  p.COVERAGE = c.coverage;
+  p.SHARPNESS = c.sharpness;
+  p.STRAIGHT = c.straight != 0;
   return p;
 }
 
@@ -29,7 +33,18 @@ extern "C" {
 void cloudgen_default_params(cloudgen_params* params) {
   if (!params) return;
   const cloudgen::CLOUDPARAMS p;
-  *params = cloudgen_params{p.SIZE, p.SCALE, p.R, p.G, p.B, p.MODE, p.SEED, p.SEAMLESS ? 1 : 0};
+  *params = cloudgen_params{.size = p.SIZE,
+                            .scale = p.SCALE,
+                            .r = p.R,
+                            .g = p.G,
+                            .b = p.B,
+                            .mode = p.MODE,
+                            .seed = p.SEED,
+                            .seamless = p.SEAMLESS,
+                            .curve = p.CURVE,
+                            .coverage = p.COVERAGE,
+                            .sharpness = p.SHARPNESS,
+                            .straight = p.STRAIGHT};
 }
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
@@ -61,6 +76,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_BAD_COLOUR: return "colour outside 0..255";
     case CLOUDGEN_BAD_SCALE: return "scale not finite or past 1e6";
     case CLOUDGEN_BAD_BUFFER: return "no parameters, no buffer, or a buffer too small";
+    case CLOUDGEN_BAD_CURVE: return "coverage or sharpness outside 0..1";
     case CLOUDGEN_NO_MEMORY: return "out of memory";
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
     default: return "unknown error code";

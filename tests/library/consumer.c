@@ -1,11 +1,13 @@
 /* A consumer of the installed C interface, built through pkg-config alone:
  * writes the demo's three clouds of one seed (picture i: mode i, seed
- * cloudgen_derived_seed(seed, i), the default scale and colour) as raw RGBA
+ * cloudgen_derived_seed(seed, i)) as raw RGBA
  * files, OUT/cloud-0.rgba .. cloud-2.rgba, after checking that every bad
  * argument comes back as its error code and leaves the buffer untouched.
+ * The words after SIZE give the look, as for the C++ consumer.
  * Builds on <cloudgen/cloudgen.h> only.
  *
- *   consumer_c OUT SEED SIZE [seamless] */
+ *   consumer_c OUT SEED SIZE [seamless] [scale=X] [colour=RRGGBB] [coverage=X]
+ *              [sharpness=X] [straight]      (coverage or sharpness: the cover curve) */
 #include <cloudgen/cloudgen.h>
 
 #include <math.h>
@@ -48,6 +50,10 @@ static void check_bad_arguments(void) {
   p = good; p.b = -1;        expect_code("blue -1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOUR);
   p = good; p.scale = NAN;   expect_code("scale NaN", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SCALE);
   p = good; p.scale = 2e6f;  expect_code("scale 2e6", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SCALE);
+  p = good; p.curve = 1; p.coverage = -0.5f;
+  expect_code("coverage -0.5", &p, buffer, sizeof buffer, CLOUDGEN_BAD_CURVE);
+  p = good; p.curve = 1; p.sharpness = 1.01f;
+  expect_code("sharpness 1.01", &p, buffer, sizeof buffer, CLOUDGEN_BAD_CURVE);
   expect_code("a buffer one byte short", &good, buffer, PROBE_BYTES - 1, CLOUDGEN_BAD_BUFFER);
   expect_code("no buffer", &good, NULL, PROBE_BYTES, CLOUDGEN_BAD_BUFFER);
   expect_code("no parameters", NULL, buffer, sizeof buffer, CLOUDGEN_BAD_BUFFER);
@@ -64,9 +70,41 @@ static void check_bad_arguments(void) {
   if (cloudgen_interface_version() != CLOUDGEN_INTERFACE_VERSION) ++faults;
 }
 
+/* The look the words give; 0 for a word it does not know. */
+static int read_look(char** words, int count, cloudgen_params* p) {
+  for (int k = 0; k < count; ++k) {
+    const char* word = words[k];
+    const char* eq = strchr(word, '=');
+    const char* value = eq ? eq + 1 : "";
+    const size_t key = eq ? (size_t)(eq - word) : strlen(word);
+    if (key == 8 && strncmp(word, "seamless", key) == 0) {
+      p->seamless = 1;
+    } else if (key == 8 && strncmp(word, "straight", key) == 0) {
+      p->straight = 1;
+    } else if (key == 5 && strncmp(word, "scale", key) == 0) {
+      p->scale = strtof(value, NULL);
+    } else if (key == 8 && strncmp(word, "coverage", key) == 0) {
+      p->curve = 1;
+      p->coverage = strtof(value, NULL);
+    } else if (key == 9 && strncmp(word, "sharpness", key) == 0) {
+      p->curve = 1;
+      p->sharpness = strtof(value, NULL);
+    } else if (key == 6 && strncmp(word, "colour", key) == 0) {
+      const unsigned long rgb = strtoul(value, NULL, 16);
+      p->r = (int32_t)(rgb >> 16 & 0xFF);
+      p->g = (int32_t)(rgb >> 8 & 0xFF);
+      p->b = (int32_t)(rgb & 0xFF);
+    } else {
+      fprintf(stderr, "consumer_c: unknown word %s\n", word);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: consumer_c OUT SEED SIZE [seamless]\n");
+    fprintf(stderr, "usage: consumer_c OUT SEED SIZE [LOOK...]\n");
     return 2;
   }
   check_bad_arguments();
@@ -74,10 +112,10 @@ int main(int argc, char** argv) {
   for (int32_t i = 0; i < 3; ++i) {
     cloudgen_params p;
     cloudgen_default_params(&p);
+    if (!read_look(argv + 4, argc - 4, &p)) return 2;
     p.size = (int32_t)atoi(argv[3]);
     p.mode = i;
     p.seed = cloudgen_derived_seed(seed, i);
-    p.seamless = argc > 4 && strcmp(argv[4], "seamless") == 0;
     const size_t bytes = cloudgen_buffer_size(p.size);
     uint8_t* rgba = malloc(bytes);
     if (!rgba || cloudgen_generate(&p, rgba, bytes) != CLOUDGEN_OK) {

@@ -12,7 +12,8 @@
 #   python   pytest over the installed Python module
 #   examples the C++ and C examples write the same picture, and say what is
 #            wrong with a bad size (the Python example is one of the pytest cases)
-#   clean    removes PREFIX and the scratch folders
+#   clean    removes PREFIX (each step removes its own scratch folder; the
+#            examples step, which needs no PREFIX, may still be running)
 # Environment: SOURCE_DIR, BUILD_DIR, PREFIX, LIBDIR and PYTHON_DIR (relative to
 # PREFIX), SCRATCH (this step's scratch folder, removed when it ends),
 # CLOUDS_BIN, CXX, CC, PYTHON, EXAMPLE_CXX and EXAMPLE_C (the built examples).
@@ -26,8 +27,27 @@ fail() {
 }
 ok() { echo "ok: $*"; }
 
-# The export settings compared: seed, size, and whether the clouds tile.
-CASES=("7 256" "4000000000 100 seamless" "12345 513")
+# The export settings compared: seed, size and the look, in the consumers'
+# words (clouds_options turns them into the program's options).
+CASES=("7 256" "4000000000 100 seamless" "12345 513"
+       "99 128 scale=5.5 colour=3366cc coverage=0.4 sharpness=0.9 straight"
+       "3 200 seamless sharpness=0.5 colour=ffe0c0")
+
+# The program's options for the consumers' words.
+clouds_options() {
+  local word
+  for word in "$@"; do
+    case $word in
+      seamless) echo --seamless ;;
+      straight) echo --straight-alpha ;;
+      scale=*) echo --roughness "${word#*=}" ;;
+      colour=*) echo --cloud-color "${word#*=}" ;;
+      coverage=*) echo --coverage "${word#*=}" ;;
+      sharpness=*) echo --sharpness "${word#*=}" ;;
+      *) fail "no option for $word" ;;
+    esac
+  done
+}
 
 work=""
 use_scratch() {
@@ -37,22 +57,24 @@ use_scratch() {
   trap 'rm -rf "$work"' EXIT
 }
 
-# Runs the consumer "$@" (a command taking OUT SEED SIZE [seamless]) on every
+# Runs the consumer "$@" (a command taking OUT SEED SIZE [LOOK...]) on every
 # case and compares its files with the program's export.
 same_as_export() {
   local what=$1
   shift
-  local c seed size seamless
+  local c seed size look options
   for c in "${CASES[@]}"; do
-    read -r seed size seamless <<<"$c"
+    read -r seed size look <<<"$c"
+    read -ra look <<<"$look"
+    options=$(clouds_options "${look[@]}")
     rm -rf "$work/export" "$work/raw"
     mkdir -p "$work/raw"
-    "$CLOUDS_BIN" --export-clouds "$work/export" --seed "$seed" --cloud-size "$size" ${seamless:+--seamless} ||
-      fail "clouds --export-clouds (seed $seed, size $size $seamless)"
-    "$@" "$work/raw" "$seed" "$size" $seamless || fail "$what (seed $seed, size $size $seamless) failed"
-    "$PYTHON" "$here/same_bytes.py" "$work/export" "$work/raw" ||
-      fail "$what: bytes differ from the export (seed $seed, size $size $seamless)"
-    ok "$what: seed $seed, size $size ${seamless:-open}: the export's bytes"
+    # shellcheck disable=SC2086  # the options are words
+    "$CLOUDS_BIN" --export-clouds "$work/export" --seed "$seed" --cloud-size "$size" $options ||
+      fail "clouds --export-clouds --seed $seed --cloud-size $size" $options
+    "$@" "$work/raw" "$seed" "$size" "${look[@]}" || fail "$what ($c) failed"
+    "$PYTHON" "$here/same_bytes.py" "$work/export" "$work/raw" || fail "$what: bytes differ from the export ($c)"
+    ok "$what: $c: the export's bytes"
   done
 }
 
@@ -153,7 +175,7 @@ case $step in
     ;;
 
   clean)
-    rm -rf "$PREFIX" "$SCRATCH"
+    rm -rf "$PREFIX"
     ;;
 
   *)

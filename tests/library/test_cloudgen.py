@@ -1,6 +1,7 @@
 """The installed Python module cloudgen: the same bytes as `clouds
---export-clouds`, the array's shape and ownership, the keywords and their
-defaults, ValueError for every value out of range, and the example script.
+--export-clouds` with and without the look options, the array's shape and
+ownership, the keywords and their defaults, the cover curve and straight
+alpha, ValueError for every value out of range, and the example script.
 Environment: CLOUDS_BIN (the program), EXAMPLES_DIR (examples/)."""
 import math
 import os
@@ -18,11 +19,22 @@ CLOUDS_BIN = os.environ["CLOUDS_BIN"]
 EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 
 
-def exported(tmp_path, seed, size, seamless):
+# The program's options for generate()'s look keywords.
+OPTIONS = {"seamless": "--seamless", "scale": "--roughness", "colour": "--cloud-color", "coverage": "--coverage",
+           "sharpness": "--sharpness", "straight": "--straight-alpha"}
+
+
+def exported(tmp_path, seed, size, look):
     """The three PNGs the program writes, as arrays."""
     out = tmp_path / "export"
     cmd = [CLOUDS_BIN, "--export-clouds", str(out), "--seed", str(seed), "--cloud-size", str(size)]
-    subprocess.run(cmd + (["--seamless"] if seamless else []), check=True, timeout=120)
+    for key, value in look.items():
+        cmd.append(OPTIONS[key])
+        if key == "colour":
+            cmd.append("%02x%02x%02x" % value)
+        elif value is not True:
+            cmd.append(str(value))
+    subprocess.run(cmd, check=True, timeout=120)
     pictures = []
     for i in range(3):
         with Image.open(out / f"cloud-{i}.png") as png:
@@ -31,10 +43,14 @@ def exported(tmp_path, seed, size, seamless):
     return pictures
 
 
-@pytest.mark.parametrize("seed,size,seamless", [(7, 256, False), (4000000000, 100, True), (12345, 513, False)])
-def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, seamless):
-    for i, want in enumerate(exported(tmp_path, seed, size, seamless)):
-        got = cloudgen.generate(size=size, mode=i, seed=cloudgen.derived_seed(seed, i), seamless=seamless)
+@pytest.mark.parametrize("seed,size,look", [
+    (7, 256, {}), (4000000000, 100, dict(seamless=True)), (12345, 513, {}),
+    (99, 128, dict(scale=5.5, colour=(0x33, 0x66, 0xCC), coverage=0.4, sharpness=0.9, straight=True)),
+    (3, 200, dict(seamless=True, sharpness=0.5, colour=(0xFF, 0xE0, 0xC0))),
+])
+def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, look):
+    for i, want in enumerate(exported(tmp_path, seed, size, look)):
+        got = cloudgen.generate(size=size, mode=i, seed=cloudgen.derived_seed(seed, i), **look)
         assert got.tobytes() == want.tobytes(), f"cloud {i}"
 
 
@@ -64,6 +80,25 @@ def test_arguments_are_keywords_with_the_documented_defaults():
         cloudgen.generate(64)  # keywords only, so a caller never swaps size and seed
 
 
+def test_the_cover_curve_and_straight_alpha():
+    plain = cloudgen.generate(size=128, seed=4)
+    # Either value switches the curve on, the other at its default.
+    assert np.array_equal(cloudgen.generate(size=128, seed=4, coverage=0.5),
+                          cloudgen.generate(size=128, seed=4, sharpness=0.96))
+    clear = cloudgen.generate(size=128, seed=4, coverage=0.0)
+    assert not clear[..., 3].any()
+    assert not np.array_equal(cloudgen.generate(size=128, seed=4, coverage=0.5), plain)
+    # Less coverage, more clear sky.
+    thin = np.count_nonzero(cloudgen.generate(size=128, seed=4, coverage=0.2)[..., 3])
+    thick = np.count_nonzero(cloudgen.generate(size=128, seed=4, coverage=0.8)[..., 3])
+    assert thin < thick
+    # Straight alpha: the full colour wherever there is cloud, the same alpha.
+    straight = cloudgen.generate(size=128, seed=4, straight=True, colour=(10, 20, 30))
+    tinted = cloudgen.generate(size=128, seed=4, colour=(10, 20, 30))
+    assert np.array_equal(straight[..., 3], tinted[..., 3])
+    assert (straight[straight[..., 3] > 0][:, :3] == (10, 20, 30)).all()
+
+
 @pytest.mark.parametrize("kwargs,names", [
     (dict(size=1), "SIZE"), (dict(size=cloudgen.MAX_SIZE + 1), "SIZE"), (dict(size=-256), "SIZE"),
     (dict(size=2**40), "size"), (dict(mode=3), "MODE"), (dict(mode=-1), "MODE"),
@@ -71,6 +106,8 @@ def test_arguments_are_keywords_with_the_documented_defaults():
     (dict(colour=(256, 0, 0)), "colour"), (dict(colour=(0, 0, -1)), "colour"),
     (dict(scale=math.nan), "SCALE"), (dict(scale=math.inf), "SCALE"), (dict(scale=1e300), "SCALE"),
     (dict(scale=-2 * cloudgen.MAX_SCALE), "SCALE"),
+    (dict(coverage=1.5), "COVERAGE"), (dict(coverage=-0.1), "COVERAGE"), (dict(sharpness=2.0), "SHARPNESS"),
+    (dict(coverage=math.nan), "COVERAGE"), (dict(sharpness=1e300), "SHARPNESS"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
@@ -89,7 +126,8 @@ def test_the_limits_and_derived_seeds():
 
 def test_the_docstrings_say_the_arguments_and_the_error():
     doc = cloudgen.generate.__doc__
-    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "ValueError", "(size, size, 4)"):
+    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "coverage", "sharpness", "straight",
+                 "ValueError", "(size, size, 4)"):
         assert word in doc
     assert "NumPy" in cloudgen.__doc__
     assert "index" in cloudgen.derived_seed.__doc__

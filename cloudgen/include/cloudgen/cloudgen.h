@@ -38,9 +38,9 @@ extern "C" {
 #define CLOUDGEN_BAD_COLOUR 3 /* r, g or b outside 0..255 */
 #define CLOUDGEN_BAD_SCALE 4  /* scale not finite or past CLOUDGEN_MAX_SCALE */
 #define CLOUDGEN_BAD_BUFFER 5 /* no parameters, no buffer, or a buffer too small */
-#define CLOUDGEN_BAD_CURVE 6  /* coverage or sharpness outside 0..1 (C++ interface only) */
-#define CLOUDGEN_NO_MEMORY 6  /* the working storage could not be had */
-#define CLOUDGEN_INTERNAL_ERROR 7 /* a fault of the generator itself */
+#define CLOUDGEN_BAD_CURVE 6  /* with the cover curve: coverage or sharpness outside 0..1 */
+#define CLOUDGEN_NO_MEMORY 7  /* the working storage could not be had */
+#define CLOUDGEN_INTERNAL_ERROR 8 /* a fault of the generator itself */
 
 typedef struct cloudgen_params {
   int32_t size;       /* texels along each side */
@@ -49,9 +49,18 @@ typedef struct cloudgen_params {
   int32_t mode;       /* interpolation rule 0, 1 or 2 */
   uint32_t seed;      /* the random generator's seed */
   int32_t seamless;   /* non-zero: the picture tiles with no seam */
+  /* The cover curve (off unless curve is non-zero): a height h becomes the
+   * density 255 * (1 - sharpness^v), rounded and at least 1, where
+   * v = h + 1 - 256 * (1 - coverage) > 0, and 0 (clear sky) where v <= 0. */
+  int32_t curve;
+  float coverage;     /* share of the sky under cloud, 0..1 */
+  float sharpness;    /* softness of the clouds' edges, 0 (hard)..1 */
+  int32_t straight;   /* non-zero: straight alpha, every texel's colour the full one */
 } cloudgen_params;
 
-/* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless. */
+/* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
+ * no cover curve (coverage 0.5 and sharpness 0.96 when it is switched on),
+ * the colour multiplied by the density. */
 CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
 
 /* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */

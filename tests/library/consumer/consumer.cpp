@@ -1,15 +1,15 @@
 // A consumer of the installed C++ interface: writes the demo's three clouds
-// of one seed (picture i: mode i, seed DERIVEDSEED(seed, i), the default scale
-// and colour) as raw RGBA files, OUT/cloud-0.rgba .. cloud-2.rgba, after
-// checking that bad values come back as CLOUDERROR, across the library's
-// boundary, with the right code. Builds on <cloudgen/cloudgen.hpp> only.
+// of one seed (picture i: mode i, seed DERIVEDSEED(seed, i), the look the
+// words after SIZE give) as raw RGBA files, OUT/cloud-0.rgba .. cloud-2.rgba,
+// after checking that bad values come back as CLOUDERROR, across the
+// library's boundary, with the right code. Builds on <cloudgen/cloudgen.hpp>.
 //
-//   consumer OUT SEED SIZE [seamless]
+//   consumer OUT SEED SIZE [seamless] [scale=X] [colour=RRGGBB] [coverage=X]
+//            [sharpness=X] [straight]      (coverage or sharpness: the cover curve)
 #include <cloudgen/cloudgen.hpp>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +42,7 @@ void check_bad_values() {
       {"mode 3", [](cloudgen::CLOUDPARAMS& p) { p.MODE = 3; }, CLOUDGEN_BAD_MODE},
       {"green 256", [](cloudgen::CLOUDPARAMS& p) { p.G = 256; }, CLOUDGEN_BAD_COLOUR},
       {"scale NaN", [](cloudgen::CLOUDPARAMS& p) { p.SCALE = __builtin_nanf(""); }, CLOUDGEN_BAD_SCALE},
+      {"coverage 1.5", [](cloudgen::CLOUDPARAMS& p) { p.CURVE = true; p.COVERAGE = 1.5f; }, CLOUDGEN_BAD_CURVE},
   };
   for (const Case& c : cases) {
     cloudgen::CLOUDPARAMS p;
@@ -58,21 +59,52 @@ void check_bad_values() {
   }
 }
 
+// The look the words give; false for a word it does not know.
+bool read_look(char** words, int count, cloudgen::CLOUDPARAMS& p) {
+  for (int k = 0; k < count; ++k) {
+    const std::string word = words[k];
+    const std::size_t eq = word.find('=');
+    const std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
+    if (key == "seamless") {
+      p.SEAMLESS = true;
+    } else if (key == "straight") {
+      p.STRAIGHT = true;
+    } else if (key == "scale") {
+      p.SCALE = std::strtof(value.c_str(), nullptr);
+    } else if (key == "coverage") {
+      p.CURVE = true;
+      p.COVERAGE = std::strtof(value.c_str(), nullptr);
+    } else if (key == "sharpness") {
+      p.CURVE = true;
+      p.SHARPNESS = std::strtof(value.c_str(), nullptr);
+    } else if (key == "colour") {
+      const unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
+      p.R = static_cast<std::int32_t>(rgb >> 16 & 0xFF);
+      p.G = static_cast<std::int32_t>(rgb >> 8 & 0xFF);
+      p.B = static_cast<std::int32_t>(rgb & 0xFF);
+    } else {
+      std::fprintf(stderr, "consumer: unknown word %s\n", word.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: consumer OUT SEED SIZE [seamless]\n");
+    std::fprintf(stderr, "usage: consumer OUT SEED SIZE [LOOK...]\n");
     return 2;
   }
   check_bad_values();
   const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
   for (std::int32_t i = 0; i < 3; ++i) {
     cloudgen::CLOUDPARAMS p;
+    if (!read_look(argv + 4, argc - 4, p)) return 2;
     p.SIZE = std::atoi(argv[3]);
     p.MODE = i;
     p.SEED = cloudgen::DERIVEDSEED(seed, i);
-    p.SEAMLESS = argc > 4 && std::strcmp(argv[4], "seamless") == 0;
     const std::vector<std::uint8_t> rgba = cloudgen::CLOUDPIXELS(p);
     const std::string name = std::string(argv[1]) + "/cloud-" + std::to_string(i) + ".rgba";
     std::FILE* out = std::fopen(name.c_str(), "wb");
