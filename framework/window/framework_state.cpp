@@ -15,8 +15,6 @@ HDC DCWINDOW = 0;
 HGLRC RCWINDOW = 0;
 platform::MSG MSG_{};
 const char* SETTITLENAME = nullptr;
-std::int32_t WIDTH = 0;
-std::int32_t HEIGHT = 0;
 std::int32_t BITS = 0;
 FLAG FULLSCREEN = false;
 FLAG ACTIVE = false;
@@ -56,13 +54,9 @@ float DEPTH = 0.0f;
 
 FLAG VIEWFPS = false;
 std::int32_t FPSCOUNT = 0;
+std::int32_t FPSRATE = 0;
 std::int32_t FORCEFPS = 1;
 std::int32_t ADDFORCEFPS = 0;
-
-CheckedArray<float, 0, 3> AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
-CheckedArray<float, 0, 3> DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-CheckedArray<float, 0, 3> SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-CheckedArray<float, 0, 3> LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
 
 std::string BMPTYPE;
 
