@@ -10,5 +10,6 @@ std::int32_t SELTYPE = 0;
 std::int32_t SELMODE = 1;
 float SELVOLUME = 2.5f;
 std::int32_t NEWSKYTIMER = 0;
+float DRIFT = 1.0f;
 
 }  // namespace app

@@ -16,5 +16,6 @@ extern std::int32_t SELTYPE;                                // blending kind 0..
 extern std::int32_t SELMODE;                                // cloud texture 0..2
 extern float SELVOLUME;                                     // slab thickness 0.5..4.0
 extern std::int32_t NEWSKYTIMER;                            // hold counter of R, 0..3
+extern float DRIFT;                                         // cloud clock steps per frame, 0 (paused)..4
 
 }  // namespace app

@@ -15,6 +15,7 @@
 
 #include "app/frame.hpp"
 #include "app/output_file.hpp"
+#include "app/panel.hpp"
 #include "app/png_file.hpp"
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
@@ -198,6 +199,7 @@ bool FRAME(std::vector<std::uint8_t>* PICTURE) {
     glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
+  PANELFRAME();
   platform::SwapBuffers(framework::DCWINDOW);
   return framework::ACTIVE;
 }
@@ -250,6 +252,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   SETUPGL();
   OPENGL_CREATELIST();
   times.textures = ms_since(stage);
+  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
 
   std::vector<std::uint8_t> picture;
   if (!o.SCREENSHOT.empty()) {
@@ -269,6 +272,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   if (!picture.empty())
     if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
       rc = fail(error, FAILURE_EXIT_CODE);
+  PANELSTOP();
   framework::DELETEOGLWINDOW();
 
   if (o.BENCHMARK > 0) {

@@ -37,6 +37,8 @@ struct RUNOPTIONS {
   std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
   bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
   std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
+  bool PANEL = false;            // the control panel shown from the first frame
+  std::string SAVEDIR;           // where key P saves; "" is the current folder
 };
 
 // The GL set-up that follows the window's creation: projection and sky-blue

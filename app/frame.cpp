@@ -91,8 +91,10 @@ void OPENGL_KEYBOARD() {
   if (PRESSFIRESONCE('R', NEWSKYTIMER)) NEWSKY();
 }
 
-float NEXTTIME(float TIME_) {
-  float next = static_cast<float>(TIME_ - TIME_STEP);
+float NEXTTIME(float TIME_, float SPEED) {
+  // At the usual speed the step is the one the clock has always taken.
+  const long double step = SPEED == 1.0f ? TIME_STEP : TIME_STEP * SPEED;
+  float next = static_cast<float>(TIME_ - step);
   // The cloud textures repeat with period 1 along t, so a whole period less
   // shows the same sky. Keeping the clock within one period keeps its steps
   // exact enough that the drift never slows or freezes, however long the run.
@@ -119,7 +121,7 @@ void OPENGL_DRAW() {
 
   SCENA(1.5f);
 
-  TIME = NEXTTIME(TIME);
+  TIME = NEXTTIME(TIME, DRIFT);
   cloudgen::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
                         SELTYPE, TEXCLOUD[SELMODE]);
 }

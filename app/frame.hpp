@@ -25,9 +25,9 @@ void OPENGL_MOUSE2D();
 // held frame only, once per press.
 void OPENGL_KEYBOARD();
 
-// The cloud clock's next value: 0.0025 less than TIME_, wrapped back by one
-// whole texture period whenever it reaches -1, so the drift stays steady for
-// any run length.
-float NEXTTIME(float TIME_);
+// The cloud clock's next value: 0.0025 times SPEED (0 stands still) less than
+// TIME_, wrapped back by one whole texture period whenever it reaches -1, so
+// the drift stays steady for any run length.
+float NEXTTIME(float TIME_, float SPEED = 1.0f);
 
 }  // namespace app

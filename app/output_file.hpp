@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,6 @@ namespace app {
 // link to nothing is never touched.
 std::string CHECKOUTPUTFILE(const std::string& PATH);
 
-// Makes sure DIR is a folder that can hold output files, making it (and its
-// parents) if missing. "" or the reason.
-std::string MAKEOUTPUTFOLDER(const std::string& DIR);
-
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.
@@ -36,23 +33,41 @@ using OUTPUTWRITER = std::function<std::string(std::FILE* FILE)>;
 // exception) removes every temporary file it made.
 class OUTPUTSET {
  public:
-  OUTPUTSET() = default;
+  OUTPUTSET();
   ~OUTPUTSET();
   OUTPUTSET(const OUTPUTSET&) = delete;
   OUTPUTSET& operator=(const OUTPUTSET&) = delete;
+
+  // Makes sure DIR is a folder for files of the set, making it (and its
+  // parents) if missing; those made go again if the set is not committed.
+  // "" or the reason.
+  std::string MAKEFOLDER(const std::string& DIR);
 
   // Writes one file of the set, for PATH (checked as CHECKOUTPUTFILE does),
   // flushed to the disk. "" or the reason, naming PATH.
   std::string ADD(const std::string& PATH, const OUTPUTWRITER& WRITE);
 
+  // The same in two steps, for a file written bit by bit over a run: BEGIN
+  // gives the stream for PATH (nullptr and ERROR set if it cannot be had);
+  // FINISH flushes it to the disk and closes it ("" or the reason). The
+  // stream is the set's: never fclose it.
+  std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
+  std::string FINISH(std::FILE* FILE);
+
   // Renames every file written into place. "" or the reason.
   std::string COMMIT();
 
  private:
+  struct Sink;  // a file's descriptor and the reason its writing failed
   struct Pending {
     std::string temporary, target, path;  // target: PATH with a final link resolved
+    std::unique_ptr<Sink> sink;
+    std::FILE* file = nullptr;  // open until FINISH
   };
+  std::string end(std::FILE* FILE, const std::string& SAID);
   std::vector<Pending> pending_;
+  std::vector<std::string> made_;  // folders made for the set, outermost first
+  bool committed_ = false;         // a file is in place: the folders stay
 };
 
 }  // namespace app

@@ -41,7 +41,16 @@ void CATCHSTOPSIGNALS() {
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &action, &previous[i]);
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(STOP_SIGNALS[i], &action, &previous[i]);
+    // A signal the caller ignores stays ignored (nohup's SIGHUP).
+    if (previous[i].sa_handler == SIG_IGN) sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
+    sigaddset(&stops, STOP_SIGNALS[i]);
+  }
+  // One sent before now, held back by a mask the caller left, comes now.
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -11,9 +11,10 @@
 namespace app {
 
 // From now on SIGINT, SIGTERM and SIGHUP only set a flag that STOPREQUESTED
-// reads, and SIGPIPE is ignored (a closed output is seen by PRINTOUT). The
-// process entry calls it before anything else, so that no signal finds the
-// run without it; RESTORESTOPSIGNALS puts the handlers before back.
+// reads (but for one the caller ignores, as nohup does SIGHUP; none stays
+// blocked), and SIGPIPE is ignored (a closed output is seen by PRINTOUT).
+// The process entry calls it before anything else, so that no signal finds
+// the run without it; RESTORESTOPSIGNALS puts the handlers before back.
 void CATCHSTOPSIGNALS();
 void RESTORESTOPSIGNALS();
 bool STOPREQUESTED();

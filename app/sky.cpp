@@ -32,7 +32,7 @@ void say_seed(const char* why, std::uint32_t seed) {
 
 void make_seeded() {
   for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, CLOUD_QUALITY, SKY.SEAMLESS), TEXCLOUD[mode]);
+    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, SKY.SIZE, SKY.SEAMLESS), TEXCLOUD[mode]);
 }
 
 }  // namespace
@@ -85,14 +85,14 @@ void NEWSKY() {
 
 std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS,
                       const std::function<bool()>& STOPPED) {
-  if (std::string error = MAKEOUTPUTFOLDER(DIR); !error.empty()) return error;
+  OUTPUTSET set;
+  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
   std::string paths[3];
   for (std::int32_t i = 0; i <= 2; ++i) {
     paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
     // Every name is checked before the long work of making the clouds.
     if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
   }
-  OUTPUTSET set;
   for (std::int32_t i = 0; i <= 2; ++i) {
     std::vector<std::uint8_t> pixels;
     try {

@@ -19,6 +19,7 @@ struct SKYSETTINGS {
   bool SEEDED = false;
   std::uint32_t SEED = 0;
   bool SEAMLESS = false;
+  std::int32_t SIZE = 256;  // texels along each side of a seeded sky's textures
   bool VERBOSE = false;  // say each seed on stderr
 };
 extern SKYSETTINGS SKY;

@@ -1,7 +1,8 @@
 // The cloud generator as a library: one call makes a cloud picture's RGBA
 // pixels, with no window and no GL, and this program writes them as a binary
 // PPM file (the colour channels: grey clouds on black) that any image viewer
-// opens. Builds on the cloudgen library only.
+// opens. A value out of range comes back as an exception. Builds on the
+// cloudgen library only.
 //
 //   cloud_example [FILE.ppm [SIZE [SEED [seamless]]]]    (cloud.ppm 256 1)
 #include <cstdio>
@@ -17,13 +18,14 @@ int main(int argc, char** argv) {
   if (argc > 2) params.SIZE = std::atoi(argv[2]);
   if (argc > 3) params.SEED = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
   params.SEAMLESS = argc > 4 && std::strcmp(argv[4], "seamless") == 0;
-  if (params.SIZE < cloudgen::MIN_CLOUD_SIZE || params.SIZE > cloudgen::MAX_CLOUD_SIZE) {
-    std::fprintf(stderr, "cloud_example: SIZE must be %d..%d\n", cloudgen::MIN_CLOUD_SIZE,
-                 cloudgen::MAX_CLOUD_SIZE);
+
+  std::vector<std::uint8_t> rgba;
+  try {
+    rgba = cloudgen::CLOUDPIXELS(params);
+  } catch (const cloudgen::CLOUDERROR& e) {  // a value out of its range, named in what()
+    std::fprintf(stderr, "cloud_example: %s\n", e.what());
     return 2;
   }
-
-  const std::vector<std::uint8_t> rgba = cloudgen::CLOUDPIXELS(params);
 
   std::FILE* out = std::fopen(file, "wb");
   if (!out) {

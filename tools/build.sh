@@ -4,6 +4,9 @@
 # on the first call only; later changes to the CMake files are picked up by the
 # build itself, so an up-to-date tree costs no configure run. Ninja is used
 # when it is there. With --quiet the build's output is shown only when it fails.
+# --without-tests sets a new build folder up without the tests and benchmarks
+# (whose packages only tools/test.sh installs); --with-tests turns them on in
+# a folder that was set up without them.
 set -euo pipefail
 here=${BASH_SOURCE[0]%/*}
 [[ $here == "${BASH_SOURCE[0]}" ]] && here=.
@@ -11,10 +14,21 @@ root=$(cd "$here/.." && pwd)
 build="$root/build"
 
 quiet=0
-if [[ ${1:-} == --quiet ]]; then
-  quiet=1
+setup=()
+tests=""
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --quiet) quiet=1 ;;
+    --without-tests) tests=OFF ;;
+    --with-tests) tests=ON ;;
+    *)
+      echo "usage: $0 [--quiet] [--without-tests|--with-tests] [TARGET...]" >&2
+      exit 2
+      ;;
+  esac
   shift
-fi
+done
+[[ -n $tests ]] && setup=(-DCLOUDS_BUILD_TESTS=$tests -DCLOUDS_BUILD_BENCH=$tests)
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 
@@ -34,7 +48,9 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   ((quiet)) && echo "Setting up $build and building (a minute or two the first time)..." >&2
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  run cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
+  run cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release "${setup[@]}"
+elif [[ $tests == ON ]] && grep -qE '^CLOUDS_BUILD_(TESTS|BENCH):BOOL=OFF$' "$build/CMakeCache.txt"; then
+  run cmake "$build" "${setup[@]}"
 fi
 # The build tool itself, when it is known, spares cmake's own start-up (a
 # noticeable part of a build with nothing to do).

@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing clouds
-# need, and only those that are missing (nothing is done when all are there;
-# the check is one dpkg-query call, cheap enough to run before every start).
+# Installs the Debian packages that clouds needs, and only those that are
+# missing (nothing is done when all are there; the check is one dpkg-query
+# call, cheap enough to run before every start):
+#   tools/install-deps.sh run   what building and running the demo needs
+#   tools/install-deps.sh       that, and what the tests, benchmarks, fuzzing
+#                               and the Debian packages need
 # Installing never upgrades anything on purpose, but apt may have to upgrade
 # installed packages that the new ones depend on; the script says so before it
 # starts. The package lists are refreshed only when apt cannot find a package
 # without it. A package manager that holds the lock is waited for (bounded).
 set -euo pipefail
 
-packages=(
+# Building and running the demo (tools/run.sh).
+run_packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  libcli11-dev libpng-dev libimgui-dev
+)
+# The tests, benchmarks and fuzzers, and making and checking the Debian
+# packages (tools/test.sh).
+test_packages=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils imagemagick openbox
   apitrace python3
   clang libclang-rt-14-dev
-  libcli11-dev libpng-dev
+  dpkg-dev help2man lintian desktop-file-utils man-db
+  # The cloud generator's Python module, its example and their tests.
+  pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest
 )
+
+case ${1:-test} in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 # How long to wait for another apt or dpkg run to let go of its lock.
 LOCK_WAIT_SECONDS=${LOCK_WAIT_SECONDS:-600}

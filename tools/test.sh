@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: unit and GL tests on
+# Installs what is missing (the test, fuzzing and packaging tools too),
+# builds everything, and runs every test: unit and GL tests on
 # SDL's display-free driver, end-to-end tests of the real binary under Xvfb
 # (started by the tests themselves). No display is needed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/tools/install-deps.sh"
-"$root/tools/build.sh"
+"$root/tools/install-deps.sh" test
+"$root/tools/build.sh" --with-tests
 exec ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"

@@ -36,6 +36,8 @@ void release_right_button() { RIGHTMOUSEDOWN = false; }
 platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, platform::WPARAM WPARAM_,
                             platform::LPARAM LPARAM_) {
   using namespace platform;
+  if (INPUTOVERLAY && INPUTOVERLAY(WINDOW, AMESSAGE, WPARAM_, LPARAM_))
+    return default_path(WINDOW, AMESSAGE, WPARAM_, LPARAM_);
   switch (AMESSAGE) {
     case WM_CREATE:
       ACTIVE = true;

@@ -9,7 +9,8 @@ Usage: frame_trace.py DUMP TEAPOT_DATA [FRAME...]
   DUMP         output of `apitrace dump -v --color=never --multiline=false`
   TEAPOT_DATA  tests/data/teapot.txt (the teapot's patches and control points)
   FRAME        which frames to compare, counted from 1 (default 2: the first
-               frame whose clear colour is the sky set by the frame before)
+               frame whose clear colour is the sky set by the frame before);
+               -1 is the trace's last frame, -2 the one before it
 
 The run it expects: `clouds --windowed` (800 x 600), no key or mouse input.
 Exit status 0 when every call matches, 1 with the first differences otherwise.
@@ -456,6 +457,10 @@ def main():
     teapot = read_teapot(sys.argv[2])
     frames = [int(a) for a in sys.argv[3:]] or [2]
     swaps = [k for k, c in enumerate(calls) if c[1] == "glXSwapBuffers"]
+    frames = [len(swaps) + 1 + f if f < 0 else f for f in frames]
+    if min(frames) < 1:
+        print(f"FAIL: the trace holds {len(swaps)} frames, fewer than asked for")
+        return 1
     if len(swaps) < max(frames):
         print(f"FAIL: the trace holds {len(swaps)} frames, frame {max(frames)} was asked for")
         return 1

@@ -3,6 +3,7 @@
 
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +45,24 @@ std::vector<std::string> TempDir::entries() const {
   return names;
 }
 
-Program::Program(const std::vector<std::string>& args, const EnvChanges& env) {
-  const std::string out = dir_ / "out", err = dir_ / "err";
+Program::Program(const std::vector<std::string>& args, const EnvChanges& env, const ChildSetup& setup) {
+  const std::string out = setup.stdout_file.empty() ? dir_ / "out" : setup.stdout_file, err = dir_ / "err";
+  int pipe_ends[2] = {-1, -1};
+  if (setup.stdout_closed_pipe && pipe(pipe_ends) != 0) std::abort();
+  // The blocked signals are blocked from the fork on, so that one sent at
+  // once waits for the program.
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (const int sig : setup.blocked) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
   pid_ = fork();
+  if (pid_ != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid_ == 0) {
+    for (const auto& [resource, value] : setup.limits) {
+      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (setrlimit(resource, &limit) != 0) _exit(126);
+    }
+    for (const int sig : setup.ignored) signal(sig, SIG_IGN);
     for (const auto& [name, value] : env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
@@ -55,8 +70,13 @@ Program::Program(const std::vector<std::string>& args, const EnvChanges& env) {
         unsetenv(name.c_str());
     }
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    if (setup.stdout_closed_pipe) {
+      dup2(pipe_ends[1], STDOUT_FILENO);
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
+    }
     // The pictures lie beside the binary.
-    if (chdir(CLOUDS_BINARY_DIR) != 0) _exit(126);
+    if (chdir(setup.cwd.empty() ? CLOUDS_BINARY_DIR : setup.cwd.c_str()) != 0) _exit(126);
     std::vector<std::string> all{clouds_binary()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -64,6 +84,11 @@ Program::Program(const std::vector<std::string>& args, const EnvChanges& env) {
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
+  }
+  // Nobody reads: the program's first write to stdout meets a closed pipe.
+  if (setup.stdout_closed_pipe) {
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
   }
 }
 
@@ -102,8 +127,8 @@ int Program::wait_exit(std::chrono::seconds deadline) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
 }
 
-Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env) {
-  Program p(args, env);
+Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env, const ChildSetup& setup) {
+  Program p(args, env, setup);
   const int code = p.wait_exit(std::chrono::seconds(120));
   return {code, p.out(), p.err()};
 }

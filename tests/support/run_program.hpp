@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -37,10 +38,19 @@ class TempDir {
 // Environment changes: a name mapped to a value sets it, to nullopt unsets it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// How the process the program runs in is set up besides its environment.
+struct ChildSetup {
+  std::string cwd;                                  // "": the binary's folder (the pictures lie there)
+  std::vector<std::pair<int, std::uint64_t>> limits;  // setrlimit(RESOURCE, {VALUE, VALUE})
+  std::vector<int> ignored, blocked;                // signals ignored, signals blocked, at the start
+  std::string stdout_file;                          // "": caught for out(); else opened as stdout
+  bool stdout_closed_pipe = false;                  // stdout a pipe nobody reads from
+};
+
 // A started program. The destructor kills it if it still runs.
 class Program {
  public:
-  Program(const std::vector<std::string>& args, const EnvChanges& env = {});
+  Program(const std::vector<std::string>& args, const EnvChanges& env = {}, const ChildSetup& setup = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -65,7 +75,8 @@ struct Finished {
   std::string out, err;
 };
 // Runs the binary to its end (deadline 120 s: the machine may be busy).
-Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env = {});
+Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env = {},
+                    const ChildSetup& setup = {});
 
 // The environment of a machine with no display at all.
 EnvChanges no_display();

@@ -1,0 +1,60 @@
+// A new sky made without stalling the frame loop: the three cloud pictures of
+// one sky are generated at once on worker threads (the generator is pure and
+// shares nothing), and the GL thread hands them to GL when they are ready, one
+// texture per frame, putting all three in place together in the last of those
+// frames. Builds on the cloud generator's pixel function and the texture
+// toolkit's upload.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "cloudgen/cloudgen.hpp"
+
+namespace app {
+
+using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
+
+class SKYJOB {
+ public:
+  SKYJOB() = default;
+  SKYJOB(const SKYJOB&) = delete;
+  SKYJOB& operator=(const SKYJOB&) = delete;
+  ~SKYJOB();
+
+  // Asks for the sky of PARAMS. A sky asked for while another is still being
+  // made waits until that one is done (its threads are never abandoned) and
+  // then replaces it; of several such requests only the newest is made.
+  void START(const SKYPARAMS& PARAMS);
+
+  // Whether a sky is being made or is waiting to be.
+  bool BUSY() const { return making_ || uploading_ || waiting_.has_value(); }
+
+  // On the GL thread, once a frame: hands at most one finished picture to GL;
+  // when all three are there, puts them into TEXCLOUD[0..2] (deleting the old
+  // textures) and returns true. Leaves the texture binding and the
+  // GL_TEXTURE_2D switch as they were. Makes no GL call while nothing is ready.
+  bool STEP();
+
+  // Waits for the sky in the making and puts it in place (tests and benchmarks).
+  void FINISH();
+
+  // Waits for the worker threads and throws their work away (at the end of a run).
+  void DROP();
+
+ private:
+  void launch(const SKYPARAMS& params);
+
+  std::array<std::future<std::vector<std::uint8_t>>, 3> pictures_;
+  std::array<std::vector<std::uint8_t>, 3> ready_;
+  std::array<std::uint32_t, 3> names_{};
+  SKYPARAMS params_{};
+  std::int32_t uploaded_ = 0;
+  bool making_ = false, uploading_ = false;
+  std::optional<SKYPARAMS> waiting_;
+};
+
+}  // namespace app

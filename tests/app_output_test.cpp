@@ -1,0 +1,419 @@
+// The program's outputs at paths a user names: one table of paths run against
+// --screenshot and --export-clouds (what is written, what is refused and
+// why, what is left untouched), sets of files that are written whole or not
+// at all with the system's reason for a failure, and the runs that a signal,
+// a closed or full stdout or too little memory cut short.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/output_file.hpp"
+#include "app/png_file.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+// The file types a case leaves in its folder, so that what it set up is seen
+// to be untouched: "name f" a regular file, "name l>to" a link, "name p" a FIFO.
+std::vector<std::string> listing(const TempDir& dir) {
+  std::vector<std::string> out;
+  for (const std::string& name : dir.entries()) {
+    const fs::path p = dir / name;
+    const fs::file_status s = fs::symlink_status(p);
+    std::string kind = fs::is_symlink(s)     ? "l>" + fs::read_symlink(p).string()
+                       : fs::is_regular_file(s) ? "f"
+                       : fs::is_directory(s)    ? "d"
+                       : fs::is_fifo(s)         ? "p"
+                                                : "?";
+    out.push_back(name + " " + kind);
+  }
+  return out;
+}
+
+bool is_png(const std::string& path) { return testsupport::read_png(path, 3).has_value(); }
+
+// One output path, made in a fresh folder, given to --screenshot (as the
+// file) and to --export-clouds (as the folder); each either writes (0) or is
+// refused with exit 1 and its reason, touching nothing.
+struct PathCase {
+  const char* what;
+  std::function<std::string(const TempDir&)> make;  // sets the folder up; the path to give
+  int shot_code, export_code;
+  std::vector<std::string> says;  // in the message of a refusal
+};
+
+const std::string LONGEST(251, 'n');  // + ".png": 255 characters, the most a name may have
+
+const std::vector<PathCase>& path_cases() {
+  static const std::vector<PathCase> table = {
+      {"an absent name of 255 characters", [](const TempDir& d) { return d / (LONGEST + ".png"); }, 0, 0, {}},
+      {"a folder",
+       [](const TempDir& d) {
+         fs::create_directory(d / "shot.png");
+         return d / "shot.png";
+       },
+       1, 0, {"shot.png", "is a folder"}},
+      {"a FIFO",
+       [](const TempDir& d) {
+         mkfifo((d / "pipe.png").c_str(), 0644);
+         return d / "pipe.png";
+       },
+       1, 1, {"pipe.png", "FIFO"}},
+      {"a link to a FIFO",
+       [](const TempDir& d) {
+         mkfifo((d / "pipe").c_str(), 0644);
+         fs::create_symlink("pipe", d / "link.png");
+         return d / "link.png";
+       },
+       1, 1, {"link.png", "FIFO"}},
+      {"a link to nothing",
+       [](const TempDir& d) {
+         fs::create_symlink("nowhere", d / "gone.png");
+         return d / "gone.png";
+       },
+       1, 1, {"gone.png", "symbolic link to 'nowhere', which does not exist"}},
+      {"below a link loop",
+       [](const TempDir& d) {
+         fs::create_symlink("loop", d / "loop");
+         return d / "loop/x.png";
+       },
+       1, 1, {"Too many levels of symbolic links"}},
+      {"below a name too long",
+       [](const TempDir& d) { return d / (std::string(300, 'x') + "/x.png"); }, 1, 1, {"File name too long"}},
+      {"in a folder that takes no files", [](const TempDir&) { return std::string("/proc/self/x.png"); }, 1, 1,
+       {"/proc/self", "takes no new files"}},
+  };
+  return table;
+}
+
+TEST(OutputPaths, EachPathIsWrittenOrRefusedForScreenshotAndExport) {
+  for (const bool exporting : {false, true}) {
+    for (const PathCase& c : path_cases()) {
+      SCOPED_TRACE(std::string(exporting ? "--export-clouds, " : "--screenshot, ") + c.what);
+      TempDir dir;
+      const std::string path = c.make(dir);
+      const std::vector<std::string> before = listing(dir);
+      const testsupport::Finished r =
+          exporting ? testsupport::run_clouds({"--export-clouds", path, "--seed", "1", "--cloud-size", "8"},
+                                              testsupport::no_display())
+                    : testsupport::run_clouds({"--headless", "--frames", "1", "--screenshot", path},
+                                              testsupport::no_display());
+      const int code = exporting ? c.export_code : c.shot_code;
+      EXPECT_EQ(r.code, code) << r.err;
+      if (code == 0) {
+        EXPECT_TRUE(is_png(exporting ? path + "/cloud-2.png" : path)) << r.err;
+        continue;
+      }
+      EXPECT_NE(r.err.find("clouds: "), std::string::npos) << r.err;
+      for (const std::string& text : c.says) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+      // Refused before any window: no screenshot, no export, nothing changed.
+      EXPECT_EQ(listing(dir), before);
+    }
+  }
+}
+
+// A link to a regular file: the file it points to is replaced, the link stays.
+TEST(OutputPaths, ALinkToAFileWritesTheFileAndKeepsTheLink) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  std::ofstream(dir / "real/old.png") << "old";
+  fs::create_symlink("real/old.png", dir / "shot.png");
+  fs::create_symlink("real", dir / "skies");
+  const auto shot = testsupport::run_clouds({"--headless", "--frames", "1", "--screenshot", dir / "shot.png"},
+                                            testsupport::no_display());
+  EXPECT_EQ(shot.code, 0) << shot.err;
+  const auto exported = testsupport::run_clouds({"--export-clouds", dir / "skies", "--seed", "3", "--cloud-size", "8"},
+                                                testsupport::no_display());
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"real d", "shot.png l>real/old.png", "skies l>real"}));
+  EXPECT_TRUE(is_png(dir / "real/old.png"));
+  EXPECT_TRUE(is_png(dir / "real/cloud-0.png"));
+}
+
+// A device node in a test's own folder stands for /dev/null: never replaced.
+TEST(OutputPaths, ADeviceIsNeverReplaced) {
+  TempDir dir;
+  if (mknod((dir / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device nodes may be made here: " << std::strerror(errno);
+  const auto r = testsupport::run_clouds({"--headless", "--frames", "1", "--screenshot", dir / "null.png"},
+                                         testsupport::no_display());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is a device, not a regular file"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_character_file(dir / "null.png"));
+}
+
+// Pixels that hardly compress, so that a picture's file is about their size.
+std::vector<std::uint8_t> noise(int side) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 3);
+  std::uint32_t x = 12345;
+  for (std::uint8_t& p : pixels) p = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  return pixels;
+}
+
+app::OUTPUTWRITER png_of(const std::vector<std::uint8_t>& pixels, int side) {
+  return [&pixels, side](std::FILE* file) {
+    app::PNGPICTURE p;
+    p.WIDTH = p.HEIGHT = side;
+    p.CHANNELS = 3;
+    p.PIXELS = pixels;
+    return app::WRITEPNG(file, p);
+  };
+}
+
+// A set whose file fails part-way (its writer says why, the disk refuses the
+// bytes, the writer runs out of memory) leaves the old files as they were and
+// no temporary file; the disk's refusal is said in the system's words.
+TEST(OutputSet, AFailedFileLeavesTheOldSetWholeAndSaysWhy) {
+  const auto pixels = noise(64);
+  struct Failure {
+    const char* what;
+    std::function<std::string(std::FILE*)> write;
+    const char* says;
+  };
+  const std::vector<Failure> failures = {
+      {"the writer says why", [](std::FILE*) { return std::string("the picture is wrong"); },
+       "the picture is wrong"},
+      {"the disk takes no more",
+       [&](std::FILE* file) {
+         // The process's file size limit stands for a full disk.
+         rlimit old{}, small{1000, 1000};
+         getrlimit(RLIMIT_FSIZE, &old);
+         small.rlim_max = old.rlim_max;
+         setrlimit(RLIMIT_FSIZE, &small);
+         const std::string said = png_of(pixels, 64)(file);
+         std::fflush(file);
+         setrlimit(RLIMIT_FSIZE, &old);
+         return said;
+       },
+       std::strerror(EFBIG)},
+      {"no memory", [](std::FILE*) -> std::string { throw std::bad_alloc(); }, "std::bad_alloc"},
+  };
+  const auto old_signal = signal(SIGXFSZ, SIG_IGN);
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    TempDir dir;
+    std::ofstream(dir / "a.png") << "old a";
+    std::ofstream(dir / "b.png") << "old b";
+    std::string said;
+    try {
+      app::OUTPUTSET set;
+      ASSERT_EQ(set.ADD(dir / "a.png", png_of(pixels, 64)), "");
+      said = set.ADD(dir / "b.png", f.write);
+    } catch (const std::bad_alloc& e) {
+      said = e.what();
+    }
+    EXPECT_NE(said.find(f.says), std::string::npos) << said;
+    EXPECT_EQ(said.find("Write Error"), std::string::npos) << said;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(testsupport::file_bytes(dir / "a.png"), (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'a'}));
+  }
+  signal(SIGXFSZ, old_signal);
+
+  // A whole set lands under its own names only, and folders made for a set
+  // that is not committed go again.
+  TempDir dir;
+  {
+    app::OUTPUTSET set;
+    ASSERT_EQ(set.MAKEFOLDER(dir / "new/deeper"), "");
+    ASSERT_EQ(set.ADD(dir / "new/deeper/a.png", png_of(pixels, 64)), "");
+  }
+  EXPECT_TRUE(dir.entries().empty());
+  app::OUTPUTSET set;
+  ASSERT_EQ(set.MAKEFOLDER(dir / "new"), "");
+  ASSERT_EQ(set.ADD(dir / "new/a.png", png_of(pixels, 64)), "");
+  // A file written bit by bit, as a record of a run is.
+  std::string error;
+  std::FILE* log = set.BEGIN(dir / "new/b.txt", error);
+  ASSERT_TRUE(log) << error;
+  for (int line = 0; line < 3; ++line) std::fprintf(log, "line %d\n", line);
+  ASSERT_EQ(set.FINISH(log), "");
+  EXPECT_FALSE(fs::exists(dir / "new/a.png") || fs::exists(dir / "new/b.txt"));
+  ASSERT_EQ(set.COMMIT(), "");
+  EXPECT_TRUE(is_png(dir / "new/a.png"));
+  std::ifstream text(dir / "new/b.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "line 0\nline 1\nline 2\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new"), fs::directory_iterator()), 2);
+}
+
+std::vector<std::string> export_args(const TempDir& dir, const char* seed, const char* size = "64") {
+  return {"--export-clouds", dir.path(), "--seed", seed, "--cloud-size", size};
+}
+
+// An export that fails on the disk leaves the set before it whole (no mix
+// of two seeds) and says the system's reason.
+TEST(Export, AFullDiskLeavesTheOldSetAndSaysTheReason) {
+  TempDir dir;
+  ASSERT_EQ(testsupport::run_clouds(export_args(dir, "1")).code, 0);
+  const auto before = testsupport::file_bytes(dir / "cloud-0.png");
+  testsupport::ChildSetup small_files;
+  small_files.limits = {{RLIMIT_FSIZE, 4000}};  // far less than a 256 x 256 cloud takes
+  small_files.ignored = {SIGXFSZ};
+  const auto r = testsupport::run_clouds(export_args(dir, "2", "256"), {}, small_files);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Write Error"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cloud-0.png", "cloud-1.png", "cloud-2.png"}));
+  EXPECT_EQ(testsupport::file_bytes(dir / "cloud-0.png"), before);
+}
+
+// Clouds larger than the memory the process may have: a message, exit 1,
+// no folder and no file.
+TEST(Export, TooLittleMemoryEndsWithAMessageAndNothingLeft) {
+  TempDir dir;
+  testsupport::ChildSetup little_memory;
+  little_memory.limits = {{RLIMIT_AS, 200ull << 20}};
+  const auto r = testsupport::run_clouds({"--export-clouds", dir / "big", "--cloud-size", "8192"},
+                                         testsupport::no_display(), little_memory);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("clouds: not enough memory for clouds of 8192 x 8192"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+// A signal during an export ends it after the cloud in progress: no file,
+// not even a temporary one, a message, and the shell's code for the signal.
+TEST(Export, ASignalEndsItWithNothingWritten) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    testsupport::Program run({"--export-clouds", dir / "skies", "--cloud-size", "2048", "--verbose"},
+                             testsupport::no_display());
+    ASSERT_TRUE(run.wait_for_output("seed", 120s)) << run.err();
+    kill(run.pid(), sig);
+    EXPECT_EQ(run.wait_exit(120s), 128 + sig) << run.err();
+    EXPECT_NE(run.err().find("the export was interrupted"), std::string::npos) << run.err();
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
+// The stop signals, SIGHUP too, end a run as Escape does, with the
+// screenshot written; so does one that came before the program could take
+// it (held back by the caller's mask until then).
+TEST(Signals, EachStopSignalEndsTheRunWithTheScreenshot) {
+  struct When {
+    int sig;
+    bool before_start;
+  };
+  // SIGINT and SIGTERM once the run is going: app_run_test's Headless cases.
+  for (const When w : {When{SIGHUP, false}, When{SIGINT, true}, When{SIGTERM, true}, When{SIGHUP, true}}) {
+    SCOPED_TRACE(std::string(strsignal(w.sig)) + (w.before_start ? " before the start" : ""));
+    TempDir dir;
+    testsupport::ChildSetup setup;
+    if (w.before_start) setup.blocked = {w.sig};
+    testsupport::Program run({"--headless", "--verbose", "--screenshot", dir / "end.png"},
+                             testsupport::no_display(), setup);
+    if (!w.before_start) {
+      ASSERT_TRUE(run.wait_for_output("first frame shown", 120s)) << run.err();
+    }
+    kill(run.pid(), w.sig);
+    EXPECT_EQ(run.wait_exit(120s), 0) << run.err();
+    EXPECT_TRUE(is_png(dir / "end.png")) << run.err();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"end.png"});
+  }
+}
+
+// A benchmark cut short says how many frames it drew, their rate, and that
+// it was interrupted.
+TEST(Signals, AnInterruptedBenchmarkCountsTheFramesDrawn) {
+  testsupport::Program run({"--benchmark", "1000000", "--verbose"}, testsupport::no_display());
+  ASSERT_TRUE(run.wait_for_output("first frame shown", 120s)) << run.err();
+  kill(run.pid(), SIGINT);
+  ASSERT_EQ(run.wait_exit(120s), 0) << run.err();
+  std::smatch m;
+  const std::string out = run.out();
+  ASSERT_TRUE(std::regex_match(out, m,
+                               std::regex("frames ([0-9]+) seconds ([0-9.]+) fps ([0-9.]+) startup_ms [0-9.]+ "
+                                          "peak_rss_mib [0-9.]+ interrupted\n")))
+      << out;
+  const double frames = std::stod(m[1]), seconds = std::stod(m[2]), fps = std::stod(m[3]);
+  EXPECT_GE(frames, 1);
+  EXPECT_LT(frames, 1000000);
+  EXPECT_NEAR(fps, frames / seconds, 0.01 * fps + 0.01);
+}
+
+// Output lost on stdout is an error, said as the standard tools say it; a
+// stdout nobody reads any more ends a run cleanly, with its screenshot.
+TEST(Stdout, AFullStdoutIsAnError) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--help"}, {"--benchmark", "2"}}) {
+    SCOPED_TRACE(args[0]);
+    testsupport::ChildSetup full;
+    full.stdout_file = "/dev/full";
+    const auto r = testsupport::run_clouds(args, testsupport::no_display(), full);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("clouds: write error: No space left on device"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Stdout, AClosedPipeEndsTheRunWithTheScreenshot) {
+  TempDir dir;
+  testsupport::ChildSetup closed;
+  closed.stdout_closed_pipe = true;
+  // The first "fps N" line meets the closed pipe.
+  const auto r = testsupport::run_clouds({"--headless", "--fps", "--screenshot", dir / "end.png"},
+                                         testsupport::no_display(), closed);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(is_png(dir / "end.png"));
+}
+
+// Relative paths are the caller's: a run from another folder writes there.
+TEST(OutputPaths, RelativePathsAreTheCallersFolders) {
+  TempDir dir;
+  testsupport::ChildSetup here;
+  here.cwd = dir.path();
+  EXPECT_EQ(testsupport::run_clouds({"--headless", "--frames", "1", "--screenshot", "sky.png"},
+                                    testsupport::no_display(), here)
+                .code,
+            0);
+  EXPECT_EQ(testsupport::run_clouds({"--export-clouds", "skies", "--seed", "1", "--cloud-size", "8"},
+                                    testsupport::no_display(), here)
+                .code,
+            0);
+  EXPECT_TRUE(is_png(dir / "sky.png"));
+  EXPECT_TRUE(is_png(dir / "skies/cloud-1.png"));
+}
+
+// tools/run.sh starts the program in the caller's folder: run here in a copy
+// of the tree whose build and "program" only say where they were started.
+TEST(OutputPaths, RunScriptStartsTheProgramInTheCallersFolder) {
+  TempDir root, caller;
+  fs::create_directories(root / "tools");
+  fs::create_directories(root / "build");
+  fs::copy_file(std::string(CLOUDS_SOURCE_DIR) + "/tools/run.sh", root / "tools/run.sh");
+  const auto script = [](const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  };
+  script(root / "tools/install-deps.sh", "exit 0");
+  script(root / "tools/build.sh", "exit 0");
+  script(root / "build/clouds", "pwd > \"$1\"");
+  // The package check counts as done.
+  std::ofstream(root / "build/.packages-checked").put('\n');
+  fs::last_write_time(root / "build/.packages-checked", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  const std::string command = "cd '" + caller.path() + "' && '" + root.path() + "/tools/run.sh' where";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream said(caller / "where");
+  std::string where;
+  std::getline(said, where);
+  EXPECT_EQ(fs::path(where), fs::canonical(caller.path()));
+}
+
+}  // namespace

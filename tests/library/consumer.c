@@ -1,0 +1,99 @@
+/* A consumer of the installed C interface, built through pkg-config alone:
+ * writes the demo's three clouds of one seed (picture i: mode i, seed
+ * cloudgen_derived_seed(seed, i), the default scale and colour) as raw RGBA
+ * files, OUT/cloud-0.rgba .. cloud-2.rgba, after checking that every bad
+ * argument comes back as its error code and leaves the buffer untouched.
+ * Builds on <cloudgen/cloudgen.h> only.
+ *
+ *   consumer_c OUT SEED SIZE [seamless] */
+#include <cloudgen/cloudgen.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int faults = 0;
+
+enum { PROBE_SIZE = 16, PROBE_BYTES = PROBE_SIZE * PROBE_SIZE * 4 };
+
+static void expect_code(const char* what, const cloudgen_params* p, uint8_t* buffer, size_t bytes, int code) {
+  uint8_t before[PROBE_BYTES + 8];
+  if (buffer) memcpy(before, buffer, bytes);
+  const int got = cloudgen_generate(p, buffer, bytes);
+  if (got != code) {
+    fprintf(stderr, "consumer_c: %s gave %d (%s), not %d\n", what, got, cloudgen_error_text(got), code);
+    ++faults;
+  }
+  if (buffer && memcmp(before, buffer, bytes) != 0) {
+    fprintf(stderr, "consumer_c: %s wrote into the buffer\n", what);
+    ++faults;
+  }
+}
+
+static void check_bad_arguments(void) {
+  uint8_t buffer[PROBE_BYTES + 8];
+  memset(buffer, 0xA5, sizeof buffer);
+  cloudgen_params good;
+  cloudgen_default_params(&good);
+  good.size = PROBE_SIZE;
+  cloudgen_params p;
+
+  p = good; p.size = 1;      expect_code("size 1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SIZE);
+  p = good; p.size = -4;     expect_code("size -4", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SIZE);
+  p = good; p.size = 8193;   expect_code("size 8193", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SIZE);
+  p = good; p.mode = 3;      expect_code("mode 3", &p, buffer, sizeof buffer, CLOUDGEN_BAD_MODE);
+  p = good; p.mode = -1;     expect_code("mode -1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_MODE);
+  p = good; p.r = 256;       expect_code("red 256", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOUR);
+  p = good; p.b = -1;        expect_code("blue -1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOUR);
+  p = good; p.scale = NAN;   expect_code("scale NaN", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SCALE);
+  p = good; p.scale = 2e6f;  expect_code("scale 2e6", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SCALE);
+  expect_code("a buffer one byte short", &good, buffer, PROBE_BYTES - 1, CLOUDGEN_BAD_BUFFER);
+  expect_code("no buffer", &good, NULL, PROBE_BYTES, CLOUDGEN_BAD_BUFFER);
+  expect_code("no parameters", NULL, buffer, sizeof buffer, CLOUDGEN_BAD_BUFFER);
+
+  /* A good call writes the picture and not a byte past it. */
+  if (cloudgen_generate(&good, buffer, sizeof buffer) != CLOUDGEN_OK) ++faults;
+  for (size_t i = PROBE_BYTES; i < sizeof buffer; ++i)
+    if (buffer[i] != 0xA5) {
+      fprintf(stderr, "consumer_c: byte %zu past the picture was written\n", i);
+      ++faults;
+      break;
+    }
+  if (cloudgen_buffer_size(1) != 0 || cloudgen_buffer_size(PROBE_SIZE) != PROBE_BYTES) ++faults;
+  if (cloudgen_interface_version() != CLOUDGEN_INTERFACE_VERSION) ++faults;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: consumer_c OUT SEED SIZE [seamless]\n");
+    return 2;
+  }
+  check_bad_arguments();
+  const uint32_t seed = (uint32_t)strtoul(argv[2], NULL, 10);
+  for (int32_t i = 0; i < 3; ++i) {
+    cloudgen_params p;
+    cloudgen_default_params(&p);
+    p.size = (int32_t)atoi(argv[3]);
+    p.mode = i;
+    p.seed = cloudgen_derived_seed(seed, i);
+    p.seamless = argc > 4 && strcmp(argv[4], "seamless") == 0;
+    const size_t bytes = cloudgen_buffer_size(p.size);
+    uint8_t* rgba = malloc(bytes);
+    if (!rgba || cloudgen_generate(&p, rgba, bytes) != CLOUDGEN_OK) {
+      fprintf(stderr, "consumer_c: picture %d not made\n", (int)i);
+      return 1;
+    }
+    char name[4096];
+    snprintf(name, sizeof name, "%s/cloud-%d.rgba", argv[1], (int)i);
+    FILE* out = fopen(name, "wb");
+    int written = out && fwrite(rgba, 1, bytes, out) == bytes;
+    if (out && fclose(out) != 0) written = 0;
+    free(rgba);
+    if (!written) {
+      perror(name);
+      return 1;
+    }
+  }
+  return faults == 0 ? 0 : 1;
+}

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The cloud generator as programs outside this tree meet it once installed.
+# One step per call (CTest runs each as a test of its own):
+#   install  cmake --install of the library (components lib and dev) and the
+#            Python module (component python) into PREFIX
+#   alone    the shared library carries its interface version in its SONAME
+#            and needs nothing but the C++ runtime, and its sources include no
+#            SDL, GL, GLU or X11 header
+#   cxx      a CMake project that finds it through find_package makes the very
+#            bytes `clouds --export-clouds` writes, linked shared and static
+#   c        so does a C program built through pkg-config
+#   python   pytest over the installed Python module
+#   clean    removes PREFIX and the scratch folders
+# Environment: SOURCE_DIR, BUILD_DIR, PREFIX, LIBDIR and PYTHON_DIR (relative to
+# PREFIX), SCRATCH (this step's scratch folder, removed when it ends),
+# CLOUDS_BIN, CXX, CC, PYTHON.
+set -euo pipefail
+step=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+ok() { echo "ok: $*"; }
+
+# The export settings compared: seed, size, and whether the clouds tile.
+CASES=("7 256" "4000000000 100 seamless" "12345 513")
+
+work=""
+use_scratch() {
+  work=$SCRATCH/$step
+  rm -rf "$work"
+  mkdir -p "$work"
+  trap 'rm -rf "$work"' EXIT
+}
+
+# Runs the consumer "$@" (a command taking OUT SEED SIZE [seamless]) on every
+# case and compares its files with the program's export.
+same_as_export() {
+  local what=$1
+  shift
+  local c seed size seamless
+  for c in "${CASES[@]}"; do
+    read -r seed size seamless <<<"$c"
+    rm -rf "$work/export" "$work/raw"
+    mkdir -p "$work/raw"
+    "$CLOUDS_BIN" --export-clouds "$work/export" --seed "$seed" --cloud-size "$size" ${seamless:+--seamless} ||
+      fail "clouds --export-clouds (seed $seed, size $size $seamless)"
+    "$@" "$work/raw" "$seed" "$size" $seamless || fail "$what (seed $seed, size $size $seamless) failed"
+    "$PYTHON" "$here/same_bytes.py" "$work/export" "$work/raw" ||
+      fail "$what: bytes differ from the export (seed $seed, size $size $seamless)"
+    ok "$what: seed $seed, size $size ${seamless:-open}: the export's bytes"
+  done
+}
+
+case $step in
+  install)
+    rm -rf "$PREFIX"
+    for component in lib dev python; do
+      cmake --install "$BUILD_DIR" --prefix "$PREFIX" --component "$component" >/dev/null ||
+        fail "cmake --install --component $component"
+    done
+    for f in "include/cloudgen/cloudgen.hpp" "include/cloudgen/cloudgen.h" "$LIBDIR/libcloudgen.a" \
+             "$LIBDIR/libcloudgen.so" "$LIBDIR/pkgconfig/cloudgen.pc" "$LIBDIR/cmake/cloudgen/cloudgenConfig.cmake"; do
+      [[ -e $PREFIX/$f ]] || fail "$f not installed"
+    done
+    compgen -G "$PREFIX/$PYTHON_DIR/cloudgen*.so" >/dev/null || fail "no Python module in $PYTHON_DIR"
+    ok "installed into $PREFIX"
+    ;;
+
+  alone)
+    lib=$PREFIX/$LIBDIR/libcloudgen.so
+    version=$(sed -n 's/^#define CLOUDGEN_INTERFACE_VERSION \([0-9]*\).*/\1/p' "$PREFIX/include/cloudgen/cloudgen.h")
+    soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    [[ $soname == "libcloudgen.so.$version" ]] || fail "SONAME '$soname', not libcloudgen.so.$version"
+    [[ -e $PREFIX/$LIBDIR/$soname ]] || fail "$soname not installed"
+    while read -r needed; do
+      case $needed in
+        libstdc++.so.* | libm.so.* | libgcc_s.so.* | libc.so.*) ;;
+        *) fail "libcloudgen needs $needed" ;;
+      esac
+    done < <(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    if ldd "$lib" | grep -Ei 'SDL|libGL|libGLU|libX11|libxcb'; then fail "ldd lists a window-system library"; fi
+    ok "$soname needs only the C++ runtime"
+    # Every header the library's sources take in, as the compiler finds them.
+    for src in "$SOURCE_DIR"/cloudgen/src/*.cpp; do
+      headers=$("$CXX" -std=c++20 -M -I "$SOURCE_DIR/cloudgen/include" -I "$SOURCE_DIR" "$src")
+      if grep -Eo '[^ ]*(SDL|/GL/|/X11/|/GLES)[^ ]*' <<<"$headers"; then
+        fail "$(basename "$src") includes the headers above"
+      fi
+    done
+    ok "the library's sources include no SDL, GL or X11 header"
+    ;;
+
+  cxx)
+    use_scratch
+    generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$here/consumer" -B "$work/build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+      >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "the consumer project did not configure"; }
+    grep -q "$PREFIX" "$work/build/CMakeCache.txt" || fail "find_package did not find the installed package"
+    cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the consumer did not build"; }
+    ldd "$work/build/consumer" | grep -q "libcloudgen.so.* => $PREFIX/" || fail "the consumer does not load the installed library"
+    if ldd "$work/build/consumer_static" | grep -q libcloudgen; then fail "the static consumer loads libcloudgen"; fi
+    same_as_export "find_package consumer (shared)" "$work/build/consumer"
+    same_as_export "find_package consumer (static)" "$work/build/consumer_static"
+    ;;
+
+  c)
+    use_scratch
+    export PKG_CONFIG_PATH=$PREFIX/$LIBDIR/pkgconfig
+    pkg-config --exists cloudgen || fail "pkg-config does not know cloudgen"
+    [[ $(pkg-config --variable=includedir cloudgen) -ef $PREFIX/include ]] || fail "cloudgen.pc names another prefix"
+    # shellcheck disable=SC2046  # pkg-config's flags are words
+    "$CC" -std=c11 -Wall -Wextra -Werror -o "$work/consumer_c" "$here/consumer.c" \
+      $(pkg-config --cflags --libs cloudgen) -lm || fail "the C consumer did not build through pkg-config"
+    LD_LIBRARY_PATH=$(pkg-config --variable=libdir cloudgen)
+    export LD_LIBRARY_PATH
+    same_as_export "pkg-config C consumer" "$work/consumer_c"
+    ;;
+
+  python)
+    use_scratch
+    export PYTHONPATH=$PREFIX/$PYTHON_DIR PYTHONDONTWRITEBYTECODE=1
+    # The module found must be the installed one.
+    where=$("$PYTHON" -c 'import cloudgen; print(cloudgen.__file__)')
+    [[ $where == "$PREFIX/"* ]] || fail "Python imports cloudgen from $where"
+    CLOUDS_BIN=$CLOUDS_BIN EXAMPLES_DIR=$SOURCE_DIR/examples \
+      "$PYTHON" -m pytest -q -p no:cacheprovider --basetemp="$work/pytest" "$here/test_cloudgen.py"
+    ;;
+
+  clean)
+    rm -rf "$PREFIX" "$SCRATCH"
+    ;;
+
+  *)
+    fail "unknown step $step"
+    ;;
+esac

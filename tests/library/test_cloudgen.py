@@ -1,0 +1,122 @@
+"""The installed Python module cloudgen: the same bytes as `clouds
+--export-clouds`, the array's shape and ownership, the keywords and their
+defaults, ValueError for every value out of range, and the example script.
+Environment: CLOUDS_BIN (the program), EXAMPLES_DIR (examples/)."""
+import math
+import os
+import subprocess
+import sys
+import threading
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import cloudgen
+
+CLOUDS_BIN = os.environ["CLOUDS_BIN"]
+EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
+
+
+def exported(tmp_path, seed, size, seamless):
+    """The three PNGs the program writes, as arrays."""
+    out = tmp_path / "export"
+    cmd = [CLOUDS_BIN, "--export-clouds", str(out), "--seed", str(seed), "--cloud-size", str(size)]
+    subprocess.run(cmd + (["--seamless"] if seamless else []), check=True, timeout=120)
+    pictures = []
+    for i in range(3):
+        with Image.open(out / f"cloud-{i}.png") as png:
+            assert png.mode == "RGBA"
+            pictures.append(np.asarray(png))
+    return pictures
+
+
+@pytest.mark.parametrize("seed,size,seamless", [(7, 256, False), (4000000000, 100, True), (12345, 513, False)])
+def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, seamless):
+    for i, want in enumerate(exported(tmp_path, seed, size, seamless)):
+        got = cloudgen.generate(size=size, mode=i, seed=cloudgen.derived_seed(seed, i), seamless=seamless)
+        assert got.tobytes() == want.tobytes(), f"cloud {i}"
+
+
+def test_the_array_owns_the_librarys_buffer_as_rows_of_rgba_texels():
+    a = cloudgen.generate(size=64, seed=3)
+    assert a.shape == (64, 64, 4)
+    assert a.dtype == np.uint8
+    assert a.flags.c_contiguous and a.flags.writeable
+    # Not a copy: NumPy holds the library's vector through a capsule.
+    assert not a.flags.owndata
+    assert type(a.base).__name__ == "PyCapsule"
+    # Colour is the ramp of the height, which is alpha.
+    h = a[..., 3].astype(int)
+    for ch in range(3):
+        assert np.array_equal(a[..., ch], (150 * h) // 255)
+    # The classic open layout leaves rows 0 and 1 empty but for the first seed.
+    assert not a[0, 1:].any() and not a[1].any()
+
+
+def test_arguments_are_keywords_with_the_documented_defaults():
+    assert np.array_equal(cloudgen.generate(), cloudgen.generate(size=256, mode=0, seed=0, seamless=False,
+                                                                 scale=8.0, colour=(150, 150, 150)))
+    assert cloudgen.generate(size=32, seed=1).tobytes() != cloudgen.generate(size=32, seed=2).tobytes()
+    red = cloudgen.generate(size=32, seed=1, colour=(255, 0, 0), scale=2.5, mode=2)
+    assert red[..., 1:3].max() == 0 and red[..., 0].max() > 0
+    with pytest.raises(TypeError):
+        cloudgen.generate(64)  # keywords only, so a caller never swaps size and seed
+
+
+@pytest.mark.parametrize("kwargs,names", [
+    (dict(size=1), "SIZE"), (dict(size=cloudgen.MAX_SIZE + 1), "SIZE"), (dict(size=-256), "SIZE"),
+    (dict(size=2**40), "size"), (dict(mode=3), "MODE"), (dict(mode=-1), "MODE"),
+    (dict(seed=-1), "seed"), (dict(seed=2**32), "seed"),
+    (dict(colour=(256, 0, 0)), "colour"), (dict(colour=(0, 0, -1)), "colour"),
+    (dict(scale=math.nan), "SCALE"), (dict(scale=math.inf), "SCALE"), (dict(scale=1e300), "SCALE"),
+    (dict(scale=-2 * cloudgen.MAX_SCALE), "SCALE"),
+])
+def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
+    with pytest.raises(ValueError, match=names):
+        cloudgen.generate(**kwargs)
+
+
+def test_the_limits_and_derived_seeds():
+    assert (cloudgen.MIN_SIZE, cloudgen.MAX_SIZE) == (2, 8192)
+    assert cloudgen.generate(size=2).shape == (2, 2, 4)
+    seeds = {cloudgen.derived_seed(99, i) for i in range(3)}
+    assert len(seeds) == 3
+    with pytest.raises(ValueError):
+        cloudgen.derived_seed(-1, 0)
+    assert cloudgen.INTERFACE_VERSION == 1
+
+
+def test_the_docstrings_say_the_arguments_and_the_error():
+    doc = cloudgen.generate.__doc__
+    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "ValueError", "(size, size, 4)"):
+        assert word in doc
+    assert "NumPy" in cloudgen.__doc__
+    assert "index" in cloudgen.derived_seed.__doc__
+
+
+def test_threads_make_pictures_at_once_with_the_same_bytes():
+    want = cloudgen.generate(size=512, seed=5, seamless=True).tobytes()
+    got = [None] * 4
+
+    def work(k):
+        got[k] = cloudgen.generate(size=512, seed=5, seamless=True).tobytes()
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert got == [want] * 4
+
+
+def test_the_example_saves_the_picture_as_a_png(tmp_path):
+    path = tmp_path / "cloud.png"
+    subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "cloud_example.py"), str(path), "96", "11", "1"],
+                   check=True, timeout=120, env=dict(os.environ))
+    with Image.open(path) as png:
+        assert png.mode == "RGBA"
+        assert np.asarray(png).tobytes() == cloudgen.generate(size=96, seed=11, mode=1).tobytes()
+    bad = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "cloud_example.py"), str(path), "1"],
+                         capture_output=True, text=True, timeout=120)
+    assert bad.returncode == 2 and "SIZE 1 outside 2..8192" in bad.stderr
