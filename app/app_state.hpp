@@ -17,5 +17,8 @@ extern std::int32_t SELMODE;                                // cloud texture 0..
 extern float SELVOLUME;                                     // slab thickness 0.5..4.0
 extern std::int32_t NEWSKYTIMER;                            // hold counter of R, 0..3
 extern float DRIFT;                                         // cloud clock steps per frame, 0 (paused)..4
+extern bool HOLDCLOCK;   // the next frame draws TIME as it is, without the clock's step
+extern bool DRAWNFIRST;  // the frame drawn last was the run's first (the start-up sky colour)
+extern bool DRAWNANY;    // a frame was drawn, or the first is to be drawn as a running one
 
 }  // namespace app

@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/frame.hpp"
+#include "app/app_state.hpp"
 #include "app/output_file.hpp"
 #include "app/panel.hpp"
 #include "app/png_file.hpp"
+#include "app/process_tuning.hpp"
+#include "app/recipe.hpp"
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
@@ -101,16 +105,55 @@ class FpsTicker {
 // after the cloud in progress, with no file written and the shell's code for
 // the signal (128 + its number).
 int export_clouds(const RUNOPTIONS& o) {
-  const std::uint32_t seed = o.SEED ? *o.SEED : CLOCKSEED();
-  if (o.VERBOSE) std::fprintf(stderr, "clouds: seed %u\n", seed);
+  // The pictures are made from the sky seed, or from three generator seeds.
+  std::array<std::uint32_t, 3> seeds{};
+  std::string seed_option;
+  if (o.CLOUDSEEDS) {
+    seeds = *o.CLOUDSEEDS;
+    seed_option = "--cloud-seeds " + std::to_string(seeds[0]) + "," + std::to_string(seeds[1]) + "," +
+                  std::to_string(seeds[2]);
+  } else {
+    const std::uint32_t seed = o.SEED ? *o.SEED : CLOCKSEED();
+    if (o.VERBOSE) std::fprintf(stderr, "clouds: seed %u\n", seed);
+    for (std::int32_t i = 0; i <= 2; ++i) seeds[i] = cloudgen::DERIVEDSEED(seed, i);
+    seed_option = "--seed " + std::to_string(seed);
+  }
+  EXPORTSETTINGS how;
+  how.STRAIGHT = o.STRAIGHT;
+  how.LEVEL = o.PNGLEVEL;
+  how.RECIPE = CLOUDRECIPE(seed_option, o.LOOK, o.STRAIGHT, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
-  const std::string error = EXPORTSKY(o.EXPORTDIR, seed, o.CLOUDSIZE, o.SEAMLESS, STOPREQUESTED);
+  const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
     return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
   if (!error.empty()) return fail(error, FAILURE_EXIT_CODE);
   if (o.VERBOSE) std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n",
-                              o.CLOUDSIZE, o.CLOUDSIZE, ms_since(start));
+                              o.LOOK.SIZE, o.LOOK.SIZE, ms_since(start));
   return 0;
+}
+
+// The first frame's state as the options give it; "" or why it cannot be had.
+std::string apply_start_state(const RUNOPTIONS& o) {
+  if (o.LOOK.SIZE != CLOUDLOOK{}.SIZE) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (o.LOOK.SIZE > largest)
+      return "--cloud-size " + std::to_string(o.LOOK.SIZE) + " is larger than the driver's largest texture (" +
+             std::to_string(largest) + ")";
+  }
+  if (o.BLEND) SELTYPE = *o.BLEND;
+  if (o.TEXTURE) SELMODE = *o.TEXTURE;
+  if (o.THICKNESS) SELVOLUME = *o.THICKNESS;
+  if (o.VIEWANGLES) std::tie(framework::XROT, framework::YROT) = *o.VIEWANGLES;
+  if (o.DEPTH) framework::DEPTH = *o.DEPTH;
+  if (o.CLOCK) {
+    // Drawn as a running frame: the running sky colour, the clock as given.
+    TIME = *o.CLOCK;
+    HOLDCLOCK = true;
+    DRAWNANY = true;
+    OPENGL_DRAW2D();
+  }
+  return {};
 }
 
 // The drawable size asked for; "" or why it cannot be had.
@@ -145,7 +188,8 @@ struct LoopFigures {
 // The frame loop: until ACTIVE goes, --frames are done or a stop is asked
 // (a signal, a closed stdout), each ending the run as Escape does once the
 // frame in progress is drawn.
-LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std::uint8_t>* keep) {
+LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning,
+                       std::vector<std::uint8_t>* keep) {
   FpsTicker fps(o.FPS);
   std::int64_t frames = 0;
   bool first = true;
@@ -156,8 +200,12 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std
     fps.after_frame(counted);
     if (first) {
       first = false;
+      // Where the figure is shown, it counts the frame drawn, not only handed
+      // over: the display-free driver's swap does not wait for the drawing.
+      if (o.BENCHMARK > 0 || o.VERBOSE) glFinish();
       times.first_draw = ms_since(start);
       times.first_frame = PROCESSMS();
+      tuning.finish();
       if (o.VERBOSE)
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
@@ -176,8 +224,12 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, std::vector<std
 }
 
 // The last frame (RGB, rows from the bottom) as FILE; "" or what went wrong.
-std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture) {
+std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture,
+                             std::int32_t level) {
   PNGPICTURE shot;
+  shot.TEXTKEY = RECIPEKEY;
+  shot.TEXT = FRAMERECIPE();
+  shot.LEVEL = level;
   shot.WIDTH = framework::WIDTH;
   shot.HEIGHT = framework::HEIGHT;
   shot.CHANNELS = 3;
@@ -229,9 +281,11 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   std::int32_t width = 0, height = 0;
   if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_OPTION_EXIT_CODE);
 
-  SKY.SEEDED = o.SEED.has_value() || o.SEAMLESS || o.VERBOSE;
+  SKY.SEEDED = !o.CLOUDSEEDS && (o.SEED.has_value() || o.LOOK.SEAMLESS || o.VERBOSE);
   SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
-  SKY.SEAMLESS = o.SEAMLESS;
+  SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
+  if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
+  SKY.LOOK = o.LOOK;
   SKY.VERBOSE = o.VERBOSE;
 
   // Before the answer nothing is drawn or written: a signal ends it all at once.
@@ -243,6 +297,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   STOPATONCE(false);
   framework::FULLSCREEN = answer != platform::IDNO;
 
+  // Made just before the GL driver is loaded with the first window.
+  StartupTuning tuning(o.TUNESTARTUP);
   stage = Clock::now();
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
@@ -250,6 +306,11 @@ int RUN(const RUNOPTIONS& OPTIONS) {
 
   stage = Clock::now();
   SETUPGL();
+  if (std::string why = apply_start_state(o); !why.empty()) {
+    framework::DELETEOGLWINDOW();
+    RESTORESTOPSIGNALS();
+    return fail(why, BAD_OPTION_EXIT_CODE);
+  }
   OPENGL_CREATELIST();
   times.textures = ms_since(stage);
   PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
@@ -266,11 +327,11 @@ int RUN(const RUNOPTIONS& OPTIONS) {
                   FAILURE_EXIT_CODE);
     }
   }
-  const LoopFigures run = frame_loop(o, times, o.SCREENSHOT.empty() ? nullptr : &picture);
+  const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture);
 
   int rc = 0;
   if (!picture.empty())
-    if (std::string error = write_screenshot(o.SCREENSHOT, picture); !error.empty())
+    if (std::string error = write_screenshot(o.SCREENSHOT, picture, o.PNGLEVEL); !error.empty())
       rc = fail(error, FAILURE_EXIT_CODE);
   PANELSTOP();
   framework::DELETEOGLWINDOW();

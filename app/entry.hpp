@@ -5,10 +5,14 @@
 // command line and calls RUN.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/sky.hpp"
 
 namespace app {
 
@@ -29,9 +33,11 @@ struct RUNOPTIONS {
   std::int64_t FRAMES = 0;       // above 0: end like Escape after that many frames
   std::optional<std::uint32_t> SEED;  // the start-up clouds from this seed, not the clock
   bool VERBOSE = false;          // seed and start-up times on stderr, SDL's own warnings too
-  bool SEAMLESS = false;         // clouds that tile with no seam
+  CLOUDLOOK LOOK;                // the clouds' size, noise, cover curve, colour, seamless
+  std::optional<std::array<std::uint32_t, 3>> CLOUDSEEDS;  // each texture's own generator seed
   std::string EXPORTDIR;         // not empty: write the clouds as PNG files there and end
-  std::int32_t CLOUDSIZE = 256;  // side of the exported clouds
+  bool STRAIGHT = false;         // exports: straight alpha
+  std::int32_t PNGLEVEL = -1;    // zlib level of every PNG written, -1 the writer's default
   std::string SCREENSHOT;        // not empty: the last frame drawn goes to this PNG file
   bool HEADLESS = false;         // no display: SDL's offscreen driver, answered No
   std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
@@ -39,6 +45,14 @@ struct RUNOPTIONS {
   std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
   bool PANEL = false;            // the control panel shown from the first frame
   std::string SAVEDIR;           // where key P saves; "" is the current folder
+  bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/process_tuning.hpp);
+                                 // set by the program's entry, not from the command line
+  // The state of the first frame, where given: blending kind, cloud texture,
+  // slab thickness, the view's two angles and depth, and the cloud clock of
+  // the first frame (which is then drawn as a running frame, not a first one).
+  std::optional<std::int32_t> BLEND, TEXTURE;
+  std::optional<float> THICKNESS, DEPTH, CLOCK;
+  std::optional<std::pair<float, float>> VIEWANGLES;
 };
 
 // The GL set-up that follows the window's creation: projection and sky-blue

@@ -8,6 +8,7 @@
 #include "app/app_state.hpp"
 #include "app/output_file.hpp"
 #include "app/png_file.hpp"
+#include "app/recipe.hpp"
 #include "framework/window/framework_state.hpp"
 
 namespace app {
@@ -45,6 +46,7 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
   if (!DIR.empty())
     if (WHY = MAKEOUTPUTFOLDER(DIR); !WHY.empty()) return {};
+  OUTPUTSET set;
   const std::vector<std::string> names = KEEPNAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";
@@ -75,12 +77,15 @@ std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::strin
   pictures[0].CHANNELS = 3;
   pictures[0].BOTTOMUP = true;
   pictures[0].PIXELS = frame;
+  pictures[0].TEXT = FRAMERECIPE();
+  const std::string cloud_recipe = SKYCLOUDRECIPE(false, -1);
   for (std::size_t i = 0; i < 3; ++i) {
     pictures[i + 1].WIDTH = pictures[i + 1].HEIGHT = sides[i];
     pictures[i + 1].CHANNELS = 4;
     pictures[i + 1].PIXELS = clouds[i];
+    pictures[i + 1].TEXT = cloud_recipe;
   }
-  OUTPUTSET set;
+  for (PNGPICTURE& picture : pictures) picture.TEXTKEY = RECIPEKEY;
   for (std::size_t i = 0; i < 4; ++i)
     if (WHY = set.ADD(names[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); }); !WHY.empty())
       return {};

@@ -14,5 +14,9 @@ int main(int argc, char** argv) {
   if (!parsed.OUT.empty()) app::PRINTOUT(parsed.OUT);
   std::fputs(parsed.ERR.c_str(), stderr);
   if (parsed.EXITCODE >= 0) return app::FINISHSTDOUT(parsed.EXITCODE);
-  return app::FINISHSTDOUT(app::RUN(parsed.OPTIONS));
+  app::RUNOPTIONS options = parsed.OPTIONS;
+  // The program, unlike a test or another user of the library, tunes the
+  // allocator for its first frame.
+  options.TUNESTARTUP = true;
+  return app::FINISHSTDOUT(app::RUN(options));
 }

@@ -6,14 +6,17 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "app/recipe.hpp"
 #include "platform/win32_types.hpp"
 
 #ifndef CLOUDS_VERSION
@@ -44,6 +47,78 @@ CLI::Validator number_from(std::int64_t lo, std::int64_t hi) {
       },
       "");
 }
+
+// A decimal number from LO to HI ("2.5", "-0.0025", "1e-3"; no hex, no
+// infinity), read as the float it names.
+std::optional<float> real(std::string_view text, float lo, float hi) {
+  if (text.empty() || text.size() > 40 || text.front() == '+') return std::nullopt;
+  float x = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), x, std::chars_format::general);
+  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(x) || x < lo || x > hi)
+    return std::nullopt;
+  return x;
+}
+
+CLI::Validator real_from(float lo, float hi, std::string what) {
+  return CLI::Validator(
+      [lo, hi, what](std::string& text) -> std::string {
+        if (real(text, lo, hi)) return {};
+        return "needs " + what + ", not '" + text + "'";
+      },
+      "");
+}
+
+// Two numbers "X,Y", each LO to HI.
+std::optional<std::pair<float, float>> real_pair(std::string_view text, float lo, float hi) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto x = real(text.substr(0, comma), lo, hi), y = real(text.substr(comma + 1), lo, hi);
+  if (!x || !y) return std::nullopt;
+  return std::pair{*x, *y};
+}
+
+// Three seeds "A,B,C".
+std::optional<std::array<std::uint32_t, 3>> seed_triple(std::string_view text) {
+  std::array<std::uint32_t, 3> seeds{};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t comma = i < 2 ? text.find(',') : text.size();
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto n = decimal(text.substr(0, comma), 0, 4294967295LL);
+    if (!n) return std::nullopt;
+    seeds[i] = static_cast<std::uint32_t>(*n);
+    text.remove_prefix(i < 2 ? comma + 1 : comma);
+  }
+  return seeds;
+}
+
+// "RRGGBB" in hex.
+std::optional<std::array<std::int32_t, 3>> hex_colour(std::string_view text) {
+  if (text.size() != 6) return std::nullopt;
+  std::array<std::int32_t, 3> rgb{};
+  for (int i = 0; i < 3; ++i) {
+    int v = 0;
+    for (char c : text.substr(2 * i, 2)) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return std::nullopt;
+      v = v * 16 + d;
+    }
+    rgb[i] = v;
+  }
+  return rgb;
+}
+
+template <class Parse>
+CLI::Validator checked_by(Parse parse, std::string what) {
+  return CLI::Validator(
+      [parse, what](std::string& text) -> std::string {
+        if (parse(text)) return {};
+        return "needs " + what + ", not '" + text + "'";
+      },
+      "");
+}
+
+// The view's angles and depth: any value the mouse can reach in a long run.
+constexpr float VIEW_LIMIT = 1e9f;
 
 constexpr std::int32_t MIN_SIDE = 64;
 constexpr std::int32_t MAX_SIDE = 8192;
@@ -177,6 +252,7 @@ class HelpFormat : public CLI::Formatter {
 constexpr const char* HELP_FOOTER =
     "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, F1 control panel,\n"
     "P save the frame and the clouds, Escape quits.\n"
+    "Cover curve: density = 255 (1 - K^v) where v = h + 1 - 256 (1 - C) > 0 for height h, else clear.\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window or an output file could not be written, 2 bad option,\n"
     "3 run-time error, 128+N an export interrupted by signal N.";
@@ -199,6 +275,8 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
 
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark;
+  std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
+      depth, clock, recipe_file;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
   auto* o_fullscreen =
       cli.add_flag("--fullscreen", fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -209,15 +287,63 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
                      ->type_name("N")
                      ->check(number_from(0, 4294967295LL));
   cli.add_flag("--verbose", o.VERBOSE, "print the seed and the start-up times on stderr, and SDL's warnings");
-  cli.add_flag("--seamless", o.SEAMLESS, "make clouds that tile with no seam");
+  cli.add_flag("--seamless", o.LOOK.SEAMLESS, "make clouds that tile with no seam");
   auto* o_export = cli.add_option("--export-clouds", o.EXPORTDIR,
                                   "write the three clouds as DIR/cloud-0.png .. cloud-2.png and end, "
                                   "with no window")
                        ->type_name("DIR")
                        ->check(NOT_EMPTY);
-  auto* o_cloud_size = cli.add_option("--cloud-size", cloud_size, "side of the exported clouds (256)")
-                           ->type_name("N")
-                           ->check(number_from(2, 8192));
+  cli.add_option("--cloud-size", cloud_size,
+                 "side of the clouds (256); a power of two up to the driver's largest texture when drawn")
+      ->type_name("N")
+      ->check(number_from(2, 8192));
+  cli.add_option("--roughness", roughness, "strength of the clouds' noise (8)")
+      ->type_name("S")
+      ->check(real_from(0, 64, "a number from 0 to 64"));
+  auto* o_coverage = cli.add_option("--coverage", coverage, "share of the sky under cloud, 0 to 1 (cover curve)")
+                         ->type_name("C")
+                         ->check(real_from(0, 1, "a number from 0 to 1"));
+  auto* o_sharpness =
+      cli.add_option("--sharpness", sharpness, "softness of the clouds' edges, 0 (hard) to 1 (cover curve)")
+          ->type_name("K")
+          ->check(real_from(0, 1, "a number from 0 to 1"));
+  cli.add_option("--cloud-color", colour, "colour of the densest cloud in hex (969696)")
+      ->type_name("RRGGBB")
+      ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
+  auto* o_straight = cli.add_flag("--straight-alpha", o.STRAIGHT,
+                                  "exported clouds: RGB the full colour and alpha the density");
+  cli.add_option("--png-level", png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
+      ->type_name("N")
+      ->check(number_from(0, 9));
+  auto* o_cloud_seeds =
+      cli.add_option("--cloud-seeds", cloud_seeds, "make the three clouds from these generator seeds")
+          ->type_name("A,B,C")
+          ->check(checked_by(seed_triple, "three whole numbers A,B,C from 0 to 4294967295"));
+  auto* o_blend = cli.add_option("--blend", blend, "start with cloud blending kind N (0 to 4; 0)")
+                      ->type_name("N")
+                      ->check(number_from(0, 4));
+  auto* o_texture = cli.add_option("--texture", texture, "start with cloud texture N (0 to 2; 1)")
+                        ->type_name("N")
+                        ->check(number_from(0, 2));
+  auto* o_thickness = cli.add_option("--thickness", thickness, "start with slab thickness T (0.5 to 4; 2.5)")
+                          ->type_name("T")
+                          ->check(real_from(0.5f, 4.0f, "a number from 0.5 to 4"));
+  auto* o_angles = cli.add_option("--view-angles", angles, "start with the view turned by X,Y degrees")
+                       ->type_name("X,Y")
+                       ->check(checked_by([](std::string_view t) { return real_pair(t, -VIEW_LIMIT, VIEW_LIMIT); },
+                                          "two numbers X,Y"));
+  auto* o_depth = cli.add_option("--depth", depth, "start with the view moved D farther")
+                      ->type_name("D")
+                      ->check(real_from(-VIEW_LIMIT, VIEW_LIMIT, "a number"));
+  auto* o_clock = cli.add_option("--cloud-clock", clock,
+                                 "draw the first frame as a running one with cloud clock T (-1 < T <= 0)")
+                      ->type_name("T")
+                      ->check(checked_by([](std::string_view t) { return real(t, -1.0f, 0.0f) && *real(t, -1.0f, 0.0f) > -1.0f; },
+                                         "a number above -1 and at most 0"));
+  cli.add_option("--recipe", recipe_file,
+                 "take the options of the recipe in FILE.png (a picture this program wrote); "
+                 "options after it override them")
+      ->type_name("FILE.png");
   auto* o_screenshot =
       cli.add_option("--screenshot", o.SCREENSHOT, "when the run ends, write its last frame to FILE.png")
           ->type_name("FILE.png")
@@ -243,16 +369,43 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   o_headless->excludes(o_fullscreen);
   o_size->excludes(o_fullscreen);
   o_benchmark->excludes(o_fullscreen)->excludes(o_frames);
-  o_cloud_size->needs(o_export);
-  for (CLI::Option* run_only :
-       {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps, o_benchmark, o_panel,
-        o_save_dir})
+  o_straight->needs(o_export);
+  o_cloud_seeds->excludes("--seed");
+  for (CLI::Option* run_only : {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps,
+                                o_benchmark, o_panel, o_save_dir, o_blend, o_texture, o_thickness, o_angles,
+                                o_depth, o_clock})
     o_export->excludes(run_only);
 
   // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so
   // that nothing a caller hands in can make the parser itself fail.
-  std::vector<std::string> args;
-  for (int i = ARGC - 1; i >= 1 && ARGV; --i) args.emplace_back(ARGV[i] ? ARGV[i] : "");
+  std::vector<std::string> given;
+  for (int i = 1; i < ARGC && ARGV; ++i) given.emplace_back(ARGV[i] ? ARGV[i] : "");
+  // A recipe's options take the place of --recipe FILE, so that the options
+  // after it, read later, override them.
+  std::vector<std::string> forward;
+  bool from_recipe = false;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    std::string file;
+    if (given[i] == "--recipe" && i + 1 < given.size()) {
+      file = given[++i];
+    } else if (given[i].rfind("--recipe=", 0) == 0) {
+      file = given[i].substr(9);
+    } else {
+      forward.push_back(given[i]);
+      continue;
+    }
+    std::vector<std::string> taken;
+    if (std::string why = READRECIPE(file, taken); !why.empty()) {
+      parsed.ERR = "clouds: --recipe: " + why + "\nTry 'clouds --help'.\n";
+      parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+      return parsed;
+    }
+    forward.insert(forward.end(), taken.begin(), taken.end());
+    from_recipe = true;
+  }
+  if (from_recipe)
+    for (CLI::Option* option : cli.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::vector<std::string> args(forward.rbegin(), forward.rend());
   if (std::string why = empty_value(cli, {args.rbegin(), args.rend()}); !why.empty()) {
     parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
     parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
@@ -278,7 +431,31 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (fullscreen) o.ANSWER = platform::IDYES;
   if (!frames.empty()) o.FRAMES = *decimal(frames, 1, 2147483647);
   if (!seed.empty()) o.SEED = static_cast<std::uint32_t>(*decimal(seed, 0, 4294967295LL));
-  if (!cloud_size.empty()) o.CLOUDSIZE = static_cast<std::int32_t>(*decimal(cloud_size, 2, 8192));
+  if (!cloud_size.empty()) o.LOOK.SIZE = static_cast<std::int32_t>(*decimal(cloud_size, 2, 8192));
+  if (o.EXPORTDIR.empty() && (o.LOOK.SIZE & (o.LOOK.SIZE - 1)) != 0) {
+    parsed.ERR = "clouds: --cloud-size: the clouds drawn need a power of two, not " + cloud_size +
+                 "\nTry 'clouds --help'.\n";
+    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+    return parsed;
+  }
+  if (!roughness.empty()) o.LOOK.ROUGHNESS = *real(roughness, 0, 64);
+  o.LOOK.CURVE = o_coverage->count() > 0 || o_sharpness->count() > 0;
+  if (!coverage.empty()) o.LOOK.COVERAGE = *real(coverage, 0, 1);
+  if (!sharpness.empty()) o.LOOK.SHARPNESS = *real(sharpness, 0, 1);
+  if (!colour.empty()) {
+    const std::array<std::int32_t, 3> rgb = *hex_colour(colour);
+    o.LOOK.R = rgb[0];
+    o.LOOK.G = rgb[1];
+    o.LOOK.B = rgb[2];
+  }
+  if (!png_level.empty()) o.PNGLEVEL = static_cast<std::int32_t>(*decimal(png_level, 0, 9));
+  if (!cloud_seeds.empty()) o.CLOUDSEEDS = *seed_triple(cloud_seeds);
+  if (!blend.empty()) o.BLEND = static_cast<std::int32_t>(*decimal(blend, 0, 4));
+  if (!texture.empty()) o.TEXTURE = static_cast<std::int32_t>(*decimal(texture, 0, 2));
+  if (!thickness.empty()) o.THICKNESS = *real(thickness, 0.5f, 4.0f);
+  if (!angles.empty()) o.VIEWANGLES = *real_pair(angles, -VIEW_LIMIT, VIEW_LIMIT);
+  if (!depth.empty()) o.DEPTH = *real(depth, -VIEW_LIMIT, VIEW_LIMIT);
+  if (!clock.empty()) o.CLOCK = *real(clock, -1.0f, 0.0f);
   if (!size.empty()) std::tie(o.SIZEW, o.SIZEH) = *window_size(size);
   if (!benchmark.empty()) {
     o.BENCHMARK = *decimal(benchmark, 1, 2147483647);

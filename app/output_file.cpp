@@ -104,7 +104,11 @@ std::string CHECKOUTPUTFILE(const std::string& PATH) {
   return {};
 }
 
-std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
+namespace {
+
+// DIR made a folder if missing; the folders made are added to MADE,
+// outermost first. "" or the reason.
+std::string make_folder(const std::string& DIR, std::vector<std::string>& made) {
   if (DIR.empty()) return "no folder named";
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(DIR, ec);
@@ -122,7 +126,7 @@ std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
     }
     for (const std::string& folder : missing) {
       if (fs::create_directory(folder, ec) || !ec) {
-        made_.push_back(folder);
+        made.push_back(folder);
         continue;
       }
       // A folder that is there yet says "no such file" (as /proc's do) takes no folders.
@@ -137,6 +141,15 @@ std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) {
   if (ec) return "cannot use the folder " + in_quotes(DIR) + ": " + ec.message();
   return not_kind(DIR, status.type(), "a folder");
 }
+
+}  // namespace
+
+std::string MAKEOUTPUTFOLDER(const std::string& DIR) {
+  std::vector<std::string> made;
+  return make_folder(DIR, made);
+}
+
+std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) { return make_folder(DIR, made_); }
 
 // Where a file's bytes go: its descriptor, and the system's reason for the
 // first write that failed (libpng and stdio only know that one did).

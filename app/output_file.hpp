@@ -23,6 +23,10 @@ namespace app {
 // link to nothing is never touched.
 std::string CHECKOUTPUTFILE(const std::string& PATH);
 
+// Makes sure DIR is a folder that can hold output files, making it (and its
+// parents) if missing, to stay. "" or the reason.
+std::string MAKEOUTPUTFOLDER(const std::string& DIR);
+
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.

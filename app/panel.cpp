@@ -178,7 +178,7 @@ void ask_sky(const SKYSETTINGS& before) {
   if (p.back.size() > HISTORY) p.back.pop_front();
   SKY.SEEDED = true;
   SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.SIZE, SKY.SEAMLESS);
+  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.LOOK);
   p.job.START(params);
   std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
 }
@@ -192,7 +192,7 @@ void go_back() {
   p.back.pop_back();
   SKY = previous;
   SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.SIZE, SKY.SEAMLESS);
+  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.LOOK);
   p.job.START(params);
   std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
 }
@@ -237,20 +237,20 @@ void draw_controls() {
   ImGui::Text("seed %s%s", seed_label(p.shown_sky).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
 
-  bool seamless = SKY.SEAMLESS;
+  bool seamless = SKY.LOOK.SEAMLESS;
   if (ImGui::Checkbox("seamless", &seamless)) {
-    SKY.SEAMLESS = seamless;
+    SKY.LOOK.SEAMLESS = seamless;
     if (!SKY.SEEDED) SKY.SEED = CLOCKSEED();
     ask_sky(before);
   }
 
   // Texture sizes are powers of two up to the driver's largest.
-  const std::string size_text = std::to_string(SKY.SIZE);
+  const std::string size_text = std::to_string(SKY.LOOK.SIZE);
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo("texture size", size_text.c_str())) {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
-      if (ImGui::Selectable(std::to_string(side).c_str(), side == SKY.SIZE) && side != SKY.SIZE) {
-        SKY.SIZE = side;
+      if (ImGui::Selectable(std::to_string(side).c_str(), side == SKY.LOOK.SIZE) && side != SKY.LOOK.SIZE) {
+        SKY.LOOK.SIZE = side;
         if (!SKY.SEEDED) SKY.SEED = CLOCKSEED();
         ask_sky(before);
       }

@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "app/output_file.hpp"
 #include "app/png_file.hpp"
+#include "app/recipe.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
 
@@ -19,33 +21,67 @@ SKYSETTINGS SKY;
 
 namespace {
 
-// The start-up clouds: 256 texels, noise 8, grey up to 150.
-constexpr std::int32_t CLOUD_QUALITY = 256;
-constexpr float CLOUD_SCALE = 8.0f;
-constexpr std::int32_t CLOUD_GREY = 150;
-
 void say_seed(const char* why, std::uint32_t seed) {
   if (!SKY.VERBOSE) return;
   std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
   std::fflush(stderr);
 }
 
-void make_seeded() {
-  for (std::int32_t mode = 0; mode <= 2; ++mode)
-    cloudgen::MAKECLOUDTEXTURE(SKYCLOUD(SKY.SEED, mode, SKY.SIZE, SKY.SEAMLESS), TEXCLOUD[mode]);
+// Runs job(0), job(1) and job(2) side by side: two on threads of their own,
+// the third on the caller's.
+template <class Job>
+void three_at_once(Job job) {
+  std::thread first(job, 0), second(job, 1);
+  job(2);
+  first.join();
+  second.join();
+}
+
+// Makes the three textures of SKY.SEEDS into TEXCLOUD.
+void make_from_seeds() {
+  std::array<cloudgen::CLOUDPARAMS, 3> params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
+  const std::array<std::vector<std::uint8_t>, 3> pixels = SKYPIXELS(params);
+  for (std::int32_t i = 0; i <= 2; ++i) cloudgen::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], TEXCLOUD[i]);
+}
+
+void derive_seeds() {
+  for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = cloudgen::DERIVEDSEED(SKY.SEED, i);
 }
 
 }  // namespace
 
-cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
+cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
   cloudgen::CLOUDPARAMS p;
-  p.SIZE = SIZE;
-  p.SCALE = CLOUD_SCALE;
-  p.R = p.G = p.B = CLOUD_GREY;
+  p.SIZE = LOOK.SIZE;
+  p.SCALE = LOOK.ROUGHNESS;
+  p.R = LOOK.R;
+  p.G = LOOK.G;
+  p.B = LOOK.B;
   p.MODE = INDEX;
-  p.SEED = cloudgen::DERIVEDSEED(SEED, INDEX);
-  p.SEAMLESS = SEAMLESS;
+  p.SEED = GENERATORSEED;
+  p.SEAMLESS = LOOK.SEAMLESS;
+  p.CURVE = LOOK.CURVE;
+  p.COVERAGE = LOOK.COVERAGE;
+  p.SHARPNESS = LOOK.SHARPNESS;
   return p;
+}
+
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
+  return CLOUDPARAMSOF(cloudgen::DERIVEDSEED(SEED, INDEX), INDEX, LOOK);
+}
+
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
+  CLOUDLOOK look;
+  look.SIZE = SIZE;
+  look.SEAMLESS = SEAMLESS;
+  return SKYCLOUD(SEED, INDEX, look);
+}
+
+std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const std::array<cloudgen::CLOUDPARAMS, 3>& PARAMS) {
+  std::array<std::vector<std::uint8_t>, 3> pixels;
+  three_at_once([&](int i) { pixels[i] = cloudgen::CLOUDPIXELS(PARAMS[i]); });
+  return pixels;
 }
 
 std::uint32_t CLOCKSEED() {
@@ -61,14 +97,15 @@ std::uint32_t CLOCKSEED() {
 
 void MAKESKY() {
   if (!SKY.SEEDED) {
-    // Each generation re-seeds from the clock, so every run has its own sky.
-    for (std::int32_t mode = 0; mode <= 2; ++mode)
-      cloudgen::GENTEXHIGHCLOUD2D(CLOUD_QUALITY, CLOUD_SCALE, CLOUD_GREY, CLOUD_GREY, CLOUD_GREY, mode,
-                                  TEXCLOUD[mode]);
-    return;
+    // Each texture takes its own seed from the clock, as the generator always
+    // did, so every run has its own sky.
+    if (!SKY.SEEDSGIVEN)
+      for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = cloudgen::CLOCKCLOUDSEED();
+  } else {
+    say_seed("start", SKY.SEED);
+    derive_seeds();
   }
-  say_seed("start", SKY.SEED);
-  make_seeded();
+  make_from_seeds();
 }
 
 void NEWSKY() {
@@ -80,11 +117,43 @@ void NEWSKY() {
   SKY.SEEDED = true;
   SKY.SEED = CLOCKSEED();
   say_seed("key R", SKY.SEED);
-  make_seeded();
+  derive_seeds();
+  make_from_seeds();
 }
 
-std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t SIZE, bool SEAMLESS,
-                      const std::function<bool()>& STOPPED) {
+std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
+                                     bool SIDEBYSIDE) {
+  std::array<std::string, 3> files;
+  auto one = [&](int i) {
+    try {
+      cloudgen::CLOUDPARAMS params = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
+      params.STRAIGHT = HOW.STRAIGHT;
+      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
+      PNGPICTURE picture;
+      picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
+      picture.CHANNELS = 4;
+      picture.PIXELS = pixels;
+      picture.LEVEL = HOW.LEVEL;
+      if (!HOW.RECIPE.empty()) {
+        picture.TEXTKEY = RECIPEKEY;
+        picture.TEXT = HOW.RECIPE;
+      }
+      ERRORS[i] = PNGENCODE(picture, files[i]);
+    } catch (const std::bad_alloc&) {
+      ERRORS[i] = "not enough memory for clouds of " + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
+    }
+  };
+  if (SIDEBYSIDE) {
+    three_at_once(one);
+  } else {
+    for (int i = 0; i <= 2; ++i) one(i);
+  }
+  return files;
+}
+
+std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
   OUTPUTSET set;
   if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
   std::string paths[3];
@@ -93,21 +162,18 @@ std::string EXPORTSKY(const std::string& DIR, std::uint32_t SEED, std::int32_t S
     // Every name is checked before the long work of making the clouds.
     if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
   }
+  // Made and encoded side by side (the encoding is most of the time), then
+  // written in turn as one set.
+  std::array<std::string, 3> errors;
+  const std::array<std::string, 3> files = ENCODESKY(SEEDS, LOOK, HOW, errors);
+  if (STOPPED()) return EXPORT_STOPPED;
   for (std::int32_t i = 0; i <= 2; ++i) {
-    std::vector<std::uint8_t> pixels;
-    try {
-      pixels = cloudgen::CLOUDPIXELS(SKYCLOUD(SEED, i, SIZE, SEAMLESS));
-    } catch (const std::bad_alloc&) {
-      return "not enough memory for clouds of " + std::to_string(SIZE) + " x " + std::to_string(SIZE);
-    }
-    if (STOPPED()) return EXPORT_STOPPED;
-    PNGPICTURE picture;
-    picture.WIDTH = picture.HEIGHT = SIZE;
-    picture.CHANNELS = 4;
-    picture.PIXELS = pixels;
-    if (std::string error = set.ADD(paths[i], [&](std::FILE* file) { return WRITEPNG(file, picture); });
-        !error.empty())
-      return error;
+    if (!errors[i].empty()) return "cannot write '" + paths[i] + "': " + errors[i];
+    auto write = [&](std::FILE* file) {
+      std::fwrite(files[i].data(), 1, files[i].size(), file);
+      return std::string();
+    };
+    if (std::string error = set.ADD(paths[i], write); !error.empty()) return error;
   }
   if (STOPPED()) return EXPORT_STOPPED;
   return set.COMMIT();

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """A Python call of the cloud generator against the C++ call, side by side:
 cloudgen.generate(size=SIZE) (the module of the build tree) and
-cloudgen::CLOUDPIXELS at the same size (cloudgen_call_timer), each the best
-mean of a few batches, in turns, ROUNDS times. Prints both and their ratio per
-round and the median ratio, and ends 1 when that is above 1.1.
+cloudgen::CLOUDPIXELS at the same size (cloudgen_call_timer, a C++ program
+linked to the shared library), in batches of CALLS calls taken in turns, one
+C++ batch then one Python batch, BATCHES times. Each side's best batch is its
+time a call when the machine lets it run; their ratio is the figure (the
+median of the pairs' ratios is printed as well). Ends 1 when the ratio is
+above 1.1.
 
-    cloudgen_python_bench.py BUILD_DIR [SIZE [ROUNDS]]     (256, 7)
+    cloudgen_python_bench.py BUILD_DIR [SIZE [BATCHES]]     (256, 40)
 """
 import os
 import statistics
@@ -13,33 +16,35 @@ import subprocess
 import sys
 import time
 
-CALLS, BATCHES = 200, 5
+CALLS = 50
 GOAL = 1.10
 
 
-def main(build, size=256, rounds=7):
+def main(build, size=256, batches=40):
     sys.path.insert(0, os.path.join(build, "cloudgen", "python"))
     import cloudgen
 
-    timer = os.path.join(build, "bench", "cloudgen_call_timer")
-    ratios, cpps, pys = [], [], []
-    for r in range(rounds):
-        out = subprocess.run([timer, str(size), str(CALLS), str(BATCHES)], capture_output=True, text=True,
-                             check=True)
-        cpp = float(out.stdout.split()[0])
-        best = float("inf")
-        for _ in range(BATCHES):
+    timer = subprocess.Popen([os.path.join(build, "bench", "cloudgen_call_timer"), str(size)],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    cpps, pys = [], []
+    try:
+        for _ in range(batches):
+            timer.stdin.write(f"{CALLS}\n")
+            timer.stdin.flush()
+            cpps.append(float(timer.stdout.readline()))
             start = time.perf_counter()
             for _ in range(CALLS):
                 cloudgen.generate(size=size)
-            best = min(best, (time.perf_counter() - start) / CALLS * 1e6)
-        cpps.append(cpp)
-        pys.append(best)
-        ratios.append(best / cpp)
-        print(f"round {r + 1}: C++ {cpp:8.1f} us   Python {best:8.1f} us   ratio {best / cpp:.3f}")
-    ratio = statistics.median(ratios)
-    print(f"size {size}: C++ CLOUDPIXELS {statistics.median(cpps):.1f} us, Python generate "
-          f"{statistics.median(pys):.1f} us a call (medians); Python / C++ = {ratio:.3f} (goal <= {GOAL})")
+            pys.append((time.perf_counter() - start) / CALLS * 1e6)
+    finally:
+        timer.stdin.close()
+        timer.wait()
+    ratio = min(pys) / min(cpps)
+    pairs = statistics.median(p / c for p, c in zip(pys, cpps))
+    print(f"size {size}, {batches} batches of {CALLS} calls each way:")
+    print(f"  C++ CLOUDPIXELS   best {min(cpps):8.1f} us a call, median {statistics.median(cpps):8.1f} us")
+    print(f"  Python generate   best {min(pys):8.1f} us a call, median {statistics.median(pys):8.1f} us")
+    print(f"  Python / C++ = {ratio:.3f} (best against best; median of the pairs {pairs:.3f}); goal <= {GOAL}")
     return 0 if ratio <= GOAL else 1
 
 

@@ -1,5 +1,7 @@
 // A preloaded probe for bench/startup_bench: when the program it is loaded
-// into presents its first frame (SDL_GL_SwapWindow returns), it writes the
+// into has presented its first frame and the frame is finished
+// (SDL_GL_SwapWindow returns, then glFinish: the display-free driver's swap
+// does not wait for the drawing, a shown window's does), it writes the
 // monotonic clock in nanoseconds to the file descriptor named by
 // FIRST_FRAME_FD and ends the process at once, so the program's tear-down is
 // not counted. Any program on SDL can be measured the same way.
@@ -17,6 +19,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
   if (real) real(window);
   const char* fd_text = std::getenv("FIRST_FRAME_FD");
   if (!fd_text) return;
+  using Finish = void (*)();
+  if (auto finish = reinterpret_cast<Finish>(SDL_GL_GetProcAddress("glFinish"))) finish();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   char line[32];

@@ -8,8 +8,9 @@
 //    and no two neighbouring rows are alike, so the time must grow with the pixels;
 //  - FreshMemory/side: writing, once, as many bytes of memory fresh from the system
 //    as BITMAPTOREGION must on the checkerboard (its 32-bit copy, 4 bytes a pixel,
-//    and the region, a span of 8 bytes every other pixel). Each first write to a
-//    page is a page fault, which on a virtual machine can cost more than the scan.
+//    and the region, a span of 8 bytes every other pixel), in ordinary pages as
+//    BITMAPTOREGION's own blocks are. Each first write to a page is a page fault,
+//    which on a virtual machine can cost more than the scan.
 // Compare the lines of one run: the machines are shared, so times alone say little.
 #include <benchmark/benchmark.h>
 
@@ -126,15 +127,33 @@ void scan_words(benchmark::State& state, const Words& p) {
   state.counters["runs"] = static_cast<double>(runs);
 }
 
-// The floor: every word read once, row by row from the top, nothing decided.
+// The floor: every word read once, row by row from the top, nothing decided,
+// as fast as plain code reads memory: 16-byte loads ORed into four
+// accumulators, so that neither one chain of additions nor the loop's own
+// steps hold the reads back.
 void plain_read(benchmark::State& state, const Words& p) {
+  using Lanes = std::uint64_t __attribute__((vector_size(16)));
   for (auto _ : state) {
-    std::uint32_t sum = 0;
+    Lanes acc[4] = {};
     for (std::int32_t y = p.side - 1; y >= 0; --y) {
-      const std::uint32_t* row = p.words.data() + static_cast<std::size_t>(y) * p.side;
-      for (std::int32_t x = 0; x < p.side; ++x) sum += row[x];
+      const auto* row = reinterpret_cast<const std::uint8_t*>(p.words.data() + static_cast<std::size_t>(y) * p.side);
+      const std::size_t bytes = static_cast<std::size_t>(p.side) * 4;
+      std::size_t i = 0;
+      for (; i + 64 <= bytes; i += 64)
+        for (int k = 0; k < 4; ++k) {
+          Lanes v;
+          std::memcpy(&v, row + i + 16 * k, 16);
+          acc[k] |= v;
+        }
+      for (; i + 16 <= bytes; i += 16) {
+        Lanes v;
+        std::memcpy(&v, row + i, 16);
+        acc[0] |= v;
+      }
     }
-    benchmark::DoNotOptimize(sum);
+    const Lanes all = acc[0] | acc[1] | acc[2] | acc[3];
+    std::uint64_t folded = all[0] | all[1];
+    benchmark::DoNotOptimize(folded);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
 }

@@ -1,11 +1,14 @@
 // The demo's start-up against a bare SDL program, both as processes started
 // here in turns: the time from starting the process to its first frame shown
-// (its first SDL_GL_SwapWindow returning), on SDL's offscreen driver with an
-// 800 x 600 window. The bare program (bench/bare_gl_window) opens a GL window of
-// the same size, clears and swaps once: the floor any SDL/GL program pays.
+// and finished (its first SDL_GL_SwapWindow returning, then glFinish), on
+// SDL's offscreen driver with an 800 x 600 window. The bare program
+// (bench/bare_gl_window) opens a GL window of the same size, clears and swaps
+// once: the floor any SDL/GL program pays.
 // A preloaded probe (bench/first_frame_probe) reports the moment of the first
 // frame and ends the process, so neither tear-down is counted.
 // Reports the median of each and their ratio (the goal: at most 1.5).
+// CLOUDS_NO_TUNING=1 in the environment starts the demo without its start-up
+// tuning (app/process_tuning.hpp), to see what the tuning buys.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

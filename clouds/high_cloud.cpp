@@ -39,6 +39,8 @@ float RANDOMFLOAT() { return detail::unit_float(generator().next()); }
 
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED) { fixed_seed() = SEED; }
 
+std::uint32_t CLOCKCLOUDSEED() { return fixed_seed() ? *fixed_seed() : platform::GetTickCount(); }
+
 void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
   std::vector<std::uint8_t> PIXELS;
   try {
@@ -46,7 +48,11 @@ void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
   } catch (const std::exception& e) {
     framework::RUNTIME_ERROR(e.what());
   }
-  framework::GENNEWTEXTURE(PARAMS.SIZE, PARAMS.SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
+  UPLOADCLOUDTEXTURE(PARAMS.SIZE, PIXELS, TEXTURE);
+}
+
+void UPLOADCLOUDTEXTURE(std::int32_t SIZE, const std::vector<std::uint8_t>& PIXELS, std::uint32_t& TEXTURE) {
+  framework::GENNEWTEXTURE(SIZE, SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
 }
 
 void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::int32_t G, std::int32_t B,
@@ -65,7 +71,7 @@ void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::i
   PARAMS.G = G;
   PARAMS.B = B;
   PARAMS.MODE = MODE;
-  PARAMS.SEED = fixed_seed() ? *fixed_seed() : platform::GetTickCount();
+  PARAMS.SEED = CLOCKCLOUDSEED();
   MAKECLOUDTEXTURE(PARAMS, TEXTURE);
 }
 

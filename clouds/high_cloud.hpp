@@ -32,6 +32,9 @@ float RANDOMFLOAT();
 // as RANDSEED then RANDOM gives), not from the process-wide one.
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED);
 
+// The seed GENTEXHIGHCLOUD2D takes when called now: the fixed one, else the tick count.
+std::uint32_t CLOCKCLOUDSEED();
+
 // The picture of PARAMS handed to GL as a new repeating RGBA texture
 // (GENNEWTEXTURE: GL_REPEAT, internal format 4, the framework's filters), left
 // bound with GL_TEXTURE_2D enabled. A GL context must be current. Takes what
@@ -40,6 +43,10 @@ void FIXCLOUDSEED(std::optional<std::uint32_t> SEED);
 // so large that the noise leaves 32 bits, ends the program with a run-time
 // error before any texture is made.
 void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
+
+// The upload MAKECLOUDTEXTURE makes, of SIZE x SIZE texels made earlier (on
+// any thread) by CLOUDPIXELS.
+void UPLOADCLOUDTEXTURE(std::int32_t SIZE, const std::vector<std::uint8_t>& PIXELS, std::uint32_t& TEXTURE);
 
 // A new QUALITY x QUALITY RGBA texture (QUALITY 0..767; anything else ends the
 // program with a run-time error before any texture is made). SCALE is the

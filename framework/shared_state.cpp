@@ -7,9 +7,9 @@ namespace framework {
 std::int32_t WIDTH = 0;
 std::int32_t HEIGHT = 0;
 
-CheckedArray<float, 0, 3> AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
-CheckedArray<float, 0, 3> DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-CheckedArray<float, 0, 3> SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-CheckedArray<float, 0, 3> LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
+CheckedArray<float, 0, 3> AMBIENTLIGHT = INITIAL_AMBIENTLIGHT;
+CheckedArray<float, 0, 3> DIFFUSELIGHT = INITIAL_DIFFUSELIGHT;
+CheckedArray<float, 0, 3> SPECULARLIGHT = INITIAL_SPECULARLIGHT;
+CheckedArray<float, 0, 3> LIGHTPOSITION = INITIAL_LIGHTPOSITION;
 
 }  // namespace framework

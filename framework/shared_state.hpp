@@ -19,6 +19,11 @@ extern std::int32_t WIDTH;
 extern std::int32_t HEIGHT;
 
 // ---- light colours and position --------------------------------------------
+// Their values at start (and after RESETSTATE).
+constexpr CheckedArray<float, 0, 3> INITIAL_AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
+constexpr CheckedArray<float, 0, 3> INITIAL_DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
+constexpr CheckedArray<float, 0, 3> INITIAL_SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
+constexpr CheckedArray<float, 0, 3> INITIAL_LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
 extern CheckedArray<float, 0, 3> AMBIENTLIGHT;
 extern CheckedArray<float, 0, 3> DIFFUSELIGHT;
 extern CheckedArray<float, 0, 3> SPECULARLIGHT;

@@ -18,8 +18,8 @@ namespace {
 bool same(const app::PARSEDOPTIONS& a, const app::PARSEDOPTIONS& b) {
   const app::RUNOPTIONS &x = a.OPTIONS, &y = b.OPTIONS;
   return a.EXITCODE == b.EXITCODE && a.OUT == b.OUT && a.ERR == b.ERR && x.ANSWER == y.ANSWER &&
-         x.FRAMES == y.FRAMES && x.SEED == y.SEED && x.VERBOSE == y.VERBOSE && x.SEAMLESS == y.SEAMLESS &&
-         x.EXPORTDIR == y.EXPORTDIR && x.CLOUDSIZE == y.CLOUDSIZE && x.SCREENSHOT == y.SCREENSHOT &&
+         x.FRAMES == y.FRAMES && x.SEED == y.SEED && x.VERBOSE == y.VERBOSE && x.LOOK == y.LOOK &&
+         x.EXPORTDIR == y.EXPORTDIR && x.SCREENSHOT == y.SCREENSHOT &&
          x.HEADLESS == y.HEADLESS && x.SIZEW == y.SIZEW && x.SIZEH == y.SIZEH && x.FPS == y.FPS &&
          x.BENCHMARK == y.BENCHMARK;
 }
@@ -27,7 +27,7 @@ bool same(const app::PARSEDOPTIONS& a, const app::PARSEDOPTIONS& b) {
 void check_run(const app::RUNOPTIONS& o) {
   FUZZ_CHECK(o.ANSWER == 0 || o.ANSWER == platform::IDYES || o.ANSWER == platform::IDNO);
   FUZZ_CHECK(o.FRAMES >= 0 && o.FRAMES <= 2147483647);
-  FUZZ_CHECK(o.CLOUDSIZE >= 2 && o.CLOUDSIZE <= 8192);
+  FUZZ_CHECK(o.LOOK.SIZE >= 2 && o.LOOK.SIZE <= 8192);
   FUZZ_CHECK((o.SIZEW == 0 && o.SIZEH == 0) ||
              (o.SIZEW >= 64 && o.SIZEW <= 8192 && o.SIZEH >= 64 && o.SIZEH <= 8192));
   FUZZ_CHECK(o.BENCHMARK >= 0 && o.BENCHMARK <= 2147483647);
@@ -37,7 +37,8 @@ void check_run(const app::RUNOPTIONS& o) {
   if (!o.EXPORTDIR.empty())
     FUZZ_CHECK(o.ANSWER == 0 && o.FRAMES == 0 && o.SCREENSHOT.empty() && !o.HEADLESS && o.SIZEW == 0 &&
                !o.FPS && o.BENCHMARK == 0);
-  if (o.CLOUDSIZE != 256) FUZZ_CHECK(!o.EXPORTDIR.empty());
+  // The clouds drawn are textures of a power-of-two side.
+  if (o.EXPORTDIR.empty()) FUZZ_CHECK((o.LOOK.SIZE & (o.LOOK.SIZE - 1)) == 0);
 }
 
 }  // namespace

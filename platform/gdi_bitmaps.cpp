@@ -11,7 +11,6 @@
 #include "platform/child_windows.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/gdi_regions.hpp"
-#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace platform {
@@ -253,8 +252,6 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
   bitmap->bits_per_pixel = static_cast<std::uint16_t>(bpp);
   bitmap->stride = static_cast<std::int32_t>(stride);
   bitmap->top_down = h.biHeight < 0;
-  bitmap->pixels.reserve(bytes);
-  detail::advise_huge_pages(bitmap->pixels.data(), bytes);  // before the zeros are written
   bitmap->pixels.assign(bytes, 0);
   // The colour table (or the three masks) follows the header in the same block.
   const auto* after_header = reinterpret_cast<const std::uint8_t*>(info) + h.biSize;

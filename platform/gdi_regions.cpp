@@ -10,7 +10,6 @@
 #include <limits>
 #include <new>
 
-#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace platform {
@@ -200,25 +199,12 @@ std::int32_t complexity(const RegionObject& region) {
 }  // namespace
 
 void SpanList::grow(std::size_t count) {
-  std::size_t capacity = std::max({count, 2 * capacity_, std::size_t{16}});
-  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(RegionSpan) - HUGE_PAGE_BYTES) throw std::bad_alloc();
-  std::size_t bytes = capacity * sizeof(RegionSpan);
-  if (bytes < 2 * HUGE_PAGE_BYTES) {
-    void* grown = std::realloc(data_.get(), bytes);
-    if (!grown) throw std::bad_alloc();
-    (void)data_.release();  // realloc has taken the old block
-    data_.reset(static_cast<RegionSpan*>(grown));
-  } else {
-    // Whole huge pages from the first byte: a region of millions of spans then
-    // costs a few page faults instead of one every 512 spans.
-    bytes = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-    capacity = bytes / sizeof(RegionSpan);
-    auto* grown = static_cast<RegionSpan*>(std::aligned_alloc(HUGE_PAGE_BYTES, bytes));
-    if (!grown) throw std::bad_alloc();
-    advise_huge_pages(grown, bytes);
-    std::copy(data_.get(), data_.get() + size_, grown);
-    data_.reset(grown);
-  }
+  const std::size_t capacity = std::max({count, 2 * capacity_, std::size_t{16}});
+  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(RegionSpan)) throw std::bad_alloc();
+  void* grown = std::realloc(data_.get(), capacity * sizeof(RegionSpan));
+  if (!grown) throw std::bad_alloc();
+  (void)data_.release();  // realloc has taken the old block
+  data_.reset(static_cast<RegionSpan*>(grown));
   capacity_ = capacity;
 }
 

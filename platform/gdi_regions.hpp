@@ -27,9 +27,8 @@ struct RegionSpan {
   bool operator==(const RegionSpan&) const = default;
 };
 
-// A region's spans, band after band. A small list grows with realloc, which can
-// extend a block where it lies; a list of whole pictures' size moves to whole huge
-// pages (see huge_pages.hpp), so that millions of spans cost a few page faults.
+// A region's spans, band after band. The list grows with realloc, which can
+// extend a block where it lies (a large one by remapping, without a copy).
 class SpanList {
  public:
   SpanList() = default;

@@ -40,16 +40,25 @@ MessageQueue::Worth MessageQueue::worth_of(const MSG& msg) {
   }
 }
 
-bool MessageQueue::make_room(Worth incoming) {
+bool MessageQueue::reserved(const MSG& msg) {
+  return msg.message == WM_CLOSE || msg.message == WM_DESTROY || msg.message == WM_QUIT ||
+         msg.message == WM_KILLFOCUS;
+}
+
+bool MessageQueue::make_room(const MSG& msg, Worth incoming) {
   if (items_.size() < MESSAGE_QUEUE_LIMIT) return true;
   if (!replaceable_.empty()) {
     // The oldest move or repeat: a later one of its kind stands for it.
     erase(replaceable_.front());
     return true;
   }
+  // Whatever fills the queue, the requests that end the run or take the keys
+  // away get through: they are few and come once.
+  if (reserved(msg) && items_.size() < MESSAGE_QUEUE_LIMIT + RESERVED_PLACES) return true;
   if (incoming == Worth::vital && !ordinary_.empty()) {
-    // As if the newest press had come when there was no room for it.
-    erase(ordinary_.back());
+    // The oldest press or application message: the newest ones (an Escape
+    // just pressed) are the likeliest still to matter.
+    erase(ordinary_.front());
     return true;
   }
   return false;
@@ -57,7 +66,7 @@ bool MessageQueue::make_room(Worth incoming) {
 
 bool MessageQueue::push_back(const MSG& msg) {
   const Worth worth = worth_of(msg);
-  if (!make_room(worth)) return false;
+  if (!make_room(msg, worth)) return false;
   const iterator it = items_.insert(items_.end(), Entry{msg, worth, {}, {}});
   if (worth == Worth::replaceable) {
     it->listed = replaceable_.insert(replaceable_.end(), it);
@@ -73,7 +82,7 @@ bool MessageQueue::push_back(const MSG& msg) {
 
 bool MessageQueue::push_front(const MSG& msg) {
   const Worth worth = worth_of(msg);
-  if (!make_room(worth)) return false;
+  if (!make_room(msg, worth)) return false;
   const bool was_empty = items_.empty();
   const iterator it = items_.insert(items_.begin(), Entry{msg, worth, {}, {}});
   if (worth == Worth::replaceable) it->listed = replaceable_.insert(replaceable_.begin(), it);

@@ -1,12 +1,15 @@
 // The posted-message queue of the layer's one thread: first in, first out,
-// never longer than MESSAGE_QUEUE_LIMIT. When it is full a new message makes
-// room by pushing out an older one that loses nothing the user cannot repeat:
-// a pointer move (the next move carries the position on) or a key's
-// auto-repeat; releases, close and quit requests and the focus loss are never
-// pushed out. Moves and repeats waiting at the back also merge with a new
-// one of their kind. Every operation is constant time except the searches a
-// caller makes itself. Builds on the Win32 message record only; the message
-// part (messages_sdl.cpp) owns the one instance.
+// never longer than MESSAGE_QUEUE_LIMIT but for a small reserve. When it is
+// full a new message makes room by pushing out an older one that loses
+// nothing the user cannot repeat: a pointer move (the next move carries the
+// position on) or a key's auto-repeat. When none is left, a key or button
+// release pushes out the oldest press or application message; a close,
+// destroy or quit request and the focus loss take one of RESERVED_PLACES
+// places beyond the limit. Releases and those requests are never pushed out.
+// Moves and repeats waiting at the back also merge with a new one of their
+// kind. Every operation is constant time except the searches a caller makes
+// itself. Builds on the Win32 message record only; the message part
+// (messages_sdl.cpp) owns the one instance.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +22,9 @@ namespace platform::detail {
 
 // Win32 refuses posts beyond 10000 messages per queue; ours holds as many.
 inline constexpr std::size_t MESSAGE_QUEUE_LIMIT = 10000;
+// Places beyond the limit kept for the requests that end a run or take the
+// keyboard away (close, destroy, quit, focus loss).
+inline constexpr std::size_t RESERVED_PLACES = 16;
 
 class MessageQueue {
  public:
@@ -26,15 +32,17 @@ class MessageQueue {
   enum class Worth {
     replaceable,  // a pointer move or an auto-repeat: the oldest goes first
     ordinary,     // a press, a character, an application's own message
-    vital,        // a release, close, destroy, quit or focus loss: never lost
+    vital,        // a release, close, destroy, quit or focus loss: never pushed out
   };
   static Worth worth_of(const MSG& msg);
+  // Close, destroy, quit and focus loss: these may use the reserved places.
+  static bool reserved(const MSG& msg);
 
   // Appends (or, for push_front, puts first) a message, making room if the
   // queue is full. False when there was no room: a replaceable or ordinary
-  // message finds none when nothing replaceable is queued, a vital one only
-  // when nothing but vital messages is queued (then the newest ordinary
-  // message has given way to it).
+  // message finds none when nothing replaceable is queued; a release finds
+  // none only when nothing but releases and reserved requests is queued; a
+  // reserved request only when the reserve is used up as well.
   bool push_back(const MSG& msg);
   bool push_front(const MSG& msg);
 
@@ -55,7 +63,7 @@ class MessageQueue {
   bool empty() const { return items_.empty(); }
 
  private:
-  bool make_room(Worth incoming);
+  bool make_room(const MSG& msg, Worth incoming);
   void forget_trailing(iterator it);
 
   Items items_;

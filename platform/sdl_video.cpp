@@ -1,12 +1,12 @@
 // Starting SDL's video for the layer: once, with the hints that let the
 // program's own loop run things, refusing a driver that shows nothing unless
 // it was asked for, with text input on and a lost X connection ending the
-// process. Builds on SDL2.
+// process; and the GL driver, loaded once with the first GL window. Builds on
+// SDL2.
 #include <SDL2/SDL.h>
 
 #include <cstring>
 
-#include "platform/startup_memory.hpp"
 #include "platform/window_table.hpp"
 
 namespace platform::detail {
@@ -35,16 +35,22 @@ bool ensure_sdl_video() {
     // layout), which TranslateMessage hands on as WM_CHAR.
     if (state == 1) SDL_StartTextInput();
     if (state == 1 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_on_display_loss();
-    // SDL unloads the GL driver whenever its last GL window goes, and the
-    // pixel-format probes make and drop windows before the first real one: each
-    // time the whole driver was loaded, relocated and set up again. Holding a
-    // reference for the life of the process loads it once.
-    if (state == 1) {
-      const StartupHeap heap;  // written on the other core meanwhile
-      SDL_GL_LoadLibrary(nullptr);
-    }
   }
   return state == 1;
+}
+
+bool ensure_gl_driver() {
+  // Loaded with the first GL window, not with the video set-up: a message box
+  // or a look at the screen's size needs no driver, and the question at
+  // start-up is shown without waiting for one. SDL unloads the driver
+  // whenever its last GL window goes, and the pixel-format probes make and
+  // drop windows before the first real one: each time the whole driver was
+  // loaded, relocated and set up again. Holding a reference for the life of
+  // the process loads it once.
+  static bool loaded = false;
+  if (!ensure_sdl_video()) return false;
+  if (!loaded) loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  return true;
 }
 
 }  // namespace platform::detail

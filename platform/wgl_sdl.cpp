@@ -75,7 +75,7 @@ bool driver_offers(const GlFormat& f) {
   auto it = known.find(key);
   if (it != known.end()) return it->second;
   bool ok = false;
-  if (detail::ensure_sdl_video()) {
+  if (detail::ensure_gl_driver()) {
     detail::apply_gl_format(f);
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (probe) {

@@ -161,7 +161,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
     record->x = x == CW_USEDEFAULT ? 0 : x;
     record->y = y == CW_USEDEFAULT ? 0 : y;
   } else {
-    if (!detail::ensure_sdl_video()) return 0;
+    if (!detail::ensure_gl_driver()) return 0;
     record->menu = menu_or_id;
     // A pop-up window's default position is the screen's top-left corner;
     // other windows are placed by the system. A default x makes y unused.

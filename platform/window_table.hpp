@@ -105,6 +105,8 @@ WindowClass* find_class(std::string_view name);
 // Starts SDL's video and event subsystems once; false if no video driver
 // works (sdl_video.cpp).
 bool ensure_sdl_video();
+// The same, and the GL driver loaded and held for the life of the process.
+bool ensure_gl_driver();
 // From now on a lost X connection ends the process at once with exit code 1 and
 // "the display connection was lost" on stderr (display_loss_x11.cpp).
 void end_on_display_loss();

@@ -11,6 +11,7 @@
 #include "app/app_state.hpp"
 #include "app/entry.hpp"
 #include "app/frame.hpp"
+#include "app/state_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
 
@@ -22,6 +23,7 @@ class FrameTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
+    app::RESETSTATE();
     // The entry's start-up, with three stand-in cloud textures.
     app::SETUPGL();
     glEnable(GL_TEXTURE_2D);
@@ -30,14 +32,6 @@ class FrameTest : public testsupport::GlTest {
       glGenTextures(1, &t);
       app::TEXCLOUD[i] = t;
     }
-    app::TIME = 0.0f;
-    app::SELTYPE = 0;
-    app::SELMODE = 1;
-    app::SELVOLUME = 2.5f;
-    for (auto& t : app::TIMER) t = 0;
-    for (auto& k : framework::SETKEY) k = 0;
-    framework::XROT = framework::YROT = framework::DEPTH = 0.0f;
-    framework::MSPEED = 0;
   }
 
   // The picture's colour at a point above the scene and below the clouds

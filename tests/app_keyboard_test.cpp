@@ -13,6 +13,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/state_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -27,11 +28,7 @@ class KeyboardTest : public ::testing::Test {
   void SetUp() override {
     // A real window, so the default path of the window procedure has one.
     testsupport::ensure_gl_context();
-    for (auto& k : framework::SETKEY) k = 0;
-    for (auto& t : app::TIMER) t = 0;
-    app::SELTYPE = 0;
-    app::SELMODE = 1;
-    app::SELVOLUME = 2.5f;
+    app::RESETSTATE();
   }
   void TearDown() override { hold(""); }
 

@@ -11,6 +11,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/sky.hpp"
+#include "app/state_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -24,9 +25,7 @@ class NewSkyTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    for (auto& k : framework::SETKEY) k = 0;
-    app::NEWSKYTIMER = 0;
-    app::SKY = app::SKYSETTINGS{};
+    app::RESETSTATE();
     app::MAKESKY();  // the clock-seeded start-up clouds, as without options
   }
   void TearDown() override { key(false); }

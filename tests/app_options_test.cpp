@@ -4,7 +4,10 @@
 // message of a machine with no display in the same table.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ TEST(Options, NoOptionAsksAndRunsUntilEscape) {
   EXPECT_EQ(p.OPTIONS.ANSWER, 0);
   EXPECT_EQ(p.OPTIONS.FRAMES, 0);
   EXPECT_FALSE(p.OPTIONS.SEED.has_value());
-  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
+  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.LOOK.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
   EXPECT_TRUE(p.OPTIONS.EXPORTDIR.empty() && p.OPTIONS.SCREENSHOT.empty());
   EXPECT_EQ(p.OPTIONS.SIZEW, 0);
   EXPECT_TRUE(p.OUT.empty() && p.ERR.empty());
@@ -49,6 +52,50 @@ TEST(Options, AnyArgumentVectorIsTaken) {
   EXPECT_EQ(parse({"--"}).EXITCODE, -1);
 }
 
+TEST(Options, LookAndStartOptionsReachTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const app::RUNOPTIONS&)> holds;
+  };
+  using O = app::RUNOPTIONS;
+  const Case cases[] = {
+      {{"--roughness", "12.5"}, [](const O& o) { return o.LOOK.ROUGHNESS == 12.5f && !o.LOOK.CURVE; }},
+      {{"--roughness", "0"}, [](const O& o) { return o.LOOK.ROUGHNESS == 0.0f; }},
+      // Either value of the cover curve turns it on; the other keeps its default.
+      {{"--coverage", "0.25"},
+       [](const O& o) { return o.LOOK.CURVE && o.LOOK.COVERAGE == 0.25f && o.LOOK.SHARPNESS == 0.96f; }},
+      {{"--sharpness", "1e-1"},
+       [](const O& o) { return o.LOOK.CURVE && o.LOOK.COVERAGE == 0.5f && o.LOOK.SHARPNESS == 0.1f; }},
+      {{"--cloud-color", "Ff8000"}, [](const O& o) { return o.LOOK.R == 255 && o.LOOK.G == 128 && o.LOOK.B == 0; }},
+      {{"--cloud-size", "2048"}, [](const O& o) { return o.LOOK.SIZE == 2048; }},
+      {{"--export-clouds", "d", "--cloud-size", "300", "--straight-alpha"},
+       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT; }},
+      {{"--png-level", "0"}, [](const O& o) { return o.PNGLEVEL == 0; }},
+      {{"--cloud-seeds", "1,0,4294967295"},
+       [](const O& o) { return o.CLOUDSEEDS == std::array<std::uint32_t, 3>{1, 0, 4294967295u}; }},
+      {{"--blend", "4", "--texture", "0", "--thickness", "0.75"},
+       [](const O& o) { return o.BLEND == 4 && o.TEXTURE == 0 && o.THICKNESS == 0.75f; }},
+      {{"--view-angles=-12.5,7", "--depth=-3.25", "--cloud-clock=-0.0025"},
+       [](const O& o) {
+         return o.VIEWANGLES == std::pair{-12.5f, 7.0f} && o.DEPTH == -3.25f && o.CLOCK == -0.0025f;
+       }},
+      // Without any of them the run is the classic one.
+      {{},
+       [](const O& o) {
+         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && o.PNGLEVEL == -1 && !o.CLOUDSEEDS && !o.BLEND &&
+                !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const app::PARSEDOPTIONS p = parse(c.args);
+    ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
+    EXPECT_TRUE(c.holds(p.OPTIONS));
+  }
+}
+
 TEST(Options, ValuesReachTheRun) {
   const app::PARSEDOPTIONS p =
       parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768", "--screenshot", "a.png",
@@ -61,14 +108,14 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(p.OPTIONS.SIZEW, 1024);
   EXPECT_EQ(p.OPTIONS.SIZEH, 768);
   EXPECT_EQ(p.OPTIONS.SCREENSHOT, "a.png");
-  EXPECT_TRUE(p.OPTIONS.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
+  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
 
   const app::PARSEDOPTIONS e = parse({"--export-clouds", "out", "--cloud-size", "2", "--seed", "0"});
   ASSERT_EQ(e.EXITCODE, -1) << e.ERR;
   EXPECT_EQ(e.OPTIONS.EXPORTDIR, "out");
-  EXPECT_EQ(e.OPTIONS.CLOUDSIZE, 2);
+  EXPECT_EQ(e.OPTIONS.LOOK.SIZE, 2);
   EXPECT_EQ(e.OPTIONS.SEED, 0u);
-  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.CLOUDSIZE, 256);
+  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.LOOK.SIZE, 256);
 
   // A benchmark is a headless run of that many frames; "010" is ten.
   const app::PARSEDOPTIONS b = parse({"--benchmark", "010"});
@@ -111,7 +158,28 @@ const std::vector<Case>& cases() {
       {"--benchmark 0", {"--benchmark", "0"}, 2, "err", {"--benchmark"}},
       {"windowed and full screen", {"--windowed", "--fullscreen"}, 2, "err", {"--windowed", "--fullscreen"}},
       {"headless and full screen", {"--headless", "--fullscreen"}, 2, "err", {"--headless"}},
-      {"cloud size without export", {"--cloud-size", "64"}, 2, "err", {"--cloud-size", "--export-clouds"}},
+      {"drawn cloud size not a power of two", {"--cloud-size", "96"}, 2, "err", {"--cloud-size", "power of two"}},
+      {"roughness out of range", {"--roughness", "64.5"}, 2, "err", {"--roughness", "0 to 64"}},
+      {"coverage out of range", {"--coverage", "1.2"}, 2, "err", {"--coverage", "0 to 1"}},
+      {"sharpness not a number", {"--sharpness", "soft"}, 2, "err", {"--sharpness", "soft"}},
+      {"sharpness infinite", {"--sharpness", "inf"}, 2, "err", {"--sharpness"}},
+      {"colour not hex", {"--cloud-color", "12345G"}, 2, "err", {"--cloud-color", "RRGGBB"}},
+      {"colour too short", {"--cloud-color", "fff"}, 2, "err", {"--cloud-color"}},
+      {"png level out of range", {"--png-level", "10"}, 2, "err", {"--png-level", "0 to 9"}},
+      {"blend out of range", {"--blend", "5"}, 2, "err", {"--blend", "0 to 4"}},
+      {"texture out of range", {"--texture", "3"}, 2, "err", {"--texture", "0 to 2"}},
+      {"thickness out of range", {"--thickness", "4.25"}, 2, "err", {"--thickness", "0.5 to 4"}},
+      {"view angles without a comma", {"--view-angles", "10"}, 2, "err", {"--view-angles", "X,Y"}},
+      {"cloud clock of -1", {"--cloud-clock=-1"}, 2, "err", {"--cloud-clock", "above -1"}},
+      {"two seeds for the clouds", {"--seed", "1", "--cloud-seeds", "1,2,3"}, 2, "err", {"--seed"}},
+      {"cloud seeds not three", {"--cloud-seeds", "1,2"}, 2, "err", {"--cloud-seeds"}},
+      {"straight alpha without export", {"--straight-alpha"}, 2, "err", {"--straight-alpha", "--export-clouds"}},
+      {"export with a start state", {"--export-clouds", "{dir}", "--blend", "1"}, 2, "err", {"--blend"}},
+      {"recipe of a missing file", {"--recipe", "{dir}/none.png"}, 2, "err",
+       {"--recipe", "{dir}/none.png", "No such file"}},
+      {"recipe of a file that is not a PNG", {"--recipe", "{file}"}, 2, "err", {"--recipe", "not a PNG file"}},
+      {"recipe of a PNG without one", {"--recipe={src}/docs/screenshot.png"}, 2, "err",
+       {"--recipe", "holds no clouds-recipe"}},
       {"export with a window option", {"--export-clouds", "{dir}", "--frames", "3"}, 2, "err",
        {"--export-clouds", "--frames"}},
       {"empty export folder", {"--export-clouds", ""}, 2, "err", {"--export-clouds"}},
@@ -147,7 +215,8 @@ const std::vector<Case>& cases() {
 
 std::string filled(std::string text, const testsupport::TempDir& dir) {
   for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.path()},
-                                   std::pair<std::string, std::string>{"{file}", dir / "plain"}}) {
+                                   std::pair<std::string, std::string>{"{file}", dir / "plain"},
+                                   std::pair<std::string, std::string>{"{src}", CLOUDS_SOURCE_DIR}}) {
     for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   }
   return text;

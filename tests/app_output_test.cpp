@@ -330,6 +330,30 @@ TEST(Signals, EachStopSignalEndsTheRunWithTheScreenshot) {
   }
 }
 
+// The signal mask named FIELD ("SigIgn", "SigCgt") of process PID.
+std::uint64_t signal_mask(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+  return 0;
+}
+
+// A SIGHUP the caller ignores (nohup) stays ignored; otherwise it is caught.
+TEST(Signals, AnIgnoredHangupStaysIgnored) {
+  for (const bool nohup : {true, false}) {
+    SCOPED_TRACE(nohup ? "under nohup" : "plain");
+    testsupport::ChildSetup setup;
+    if (nohup) setup.ignored = {SIGHUP};
+    testsupport::Program run({"--headless", "--verbose"}, testsupport::no_display(), setup);
+    ASSERT_TRUE(run.wait_for_output("first frame shown", 120s)) << run.err();
+    const std::uint64_t bit = 1ull << (SIGHUP - 1);
+    EXPECT_EQ((signal_mask(run.pid(), "SigIgn") & bit) != 0, nohup);
+    EXPECT_EQ((signal_mask(run.pid(), "SigCgt") & bit) != 0, !nohup);
+    kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait_exit(120s), 0) << run.err();
+  }
+}
+
 // A benchmark cut short says how many frames it drew, their rate, and that
 // it was interrupted.
 TEST(Signals, AnInterruptedBenchmarkCountsTheFramesDrawn) {

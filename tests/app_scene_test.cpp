@@ -22,6 +22,7 @@
 #include "framework/window/framework_state.hpp"
 #include "support/feedback.hpp"
 #include "support/gl_context.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -99,9 +100,8 @@ TEST_F(SceneTest, CreateListLoadsFourPicturesAndThreeClouds) {
 }
 
 TEST_F(SceneTest, MissingPicturesLeaveSlotsWithoutImages) {
-  const auto empty = std::filesystem::temp_directory_path() / "clouds_no_pictures";
-  std::filesystem::create_directories(empty);
-  in_directory(empty, [] { app::OPENGL_TEXTURE(); });
+  const testsupport::TempDir empty;
+  in_directory(empty.path(), [] { app::OPENGL_TEXTURE(); });
   for (int slot = 0; slot <= 3; ++slot) {
     ASSERT_NE(framework::TEXTUREID2[slot], 0u);
     EXPECT_EQ(level0_width(framework::TEXTUREID2[slot]), 0) << "slot " << slot;
@@ -214,11 +214,14 @@ TEST_F(SceneTest, FloorCornersAndTextureCoordinates) {
   }
 }
 
-// The scene's boxes at SIZE 1.5 in table order: translation, two corners.
-struct BoxSpec {
-  float x, y, z, x1, y1, z1, x2, y2, z2;
+// The scene's boxes in table order, in units of SIZE: where each box is moved
+// to, and its two opposite corners around that point.
+struct BoxPlacement {
+  float x, y, z;     // the translation
+  float x1, y1, z1;  // the low corner
+  float x2, y2, z2;  // the high corner
 };
-const BoxSpec kBoxes[24] = {
+const BoxPlacement kBoxPlacements[24] = {
     {0, 0, 0, -3, 0, -3, 3, 0.5f, 3},
     {0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
     {0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
@@ -245,7 +248,7 @@ const BoxSpec kBoxes[24] = {
     {6.3f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
 };
 
-Bounds box_bounds(const BoxSpec& b, double s) {
+Bounds box_bounds(const BoxPlacement& b, double s) {
   Bounds r;
   r.lo[0] = (b.x + b.x1) * s, r.lo[1] = (b.y + b.y1) * s, r.lo[2] = (b.z + b.z1) * s;
   r.hi[0] = (b.x + b.x2) * s, r.hi[1] = (b.y + b.y2) * s, r.hi[2] = (b.z + b.z2) * s;
@@ -269,7 +272,7 @@ TEST_F(SceneTest, BoxesInTableOrderThenTeapot) {
     Bounds p;
     p.add(polys[i]);
     int k = box;
-    while (k < 24 && !p.inside(box_bounds(kBoxes[k], 1.5), kEps)) ++k;
+    while (k < 24 && !p.inside(box_bounds(kBoxPlacements[k], 1.5), kEps)) ++k;
     if (k == 24) break;  // not a box: the teapot begins
     box = k;
     ++polygons_per_box[static_cast<std::size_t>(k)];
@@ -280,7 +283,7 @@ TEST_F(SceneTest, BoxesInTableOrderThenTeapot) {
   for (int k = 0; k < 24; ++k) {
     SCOPED_TRACE(testing::Message() << "box " << k + 1);
     EXPECT_GT(polygons_per_box[static_cast<std::size_t>(k)], 0);
-    const Bounds want = box_bounds(kBoxes[k], 1.5);
+    const Bounds want = box_bounds(kBoxPlacements[k], 1.5);
     for (int a = 0; a < 3; ++a) {
       EXPECT_NEAR(drawn[static_cast<std::size_t>(k)].lo[a], want.lo[a], kEps) << "axis " << a;
       EXPECT_NEAR(drawn[static_cast<std::size_t>(k)].hi[a], want.hi[a], kEps) << "axis " << a;

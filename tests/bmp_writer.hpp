@@ -112,11 +112,19 @@ inline void write_file(const std::string& path, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh directory for one test program's files.
+// A fresh directory for one test program's files, removed with everything in
+// it when the program ends.
 inline std::string temp_dir(const char* name) {
+  static struct Made {
+    std::vector<std::filesystem::path> dirs;
+    ~Made() {
+      std::error_code ec;
+      for (const auto& dir : dirs) std::filesystem::remove_all(dir, ec);
+    }
+  } made;
   const auto dir = std::filesystem::temp_directory_path() / (std::string("clouds-") + name + "-" +
                                                              std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  if (std::filesystem::create_directories(dir)) made.dirs.push_back(dir);
   return dir.string();
 }
 

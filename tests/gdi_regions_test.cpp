@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/gdi_regions.hpp"
-#include "platform/huge_pages.hpp"
 #include "platform/win32.hpp"
 
 namespace {
@@ -257,11 +256,11 @@ TEST(Regions, CoordinatesAtTheEndsOfTheRange) {
   p::DeleteObject(b);
 }
 
-// A span list grows past the size where it moves to whole huge pages, keeping
-// what it holds through every growth, copy and move.
+// A span list grows from a small block to one the allocator maps on its own,
+// keeping what it holds through every growth, copy and move.
 TEST(Regions, SpanListKeepsItsSpansAsItGrows) {
   p::detail::SpanList list;
-  const std::size_t count = 3 * p::detail::HUGE_PAGE_BYTES / sizeof(p::detail::RegionSpan) + 5;
+  const std::size_t count = (std::size_t{6} << 20) / sizeof(p::detail::RegionSpan) + 5;
   for (std::size_t i = 0; i < count; ++i) {
     const auto v = static_cast<std::int32_t>(i);
     if (i % 2)

@@ -20,6 +20,7 @@
 #include "app/app_state.hpp"
 #include "app/entry.hpp"
 #include "app/scene.hpp"
+#include "app/state_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "framework/window/window_procedure.hpp"
@@ -75,12 +76,7 @@ class DemoLoop : public ::testing::Test {
     app::OPENGL_CREATELIST();
   }
   void SetUp() override {
-    for (auto& k : SETKEY) k = 0;
-    for (auto& t : app::TIMER) t = 0;
-    app::SELTYPE = 0;
-    app::SELMODE = 1;
-    app::SELVOLUME = 2.5f;
-    XROT = YROT = DEPTH = 0.0f;
+    app::RESETSTATE();
     ASSERT_TRUE(ACTIVE);
     // Whatever showing the window left waiting goes first.
     p::MSG waiting{};

@@ -245,7 +245,8 @@ TEST_F(MessageQueue, QueueIsBounded) {
 
 // A flood of input fills the queue past its bound: the release and the close
 // request that follow must still arrive, in order, and the queue never holds
-// more than its bound. Moves alternate with presses so that none merge.
+// more than its bound and its one reserved place used. Moves alternate with
+// presses so that none merge.
 TEST_F(MessageQueue, FullQueueMakesRoomForReleasesAndTheCloseRequest) {
   const std::size_t limit = detail::MESSAGE_QUEUE_LIMIT;
   std::size_t most = 0;
@@ -271,11 +272,12 @@ TEST_F(MessageQueue, FullQueueMakesRoomForReleasesAndTheCloseRequest) {
   ASSERT_EQ(SDL_PushEvent(&close), 1);
   push_motion(9, 9);  // nothing left to push out: the newest move is lost
   pump_sdl();
-  EXPECT_EQ(most, limit);
+  // The releases took the places of the two oldest presses, the close request
+  // one of the places kept beyond the bound.
+  EXPECT_EQ(most, limit + 1);
 
   const std::vector<MSG> got = take_all();
-  ASSERT_EQ(got.size(), limit);
-  ASSERT_GE(got.size(), 3u);
+  ASSERT_EQ(got.size(), limit + 1);
   const MSG* tail = &got[got.size() - 3];
   EXPECT_EQ(tail[0].message, WM_KEYUP);
   EXPECT_EQ(tail[0].wParam, 'S');
@@ -285,13 +287,12 @@ TEST_F(MessageQueue, FullQueueMakesRoomForReleasesAndTheCloseRequest) {
   // Every move gave way to the presses behind it; the presses kept their order.
   for (std::size_t i = 0; i + 3 < got.size(); ++i) {
     ASSERT_EQ(got[i].message, WM_KEYDOWN) << i;
-    ASSERT_EQ(got[i].wParam, "ASZX"[i % 4]) << i;
+    ASSERT_EQ(got[i].wParam, "ASZX"[(i + 2) % 4]) << i;
   }
 }
 
 // With room to spare nothing is pushed out; once full, the oldest move or
-// repeat goes first, and a queue of nothing but presses refuses another press
-// while a release still pushes out the newest press.
+// repeat goes first, and a queue of nothing but presses refuses another press.
 TEST_F(MessageQueue, FullQueuePushesOutTheOldestMoveOrRepeatFirst) {
   const std::size_t limit = detail::MESSAGE_QUEUE_LIMIT;
   ASSERT_TRUE(PostMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1)));
@@ -303,19 +304,70 @@ TEST_F(MessageQueue, FullQueuePushesOutTheOldestMoveOrRepeatFirst) {
   EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));         // then nothing is left to go
   EXPECT_FALSE(PostMessageA(hwnd, WM_MOUSEMOVE, 0, 0));
   EXPECT_EQ(detail::queued_messages(), limit);
-  EXPECT_TRUE(PostMessageA(hwnd, WM_KEYUP, 'A', 0));  // the newest press gives way
-  EXPECT_EQ(detail::queued_messages(), limit);
   const std::vector<MSG> got = take_all();
   ASSERT_EQ(got.size(), limit);
   EXPECT_EQ(got.front().message, WM_USER);
   EXPECT_EQ(got.front().wParam, 2);
-  EXPECT_EQ(got[got.size() - 2].wParam, limit);
-  EXPECT_EQ(got.back().message, WM_KEYUP);
+  EXPECT_EQ(got.back().wParam, limit + 1);
+}
 
-  // Only vital messages queued: even a vital one finds no room.
+// What a full queue keeps when nothing replaceable is left to push out: each
+// row fills it with FILL (the last of them LAST when given), then posts
+// INCOMING and says whether it gets in and which message went for it.
+struct FullQueueCase {
+  const char* what;
+  UINT fill;
+  UINT last;  // 0: the last is one more FILL
+  UINT incoming;
+  bool taken;
+  std::size_t gone;  // index among the FILL messages of the one pushed out; NONE for none
+};
+constexpr std::size_t NONE = ~std::size_t{0};
+
+TEST_F(MessageQueue, FullQueueKeepsReleasesAndRequestsThatEndTheRun) {
+  const std::size_t limit = detail::MESSAGE_QUEUE_LIMIT;
+  const FullQueueCase cases[] = {
+      {"close after releases", WM_KEYUP, 0, WM_CLOSE, true, NONE},
+      {"focus loss after releases", WM_KEYUP, 0, WM_KILLFOCUS, true, NONE},
+      {"destroy after presses", WM_KEYDOWN, 0, WM_DESTROY, true, NONE},
+      {"release after releases", WM_KEYUP, 0, WM_KEYUP, false, NONE},
+      {"press after presses", WM_KEYDOWN, 0, WM_KEYDOWN, false, NONE},
+      {"release after presses and Escape's", WM_KEYDOWN, WM_KEYDOWN, WM_KEYUP, true, 0},
+      {"button release after application messages", WM_USER, 0, WM_LBUTTONUP, true, 0},
+  };
+  for (const FullQueueCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t i = 0; i + 1 < limit; ++i) ASSERT_TRUE(PostMessageA(hwnd, c.fill, 'A', static_cast<LPARAM>(i)));
+    const WPARAM last_key = c.last ? VK_ESCAPE : 'A';
+    ASSERT_TRUE(PostMessageA(hwnd, c.last ? c.last : c.fill, last_key, static_cast<LPARAM>(limit - 1)));
+    ASSERT_EQ(detail::queued_messages(), limit);
+    EXPECT_EQ(PostMessageA(hwnd, c.incoming, 'A', static_cast<LPARAM>(limit)) != 0, c.taken);
+
+    const std::vector<MSG> got = take_all();
+    const std::size_t kept = limit - (c.gone == NONE ? 0 : 1);
+    ASSERT_EQ(got.size(), kept + (c.taken ? 1 : 0));
+    // The FILL messages in order, less the one pushed out, and the last one
+    // (Escape's press where given) always among them.
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < kept; ++i, ++expected) {
+      if (expected == c.gone) ++expected;
+      ASSERT_EQ(got[i].lParam, static_cast<LPARAM>(expected)) << i;
+    }
+    EXPECT_EQ(got[kept - 1].wParam, last_key);
+    if (c.taken) {
+      EXPECT_EQ(got.back().message, c.incoming);
+    }
+  }
+}
+
+// The reserve beyond the limit is bounded too: requests to close fill it, and
+// then even one of them finds no room.
+TEST_F(MessageQueue, ReserveForRequestsIsBounded) {
+  const std::size_t limit = detail::MESSAGE_QUEUE_LIMIT;
   for (std::size_t i = 0; i < limit; ++i) ASSERT_TRUE(PostMessageA(hwnd, WM_KEYUP, 'A', 0));
+  for (std::size_t i = 0; i < detail::RESERVED_PLACES; ++i) ASSERT_TRUE(PostMessageA(hwnd, WM_CLOSE, 0, 0)) << i;
   EXPECT_FALSE(PostMessageA(hwnd, WM_CLOSE, 0, 0));
-  EXPECT_EQ(detail::queued_messages(), limit);
+  EXPECT_EQ(detail::queued_messages(), limit + detail::RESERVED_PLACES);
   take_all();
 }
 

@@ -8,7 +8,6 @@
 // it reaches, the largest noise it can draw) is made once before the level, so
 // the inner loops only draw, add, clamp and store. The mode and the kind of
 // noise are template arguments for the same reason.
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -47,26 +46,6 @@ std::int32_t checked_add(std::int32_t a, std::int32_t b) {
   std::int32_t r;
   if (__builtin_add_overflow(a, b, &r)) refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: noise value outside the 32-bit range");
   return r;
-}
-
-// A zeroed byte buffer of N bytes. A big one is first marked for transparent
-// huge pages: every fresh 4 KiB page costs a fault on its first touch, and on a
-// virtual machine a fault is dear (tens of microseconds on ours, where the
-// faults of a 4096 picture's buffers took longer than all its arithmetic); one
-// 2 MiB page costs one fault for 512 of them. Only a hint: where the system
-// ignores it, nothing changes.
-std::vector<std::uint8_t> zeroed_bytes(std::size_t n) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(n);
-  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-  if (n >= 2 * HUGE_PAGE) {
-    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t begin = (at + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t end = (at + n) & ~(HUGE_PAGE - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-  bytes.resize(n);
-  return bytes;
 }
 
 // Each height's texel: red, green, blue, alpha.
@@ -497,24 +476,78 @@ void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texe
   }
 }
 
-// Each height's whole texel: the ramp from black at height 0 to (R, G, B) at
-// MAX_VAL - 1, each channel rounded toward black, and the height as alpha.
+// The smallest wrapped picture whose heights take the open picture's
+// distribution: below it the open picture is mostly its empty first rows.
+constexpr std::int32_t MATCHED_FROM = 32;
+
+// The open layout's heights from the seed: the four corners, drawn in this
+// order, then the levels.
+void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P) {
+  Pcg32 rng(P.SEED);
+  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
+  grid.row(0)[0] = seed_value();
+  grid.row(0)[P.SIZE] = seed_value();
+  grid.row(P.SIZE)[P.SIZE] = seed_value();
+  grid.row(P.SIZE)[0] = seed_value();
+  grow_open(grid, P, rng);
+}
+
+// How many texels of the picture's square have each height.
+using HeightCounts = std::array<std::uint64_t, MAX_VAL>;
+HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
+  HeightCounts counts{};
+  for (std::int32_t i = 0; i < size; ++i) {
+    const std::uint8_t* row = grid.row(i);
+    for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
+  }
+  return counts;
+}
+
+// Each height of a picture counted in FROM to the height of the same rank in a
+// picture counted in TO (both of the same number of texels): the middle rank of
+// the texels at height h goes to the height that holds that rank in TO. The
+// map never reverses two heights, so neighbours stay in order and a picture
+// that tiles still tiles.
+std::array<std::uint8_t, MAX_VAL> distribution_map(const HeightCounts& from, const HeightCounts& to) {
+  std::array<std::uint8_t, MAX_VAL> map{};
+  std::uint64_t below_from = 0, below_to = 0;
+  std::int32_t k = 0;
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) {
+    // Twice the middle rank, to stay in whole numbers.
+    const std::uint64_t middle2 = 2 * below_from + from[h];
+    while (k < MAX_VAL - 1 && 2 * (below_to + to[k]) <= middle2) below_to += to[k++];
+    map[h] = static_cast<std::uint8_t>(k);
+    below_from += from[h];
+  }
+  return map;
+}
+
+// Each density's whole texel: the ramp from black at 0 to (R, G, B) at
+// MAX_VAL - 1, each channel rounded toward black (or, for straight alpha, the
+// full colour throughout), and the density as alpha.
 TexelTable texel_table(const CLOUDPARAMS& P) {
   TexelTable texel{};
-  for (std::int32_t h = 0; h < MAX_VAL; ++h)
-    texel[h] = {static_cast<std::uint8_t>(P.R * h / (MAX_VAL - 1)), static_cast<std::uint8_t>(P.G * h / (MAX_VAL - 1)),
-                static_cast<std::uint8_t>(P.B * h / (MAX_VAL - 1)), static_cast<std::uint8_t>(h)};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) {
+    const std::int32_t along = P.STRAIGHT ? MAX_VAL - 1 : h;
+    texel[h] = {static_cast<std::uint8_t>(P.R * along / (MAX_VAL - 1)),
+                static_cast<std::uint8_t>(P.G * along / (MAX_VAL - 1)),
+                static_cast<std::uint8_t>(P.B * along / (MAX_VAL - 1)), static_cast<std::uint8_t>(h)};
+  }
   return texel;
 }
 
 bool is_colour(std::int32_t c) { return c >= 0 && c <= 255; }
 
-// The checks that the classic entry makes too: the picture's size, the colour.
+// The checks that the classic entry makes too: the picture's size, the
+// colour, the cover curve.
 void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
   if (P.SIZE < min_size || P.SIZE > MAX_CLOUD_SIZE)
     refuse(CLOUDGEN_BAD_SIZE, "CLOUDPIXELS: SIZE %d outside %d..%d", P.SIZE, min_size, MAX_CLOUD_SIZE);
   if (!is_colour(P.R) || !is_colour(P.G) || !is_colour(P.B))
     refuse(CLOUDGEN_BAD_COLOUR, "CLOUDPIXELS: colour (%d, %d, %d) outside 0..255", P.R, P.G, P.B);
+  if (P.CURVE && !(P.COVERAGE >= 0.0f && P.COVERAGE <= 1.0f && P.SHARPNESS >= 0.0f && P.SHARPNESS <= 1.0f))
+    refuse(CLOUDGEN_BAD_CURVE, "CLOUDPIXELS: COVERAGE %g or SHARPNESS %g outside 0..1",
+           static_cast<double>(P.COVERAGE), static_cast<double>(P.SHARPNESS));
 }
 
 // The picture into PIXELS, SIZE * SIZE * 4 zeroed bytes.
@@ -522,32 +555,54 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS) {
   const std::int32_t SIZE = PARAMS.SIZE;
   if (SIZE == 0) return;
   const TexelTable TEXEL = texel_table(PARAMS);
-  Pcg32 rng(PARAMS.SEED);
-  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
+  // Each height's density, then its texel.
+  std::array<std::uint8_t, MAX_VAL> DENSITY{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h)
+    DENSITY[h] = PARAMS.CURVE ? COVERDENSITY(h, PARAMS.COVERAGE, PARAMS.SHARPNESS) : static_cast<std::uint8_t>(h);
+  auto texels_of = [&](const std::array<std::uint8_t, MAX_VAL>& height_map) {
+    TexelTable by_height{};
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) by_height[h] = TEXEL[DENSITY[height_map[h]]];
+    return by_height;
+  };
+  std::array<std::uint8_t, MAX_VAL> SAME{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) SAME[h] = static_cast<std::uint8_t>(h);
   if (PARAMS.SEAMLESS) {
+    Pcg32 rng(PARAMS.SEED);
     HeightGrid grid(PIXELS, SIZE, SIZE);
     std::vector<WrapAxis> levels = wrap_levels(SIZE);
     const std::int32_t origin = wrapped_origin(levels);
     store_from(levels, origin, SIZE);
     const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
-    grid.row(corner)[corner] = seed_value();
+    grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
     grow_wrapped(grid, PARAMS, levels, rng);
-    colour_in_place(grid, SIZE, TEXEL, PIXELS);
+    if (SIZE < MATCHED_FROM) {
+      colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
+      return;
+    }
+    // The open picture of the same seed, only for its heights' distribution.
+    const std::int32_t open_columns = open_width(SIZE);
+    std::vector<std::uint8_t> open = zeroed_bytes(static_cast<std::size_t>(SIZE + 1) * open_columns);
+    HeightGrid open_grid(open, SIZE + 1, open_columns);
+    grow_open_heights(open_grid, PARAMS);
+    colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
+                    PIXELS);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
-    // The four corners, drawn in this order.
-    grid.row(0)[0] = seed_value();
-    grid.row(0)[SIZE] = seed_value();
-    grid.row(SIZE)[SIZE] = seed_value();
-    grid.row(SIZE)[0] = seed_value();
-    grow_open(grid, PARAMS, rng);
-    colour_in_place(grid, SIZE, TEXEL, PIXELS);
+    grow_open_heights(grid, PARAMS);
+    colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
   }
 }
 
 std::size_t picture_bytes(std::int32_t size) { return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4; }
 
 }  // namespace
+
+std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS) {
+  const double v = H + 1 - 256.0 * (1.0 - static_cast<double>(COVERAGE));
+  if (v <= 0) return 0;
+  const double density = std::nearbyint(255.0 * (1.0 - std::pow(static_cast<double>(SHARPNESS), v)));
+  return static_cast<std::uint8_t>(std::clamp(density, 1.0, 255.0));
+}
 
 CLOUDERROR::CLOUDERROR(int code, const std::string& what) : std::invalid_argument(what), code_(code) {}
 CLOUDERROR::~CLOUDERROR() = default;
@@ -557,6 +612,8 @@ int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
   if (P.MODE < 0 || P.MODE > 2) return CLOUDGEN_BAD_MODE;
   if (!is_colour(P.R) || !is_colour(P.G) || !is_colour(P.B)) return CLOUDGEN_BAD_COLOUR;
   if (!(std::fabs(P.SCALE) <= MAX_CLOUD_SCALE)) return CLOUDGEN_BAD_SCALE;
+  if (P.CURVE && !(P.COVERAGE >= 0.0f && P.COVERAGE <= 1.0f && P.SHARPNESS >= 0.0f && P.SHARPNESS <= 1.0f))
+    return CLOUDGEN_BAD_CURVE;
   return CLOUDGEN_OK;
 }
 
@@ -582,7 +639,7 @@ std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept {
 
 std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   check_caller(PARAMS);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(picture_bytes(PARAMS.SIZE));
+  std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
   grow(PARAMS, PIXELS);
   return PIXELS;
 }
@@ -601,7 +658,7 @@ namespace detail {
 
 std::vector<std::uint8_t> CLASSICPIXELS(const CLOUDPARAMS& PARAMS) {
   check_size_and_colour(PARAMS, 0);
-  std::vector<std::uint8_t> PIXELS = zeroed_bytes(picture_bytes(PARAMS.SIZE));
+  std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
   grow(PARAMS, PIXELS);
   return PIXELS;
 }

@@ -6,9 +6,14 @@
 #include <cstdlib>
 
 #include "framework/render/vertex_recorder.hpp"
+#include "framework/window/state_reset.hpp"
 #include "platform/win32.hpp"
 
 namespace framework {
+
+namespace {
+constexpr std::int32_t INITIAL_FORCEFPS = 1;
+}  // namespace
 
 HWND HWINDOW = 0;
 HDC DCWINDOW = 0;
@@ -56,10 +61,29 @@ float DEPTH = 0.0f;
 FLAG VIEWFPS = false;
 std::int32_t FPSCOUNT = 0;
 std::int32_t FPSRATE = 0;
-std::int32_t FORCEFPS = 1;
+std::int32_t FORCEFPS = INITIAL_FORCEFPS;
 std::int32_t ADDFORCEFPS = 0;
 
 std::string BMPTYPE;
+
+void RESETSTATE() {
+  SETKEY = {};
+  LEFTMOUSEDOWN = RIGHTMOUSEDOWN = MOUSEFREE = false;
+  XCOORD = YCOORD = ZCOORD = 0;
+  MPOS = {0, 0};
+  MSPEED = 0;
+  XROT = YROT = DEPTH = 0.0f;
+  VIEWFPS = false;
+  FPSCOUNT = 0;
+  FPSRATE = 0;
+  FORCEFPS = INITIAL_FORCEFPS;
+  ADDFORCEFPS = 0;
+  AMBIENTLIGHT = INITIAL_AMBIENTLIGHT;
+  DIFFUSELIGHT = INITIAL_DIFFUSELIGHT;
+  SPECULARLIGHT = INITIAL_SPECULARLIGHT;
+  LIGHTPOSITION = INITIAL_LIGHTPOSITION;
+  BMPTYPE.clear();
+}
 
 void THROWERROR(const char* PCERRORMESSAGE) {
   platform::MessageBoxA(0, PCERRORMESSAGE, "Error", platform::MB_OK);

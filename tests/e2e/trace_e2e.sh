@@ -31,3 +31,19 @@ apitrace dump -v --color=never --multiline=false "$WORK/clouds.trace" >"$WORK/ca
   { cat "$WORK/dump.err" >&2; fail "apitrace dump failed"; }
 
 python3 "$src/tests/e2e/frame_trace.py" "$WORK/calls" "$src/tests/data/teapot.txt" 2 3
+
+# The start-up figure counts the first frame finished, not only handed over:
+# with --benchmark the first swap is followed by a glFinish before the second
+# frame starts; a run that shows no figure issues none.
+first_finish() {  # CALLS: "finish" if a glFinish comes between the first swap and the next glClear
+  awk '/SwapBuffers\(/ && !swapped { swapped = 1; next }
+       swapped && /glFinish\(/ { print "finish"; exit }
+       swapped && /glClear\(/ { print "none"; exit }' "$1"
+}
+[[ $(first_finish "$WORK/calls") == none ]] || fail "a run without --benchmark or --verbose waits with glFinish"
+(cd "$(dirname "$CLOUDS_BIN")" &&
+  exec apitrace trace -o "$WORK/bench.trace" "$CLOUDS_BIN" --benchmark 2) \
+  >"$WORK/out" 2>&1 || { cat "$WORK/out" >&2; fail "clouds --benchmark under apitrace did not exit 0"; }
+apitrace dump -v --color=never --multiline=false "$WORK/bench.trace" >"$WORK/bench_calls" 2>"$WORK/dump.err" ||
+  { cat "$WORK/dump.err" >&2; fail "apitrace dump failed"; }
+[[ $(first_finish "$WORK/bench_calls") == finish ]] || fail "--benchmark takes its start-up time before the first frame is finished"

@@ -10,10 +10,12 @@
 #            bytes `clouds --export-clouds` writes, linked shared and static
 #   c        so does a C program built through pkg-config
 #   python   pytest over the installed Python module
+#   examples the C++ and C examples write the same picture, and say what is
+#            wrong with a bad size (the Python example is one of the pytest cases)
 #   clean    removes PREFIX and the scratch folders
 # Environment: SOURCE_DIR, BUILD_DIR, PREFIX, LIBDIR and PYTHON_DIR (relative to
 # PREFIX), SCRATCH (this step's scratch folder, removed when it ends),
-# CLOUDS_BIN, CXX, CC, PYTHON.
+# CLOUDS_BIN, CXX, CC, PYTHON, EXAMPLE_CXX and EXAMPLE_C (the built examples).
 set -euo pipefail
 step=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -131,6 +133,23 @@ case $step in
     [[ $where == "$PREFIX/"* ]] || fail "Python imports cloudgen from $where"
     CLOUDS_BIN=$CLOUDS_BIN EXAMPLES_DIR=$SOURCE_DIR/examples \
       "$PYTHON" -m pytest -q -p no:cacheprovider --basetemp="$work/pytest" "$here/test_cloudgen.py"
+    ;;
+
+  examples)
+    use_scratch
+    "$EXAMPLE_CXX" "$work/cxx.ppm" 96 42 >/dev/null || fail "the C++ example failed"
+    "$EXAMPLE_C" "$work/c.ppm" 96 42 0 >/dev/null || fail "the C example failed"
+    cmp -s "$work/cxx.ppm" "$work/c.ppm" || fail "the C and C++ examples wrote different pictures"
+    [[ $(head -c 2 "$work/c.ppm") == P6 ]] || fail "the examples wrote no PPM file"
+    ok "the C++ and C examples write the same picture"
+    for example in "$EXAMPLE_CXX" "$EXAMPLE_C"; do
+      rc=0
+      "$example" "$work/bad.ppm" 1 2>"$work/err" >/dev/null || rc=$?
+      [[ $rc == 2 ]] || fail "$(basename "$example") with size 1 ended with $rc, not 2"
+      grep -q "size\|SIZE" "$work/err" || fail "$(basename "$example") did not say the size was wrong: $(cat "$work/err")"
+      [[ ! -e $work/bad.ppm ]] || fail "$(basename "$example") wrote a file for size 1"
+    done
+    ok "both refuse size 1 with exit code 2 and say why"
     ;;
 
   clean)

@@ -92,7 +92,7 @@ case_contents() {
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ -n $depends ]] || fail "the clouds package declares no dependencies"
   while read -r lib; do
-    path=$(ldconfig -p | awk -v lib="$lib" '$1 == lib && /x86-64/ { print $NF; exit }')
+    path=$(ldconfig -p | awk -v lib="$lib" '!path && $1 == lib && /x86-64/ { path = $NF } END { print path }')
     [[ -n $path ]] || fail "$lib (needed by clouds) is not known to ldconfig"
     owner=""
     for f in "$path" "$(readlink -f "$path")" "/usr${path#/usr}" "${path#/usr}"; do
@@ -228,9 +228,11 @@ case_completion() {
 # makes the very pictures that the unpacked program exports.
 case_library() {
   unpacked
-  compgen -G "$DEBS/libcloudgen-dev_*.deb" >/dev/null ||
-    skip "this build makes no libcloudgen-dev package (the library has no install rules)"
-  needs cc pkg-config convert
+  local name
+  for name in libcloudgen1 libcloudgen-dev; do
+    compgen -G "$DEBS/${name}_*.deb" >/dev/null || fail "no $name package among: $(ls "$DEBS")"
+  done
+  needs cc pkg-config readelf convert
   work_dir
   local pc libdir
   pc=$(find "$ROOT/usr" -name cloudgen.pc | head -1)
@@ -241,12 +243,15 @@ case_library() {
   # shellcheck disable=SC2086  # the flags are words
   cc -std=c11 -Wall -Wextra -Werror -o "$WORK/cloud_bytes" "$SCRIPT_DIR/cloud_bytes.c" $flags ||
     fail "cloud_bytes.c does not build with: $flags"
+  # pkgconf puts the root before the variable too; pkg-config of old does not.
   libdir=$(pkg-config --variable=libdir cloudgen)
-  [[ -f $ROOT$libdir/libcloudgen.a ]] || fail "no static library in $libdir"
-  ldd "$WORK/cloud_bytes" | grep -q 'libcloudgen\.so' || fail "cloud_bytes is not linked to the shared library"
+  [[ $libdir == "$ROOT"/* ]] || libdir=$ROOT$libdir
+  [[ -f $libdir/libcloudgen.a ]] || fail "no static library in $libdir"
+  [[ $(readelf -d "$WORK/cloud_bytes") == *"(NEEDED)"*"[libcloudgen.so."* ]] ||
+    fail "cloud_bytes is not linked to the shared library"
   ok "a C program builds with pkg-config ($flags)"
 
-  (cd "$WORK" && LD_LIBRARY_PATH=$ROOT$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 \
+  (cd "$WORK" && LD_LIBRARY_PATH=$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 \
      --cloud-size 96 --seamless) || fail "cloud_bytes or the export failed"
   local i
   for i in 0 1 2; do
@@ -255,6 +260,42 @@ case_library() {
       fail "picture $i from the library differs from the program's export"
   done
   ok "the library's three pictures are the program's exported bytes"
+}
+
+# The Python module's package: where Debian's python3 looks, its dependencies
+# named, and from the unpacked root it makes the program's exported pictures.
+case_python() {
+  unpacked
+  local deb
+  deb=$(compgen -G "$DEBS/python3-cloudgen_*.deb") ||
+    skip "this build makes no python3-cloudgen package (the Python module was not built)"
+  needs python3 convert
+  work_dir
+  local dir=/usr/lib/python3/dist-packages
+  compgen -G "$ROOT$dir/cloudgen.*.so" >/dev/null || fail "the module is not in $dir"
+  python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$dir" || fail "python3 does not look in $dir"
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ $depends == *python3-numpy* && $depends == *"python3 (>= "* && $depends == *libstdc++6* ]] ||
+    fail "Depends lacks python3, python3-numpy or the shared libraries: $depends"
+  ok "the module is in $dir; Depends: $depends"
+
+  (cd "$WORK" && "$PROGRAM" --export-clouds sky --seed 77 --cloud-size 80 --seamless) || fail "the export failed"
+  (cd "$WORK" && PYTHONPATH=$ROOT$dir python3 -c '
+import cloudgen, sys
+seed = int(sys.argv[1])
+for i in range(3):
+    a = cloudgen.generate(size=80, mode=i, seed=cloudgen.derived_seed(seed, i), seamless=True)
+    assert a.shape == (80, 80, 4) and str(a.dtype) == "uint8", (a.shape, a.dtype)
+    open("python-%d.rgba" % i, "wb").write(a.tobytes())
+' 77) || fail "the unpacked module does not import or generate"
+  local i
+  for i in 0 1 2; do
+    convert "$WORK/sky/cloud-$i.png" -depth 8 "rgba:$WORK/exported-$i.rgba"
+    cmp -s "$WORK/python-$i.rgba" "$WORK/exported-$i.rgba" ||
+      fail "picture $i from the Python module differs from the program's export"
+  done
+  ok "the unpacked module's three pictures are the program's exported bytes"
 }
 
 # lintian finds no error in any package; its warnings are shown.

@@ -38,6 +38,7 @@ extern "C" {
 #define CLOUDGEN_BAD_COLOUR 3 /* r, g or b outside 0..255 */
 #define CLOUDGEN_BAD_SCALE 4  /* scale not finite or past CLOUDGEN_MAX_SCALE */
 #define CLOUDGEN_BAD_BUFFER 5 /* no parameters, no buffer, or a buffer too small */
+#define CLOUDGEN_BAD_CURVE 6  /* coverage or sharpness outside 0..1 (C++ interface only) */
 #define CLOUDGEN_NO_MEMORY 6  /* the working storage could not be had */
 #define CLOUDGEN_INTERNAL_ERROR 7 /* a fault of the generator itself */
 

@@ -28,7 +28,22 @@ struct CLOUDPARAMS {
   std::int32_t MODE = 0;    // interpolation rule 0, 1 or 2
   std::uint32_t SEED = 0;   // the random generator's seed
   bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
+  // The cover curve (off by default, which leaves the heights as they grow):
+  // a height h becomes the density D(h) = 255 * (1 - SHARPNESS^v), rounded and
+  // at least 1, where v = h + 1 - 256 * (1 - COVERAGE) > 0, and 0 (clear sky)
+  // where v <= 0. COVERAGE 0 clears every texel, 1 clears none; a lower
+  // SHARPNESS makes the step from clear sky to cloud harder.
+  bool CURVE = false;
+  float COVERAGE = 0.5f;    // 0..1
+  float SHARPNESS = 0.96f;  // 0..1
+  // Straight alpha: every texel's RGB is the full colour and only alpha
+  // carries the density, as image programs expect, instead of the colour
+  // already multiplied by the density as a texture upload takes it.
+  bool STRAIGHT = false;
 };
+
+// The cover curve's density for height H (0..255) as CLOUDPARAMS describes it.
+CLOUDGEN_API std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS);
 
 // What a caller gave wrong: CODE is one of the CLOUDGEN_BAD_... codes of
 // cloudgen.h, what() says which value and the range it must lie in.
@@ -44,7 +59,8 @@ class CLOUDGEN_API CLOUDERROR : public std::invalid_argument {
 
 // CLOUDGEN_OK for parameters CLOUDPIXELS takes, else the code of the first
 // one out of range: SIZE MIN_CLOUD_SIZE..MAX_CLOUD_SIZE, MODE 0..2, R, G and B
-// 0..255, SCALE finite and at most MAX_CLOUD_SCALE either way.
+// 0..255, SCALE finite and at most MAX_CLOUD_SCALE either way, and with
+// CURVE, COVERAGE and SHARPNESS 0..1.
 CLOUDGEN_API int CHECKCLOUDPARAMS(const CLOUDPARAMS& PARAMS) noexcept;
 
 // SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), row by row with
@@ -59,6 +75,10 @@ CLOUDGEN_API int CHECKCLOUDPARAMS(const CLOUDPARAMS& PARAMS) noexcept;
 // doubling. With SEAMLESS the grid wraps around: every texel gets a value in
 // every mode and the picture tiles with no seam, for every size (the grid's
 // first line, where its one seed lies, is the picture's last row and column).
+// From SIZE 32 on, the wrapped heights are then mapped, keeping their order,
+// onto the height distribution of the open picture of the same size, mode and
+// seed, so that a seamless sky is as dense and as clear as the classic one and
+// differs only in having no seam.
 CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 
 // The same bytes into a caller's buffer of at least SIZE * SIZE * 4 bytes
