@@ -16,6 +16,8 @@ extern std::int32_t SELTYPE;                                // blending kind 0..
 extern std::int32_t SELMODE;                                // cloud texture 0..2
 extern float SELVOLUME;                                     // slab thickness 0.5..4.0
 extern std::int32_t NEWSKYTIMER;                            // hold counter of R, 0..3
+extern std::int64_t LOOPFRAME;   // -1: TIME runs on; else the loop frame whose clock TIME is
+extern bool SKYVIEW;             // the camera looks up at the clouds, with no scene
 extern float DRIFT;                                         // cloud clock steps per frame, 0 (paused)..4
 extern bool HOLDCLOCK;   // the next frame draws TIME as it is, without the clock's step
 extern bool DRAWNFIRST;  // the frame drawn last was the run's first (the start-up sky colour)

@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <tuple>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/app_state.hpp"
 #include "app/output_file.hpp"
 #include "app/panel.hpp"
 #include "app/png_file.hpp"
+#include "app/progress.hpp"
+#include "app/recorder.hpp"
 #include "app/process_tuning.hpp"
 #include "app/recipe.hpp"
 #include "app/run_control.hpp"
@@ -178,6 +183,21 @@ struct StartupTimes {
   double first_frame = 0;  // since the process started
 };
 
+// One frame of a record: drawn into a buffer of the recorder and handed to
+// it; also kept in KEEP when asked. Returns ACTIVE as FRAME does.
+bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
+  std::optional<FRAMEPIXELS> buffer = record.BUFFER();
+  if (!buffer) return FRAME(keep);  // writing failed: this is the run's last frame
+  const bool active = FRAME(&*buffer);
+  if (buffer->empty()) {  // the window went in this pass and took its picture along
+    record.GIVEBACK(std::move(*buffer));
+    return active;
+  }
+  if (keep) *keep = *buffer;
+  record.ADD(std::move(*buffer), record.TAKESRECIPES() ? FRAMERECIPE() : std::string());
+  return active;
+}
+
 // What the frame loop did: frames drawn, and the seconds from the first
 // frame's start to the last frame's end.
 struct LoopFigures {
@@ -185,19 +205,23 @@ struct LoopFigures {
   double seconds = 0;
 };
 
-// The frame loop: until ACTIVE goes, --frames are done or a stop is asked
-// (a signal, a closed stdout), each ending the run as Escape does once the
-// frame in progress is drawn.
+// The frame loop: until ACTIVE goes, --frames (or a loop's frames) are done
+// or a stop is asked (a signal, a closed stdout, a record that can no longer
+// be written), each ending the run as Escape does once the frame in progress
+// is drawn. With RECORD every frame drawn goes to it.
 LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning,
-                       std::vector<std::uint8_t>* keep) {
+                       std::vector<std::uint8_t>* keep, RECORDER* record, PROGRESSLINE* progress) {
   FpsTicker fps(o.FPS);
+  const std::int64_t last = o.LOOP ? LOOPLENGTH : o.FRAMES;
   std::int64_t frames = 0;
   bool first = true;
   const Clock::time_point start = Clock::now();
   for (;;) {
+    if (o.LOOP) LOOPFRAME = frames;
     const std::int32_t counted = fps.before_frame();
-    const bool active = FRAME(keep);
+    const bool active = record ? recorded_frame(*record, keep) : FRAME(keep);
     fps.after_frame(counted);
+    if (progress) progress->UPDATE(record->ADDED());
     if (first) {
       first = false;
       // Where the figure is shown, it counts the frame drawn, not only handed
@@ -216,7 +240,7 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
     }
     if (active) ++frames;
     // A scripted run, or one asked to stop, ends exactly as Escape ends it.
-    if (active && ((o.FRAMES > 0 && frames == o.FRAMES) || STOPREQUESTED()))
+    if (active && ((last > 0 && frames == last) || STOPREQUESTED() || (record && record->FAILED())))
       platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
     if (!framework::ACTIVE) break;
   }
@@ -269,6 +293,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   if (!o.SCREENSHOT.empty())
     if (std::string why = CHECKOUTPUTFILE(o.SCREENSHOT); !why.empty())
       return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
+  if (!o.RECORD.empty())
+    if (std::string why = CANRECORD(o.RECORD); !why.empty()) return fail("cannot record: " + why, FAILURE_EXIT_CODE);
 
   StartupTimes times;
   times.loading = PROCESSMS();
@@ -315,6 +341,25 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   times.textures = ms_since(stage);
   PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
 
+  SKYVIEW = o.SKYVIEW;
+  // A loop's first frame is drawn over the same sky colour as every later
+  // one (the start-up colour would show only in it), so that it follows on
+  // from the last without a flash.
+  if (o.LOOP) OPENGL_DRAW2D();
+
+  std::optional<RECORDER> record;
+  std::optional<PROGRESSLINE> progress;
+  if (!o.RECORD.empty()) {
+    record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
+    if (std::string error = record->START(); !error.empty()) {
+      record.reset();
+      PANELSTOP();
+      framework::DELETEOGLWINDOW();
+      return fail(error, FAILURE_EXIT_CODE);
+    }
+    progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
+  }
+
   std::vector<std::uint8_t> picture;
   if (!o.SCREENSHOT.empty()) {
     // The screenshot's memory is had before the first frame, or the run ends.
@@ -327,7 +372,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
                   FAILURE_EXIT_CODE);
     }
   }
-  const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture);
+  const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture,
+                                     record ? &*record : nullptr, progress ? &*progress : nullptr);
 
   int rc = 0;
   if (!picture.empty())
@@ -335,6 +381,12 @@ int RUN(const RUNOPTIONS& OPTIONS) {
       rc = fail(error, FAILURE_EXIT_CODE);
   PANELSTOP();
   framework::DELETEOGLWINDOW();
+  // Signals are still caught: one while the record is completed ends nothing.
+  if (record) {
+    const std::string error = record->FINISH();
+    progress->END(record->WRITTEN());
+    if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
+  }
 
   if (o.BENCHMARK > 0) {
     // The frames drawn, not those asked for: a run stopped early says so.

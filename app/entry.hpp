@@ -43,6 +43,11 @@ struct RUNOPTIONS {
   std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
   bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
   std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
+  std::string RECORD;            // not empty: the frames go to FILE.webp or to DIR/ as PNG files
+  std::int32_t QUALITY = -1;     // -1: a lossless record; 0..100: lossy at that quality
+  std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
+  bool LOOP = false;             // record one whole drift period (seamless clouds only)
+  bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
   bool PANEL = false;            // the control panel shown from the first frame
   std::string SAVEDIR;           // where key P saves; "" is the current folder
   bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/process_tuning.hpp);

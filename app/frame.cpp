@@ -103,6 +103,18 @@ float NEXTTIME(float TIME_, float SPEED) {
   return next;
 }
 
+float LOOPTIME(std::int64_t K) {
+  return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOPLENGTH));
+}
+
+namespace {
+
+// The sky view's eye: below the middle of the cloud slab, far enough down
+// that the slab still fills the picture at 4:3 and up to 16:9.
+constexpr float SKY_EYE_BELOW = 10.0f;
+
+}  // namespace
+
 void OPENGL_DRAW() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
@@ -110,21 +122,29 @@ void OPENGL_DRAW() {
   OPENGL_MOUSE2D();
   OPENGL_KEYBOARD();
 
-  // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
-  // view, then a turn of 45 degrees about the vertical axis.
-  glTranslatef(0, -7, -30);
-  framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
-  glRotatef(45, 0, -1, 0);
+  if (SKYVIEW) {
+    // Looking straight up from below the slab: the mouse view, then the
+    // scene's up axis turned to the line of sight, then the eye put down.
+    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+    glRotatef(-90, 1, 0, 0);
+    glTranslatef(0, SKY_EYE_BELOW, 0);
+  } else {
+    // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
+    // view, then a turn of 45 degrees about the vertical axis.
+    glTranslatef(0, -7, -30);
+    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+    glRotatef(45, 0, -1, 0);
 
-  // Placed after the camera, so the light stays at the scene point (0, 100, 0).
-  framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+    // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+    framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
 
-  SCENA(1.5f);
+    SCENA(1.5f);
+  }
 
   if (HOLDCLOCK) {
     HOLDCLOCK = false;
   } else {
-    TIME = NEXTTIME(TIME, DRIFT);
+    TIME = LOOPFRAME < 0 ? NEXTTIME(TIME, DRIFT) : LOOPTIME(LOOPFRAME);
   }
   DRAWNFIRST = !DRAWNANY;
   DRAWNANY = true;

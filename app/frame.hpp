@@ -5,6 +5,8 @@
 // cloud generator.
 #pragma once
 
+#include <cstdint>
+
 namespace app {
 
 // One whole frame: clear, projection reset, controls, camera (fixed placement
@@ -29,5 +31,14 @@ void OPENGL_KEYBOARD();
 // TIME_, wrapped back by one whole texture period whenever it reaches -1, so
 // the drift stays steady for any run length.
 float NEXTTIME(float TIME_, float SPEED = 1.0f);
+
+// The seamless drift repeats after this many frames: 0.0025 x 400 is one
+// whole texture period.
+inline constexpr std::int64_t LOOPLENGTH = 400;
+
+// The cloud clock of frame K of a loop: -0.0025 x K, taken from K itself
+// (whole periods left out) rather than summed frame by frame, whose rounding
+// would leave frame LOOPLENGTH a little off frame 0.
+float LOOPTIME(std::int64_t K);
 
 }  // namespace app

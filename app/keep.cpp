@@ -44,9 +44,10 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 }
 
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
-  if (!DIR.empty())
-    if (WHY = MAKEOUTPUTFOLDER(DIR); !WHY.empty()) return {};
+  // A folder made for a save that then fails goes again with the set.
   OUTPUTSET set;
+  if (!DIR.empty())
+    if (WHY = set.MAKEFOLDER(DIR); !WHY.empty()) return {};
   const std::vector<std::string> names = KEEPNAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/recorder.hpp"
 #include "app/recipe.hpp"
 #include "platform/win32_types.hpp"
 
@@ -274,7 +275,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   cli.set_version_flag("--version", VERSIONTEXT(), "show the program's name and version and end");
 
   bool windowed = false, fullscreen = false;
-  std::string frames, seed, cloud_size, size, benchmark;
+  std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
   std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
       depth, clock, recipe_file;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
@@ -359,6 +360,27 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
           ->type_name("N")
           ->check(number_from(1, 2147483647));
 
+  auto* o_record = cli.add_option("--record", o.RECORD,
+                                  "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
+                       ->type_name("FILE.webp|DIR/")
+                       ->check(NOT_EMPTY);
+  auto* o_quality = cli.add_option("--quality", quality, "a lossy WebP record at quality Q (lossless without)")
+                        ->type_name("Q")
+                        ->check(number_from(0, 100));
+  auto* o_record_fps =
+      cli.add_option("--record-fps", record_fps, "the WebP record plays at N frames per second (30)")
+          ->type_name("N")
+          ->check(number_from(1, 1000));
+  auto* o_loop = cli.add_flag("--loop", o.LOOP,
+                              "record one whole drift period (400 frames) that plays on with no jump; "
+                              "needs --seamless");
+  cli.add_option("--view", view, "sky: look up at the clouds, with no scene; scene: as always (the default)")
+      ->type_name("sky|scene")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return text == "sky" || text == "scene" ? "" : "needs sky or scene, not '" + text + "'";
+          },
+          ""));
   auto* o_panel = cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
   auto* o_save_dir =
       cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
@@ -371,9 +393,12 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   o_benchmark->excludes(o_fullscreen)->excludes(o_frames);
   o_straight->needs(o_export);
   o_cloud_seeds->excludes("--seed");
+  o_quality->needs(o_record);
+  o_record_fps->needs(o_record);
+  o_loop->needs(o_record)->excludes(o_frames)->excludes(o_benchmark);
   for (CLI::Option* run_only : {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps,
                                 o_benchmark, o_panel, o_save_dir, o_blend, o_texture, o_thickness, o_angles,
-                                o_depth, o_clock})
+                                o_depth, o_clock, o_record})
     o_export->excludes(run_only);
 
   // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so
@@ -427,6 +452,28 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     return parsed;
   }
 
+  if (!o.RECORD.empty()) {
+    const RECORDKIND kind = RECORDKINDOF(o.RECORD);
+    std::string why;
+    if (kind == RECORDKIND::UNKNOWN)
+      why = "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
+            "(ending in '/') for PNG files";
+    else if (kind == RECORDKIND::FOLDER && (!quality.empty() || !record_fps.empty()))
+      why = "--quality and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+    if (!why.empty()) {
+      parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
+      parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+      return parsed;
+    }
+  }
+  // The drift repeats only when the texture tiles; without it a loop would jump.
+  if (o.LOOP && !o.LOOK.SEAMLESS) {
+    parsed.ERR = "clouds: --loop needs --seamless: only clouds that tile drift back to where they began, "
+                 "so without it the loop would jump where it starts again\nTry 'clouds --help'.\n";
+    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+    return parsed;
+  }
+
   if (windowed) o.ANSWER = platform::IDNO;
   if (fullscreen) o.ANSWER = platform::IDYES;
   if (!frames.empty()) o.FRAMES = *decimal(frames, 1, 2147483647);
@@ -462,6 +509,9 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     o.HEADLESS = true;
     o.FRAMES = o.BENCHMARK;
   }
+  if (!quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(quality, 0, 100));
+  if (!record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(record_fps, 1, 1000));
+  o.SKYVIEW = view == "sky";
   if (o.HEADLESS) o.ANSWER = platform::IDNO;
   return parsed;
 }

@@ -172,6 +172,16 @@ struct OUTPUTSET::Sink {
     }
     return static_cast<ssize_t>(done);
   }
+
+  // The stream's seek, so that a file written bit by bit can complete a
+  // header at its start once the rest is known.
+  static int seek_to(void* cookie, off64_t* offset, int whence) {
+    Sink& sink = *static_cast<Sink*>(cookie);
+    const off64_t at = lseek64(sink.fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  }
 };
 
 OUTPUTSET::OUTPUTSET() = default;
@@ -193,7 +203,7 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
   const std::string temporary = make_temporary(target, sink->fd, ERROR);
   if (temporary.empty()) return nullptr;
   Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr});
-  p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, nullptr, nullptr});
+  p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, Sink::seek_to, nullptr});
   if (!p.file) ERROR = "cannot write " + in_quotes(PATH) + ": " + std::strerror(errno);
   return p.file;
 }

@@ -54,7 +54,7 @@ class OUTPUTSET {
   // The same in two steps, for a file written bit by bit over a run: BEGIN
   // gives the stream for PATH (nullptr and ERROR set if it cannot be had);
   // FINISH flushes it to the disk and closes it ("" or the reason). The
-  // stream is the set's: never fclose it.
+  // stream is the set's: never fclose it. It may seek (to complete a header).
   std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
   std::string FINISH(std::FILE* FILE);
 

@@ -46,8 +46,16 @@ struct Panel {
   bool save_asked = false;
   KEEPRESULT last_keep;
   SKYJOB job;
-  SKYSETTINGS shown_sky;          // the sky on screen (SKY: the one asked for last)
-  std::deque<SKYSETTINGS> back;   // skies before it, newest last
+  // SKY is the sky on screen; these are asked for and not there yet, oldest
+  // first, each with the tag the job knows it by.
+  struct Request {
+    std::uint64_t tag;
+    SKYSETTINGS sky;
+    bool back;  // asked for by Back: the sky it replaces is not remembered
+  };
+  std::deque<Request> asked;
+  std::uint64_t next_tag = 1;
+  std::deque<SKYSETTINGS> back;   // skies before the one on screen, newest last
   char seed_text[16] = {};
   float speed_before_pause = 1.0f;
   Clock::time_point last_frame{};
@@ -62,7 +70,11 @@ Panel& panel() {
   return p;
 }
 
-std::string seed_label(const SKYSETTINGS& sky) { return sky.SEEDED ? std::to_string(sky.SEED) : "clock"; }
+// The sky's seed as a name: its one seed, or the three clock seeds it was made from.
+std::string seed_label(const SKYSETTINGS& sky) {
+  if (sky.SEEDED) return std::to_string(sky.SEED);
+  return std::to_string(sky.SEEDS[0]) + "_" + std::to_string(sky.SEEDS[1]) + "_" + std::to_string(sky.SEEDS[2]);
+}
 
 void map_keys(ImGuiIO& io) {
   using namespace platform;
@@ -171,30 +183,58 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
   }
 }
 
-// Asks for the sky SKY now describes, remembering the one before for Back.
-void ask_sky(const SKYSETTINGS& before) {
+// The sky the controls change: the one asked for last, or the one on screen.
+SKYSETTINGS wanted() {
+  const Panel& p = panel();
+  return p.asked.empty() ? SKY : p.asked.back().sky;
+}
+
+// Asks for the sky WANT: of one seed, or of the three clock seeds a sky
+// without one was made from.
+void ask_sky(const SKYSETTINGS& want, bool from_back = false) {
   Panel& p = panel();
-  p.back.push_back(before);
-  if (p.back.size() > HISTORY) p.back.pop_front();
-  SKY.SEEDED = true;
   SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.LOOK);
-  p.job.START(params);
-  std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  for (std::int32_t i = 0; i <= 2; ++i)
+    params[static_cast<std::size_t>(i)] = want.SEEDED ? SKYCLOUD(want.SEED, i, want.LOOK)
+                                                      : CLOUDPARAMSOF(want.SEEDS[static_cast<std::size_t>(i)], i, want.LOOK);
+  const std::uint64_t tag = p.next_tag++;
+  p.job.START(params, tag);
+  p.asked.push_back(Panel::Request{tag, want, from_back});
+  if (want.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
+}
+
+// A sky of one seed SEED, as WANT otherwise.
+SKYSETTINGS seeded(SKYSETTINGS want, std::uint32_t seed) {
+  want.SEEDED = true;
+  want.SEED = seed;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    want.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(seed, i);
+  return want;
+}
+
+// The job put the sky of tag DONE on screen: it becomes SKY, and the one it
+// replaces is remembered for Back (unless Back asked for it).
+void sky_shown(std::uint64_t done) {
+  Panel& p = panel();
+  while (!p.asked.empty() && p.asked.front().tag != done) p.asked.pop_front();  // made no more
+  if (p.asked.empty()) return;
+  const Panel::Request request = p.asked.front();
+  p.asked.pop_front();
+  if (!request.back) {
+    p.back.push_back(SKY);
+    if (p.back.size() > HISTORY) p.back.pop_front();
+  }
+  const bool verbose = SKY.VERBOSE;
+  SKY = request.sky;
+  SKY.VERBOSE = verbose;
 }
 
 void go_back() {
   Panel& p = panel();
-  // A clock-seeded start-up sky cannot be made again, so Back stops at the first seeded one.
-  while (!p.back.empty() && !p.back.back().SEEDED) p.back.pop_back();
   if (p.back.empty()) return;
   const SKYSETTINGS previous = p.back.back();
   p.back.pop_back();
-  SKY = previous;
-  SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = SKYCLOUD(SKY.SEED, i, SKY.LOOK);
-  p.job.START(params);
-  std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  ask_sky(previous, true);
 }
 
 std::int32_t largest_texture() {
@@ -211,21 +251,19 @@ void draw_controls() {
                    ImGuiWindowFlags_NoSavedSettings);
 
   // The sky: seed typed (Enter makes it), a new one, or the one before.
-  const SKYSETTINGS before = SKY;
+  SKYSETTINGS want = wanted();
   ImGui::SetNextItemWidth(100);
   if (ImGui::InputText("##seed", p.seed_text, sizeof p.seed_text,
                        ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(p.seed_text, &end, 10);
     if (end != p.seed_text && *end == '\0' && value <= 0xFFFFFFFFull) {
-      SKY.SEED = static_cast<std::uint32_t>(value);
-      ask_sky(before);
+      ask_sky(seeded(want, static_cast<std::uint32_t>(value)));
     }
   }
   ImGui::SameLine();
   if (ImGui::Button("New seed")) {
-    SKY.SEED = CLOCKSEED();
-    ask_sky(before);
+    ask_sky(seeded(want, CLOCKSEED()));
   }
   ImGui::SameLine();
   ImGui::BeginDisabled(p.back.empty());
@@ -234,25 +272,43 @@ void draw_controls() {
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
-  ImGui::Text("seed %s%s", seed_label(p.shown_sky).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
+  ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
 
-  bool seamless = SKY.LOOK.SEAMLESS;
-  if (ImGui::Checkbox("seamless", &seamless)) {
-    SKY.LOOK.SEAMLESS = seamless;
-    if (!SKY.SEEDED) SKY.SEED = CLOCKSEED();
-    ask_sky(before);
+  // The look: each change makes the sky anew (the newest asked for wins).
+  CLOUDLOOK& look = want.LOOK;
+  bool changed = false;
+  changed |= ImGui::Checkbox("seamless", &look.SEAMLESS);
+  ImGui::SetNextItemWidth(160);
+  changed |= ImGui::SliderFloat("roughness", &look.ROUGHNESS, 0.0f, 64.0f, "%.1f");
+  changed |= ImGui::Checkbox("cover curve", &look.CURVE);
+  ImGui::BeginDisabled(!look.CURVE);
+  ImGui::SetNextItemWidth(160);
+  changed |= ImGui::SliderFloat("coverage", &look.COVERAGE, 0.0f, 1.0f, "%.2f");
+  ImGui::SetNextItemWidth(160);
+  changed |= ImGui::SliderFloat("sharpness", &look.SHARPNESS, 0.0f, 1.0f, "%.3f");
+  ImGui::EndDisabled();
+  float colour[3] = {look.R / 255.0f, look.G / 255.0f, look.B / 255.0f};
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::ColorEdit3("colour", colour, ImGuiColorEditFlags_Uint8)) {
+    look.R = static_cast<std::int32_t>(std::lround(std::clamp(colour[0], 0.0f, 1.0f) * 255.0f));
+    look.G = static_cast<std::int32_t>(std::lround(std::clamp(colour[1], 0.0f, 1.0f) * 255.0f));
+    look.B = static_cast<std::int32_t>(std::lround(std::clamp(colour[2], 0.0f, 1.0f) * 255.0f));
+    changed = true;
   }
+  look.ROUGHNESS = std::clamp(look.ROUGHNESS, 0.0f, 64.0f);
+  look.COVERAGE = std::clamp(look.COVERAGE, 0.0f, 1.0f);
+  look.SHARPNESS = std::clamp(look.SHARPNESS, 0.0f, 1.0f);
+  if (changed) ask_sky(want);
 
   // Texture sizes are powers of two up to the driver's largest.
-  const std::string size_text = std::to_string(SKY.LOOK.SIZE);
+  const std::string size_text = std::to_string(look.SIZE);
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo("texture size", size_text.c_str())) {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
-      if (ImGui::Selectable(std::to_string(side).c_str(), side == SKY.LOOK.SIZE) && side != SKY.LOOK.SIZE) {
-        SKY.LOOK.SIZE = side;
-        if (!SKY.SEEDED) SKY.SEED = CLOCKSEED();
-        ask_sky(before);
+      if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
+        look.SIZE = side;
+        ask_sky(want);
       }
     }
     ImGui::EndCombo();
@@ -328,7 +384,6 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   Panel& p = panel();
   p.settings = SETTINGS;
   p.shown = SETTINGS.SHOWN;
-  p.shown_sky = SKY;
   if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
@@ -337,11 +392,11 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 
 void PANELFRAME() {
   Panel& p = panel();
-  if (p.job.STEP()) p.shown_sky = SKY;
+  if (p.job.STEP()) sky_shown(p.job.DONE());
   if (p.save_asked) {
     p.save_asked = false;
     p.last_keep = {};
-    p.last_keep.PATH = KEEPVIEW(p.settings.SAVEDIR, seed_label(p.shown_sky), p.last_keep.WHY);
+    p.last_keep.PATH = KEEPVIEW(p.settings.SAVEDIR, seed_label(SKY), p.last_keep.WHY);
     if (!p.last_keep.WHY.empty()) std::fprintf(stderr, "clouds: %s\n", p.last_keep.WHY.c_str());
   }
   count_frame();

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "app/app_state.hpp"
 #include "app/output_file.hpp"
 #include "app/png_file.hpp"
+#include "app/progress.hpp"
 #include "app/recipe.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
@@ -165,7 +167,14 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
   // Made and encoded side by side (the encoding is most of the time), then
   // written in turn as one set.
   std::array<std::string, 3> errors;
-  const std::array<std::string, 3> files = ENCODESKY(SEEDS, LOOK, HOW, errors);
+  std::array<std::string, 3> files;
+  {
+    // Large clouds take long (8192 texels some 50 s): a terminal is shown
+    // that the export goes on, and for how long it has.
+    PROGRESSTICKER progress("exporting", "clouds", 3, std::chrono::seconds(1));
+    files = ENCODESKY(SEEDS, LOOK, HOW, errors);
+    progress.DONE(3);
+  }
   if (STOPPED()) return EXPORT_STOPPED;
   for (std::int32_t i = 0; i <= 2; ++i) {
     if (!errors[i].empty()) return "cannot write '" + paths[i] + "': " + errors[i];

@@ -2,6 +2,9 @@
 #include "app/sky_job.hpp"
 
 #include <GL/gl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -9,6 +12,10 @@
 #include "framework/texture/pixel_texture.hpp"
 
 namespace app {
+
+namespace {
+constexpr int WORKER_NICENESS = 10;
+}  // namespace
 
 SKYJOB::~SKYJOB() { DROP(); }
 
@@ -20,20 +27,27 @@ void SKYJOB::DROP() {
   for (auto& r : ready_) r = {};
 }
 
-void SKYJOB::launch(const SKYPARAMS& params) {
+void SKYJOB::launch(const SKYPARAMS& params, std::uint64_t tag) {
   params_ = params;
+  tag_ = tag;
   for (std::size_t i = 0; i < 3; ++i)
-    pictures_[i] = std::async(std::launch::async, [p = params[i]] { return cloudgen::CLOUDPIXELS(p); });
+    pictures_[i] = std::async(std::launch::async, [p = params[i]] {
+      // The frames come first: on Linux a thread's niceness is its own, so
+      // the driver's rasterising threads keep the cores while these wait.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), WORKER_NICENESS);
+      return cloudgen::CLOUDPIXELS(p);
+    });
   making_ = true;
   uploaded_ = 0;
 }
 
-void SKYJOB::START(const SKYPARAMS& PARAMS) {
+void SKYJOB::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
   if (making_ || uploading_) {
     waiting_ = PARAMS;
+    waiting_tag_ = TAG;
     return;
   }
-  launch(PARAMS);
+  launch(PARAMS, TAG);
 }
 
 bool SKYJOB::STEP() {
@@ -47,7 +61,7 @@ bool SKYJOB::STEP() {
       // only a moment, so the newer one is made instead.
       const SKYPARAMS next = *waiting_;
       waiting_.reset();
-      launch(next);
+      launch(next, waiting_tag_);
       return false;
     }
     uploading_ = true;
@@ -56,7 +70,7 @@ bool SKYJOB::STEP() {
     if (waiting_) {
       const SKYPARAMS next = *waiting_;
       waiting_.reset();
-      launch(next);
+      launch(next, waiting_tag_);
     }
     return false;
   }
@@ -80,6 +94,7 @@ bool SKYJOB::STEP() {
       if (bound == static_cast<GLint>(old)) bound = static_cast<GLint>(TEXCLOUD[mode]);
     }
     uploading_ = false;
+    done_ = tag_;
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   if (!enabled) glDisable(GL_TEXTURE_2D);

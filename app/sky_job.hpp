@@ -25,10 +25,14 @@ class SKYJOB {
   SKYJOB& operator=(const SKYJOB&) = delete;
   ~SKYJOB();
 
-  // Asks for the sky of PARAMS. A sky asked for while another is still being
-  // made waits until that one is done (its threads are never abandoned) and
-  // then replaces it; of several such requests only the newest is made.
-  void START(const SKYPARAMS& PARAMS);
+  // Asks for the sky of PARAMS, known to the caller as TAG. A sky asked for
+  // while another is still being made waits until that one is done (its
+  // threads are never abandoned) and then replaces it; of several such
+  // requests only the newest is made.
+  void START(const SKYPARAMS& PARAMS, std::uint64_t TAG = 0);
+
+  // The TAG of the sky STEP put in place last.
+  std::uint64_t DONE() const { return done_; }
 
   // Whether a sky is being made or is waiting to be.
   bool BUSY() const { return making_ || uploading_ || waiting_.has_value(); }
@@ -46,7 +50,7 @@ class SKYJOB {
   void DROP();
 
  private:
-  void launch(const SKYPARAMS& params);
+  void launch(const SKYPARAMS& params, std::uint64_t tag);
 
   std::array<std::future<std::vector<std::uint8_t>>, 3> pictures_;
   std::array<std::vector<std::uint8_t>, 3> ready_;
@@ -54,6 +58,7 @@ class SKYJOB {
   SKYPARAMS params_{};
   std::int32_t uploaded_ = 0;
   bool making_ = false, uploading_ = false;
+  std::uint64_t tag_ = 0, done_ = 0, waiting_tag_ = 0;
   std::optional<SKYPARAMS> waiting_;
 };
 

@@ -125,6 +125,20 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_TRUE(b.OPTIONS.HEADLESS);
   EXPECT_EQ(parse({"--fullscreen"}).OPTIONS.ANSWER, platform::IDYES);
   EXPECT_EQ(parse({"--windowed"}).OPTIONS.ANSWER, platform::IDNO);
+
+  // A record: lossless at 30 frames a second unless told; a loop of seamless clouds.
+  const app::PARSEDOPTIONS r = parse({"--record", "a.WEBP", "--seamless", "--loop", "--view", "sky"});
+  ASSERT_EQ(r.EXITCODE, -1) << r.ERR;
+  EXPECT_EQ(r.OPTIONS.RECORD, "a.WEBP");
+  EXPECT_EQ(r.OPTIONS.QUALITY, -1);
+  EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
+  EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);
+  const app::PARSEDOPTIONS q = parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
+  ASSERT_EQ(q.EXITCODE, -1) << q.ERR;
+  EXPECT_EQ(q.OPTIONS.QUALITY, 0);
+  EXPECT_EQ(q.OPTIONS.RECORDFPS, 60);
+  EXPECT_FALSE(q.OPTIONS.LOOP || q.OPTIONS.SKYVIEW);
+  EXPECT_EQ(parse({"--record", "frames/"}).OPTIONS.RECORD, "frames/");
 }
 
 // One command line run by the real binary and what must come of it.
@@ -199,9 +213,31 @@ const std::vector<Case>& cases() {
        {"--frames is given more than once"}, {}, {"At Most"}},
       {"a misspelt option", {"--headless", "--frame", "3"}, 2, "err",
        {"unknown option '--frame'; did you mean --frames?"}, {}, {"not expected"}},
-
+      {"loop without --seamless", {"--headless", "--loop", "--record", "{dir}/a.webp"}, 2, "err",
+       {"--loop needs --seamless", "jump"}},
+      {"loop with --frames", {"--seamless", "--loop", "--frames", "5", "--record", "{dir}/a.webp"}, 2, "err",
+       {"--loop", "--frames"}},
+      {"loop without a record", {"--seamless", "--loop"}, 2, "err", {"--loop", "--record"}},
+      {"record of an unknown kind", {"--headless", "--record", "{dir}/a.gif"}, 2, "err",
+       {"{dir}/a.gif", "unknown extension", "FILE.webp", "DIR/"}},
+      {"record named only .webp", {"--headless", "--record", "{dir}/.webp"}, 2, "err", {"unknown extension"}},
+      {"quality without a record", {"--quality", "50"}, 2, "err", {"--quality", "--record"}},
+      {"quality out of range", {"--record", "{dir}/a.webp", "--quality", "101"}, 2, "err", {"--quality", "0 to 100"}},
+      {"record frame rate 0", {"--record", "{dir}/a.webp", "--record-fps", "0"}, 2, "err",
+       {"--record-fps", "1 to 1000"}},
+      {"quality for PNG frames", {"--record", "{dir}/f/", "--quality", "50"}, 2, "err",
+       {"--quality", "WebP", "{dir}/f/"}},
+      {"unknown view", {"--view", "up"}, 2, "err", {"--view", "up"}},
+      {"export and record", {"--export-clouds", "{dir}", "--record", "{dir}/a.webp"}, 2, "err",
+       {"--export-clouds", "--record"}},
+      {"record below a plain file", {"--headless", "--frames", "1", "--record", "{file}/a.webp"}, 1, "err",
+       {"clouds: ", "cannot record", "{file}"}},
+      {"record in a missing folder", {"--headless", "--frames", "1", "--record", "{dir}/no/a.webp"}, 1, "err",
+       {"{dir}/no", "No such file or directory"}},
+      {"frames below a plain file", {"--headless", "--frames", "1", "--record", "{file}/frames/"}, 1, "err",
+       {"cannot record", "cannot make the folder", "{file}/frames/"}},
       {"--version", {"--version"}, 0, "out", {"clouds 1."}},
-      {"--help", {"--help"}, 0, "out", {"usage: clouds", "--seed", "--export-clouds", "--headless"}},
+      {"--help", {"--help"}, 0, "out", {"usage: clouds", "--seed", "--export-clouds", "--headless", "--record", "--loop", "--view"}},
       {"no display", {"--frames", "1"}, 1, "err",
        {"no display could be opened", "DISPLAY is not set", "DISPLAY=", "--headless --frames 100"},
        testsupport::no_display(), {"XDG_RUNTIME_DIR", "Impossibile"}},

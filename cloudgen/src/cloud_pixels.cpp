@@ -581,7 +581,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS) {
     }
     // The open picture of the same seed, only for its heights' distribution.
     const std::int32_t open_columns = open_width(SIZE);
-    std::vector<std::uint8_t> open = zeroed_bytes(static_cast<std::size_t>(SIZE + 1) * open_columns);
+    std::vector<std::uint8_t> open(static_cast<std::size_t>(SIZE + 1) * open_columns);
     HeightGrid open_grid(open, SIZE + 1, open_columns);
     grow_open_heights(open_grid, PARAMS);
     colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run options on a real X display (the shared Xvfb server): the window's
 # size, a screenshot of a window, the frame-rate title, SIGTERM during a
-# windowed run, and the key R.
+# windowed run, the key R, and records of a window.
 # Usage: options_e2e.sh CASE   (cases at the bottom)
 # Environment: CLOUDS_BIN (the binary), E2E_STATE (the Xvfb fixture's state),
 # X11_CLOSE (the WM_DELETE_WINDOW helper).
@@ -117,6 +117,33 @@ case_key_r() {
   wait_exit 30
   [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
   [[ $(grep -c '(key R)' "$APP_ERR") == 1 ]] || fail "one press made $(grep -c '(key R)' "$APP_ERR") skies"
+}
+
+# Records from a window: an animated WebP ended by Escape (whatever frames
+# were drawn, at the window's size), and three PNG frames from --frames.
+case_record() {
+  use_display
+  start_app --windowed --size 320x240 --verbose --view sky --record "$WORK/sky.webp"
+  local win
+  win=$(wait_window "$TITLE")
+  wait_text "$APP_ERR" "first frame shown"
+  press "$win" Escape
+  wait_exit 60
+  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  local info
+  info=$(webpinfo -summary "$WORK/sky.webp") || fail "the record does not read: $info"
+  grep -q "Canvas size 320 x 240" <<<"$info" || fail "not 320 x 240: $info"
+  grep -qE "Number of frames: [1-9]" <<<"$info" || fail "no frame: $info"
+  ok "WebP record: $(grep 'Number of frames' <<<"$info")"
+
+  start_app --windowed --frames 3 --record "$WORK/frames/"
+  wait_exit 60
+  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  [[ $(cd "$WORK/frames" && echo *) == "frame-00000.png frame-00001.png frame-00002.png" ]] ||
+    fail "frames: $(ls -A "$WORK/frames")"
+  [[ $(pixel_of "$WORK/frames/frame-00002.png" 40 245) == "$SKY" ]] || fail "the last frame shows no sky"
+  ok "PNG record: three frames"
+  [[ $(find "$WORK" -name '.*' -type f | wc -l) == 0 ]] || fail "temporary files left in $WORK"
 }
 
 "case_${1:?case name}"

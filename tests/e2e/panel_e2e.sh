@@ -21,9 +21,10 @@ use_work_dir
 SEED_FIELD=(68 46)
 NEW_SEED=(157 46)
 BACK=(216 46)
-PAUSE=(288 222)
-PANEL_BOX="330,300"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 300)
-BODY=(12 250)         # a point of the panel's dark body, near its bottom-left
+COVER_CURVE=(27 150)
+PAUSE=(288 337)
+PANEL_BOX="330,400"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 400)
+BODY=(12 360)         # a point of the panel's dark body, near its bottom-left
 
 click() {  # click WINDOW X Y
   xdotool mousemove --window "$1" "$2" "$3" >/dev/null 2>&1
@@ -77,7 +78,7 @@ case_workbench() {
   # first frame whose button says "Go" (narrower than "Pause": the panel's
   # dark body shows where "Pause" ended) is the first of the still ones.
   click "$win" "${PAUSE[@]}"
-  wait_until 60 "Go on the button after Pause" dark_at "$win" 303 222
+  wait_until 60 "Go on the button after Pause" dark_at "$win" 303 337
   shot "$win" "$WORK/paused1.png"
   outside_panel "$WORK/paused1.png" "$WORK/paused1_out.png"
 
@@ -97,7 +98,7 @@ case_workbench() {
   [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no difference box ('$box')"
   local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
   ((w > 100 && h > 100)) || fail "F1 changed only $box"
-  ((x >= 10 && y >= 10 && x + w <= 330 && y + h <= 300)) || fail "F1 changed pixels outside the panel: $box"
+  ((x >= 10 && y >= 10 && x + w <= 330 && y + h <= 400)) || fail "F1 changed pixels outside the panel: $box"
   ok "F1 shows the panel: the picture changes within $box only"
 
   # New seed: a new sky while the frames go on.
@@ -108,12 +109,12 @@ case_workbench() {
   cp "$WORK/now_out.png" "$WORK/newseed_out.png"
   ok "New seed changes the sky"
 
-  # A seed typed into the field: Z held meanwhile must not thin the slab (the
+  # A seed typed into the field: S held meanwhile must not change the texture (the
   # keyboard is on the panel), and Enter makes the sky of that seed.
   click "$win" "${SEED_FIELD[@]}"
-  xdotool keydown z
+  xdotool keydown s
   xdotool key --delay 100 ctrl+a BackSpace 1 2 3 4 Return
-  xdotool keyup z
+  xdotool keyup s
   wait_until 120 "the sky of the typed seed" sky_differs "$win" "$WORK/newseed_out.png"
 
   # P: the frame and the three clouds, named after the seed.
@@ -134,6 +135,21 @@ case_workbench() {
   done
   ok "a typed seed makes that sky: P saved the three clouds of seed 1234"
 
+  # Each file carries its recipe; the frame's draws that frame again as the
+  # first of a headless run, pixel for pixel.
+  local recipe
+  for f in frame cloud-0 cloud-1 cloud-2; do
+    recipe=$(identify -verbose "$saves/clouds-1234-$f.png" | sed -n 's/^ *clouds-recipe: //p')
+    [[ $recipe == "clouds "*"--seed 1234"* ]] || fail "clouds-1234-$f.png: recipe '$recipe'"
+  done
+  recipe=$(identify -verbose "$saves/clouds-1234-frame.png" | sed -n 's/^ *clouds-recipe: //p')
+  (cd "$(dirname "$CLOUDS_BIN")" &&
+    "$CLOUDS_BIN" --recipe "$saves/clouds-1234-frame.png" --headless --frames 1 --screenshot "$WORK/again.png") ||
+    fail "--recipe of the saved frame did not run"
+  [[ $(differing "$saves/clouds-1234-frame.png" "$WORK/again.png") == 0 ]] ||
+    fail "the saved frame's recipe '$recipe' draws another frame"
+  ok "P's files carry recipes; '$recipe' draws the saved frame again"
+
   # A second P never replaces the first save.
   xdotool key p
   all_saved2() { [[ -s $saves/clouds-1234-2-cloud-2.png ]]; }
@@ -141,10 +157,23 @@ case_workbench() {
   [[ $(ls "$saves" | wc -l) == 8 ]] || fail "two saves left $(ls "$saves")"
   ok "a second P adds clouds-1234-2-*: $(ls "$saves" | tr '\n' ' ')"
 
-  # Back: the sky before, exactly as it was, so the held Z moved nothing.
+  # Back: the sky before, exactly as it was, so the held S moved nothing.
   click "$win" "${BACK[@]}"
   wait_until 120 "the sky before after Back" sky_same "$win" "$WORK/newseed_out.png"
   ok "Back returns to the sky before, pixel for pixel: nothing moved while the seed was typed"
+
+  # The look: the cover curve makes the sky anew, and a save names it.
+  click "$win" "${COVER_CURVE[@]}"
+  wait_until 120 "a new sky with the cover curve" sky_differs "$win" "$WORK/newseed_out.png"
+  xdotool mousemove --window "$win" 700 560 >/dev/null 2>&1
+  xdotool key p
+  three_saves() { [[ $(find "$saves" -name '*-cloud-2.png' | wc -l) == 3 ]]; }
+  wait_until 60 "the third save's files" three_saves
+  local newest
+  newest=$(find "$saves" -name '*-frame.png' -newer "$saves/clouds-1234-2-frame.png")
+  recipe=$(identify -verbose "$newest" | sed -n 's/^ *clouds-recipe: //p')
+  [[ $recipe == *"--coverage 0.5"* ]] || fail "$(basename "$newest"): recipe '$recipe' names no coverage"
+  ok "the cover curve remakes the sky; $(basename "$newest") says '$recipe'"
 
   press "$win" Escape
   wait_exit 60

@@ -8,7 +8,8 @@
 # says which tool.
 # Usage: package_test.sh CASE
 # Environment: BUILD_DIR (the build), STATE (the scratch folder, made by
-# `make`), CLOUDS_BIN (the build's binary), VERSION (the project's version).
+# `make`), CLOUDS_BIN (the build's binary), VERSION (the project's version),
+# PYTHON (the interpreter the Python module is built for).
 set -euo pipefail
 
 fail() {
@@ -177,18 +178,23 @@ case_manual() {
       fail "option $option of --help is not in the manual page's options"
   done < <(help_options)
   ok "every option of --help is in the page"
-  local code status
+  # The exit codes and keys that --help names, each explained in its section.
+  local help code status controls key
+  help=$("$CLOUDS_BIN" --help | tr '\n' ' ')
   status=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$WORK/text")
-  for code in 0 1 2 3; do
-    grep -qE "^ +$code +[a-z]" <<<"$status" || fail "exit code $code is not explained"
+  for code in $(sed 's/.*Exit codes: //' <<<"$help" | grep -oE '(^|, )[0-9]+(\+N)?' | tr -d ', '); do
+    grep -qE "^ +${code/+/\\+}( |$)" <<<"$status" || fail "exit code $code is not explained"
   done
-  local key
-  for key in A S "Z, X" R "left drag" "right drag" Escape; do
-    sed -n '/^CONTROLS$/,/^[A-Z]/p' "$WORK/text" | grep -qE "^ +$key" || fail "control '$key' is not explained"
+  controls=$(sed -n '/^CONTROLS$/,/^[A-Z]/p' "$WORK/text")
+  for key in $(sed 's/.*Keys: \([^.]*\)\..*/\1/' <<<"$help" | grep -oE '(^|, )[A-Z][A-Za-z0-9/]*' | tr -d ', '); do
+    grep -qE "^ +$key( |,|$)" <<<"$controls" || fail "key $key of --help is not among the controls"
+  done
+  for key in "left drag" "right drag"; do
+    grep -qE "^ +$key" <<<"$controls" || fail "control '$key' is not explained"
   done
   grep -q 'Floor04.bmp' "$WORK/text" || fail "the pictures are not among the files"
   grep -q "clouds $VERSION" "$WORK/text" || fail "the page does not name version $VERSION"
-  ok "sections, controls, exit codes 0 to 3, files and version $VERSION"
+  ok "sections, the keys and exit codes of --help, files and version $VERSION"
 }
 
 # Completion in a bash of its own: the options of --help after a dash, folders
@@ -269,11 +275,14 @@ case_python() {
   local deb
   deb=$(compgen -G "$DEBS/python3-cloudgen_*.deb") ||
     skip "this build makes no python3-cloudgen package (the Python module was not built)"
-  needs python3 convert
+  # The interpreter the module was built for: Debian's own, which the
+  # package depends on (another python3 may come first on PATH).
+  local python=${PYTHON:-/usr/bin/python3}
+  needs "$python" convert
   work_dir
   local dir=/usr/lib/python3/dist-packages
   compgen -G "$ROOT$dir/cloudgen.*.so" >/dev/null || fail "the module is not in $dir"
-  python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$dir" || fail "python3 does not look in $dir"
+  "$python" -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$dir" || fail "$python does not look in $dir"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ $depends == *python3-numpy* && $depends == *"python3 (>= "* && $depends == *libstdc++6* ]] ||
@@ -281,7 +290,7 @@ case_python() {
   ok "the module is in $dir; Depends: $depends"
 
   (cd "$WORK" && "$PROGRAM" --export-clouds sky --seed 77 --cloud-size 80 --seamless) || fail "the export failed"
-  (cd "$WORK" && PYTHONPATH=$ROOT$dir python3 -c '
+  (cd "$WORK" && PYTHONPATH=$ROOT$dir "$python" -c '
 import cloudgen, sys
 seed = int(sys.argv[1])
 for i in range(3):

@@ -1,0 +1,50 @@
+// The hand-over of read-back frames from the drawing thread to the thread
+// that encodes them: a fixed set of pixel buffers that circle between the two,
+// so that a record of any length holds at most that many frames in memory and
+// the drawing waits, instead of piling frames up, when the encoder lags.
+// Builds on the standard library's mutex and condition variable.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+using FRAMEPIXELS = std::vector<std::uint8_t>;
+
+class FRAMEQUEUE {
+ public:
+  // BUFFERS pixel buffers in all (at least 1).
+  explicit FRAMEQUEUE(std::size_t BUFFERS);
+
+  // Drawing side: an empty buffer to read a frame into (its capacity kept
+  // from earlier use), waiting while every buffer is in use; nullopt once
+  // the queue is closed.
+  std::optional<FRAMEPIXELS> TAKEEMPTY();
+  // Drawing side: a filled buffer for the encoder, or an unused one back.
+  void PUSHFULL(FRAMEPIXELS FRAME);
+  void GIVEBACK(FRAMEPIXELS FRAME);
+
+  // Encoding side: the next frame, waiting for it; nullopt when the queue
+  // is closed and every frame pushed has been taken.
+  std::optional<FRAMEPIXELS> TAKEFULL();
+  // Encoding side: a buffer done with, for the drawing side to fill again.
+  void RECYCLE(FRAMEPIXELS FRAME);
+
+  // No more frames will come (the encoder still gets those queued); and
+  // TAKEEMPTY no longer waits. Either side may call it, more than once.
+  void CLOSE();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<FRAMEPIXELS> empty_, full_;
+  bool closed_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,64 @@
+// The progress line of long outputs (a record, large exported clouds): on
+// stderr, redrawn in place, with the steps done of all, the rate and the time
+// left, and only when stderr is a terminal, so that logs and pipes get
+// nothing. Builds on POSIX isatty and the steady clock.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace app {
+
+class PROGRESSLINE {
+ public:
+  // WHAT names the work ("recording"), UNIT its steps ("frames"); TOTAL 0:
+  // not known in advance (no time left is shown). AFTER: how long the work
+  // must have run before the line first shows, so that quick work stays quiet.
+  PROGRESSLINE(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
+               std::chrono::milliseconds AFTER = std::chrono::milliseconds(0));
+  // Ends the line if one was shown.
+  ~PROGRESSLINE();
+  PROGRESSLINE(const PROGRESSLINE&) = delete;
+  PROGRESSLINE& operator=(const PROGRESSLINE&) = delete;
+
+  // DONE steps are done; the line is redrawn at most a few times a second.
+  void UPDATE(std::int64_t DONE);
+  // The line with DONE as the last figures, and the cursor on a new line.
+  void END(std::int64_t DONE);
+
+  // The line's text: "recording: 120 of 400 frames, 30.5 fps, 9 s left".
+  static std::string TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
+                          std::int64_t TOTAL, double SECONDS);
+
+ private:
+  void draw(std::int64_t done);
+
+  std::string what_, unit_;
+  std::int64_t total_;
+  std::chrono::milliseconds after_;
+  bool terminal_;
+  bool shown_ = false, ended_ = false;
+  std::int64_t last_done_ = 0;
+  std::chrono::steady_clock::time_point start_, last_draw_;
+};
+
+// A progress line for work of a few long steps, redrawn by a thread of its
+// own so that the time shown moves on while a step runs. Ended when it goes.
+class PROGRESSTICKER {
+ public:
+  PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL, std::chrono::milliseconds AFTER);
+  ~PROGRESSTICKER();
+  PROGRESSTICKER(const PROGRESSTICKER&) = delete;
+  PROGRESSTICKER& operator=(const PROGRESSTICKER&) = delete;
+  void DONE(std::int64_t STEPS) { done_ = STEPS; }
+
+ private:
+  PROGRESSLINE line_;
+  std::atomic<std::int64_t> done_{0};
+  std::jthread ticker_;
+};
+
+}  // namespace app

@@ -1,0 +1,131 @@
+// What the control panel costs the frame loop at 800 x 600 on the offscreen
+// Mesa context, each as a ratio against frames of the same run:
+// - BM_PanelShown: frames with the panel drawn against frames without it,
+//   interleaved so that a machine busy with other work slows both alike
+//   (goal: the panel shown costs at most 10 % of the frame rate, that is
+//   shown_frame_ratio at most 1.11);
+// - BM_LookChange: a new look at cloud size 1024 made while frames run (three
+//   pictures on worker threads, one texture handed to GL a frame): the
+//   longest frame from the request until the new sky is in place against the
+//   median frame of the run (goal: worst_over_median at most 1.5).
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/entry.hpp"
+#include "app/frame.hpp"
+#include "app/panel.hpp"
+#include "app/scene.hpp"
+#include "app/sky.hpp"
+#include "app/sky_job.hpp"
+#include "framework/window/framework_state.hpp"
+#include "framework/window/window_procedure.hpp"
+#include "platform/win32_types.hpp"
+#include "support/gl_context.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ensure_started() {
+  static bool started = false;
+  if (started) return;
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  testsupport::ensure_gl_context(800, 600);
+  app::SETUPGL();
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "pictures");
+  app::SKY.SEEDED = true;
+  app::SKY.SEED = 11;
+  app::OPENGL_CREATELIST();
+  std::filesystem::current_path(old);
+  app::PANELSTART(app::PANELSETTINGS{});
+  started = true;
+}
+
+// One frame as the loop draws it (the panel's step included), waited for; ms.
+double frame_ms() {
+  const auto t0 = Clock::now();
+  glClear(GL_COLOR_BUFFER_BIT);
+  app::OPENGL_DRAW();
+  app::PANELFRAME();
+  glFinish();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void toggle_panel() {
+  framework::GLWNDPROC(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_F1, 0);
+  framework::GLWNDPROC(framework::HWINDOW, platform::WM_KEYUP, platform::VK_F1, 0);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_PanelShown(benchmark::State& state) {
+  ensure_started();
+  // The panel's first frame sets up its font texture: not a frame of the steady state.
+  if (!app::PANELSHOWN()) toggle_panel();
+  frame_ms();
+  toggle_panel();
+  std::vector<double> hidden, shown;
+  for (auto _ : state) {
+    hidden.push_back(frame_ms());
+    toggle_panel();
+    shown.push_back(frame_ms());
+    toggle_panel();
+  }
+  const double h = median(hidden), s = median(shown);
+  state.counters["hidden_fps"] = 1000.0 / h;
+  state.counters["shown_fps"] = 1000.0 / s;
+  state.counters["shown_frame_ratio"] = s / h;
+}
+BENCHMARK(BM_PanelShown)->Unit(benchmark::kMillisecond)->MinTime(10.0)->UseRealTime();
+
+void BM_LookChange(benchmark::State& state) {
+  ensure_started();
+  if (app::PANELSHOWN()) toggle_panel();
+  std::uint32_t seed = 100;
+  double worst_ratio = 0.0, worst_ms = 0.0, median_ms = 0.0;
+  for (auto _ : state) {
+    std::vector<double> frames;
+    for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
+    app::SKYJOB job;
+    app::SKYPARAMS params;
+    for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, 1024, false);
+    ++seed;
+    job.START(params);
+    std::vector<double> during;
+    while (job.BUSY()) {
+      const auto t0 = Clock::now();
+      glClear(GL_COLOR_BUFFER_BIT);
+      app::OPENGL_DRAW();
+      job.STEP();
+      glFinish();
+      during.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    // The first frame that draws with the new textures belongs to the change too.
+    during.push_back(frame_ms());
+    for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
+    frames.insert(frames.end(), during.begin(), during.end());
+    const double m = median(frames), w = *std::max_element(during.begin(), during.end());
+    if (w / m > worst_ratio) {
+      worst_ratio = w / m;
+      worst_ms = w;
+      median_ms = m;
+    }
+  }
+  state.counters["median_frame_ms"] = median_ms;
+  state.counters["worst_frame_ms"] = worst_ms;
+  state.counters["worst_over_median"] = worst_ratio;
+}
+BENCHMARK(BM_LookChange)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The panel's parts that need no display: new skies made on worker threads and
+// handed to GL a texture a frame, the names of a save and the save itself, the
+// window's messages as the panel shares them with the scene, and the drift
+// speed of the cloud clock. On a real Mesa context.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/frame.hpp"
+#include "app/keep.hpp"
+#include "app/panel.hpp"
+#include "app/scene.hpp"
+#include "app/sky.hpp"
+#include "app/sky_job.hpp"
+#include "framework/window/framework_state.hpp"
+#include "framework/window/window_procedure.hpp"
+#include "platform/win32_types.hpp"
+#include "support/gl_context.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, gone afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "clouds-panel-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> texture_pixels(std::uint32_t name, GLint& side) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &side);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  return pixels;
+}
+
+app::SKYPARAMS sky_of(std::uint32_t seed, std::int32_t size, bool seamless) {
+  app::SKYPARAMS p;
+  for (std::int32_t i = 0; i <= 2; ++i) p[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, size, seamless);
+  return p;
+}
+
+class SkyJobTest : public testsupport::GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    app::SKY = app::SKYSETTINGS{};
+    app::SKY.SEEDED = true;
+    app::SKY.SEED = 3;
+    app::MAKESKY();
+  }
+  std::array<std::uint32_t, 3> names() const { return {app::TEXCLOUD[0], app::TEXCLOUD[1], app::TEXCLOUD[2]}; }
+
+  // The textures in use hold exactly the generator's pictures of PARAMS.
+  void expect_sky(const app::SKYPARAMS& params) {
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      GLint side = 0;
+      const auto pixels = texture_pixels(app::TEXCLOUD[i], side);
+      EXPECT_EQ(side, params[static_cast<std::size_t>(i)].SIZE);
+      EXPECT_TRUE(pixels == cloudgen::CLOUDPIXELS(params[static_cast<std::size_t>(i)])) << "texture " << i;
+    }
+  }
+};
+
+TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
+  const auto before = names();
+  app::SKYJOB job;
+  const app::SKYPARAMS wanted = sky_of(77, 128, true);
+  job.START(wanted);
+  EXPECT_TRUE(job.BUSY());
+
+  // The frames go on meanwhile: the sky on screen stays whole until the frame
+  // that puts all three new textures in place.
+  glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[1]);
+  glDisable(GL_TEXTURE_2D);
+  int frames = 0;
+  for (; !job.STEP(); ++frames) {
+    ASSERT_LT(frames, 100000) << "no new sky after 100 s";
+    ASSERT_EQ(names(), before);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    ASSERT_EQ(static_cast<std::uint32_t>(bound), before[1]) << "an upload leaves the binding as it was";
+    ASSERT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "an upload leaves the texture switch as it was";
+    usleep(1000);
+  }
+  EXPECT_GE(frames, 2) << "one texture is handed to GL a frame";
+  EXPECT_FALSE(job.BUSY());
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<std::uint32_t>(bound), app::TEXCLOUD[1]) << "the bound texture's successor is bound";
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  for (std::uint32_t old : before) EXPECT_FALSE(glIsTexture(old)) << "the replaced textures are deleted";
+  expect_sky(wanted);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
+  app::SKYJOB job;
+  job.START(sky_of(1, 256, false));
+  job.START(sky_of(2, 64, false));
+  job.START(sky_of(3, 32, true));
+  job.FINISH();
+  expect_sky(sky_of(3, 32, true));
+}
+
+// The names of a save: the next free number shared by all four files.
+TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::string frame;  // the frame's name KEEPNAMES gives
+  };
+  const std::vector<Case> cases = {
+      {{}, "clouds-9-frame.png"},
+      {{"clouds-9-frame.png"}, "clouds-9-2-frame.png"},
+      {{"clouds-9-cloud-1.png"}, "clouds-9-2-frame.png"},
+      {{"clouds-9-frame.png", "clouds-9-2-cloud-2.png"}, "clouds-9-3-frame.png"},
+      {{"clouds-8-frame.png", "clouds-9-2-frame.png"}, "clouds-9-frame.png"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const std::string& name : c.existing) std::ofstream(fs::path(dir.path()) / name) << "x";
+    const auto names = app::KEEPNAMES(dir.path(), "9");
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(fs::path(names[0]).filename(), c.frame);
+    const std::string tag = c.frame.substr(0, c.frame.size() - std::string("frame.png").size());
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(fs::path(names[static_cast<std::size_t>(i) + 1]).filename(), tag + "cloud-" + std::to_string(i) + ".png");
+  }
+  // A link to nothing is taken as well: writing there would follow it.
+  TempDir dir;
+  fs::create_symlink(fs::path(dir.path()) / "nowhere", fs::path(dir.path()) / "clouds-9-cloud-0.png");
+  EXPECT_EQ(fs::path(app::KEEPNAMES(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
+}
+
+// P while the panel is hidden, through the window's messages: the frame drawn
+// and the three textures in use, as PNG files in the save folder.
+class PanelTest : public testsupport::GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    for (auto& k : framework::SETKEY) k = 0;
+    app::SKY = app::SKYSETTINGS{};
+    app::SKY.SEEDED = true;
+    app::SKY.SEED = 42;
+    app::SKY.LOOK.SIZE = 64;
+    app::MAKESKY();
+  }
+  void TearDown() override { app::PANELSTOP(); }
+  void message(platform::UINT m, platform::WPARAM w, platform::LPARAM l = 0) {
+    framework::GLWNDPROC(framework::HWINDOW, m, w, l);
+  }
+};
+
+TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
+  TempDir dir;
+  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+  EXPECT_FALSE(app::PANELSHOWN());
+  message(platform::WM_KEYDOWN, 'A');
+  EXPECT_NE(framework::SETKEY['A'], 0) << "a scene key reaches the scene";
+  message(platform::WM_KEYUP, 'A');
+  EXPECT_EQ(framework::SETKEY['A'], 0);
+
+  message(platform::WM_KEYDOWN, platform::VK_F1);
+  EXPECT_TRUE(app::PANELSHOWN());
+  message(platform::WM_KEYDOWN, platform::VK_F1, 1 << 30);
+  EXPECT_TRUE(app::PANELSHOWN()) << "a held F1's repeats do not toggle it";
+  message(platform::WM_KEYUP, platform::VK_F1);
+  message(platform::WM_KEYDOWN, platform::VK_F1);
+  EXPECT_FALSE(app::PANELSHOWN());
+  EXPECT_EQ(framework::SETKEY[platform::VK_F1], 0) << "F1 is the panel's, not the scene's";
+
+  message(platform::WM_KEYDOWN, 'P');
+  EXPECT_EQ(framework::SETKEY['P'], 0);
+  message(platform::WM_KEYUP, 'P');
+  glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  app::PANELFRAME();
+  ASSERT_TRUE(app::LASTKEEP().WHY.empty()) << app::LASTKEEP().WHY;
+  EXPECT_EQ(fs::path(app::LASTKEEP().PATH).filename(), "clouds-42-frame.png");
+  for (const char* name : {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png",
+                           "clouds-42-cloud-2.png"})
+    EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {
+  for (float t : {0.0f, -0.0025f, -0.5f, -0.9990f, -0.99999f}) {
+    EXPECT_EQ(app::NEXTTIME(t, 1.0f), app::NEXTTIME(t));
+    EXPECT_EQ(app::NEXTTIME(t, 0.0f), t);
+    const float twice = app::NEXTTIME(t, 2.0f);
+    EXPECT_GT(twice, -1.0f);
+    EXPECT_NEAR(twice <= t ? t - twice : t - twice + 1.0f, 0.005f, 1e-6f);
+  }
+}
+
+}  // namespace

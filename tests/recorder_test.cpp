@@ -1,0 +1,118 @@
+// The recorder on its own, with real files: which paths name which kind of
+// record, the frame queue's bound (the drawing side waits, nothing piles up),
+// and a write that fails part-way (the file-size limit stands in for a full
+// disk): the reason comes back, the drawing side is let go, and no file is
+// left under the record's name nor a temporary one beside it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/frame_queue.hpp"
+#include "app/recorder.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+using app::RECORDKIND;
+
+TEST(Recorder, PathsNameTheirKind) {
+  const std::vector<std::pair<std::string, RECORDKIND>> table = {
+      {"a.webp", RECORDKIND::WEBP},        {"dir/A.WebP", RECORDKIND::WEBP},
+      {"frames/", RECORDKIND::FOLDER},     {"/tmp/x.webp/", RECORDKIND::FOLDER},
+      {"a.gif", RECORDKIND::UNKNOWN},      {"a.png", RECORDKIND::UNKNOWN},
+      {".webp", RECORDKIND::UNKNOWN},      {"dir/.webp", RECORDKIND::UNKNOWN},
+      {"frames", RECORDKIND::UNKNOWN},     {"awebp", RECORDKIND::UNKNOWN},
+  };
+  for (const auto& [path, kind] : table) EXPECT_EQ(app::RECORDKINDOF(path), kind) << path;
+}
+
+TEST(Recorder, QueueHoldsNoMoreFramesThanItsBuffers) {
+  app::FRAMEQUEUE queue(2);
+  auto a = queue.TAKEEMPTY(), b = queue.TAKEEMPTY();
+  ASSERT_TRUE(a && b);
+  queue.PUSHFULL(std::move(*a));
+  queue.PUSHFULL(std::move(*b));
+  // A third buffer comes only once the encoder gives one back.
+  std::atomic<bool> got{false};
+  std::thread drawer([&] {
+    got = queue.TAKEEMPTY().has_value();
+  });
+  auto frame = queue.TAKEFULL();
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(got);
+  queue.RECYCLE(std::move(*frame));
+  drawer.join();
+  EXPECT_TRUE(got);
+  // Closed: frames still queued reach the encoder, then it is told the end.
+  queue.CLOSE();
+  EXPECT_TRUE(queue.TAKEFULL());
+  EXPECT_FALSE(queue.TAKEFULL());
+  EXPECT_FALSE(queue.TAKEEMPTY());
+}
+
+// Writes FRAMES frames of 64 x 64 to PATH; the recorder's FINISH answer.
+std::string record(const std::string& path, int frames) {
+  app::RECORDER recorder(app::RECORDSETTINGS{path, 64, 64, -1, 30});
+  if (std::string error = recorder.START(); !error.empty()) return error;
+  for (int k = 0; k < frames; ++k) {
+    std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+    if (!buffer) break;  // writing failed: the run would end here
+    buffer->assign(64 * 64 * 3, 0);
+    // Noise, which no encoder can make much smaller.
+    std::uint32_t noise = 12345u + static_cast<std::uint32_t>(k);
+    for (std::uint8_t& byte : *buffer) byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+    recorder.ADD(std::move(*buffer));
+  }
+  return recorder.FINISH();
+}
+
+TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
+  // The WebP file outgrows the limit after some frames; each PNG frame at once.
+  for (const auto& [name, limit] : {std::pair<std::string, rlim_t>{"cut.webp", 40 * 1024}, {"frames/", 4 * 1024}}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    if (name.back() == '/') {
+      ASSERT_EQ(app::CANRECORD(dir / name), "");
+    }
+    // Beyond the limit every write fails with EFBIG instead of the process being stopped.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::string error = record(dir / name, 400);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    // (The PNG writer passes on libpng's own words for a failed write.)
+    if (name.back() != '/') {
+      EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    }
+    EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
+    if (name.back() == '/') {
+      // Each frame is whole or absent: no temporary file stays behind.
+      for (const auto& entry : std::filesystem::directory_iterator(dir / name))
+        EXPECT_EQ(entry.path().filename().string().rfind("frame-", 0), 0u) << entry.path();
+    } else {
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(Recorder, ARecordWithNoFrameLeavesNoFile) {
+  testsupport::TempDir dir;
+  const std::string error = record(dir / "empty.webp", 0);
+  EXPECT_NE(error.find("no frame"), std::string::npos) << error;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+}  // namespace
