@@ -96,14 +96,8 @@ class FpsTicker {
   void after_frame(std::int32_t count_before) {
     if (!on_) return;
     const bool ticked = framework::FPSCOUNT != count_before;
-    if (ticked) {
-      char title[512] = {};
-      platform::GetWindowTextA(framework::HWINDOW, title, sizeof title);
-      const std::string text = title;
-      const std::size_t open = text.rfind('['), close = text.rfind(']');
-      if (open != std::string::npos && close != std::string::npos && close > open)
-        PRINTOUT("fps " + text.substr(open + 1, close - open - 1) + "\n");
-    }
+    // The rate the title now shows, as the framework keeps it.
+    if (ticked) PRINTOUT("fps " + std::to_string(framework::FPSRATE) + "\n");
     framework::FPSCOUNT = framework::checked_add(framework::FPSCOUNT, 1);
   }
 

@@ -15,12 +15,9 @@
 #include <string>
 
 #include "platform/gdi_objects.hpp"
+#include "platform/win32.hpp"
 
 namespace platform {
-
-// Why the last LoadImageA on this thread gave 0 ("" after a success), so that
-// callers can say what was wrong with a file; Win32 would only give an error code.
-const std::string& LastImageLoadError();
 
 namespace detail {
 

@@ -1,10 +1,12 @@
 // The platform layer's operations: our stand-ins for the Win32 USER, GDI and WGL
 // calls that the framework makes, named as Win32 names them. Only platform/*.cpp
-// talks to SDL; everything above calls these. Values, flags, messages and record
+// talks to SDL; everything above calls these. With win32_types.hpp and
+// picture_files.hpp this is all the layer shows the code above it. Values, flags, messages and record
 // layouts follow Win32; handles are 32-bit, 0 = none.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32_types.hpp"
 
@@ -79,6 +81,9 @@ BOOL SetRect(RECT* rect, std::int32_t left, std::int32_t top, std::int32_t right
 // ---- bitmaps, palettes and device contexts ---------------------------------------------
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, std::int32_t cx, std::int32_t cy,
                   UINT load_flags);
+// Why the last LoadImageA on this thread gave 0 ("" after a success), so that
+// callers can say what was wrong with a file; Win32 would only give an error code.
+const std::string& LastImageLoadError();
 std::int32_t GetObjectA(HGDIOBJ object, std::int32_t size, void* out);
 BOOL DeleteObject(HGDIOBJ object);
 HDC CreateCompatibleDC(HDC dc);

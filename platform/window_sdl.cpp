@@ -1,16 +1,14 @@
-// Window classes and windows on SDL2: stands in for Win32 RegisterClassA,
-// RegisterClassExA, GetClassInfoExA, CreateWindowExA, ShowWindow, UpdateWindow,
-// DestroyWindow, IsWindow, MoveWindow, GetWindowRect, GetClientRect,
-// ScreenToClient, GetParent, GetDlgCtrlID, SetWindowTextA, GetWindowTextA,
-// GetSystemMetrics, LoadIconA, LoadCursorA, LoadCursorFromFileA,
-// CreateStatusWindowA, GetModuleHandleA and the painting calls BeginPaint,
-// EndPaint and InvalidateRect.
+// Windows on SDL2: stands in for Win32 CreateWindowExA, ShowWindow,
+// UpdateWindow, DestroyWindow, IsWindow, MoveWindow, GetWindowRect,
+// GetClientRect, ScreenToClient, GetParent, GetDlgCtrlID, SetWindowTextA,
+// GetWindowTextA, GetSystemMetrics and CreateStatusWindowA, and keeps the
+// window table with its tree of parents and children.
 // A top-level window is an SDL window whose size is its client (drawable) area;
-// child windows exist only in the layer's table.
+// child windows exist only in the layer's table. Classes, cursors, painting
+// and SDL's start have files of their own.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/dc_objects.hpp"
@@ -20,12 +18,6 @@
 namespace platform {
 namespace detail {
 
-bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 bool (*region_hit_test)(HRGN, std::int32_t, std::int32_t) = nullptr;
 
 HandleTable<Window>& window_table() {
@@ -33,63 +25,7 @@ HandleTable<Window>& window_table() {
   return table;
 }
 
-namespace {
-std::map<std::string, WindowClass, NoCaseLess>& class_table() {
-  static std::map<std::string, WindowClass, NoCaseLess> table;
-  return table;
-}
-ATOM next_atom = 0xC000;  // Win32 hands out registered-class atoms from 0xC000
-}  // namespace
-
 Window* find_window(HWND hwnd) { return hwnd ? window_table().find(hwnd) : nullptr; }
-
-WindowClass* find_class(std::string_view name) {
-  auto& table = class_table();
-  auto it = table.find(name);
-  return it == table.end() ? nullptr : &it->second;
-}
-
-bool ensure_sdl_video() {
-  static int state = 0;  // 0 not tried, 1 up, -1 failed
-  if (state == 0) {
-    // The program's own loop decides when to stop: no SIGINT-to-quit event, no
-    // automatic capture behind SetCapture's back, first clicks reach the window.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    state = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 ? 1 : -1;
-    // With no display SDL may fall back to a driver that shows nothing; a
-    // window nobody can see or close is no window, unless asked for by name
-    // (as the tests do).
-    const char* driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
-    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(wanted && std::strcmp(wanted, driver) == 0)) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-      state = -1;
-    }
-    // Key-downs come with the characters they type (after the keyboard
-    // layout), which TranslateMessage hands on as WM_CHAR.
-    if (state == 1) SDL_StartTextInput();
-    if (state == 1 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_on_display_loss();
-  }
-  return state == 1;
-}
-
-bool ensure_gl_driver() {
-  // Loaded with the first GL window, not with the video set-up: a message box
-  // or a look at the screen's size needs no driver, and the question at
-  // start-up is shown without waiting for one. SDL unloads the driver
-  // whenever its last GL window goes, and the pixel-format probes make and
-  // drop windows before the first real one: each time the whole driver was
-  // loaded, relocated and set up again. Holding a reference for the life of
-  // the process loads it once.
-  static bool loaded = false;
-  if (!ensure_sdl_video()) return false;
-  if (!loaded) loaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  return true;
-}
 
 HWND top_level_of(HWND hwnd) {
   Window* w = find_window(hwnd);
@@ -160,51 +96,6 @@ HWND window_at(HWND top, POINT client, POINT* local) {
   return hwnd;
 }
 
-// Code points of Windows-1252 bytes 0x80..0x9F; 0 where the code page leaves a
-// hole. The other bytes are their own code points.
-constexpr std::uint16_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::string cp1252_to_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  for (unsigned char c : text) {
-    std::uint32_t cp = c;
-    if (c >= 0x80 && c <= 0x9F) cp = CP1252_HIGH[c - 0x80] ? CP1252_HIGH[c - 0x80] : 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string utf8_to_cp1252(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    i += length;
-    char byte = '?';
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<char>(cp);
-    for (int k = 0; k < 32; ++k)
-      if (CP1252_HIGH[k] && CP1252_HIGH[k] == cp) byte = static_cast<char>(0x80 + k);
-    out += byte;
-  }
-  return out;
-}
-
 void take_window_frame(Window& window) {
   if (!window.sdl) return;
   wait_for_window_frame(window.sdl);
@@ -238,147 +129,7 @@ bool remake_sdl_window(Window& window, const GlFormat& format) {
 using detail::Window;
 using detail::WindowClass;
 using detail::find_window;
-
-namespace {
-
-// The fields WNDCLASSA and WNDCLASSEXA have in common.
-template <typename ClassRecord>
-WindowClass class_record(const ClassRecord& wc) {
-  WindowClass record;
-  record.name = wc.lpszClassName;
-  record.style = wc.style;
-  record.proc = wc.lpfnWndProc;
-  record.class_extra = wc.cbClsExtra;
-  record.window_extra = wc.cbWndExtra;
-  record.instance = wc.hInstance;
-  record.icon = wc.hIcon;
-  record.cursor = wc.hCursor;
-  record.background = wc.hbrBackground;
-  if (wc.lpszMenuName) record.menu_name = wc.lpszMenuName;
-  return record;
-}
-
-ATOM register_class(const WindowClass& record) {
-  if (record.name.empty() || !record.proc) return 0;
-  if (detail::find_class(record.name)) return 0;  // already registered
-  WindowClass stored = record;
-  stored.atom = detail::next_atom++;
-  const ATOM atom = stored.atom;
-  detail::class_table().emplace(stored.name, std::move(stored));
-  return atom;
-}
-
-SDL_SystemCursor system_cursor_for(std::uint32_t id);
-
-// Cursors and icons: a small table of their own; a cursor may carry an SDL
-// system cursor, an icon is only a token (SDL windows keep their own icon).
-// The SDL cursor is made when the pointer first needs it: under X that loads
-// the cursor theme, a sizeable part of the start-up otherwise.
-struct CursorRecord {
-  std::uint32_t resource = 0;
-  bool icon = false;
-  bool looked_up = false;
-  // Kept for the life of the process, as Win32 keeps its shared cursors; SDL
-  // frees it in SDL_Quit. The record never frees it: the table outlives main.
-  SDL_Cursor* cursor = nullptr;
-  SDL_Cursor* sdl_cursor() {
-    if (!looked_up && !icon) {
-      looked_up = true;
-      if (detail::ensure_sdl_video()) cursor = SDL_CreateSystemCursor(system_cursor_for(resource));
-    }
-    return cursor;
-  }
-};
-detail::HandleTable<CursorRecord>& cursor_table() {
-  static detail::HandleTable<CursorRecord> table;
-  return table;
-}
-
-SDL_SystemCursor system_cursor_for(std::uint32_t id) {
-  switch (id) {
-    case IDC_IBEAM: return SDL_SYSTEM_CURSOR_IBEAM;
-    case IDC_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
-    case IDC_CROSS: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case IDC_UPARROW: return SDL_SYSTEM_CURSOR_ARROW;  // SDL has no up-arrow
-    case IDC_SIZE:
-    case IDC_SIZEALL: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case IDC_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case IDC_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case IDC_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case IDC_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case IDC_NO: return SDL_SYSTEM_CURSOR_NO;
-    case IDC_HAND: return SDL_SYSTEM_CURSOR_HAND;
-    case IDC_APPSTARTING: return SDL_SYSTEM_CURSOR_WAITARROW;
-    case IDC_HELP: return SDL_SYSTEM_CURSOR_ARROW;  // SDL has no help cursor
-    default: return SDL_SYSTEM_CURSOR_ARROW;
-  }
-}
-
-bool known_cursor(std::uint32_t id) {
-  switch (id) {
-    case IDC_ARROW: case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_UPARROW: case IDC_SIZE:
-    case IDC_SIZENWSE: case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS: case IDC_SIZEALL:
-    case IDC_NO: case IDC_HAND: case IDC_APPSTARTING: case IDC_HELP:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Shows the class cursor of a window while the pointer is over it.
-void use_window_cursor(HWND hwnd) {
-  Window* w = find_window(hwnd);
-  if (!w || !w->cursor) return;
-  CursorRecord* c = cursor_table().find(w->cursor);
-  if (c && c->sdl_cursor()) SDL_SetCursor(c->cursor);
-}
-
-void mark_for_paint(Window& w) {
-  w.needs_paint = true;
-  for (HWND child : w.children)
-    if (Window* c = find_window(child)) mark_for_paint(*c);
-}
-
-}  // namespace
-
-namespace detail {
-void show_class_cursor(HWND hwnd) { use_window_cursor(hwnd); }
-}  // namespace detail
-
-HINSTANCE GetModuleHandleA(const char* name) {
-  return name ? 0 : 0x00400000u;  // the program's image base, as Win32 reports it
-}
-
-ATOM RegisterClassA(const WNDCLASSA* wc) {
-  if (!wc || !wc->lpszClassName) return 0;
-  return register_class(class_record(*wc));
-}
-
-ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
-  if (!wc || !wc->lpszClassName || wc->cbSize != 48) return 0;
-  WindowClass record = class_record(*wc);
-  record.icon_small = wc->hIconSm;
-  return register_class(record);
-}
-
-BOOL GetClassInfoExA(HINSTANCE, const char* class_name, WNDCLASSEXA* out) {
-  if (!class_name || !out) return FALSE;
-  const WindowClass* c = detail::find_class(class_name);
-  if (!c) return FALSE;
-  out->cbSize = 48;
-  out->style = c->style;
-  out->lpfnWndProc = c->proc;
-  out->cbClsExtra = c->class_extra;
-  out->cbWndExtra = c->window_extra;
-  out->hInstance = c->instance;
-  out->hIcon = c->icon;
-  out->hCursor = c->cursor;
-  out->hbrBackground = c->background;
-  out->lpszMenuName = c->menu_name.empty() ? nullptr : c->menu_name.c_str();
-  out->lpszClassName = c->name.c_str();
-  out->hIconSm = c->icon_small;
-  return TRUE;
-}
+using detail::mark_for_paint;
 
 HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
                      std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -603,70 +354,7 @@ std::int32_t GetWindowTextA(HWND hwnd, char* buffer, std::int32_t size) {
   return static_cast<std::int32_t>(n);
 }
 
-HICON LoadIconA(HINSTANCE instance, std::uint32_t resource_id) {
-  // Only the system's icons exist: there are no resources in our programs.
-  if (instance != 0 || resource_id != IDI_APPLICATION) return 0;
-  static const HICON application = [] {
-    auto record = std::make_unique<CursorRecord>();
-    record->resource = IDI_APPLICATION;
-    record->icon = true;
-    return cursor_table().insert(std::move(record));
-  }();
-  return application;
-}
-
-HCURSOR LoadCursorA(HINSTANCE instance, std::uint32_t resource_id) {
-  if (instance != 0 || !known_cursor(resource_id)) return 0;
-  // System cursors are shared: loading one twice gives the same handle.
-  HCURSOR found = 0;
-  cursor_table().for_each([&](std::uint32_t h, const CursorRecord& c) {
-    if (!c.icon && c.resource == resource_id) found = h;
-  });
-  if (found) return found;
-  auto record = std::make_unique<CursorRecord>();
-  record->resource = resource_id;
-  return cursor_table().insert(std::move(record));
-}
-
-HCURSOR LoadCursorFromFileA(const char*) {
-  // Cursor and icon files (.cur/.ico/.ani) are not read by this layer; the
-  // caller's class then has no cursor or icon of its own.
-  return 0;
-}
-
 HWND CreateStatusWindowA(LONG, const char*, HWND, UINT) { return 0; }
 
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
-  Window* w = find_window(hwnd);
-  if (!w) return 0;
-  w->needs_paint = false;
-  auto dc = std::make_unique<detail::DeviceContext>();
-  dc->window = hwnd;
-  const HDC hdc = detail::dc_table().insert(std::move(dc));
-  if (ps) {
-    *ps = PAINTSTRUCT{};
-    ps->hdc = hdc;
-    ps->rcPaint = RECT{0, 0, w->width, w->height};
-  }
-  return hdc;
-}
-
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
-  if (ps && ps->hdc) detail::dc_table().erase(ps->hdc);
-  return TRUE;
-}
-
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-  if (hwnd == 0) {
-    detail::window_table().for_each([](std::uint32_t, const Window& w) {
-      if (!w.parent) mark_for_paint(const_cast<Window&>(w));
-    });
-    return TRUE;
-  }
-  Window* w = find_window(hwnd);
-  if (!w) return FALSE;
-  mark_for_paint(*w);
-  return TRUE;
-}
-
 }  // namespace platform
+

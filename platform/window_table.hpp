@@ -102,7 +102,8 @@ HandleTable<Window>& window_table();
 Window* find_window(HWND hwnd);
 WindowClass* find_class(std::string_view name);
 
-// Starts SDL's video and event subsystems once; false if no video driver works.
+// Starts SDL's video and event subsystems once; false if no video driver
+// works (sdl_video.cpp).
 bool ensure_sdl_video();
 // The same, and the GL driver loaded and held for the life of the process.
 bool ensure_gl_driver();
@@ -141,8 +142,10 @@ HWND window_at(HWND top, POINT client, POINT* local);
 // Until it is set, a child window takes input over its whole rectangle.
 extern bool (*region_hit_test)(HRGN region, std::int32_t x, std::int32_t y);
 
-// Shows the class cursor of the window under the pointer.
+// Shows the class cursor of the window under the pointer (cursors_sdl.cpp).
 void show_class_cursor(HWND hwnd);
+// Makes WM_PAINT due for a window and its children (window_paint.cpp).
+void mark_for_paint(Window& window);
 
 // Kept by the message part: forget queued messages of a destroyed window,
 // release capture and focus that it held.
@@ -152,7 +155,8 @@ void set_foreground(HWND hwnd);
 // How many posted messages wait now (never more than MESSAGE_QUEUE_LIMIT).
 std::size_t queued_messages();
 
-// Windows-1252 bytes to UTF-8, for texts SDL shows (titles, message boxes).
+// Windows-1252 bytes to UTF-8, for texts SDL shows (titles, message boxes)
+// (text_cp1252.cpp).
 std::string cp1252_to_utf8(std::string_view text);
 // UTF-8 (typed text) to Windows-1252 bytes; a character that code page lacks
 // becomes '?', as an ANSI window receives it.

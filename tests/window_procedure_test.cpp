@@ -615,6 +615,7 @@ TEST_F(FpsTitle, RateSteeringAndText) {
     char text[128] = {};
     GetWindowTextA(HWINDOW, text, sizeof text);
     EXPECT_EQ(std::string(text), "Demo - FPS [" + std::to_string(c.shown) + "]") << c.count;
+    EXPECT_EQ(FPSRATE, c.shown) << "the rate kept is the one shown";
     EXPECT_EQ(FORCEFPS, c.force_after) << c.count;
     EXPECT_EQ(FPSCOUNT, 0);
   }

@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "framework/window/framework_state.hpp"
+#include "framework/shared_state.hpp"
 
 namespace framework {
 

@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 
 #include "framework/render/vertex_recorder.hpp"
-#include "framework/window/framework_state.hpp"
+#include "framework/shared_state.hpp"
 
 namespace framework {
 

@@ -9,7 +9,7 @@
 
 #include "framework/render/vector_math.hpp"
 #include "framework/runtime_check.hpp"
-#include "framework/window/framework_state.hpp"
+#include "framework/shared_state.hpp"
 
 namespace framework {
 

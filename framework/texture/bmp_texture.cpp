@@ -14,7 +14,6 @@
 
 #include "framework/runtime_check.hpp"
 #include "framework/texture/pixel_texture.hpp"
-#include "platform/bitmap_file.hpp"
 #include "platform/picture_files.hpp"
 #include "platform/win32.hpp"
 

@@ -13,10 +13,6 @@ namespace framework {
 
 namespace {
 constexpr std::int32_t INITIAL_FORCEFPS = 1;
-constexpr CheckedArray<float, 0, 3> INITIAL_AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
-constexpr CheckedArray<float, 0, 3> INITIAL_DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-constexpr CheckedArray<float, 0, 3> INITIAL_SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
-constexpr CheckedArray<float, 0, 3> INITIAL_LIGHTPOSITION{{0.0f, 0.0f, 0.0f, 0.0f}};
 }  // namespace
 
 HWND HWINDOW = 0;
@@ -24,8 +20,6 @@ HDC DCWINDOW = 0;
 HGLRC RCWINDOW = 0;
 platform::MSG MSG_{};
 const char* SETTITLENAME = nullptr;
-std::int32_t WIDTH = 0;
-std::int32_t HEIGHT = 0;
 std::int32_t BITS = 0;
 FLAG FULLSCREEN = false;
 FLAG ACTIVE = false;
@@ -66,13 +60,9 @@ float DEPTH = 0.0f;
 
 FLAG VIEWFPS = false;
 std::int32_t FPSCOUNT = 0;
+std::int32_t FPSRATE = 0;
 std::int32_t FORCEFPS = INITIAL_FORCEFPS;
 std::int32_t ADDFORCEFPS = 0;
-
-CheckedArray<float, 0, 3> AMBIENTLIGHT = INITIAL_AMBIENTLIGHT;
-CheckedArray<float, 0, 3> DIFFUSELIGHT = INITIAL_DIFFUSELIGHT;
-CheckedArray<float, 0, 3> SPECULARLIGHT = INITIAL_SPECULARLIGHT;
-CheckedArray<float, 0, 3> LIGHTPOSITION = INITIAL_LIGHTPOSITION;
 
 std::string BMPTYPE;
 
@@ -85,6 +75,7 @@ void RESETSTATE() {
   XROT = YROT = DEPTH = 0.0f;
   VIEWFPS = false;
   FPSCOUNT = 0;
+  FPSRATE = 0;
   FORCEFPS = INITIAL_FORCEFPS;
   ADDFORCEFPS = 0;
   AMBIENTLIGHT = INITIAL_AMBIENTLIGHT;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/runtime_check.hpp"
+#include "framework/shared_state.hpp"
 #include "platform/win32_types.hpp"
 
 namespace framework {
@@ -16,17 +17,13 @@ using platform::HWND;
 using platform::HDC;
 using platform::HGLRC;
 
-// A flag is one byte; a "32-bit flag" (SETKEY) holds 0 or any other value.
-using FLAG = bool;
-
 // ---- window and rendering context -----------------------------------------
 extern HWND HWINDOW;
 extern HDC DCWINDOW;
 extern HGLRC RCWINDOW;
 extern platform::MSG MSG_;
 extern const char* SETTITLENAME;
-extern std::int32_t WIDTH;
-extern std::int32_t HEIGHT;
+// WIDTH and HEIGHT: shared_state.hpp.
 extern std::int32_t BITS;
 extern FLAG FULLSCREEN;
 extern FLAG ACTIVE;
@@ -75,14 +72,13 @@ extern float DEPTH;
 // ---- FPS title (dormant in the demo) ----------------------------------------
 extern FLAG VIEWFPS;
 extern std::int32_t FPSCOUNT;
+// The frame rate the title step showed last, frames per second; 0 before
+// the first step.
+extern std::int32_t FPSRATE;
 extern std::int32_t FORCEFPS;
 extern std::int32_t ADDFORCEFPS;
 
-// ---- light colours and position --------------------------------------------
-extern CheckedArray<float, 0, 3> AMBIENTLIGHT;
-extern CheckedArray<float, 0, 3> DIFFUSELIGHT;
-extern CheckedArray<float, 0, 3> SPECULARLIGHT;
-extern CheckedArray<float, 0, 3> LIGHTPOSITION;
+// The light colours and position: shared_state.hpp.
 
 // ---- image buttons ----------------------------------------------------------
 extern std::string BMPTYPE;
