@@ -42,7 +42,7 @@ start() {  # start PROGRAM ARGS...: from the program's own folder
 shown() {
   local id
   for id in $(xwininfo -root -children 2>/dev/null | grep -F "\"$1\":" | awk '{print $1}'); do
-    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
+    xwininfo -id "$id" 2>/dev/null | grep IsViewable >/dev/null && return 0
   done
   return 1
 }

@@ -52,7 +52,7 @@ wait_window() {
   local name=$1 id
   for _ in $(seq 600); do
     while read -r id; do
-      if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      if xwininfo -id "$id" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null; then
         echo "$id"
         return 0
       fi

@@ -128,8 +128,8 @@ case $step in
       >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "the consumer project did not configure"; }
     grep -q "$PREFIX" "$work/build/CMakeCache.txt" || fail "find_package did not find the installed package"
     cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the consumer did not build"; }
-    ldd "$work/build/consumer" | grep -q "libcloudgen.so.* => $PREFIX/" || fail "the consumer does not load the installed library"
-    if ldd "$work/build/consumer_static" | grep -q libcloudgen; then fail "the static consumer loads libcloudgen"; fi
+    ldd "$work/build/consumer" | grep "libcloudgen.so.* => $PREFIX/" >/dev/null || fail "the consumer does not load the installed library"
+    if ldd "$work/build/consumer_static" | grep libcloudgen >/dev/null; then fail "the static consumer loads libcloudgen"; fi
     same_as_export "find_package consumer (shared)" "$work/build/consumer"
     same_as_export "find_package consumer (static)" "$work/build/consumer_static"
     ;;

@@ -100,7 +100,7 @@ case_contents() {
       owner=$(dpkg -S "$f" 2>/dev/null | head -1 | cut -d: -f1) && [[ -n $owner ]] && break
     done
     [[ -n $owner ]] || fail "no installed package owns $path ($lib)"
-    tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$owner" ||
+    tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | grep -xF "$owner" >/dev/null ||
       fail "$lib comes from $owner, which the package's dependencies do not name: $depends"
   done < <(readelf -d "$PROGRAM" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   ok "Depends: $depends"
@@ -174,7 +174,7 @@ case_manual() {
   local option
   while read -r option; do
     # The options section starts each option's paragraph with its name.
-    sed -n '/^OPTIONS$/,/^[A-Z]/p' "$WORK/text" | grep -qE "^ +(-h,)?$option( |$)" ||
+    sed -n '/^OPTIONS$/,/^[A-Z]/p' "$WORK/text" | grep -E "^ +(-h,)?$option( |$)" >/dev/null ||
       fail "option $option of --help is not in the manual page's options"
   done < <(help_options)
   ok "every option of --help is in the page"
