@@ -278,6 +278,11 @@ TEST(Export, AFullDiskLeavesTheOldSetAndSaysTheReason) {
 // Clouds larger than the memory the process may have: a message, exit 1,
 // no folder and no file.
 TEST(Export, TooLittleMemoryEndsWithAMessageAndNothingLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of shadow memory at start, which an
+  // address-space limit refuses before the program's own code runs.
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
   TempDir dir;
   testsupport::ChildSetup little_memory;
   little_memory.limits = {{RLIMIT_AS, 200ull << 20}};

@@ -42,9 +42,19 @@ dark_at() {
   ((r < 60 && g < 60 && b < 60))
 }
 
+# Whether the window $1 shows a drawn frame: the sky at its top right is
+# bright, where a window not yet drawn is black (as dark as the panel's body).
+scene_drawn() {
+  local rgb r g b
+  rgb=$(pixel_at "$1" 700 40)
+  [[ -n $rgb ]] || return 1
+  IFS=, read -r r g b <<<"$rgb"
+  ((b > 120))
+}
+
 # Whether the panel is on screen: its body is dark where the scene is bright.
-panel_shown() { dark_at "$1" "${BODY[@]}"; }
-panel_hidden() { [[ -n $(pixel_at "$1" "${BODY[0]}" "${BODY[1]}") ]] && ! panel_shown "$1"; }
+panel_shown() { scene_drawn "$1" && dark_at "$1" "${BODY[@]}"; }
+panel_hidden() { scene_drawn "$1" && ! dark_at "$1" "${BODY[@]}"; }
 
 # The picture $1 with the panel's region blanked, as $2.
 outside_panel() { convert "$1" -fill black -draw "rectangle 0,0 $PANEL_BOX" "$2"; }
