@@ -13,7 +13,7 @@
 # Environment: CLOUDS_BIN, BUTTON_DEMO_BIN, EXIT_PATHS_BIN.
 set -u
 case_name="${1:?case}"
-for tool in Xvfb xwininfo; do
+for tool in Xvfb xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
 done
 
@@ -38,33 +38,20 @@ start() {  # start PROGRAM ARGS...: from the program's own folder
   app_pid=$!
 }
 
-# Whether a viewable window named $1 exists.
-shown() {
-  local id
-  for id in $(xwininfo -root -children 2>/dev/null | grep -F "\"$1\":" | awk '{print $1}'); do
-    xwininfo -id "$id" 2>/dev/null | grep IsViewable >/dev/null && return 0
-  done
-  return 1
-}
-
-# Until the program shows its window named $1, or says "ready" (the example
-# does once its window is up).
+# Until the program shows its window named $1 (xdotool waits for it).
 wait_ready() {
-  local end=$((SECONDS + LIMIT))
-  until shown "$1" || grep -q '^ready' "$work/out"; do
-    kill -0 "$app_pid" 2>/dev/null || fail "ended before its window was shown"
-    [ "$SECONDS" -lt "$end" ] || fail "no window after $LIMIT s"
-    sleep 0.1
-  done
+  timeout "$LIMIT" xdotool search --sync --onlyvisible --name "$1" >/dev/null && return 0
+  kill -0 "$app_pid" 2>/dev/null || fail "ended before its window was shown"
+  fail "no window after $LIMIT s"
 }
 
-# Until the program has ended; its exit code goes to rc.
+# Until the program has ended (tail returns when it does); its exit code goes
+# to rc.
 wait_end() {
-  local end=$((SECONDS + LIMIT))
-  while kill -0 "$app_pid" 2>/dev/null; do
-    [ "$SECONDS" -lt "$end" ] || { kill -9 "$app_pid"; fail "still running $LIMIT s later"; }
-    sleep 0.1
-  done
+  if ! timeout "$LIMIT" tail --pid="$app_pid" -f /dev/null; then
+    kill -9 "$app_pid"
+    fail "still running $LIMIT s later"
+  fi
   rc=0
   wait "$app_pid" || rc=$?
   app_pid=""
