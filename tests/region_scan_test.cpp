@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "framework/window/bitmap_region.hpp"
@@ -44,8 +46,10 @@ std::string show(const std::vector<RECT>& rects) {
 
 // The same picture as a DIB section holds it at 32 bits: bottom-up rows of
 // blue, green, red and a fourth byte (random, the scan must ignore it).
+// PATH picks one vector path of the scan; without it the scan picks its own.
 std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int h, std::uint32_t key,
-                                std::uint8_t tolerance) {
+                                std::uint8_t tolerance,
+                                std::optional<framework::word_scan::PATH> path = std::nullopt) {
   std::mt19937 rng(static_cast<unsigned>(w * 131 + h));
   std::vector<std::uint8_t> words(static_cast<std::size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y)
@@ -58,9 +62,15 @@ std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int
     std::vector<RECT> rects;
     void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
   } collect;
-  if (h > 0)
-    framework::SCANWORDS(words.data() + static_cast<std::size_t>(h - 1) * w * 4, -static_cast<std::ptrdiff_t>(w) * 4,
-                         w, h, framework::MAKECOLOURWINDOW(key, tolerance), collect);
+  if (h > 0) {
+    const std::uint8_t* top = words.data() + static_cast<std::size_t>(h - 1) * w * 4;
+    const std::ptrdiff_t step = -static_cast<std::ptrdiff_t>(w) * 4;
+    const auto window = framework::MAKECOLOURWINDOW(key, tolerance);
+    if (path)
+      framework::word_scan::scan(*path, top, step, w, h, window, collect);
+    else
+      framework::SCANWORDS(top, step, w, h, window, collect);
+  }
   return collect.rects;
 }
 
@@ -231,6 +241,46 @@ TEST(RegionScan, RunsAcrossTheScansStepsMatchThePlainLoop) {
     EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
     const auto words = runs_of_words(rgb, w, h, 0xFF00FF, 1);
     EXPECT_TRUE(same(words, expected)) << "32-bit scan got " << show(words);
+  }
+}
+
+// Every vector path of the 32-bit scan, not only the one this processor picks,
+// against the plain loop: one-pixel pictures, widths on either side of the
+// 16-pixel vector and the 64-pixel step (the last step's masked and one-by-one
+// pixels), rows all transparent or all opaque, runs that cross a step or end on
+// a row's last pixel, and near-key colours at the window's edges.
+TEST(RegionScan, EveryVectorPathGivesThePlainLoopsRuns) {
+  using framework::word_scan::PATH;
+  std::mt19937 rng(5);
+  for (int w : {1, 2, 7, 15, 16, 17, 31, 33, 48, 63, 64, 65, 100, 127, 128, 129, 1000}) {
+    for (int h : {1, 9}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          bool opaque;
+          switch (y % 5) {
+            case 0: opaque = y % 10 == 0; break;                 // all transparent, then all opaque
+            case 1: opaque = x % 64 >= 60 || x % 64 < 3; break;  // a run across each step
+            case 2: opaque = x == w - 1 || x % 16 == 15; break;  // single pixels at the vector's end
+            case 3: opaque = x % 2 == 1; break;
+            default: opaque = rng() % 4 != 0;
+          }
+          std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+          const unsigned shade = rng() % 2;  // the key itself or the window's far edge
+          if (opaque)
+            p[0] = 255, p[1] = static_cast<std::uint8_t>(2 * shade), p[2] = static_cast<std::uint8_t>(254 + shade);
+          else
+            p[0] = 255, p[1] = static_cast<std::uint8_t>(shade), p[2] = 255;
+        }
+      const auto expected = stepped_runs(rgb, w, h);
+      for (PATH path : {PATH::SSE2, PATH::AVX512}) {
+        if (!framework::word_scan::available(path)) continue;
+        SCOPED_TRACE(path == PATH::SSE2 ? "SSE2" : "AVX-512");
+        const auto got = runs_of_words(rgb, w, h, 0xFF00FF, 1, path);
+        EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
+      }
+    }
   }
 }
 

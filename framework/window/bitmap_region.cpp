@@ -5,11 +5,12 @@
 #include "framework/window/bitmap_region.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "framework/runtime_check.hpp"
@@ -39,66 +40,123 @@ COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) 
 namespace {
 
 // The scan works 64 pixels at a step: first a bit per pixel, set where the pixel
-// is transparent, then the runs read off those bits. The result is the same as
-// stepping pixel by pixel (a run ends at the first transparent pixel, which is
-// stepped over, or at the row's end), but the pixel test runs without branches
-// and, with SSE2, sixteen pixels at a time, and a run costs a few bit operations
-// however long it is. A row's bounds are settled before its loops, so nothing
-// inside them is checked.
+// is transparent, then the row's edges (where a run starts or ends) read off
+// those bits. The result is the same as stepping pixel by pixel (a run ends at
+// the first transparent pixel, which is stepped over, or at the row's end), but
+// the pixel test runs without branches, sixteen pixels a vector (SSE2, or
+// AVX-512 where the processor has it),
+// and so does the reading of the edges: each step writes eight edge positions
+// whether it has them or not, so that no branch depends on where the runs lie
+// (on a picture with scattered specks such a branch guesses wrong at nearly
+// every run, which costs more than the pixel test). A row's bounds are settled
+// before its loops, so nothing inside them is checked.
+//
+// Timed on a picture of the usual kind (bench/region_bench, ScanWords/disc):
+// 256-bit AVX2 packs were no faster than SSE2 there; the per-run branches and
+// the wait for memory were what cost, hence the branch-free edges and the
+// prefetch of the next row while a row's edges are read.
 
-// Reads a row's runs off its transparent bits, 64 pixels at a time, left to right.
-class RowRuns {
+// A row's edges: where the row turns opaque (a run's start) or transparent (its
+// end), left to right, so starts and ends alternate.
+class RowEdges {
  public:
-  RowRuns(RunSink& sink, std::int32_t y) : sink_(sink), y_(y) {}
+  // Room for an edge at every pixel and the row's end, and for the unused
+  // positions the last step writes past them.
+  explicit RowEdges(std::int32_t W) : at_(static_cast<std::size_t>(W) + 1 + 64 + 8) {}
+
+  void start_row() {
+    count_ = 0;
+    carry_ = 0;
+  }
 
   // The bits of pixels BASE.. (bit i for pixel BASE + i); only bits in VALID count.
   void block(std::uint64_t transparent, std::int32_t base, std::uint64_t valid) {
-    std::uint64_t opaque = ~transparent & valid;
-    if (open_ >= 0) {
-      if (opaque == ~std::uint64_t{0}) return;  // the open run goes on
-      const int end = __builtin_ctzll(~opaque);
-      sink_.add(open_, y_, base + end);
-      open_ = -1;
-      opaque &= ~std::uint64_t{0} << end;
-    }
-    while (opaque != 0) {
-      const int start = __builtin_ctzll(opaque);
-      const std::uint64_t through = opaque | ((std::uint64_t{1} << start) - 1);  // ones up to the run's end
-      if (through == ~std::uint64_t{0}) {
-        open_ = base + start;  // runs into the next block
-        return;
+    const std::uint64_t opaque = ~transparent & valid;
+    std::uint64_t edges = opaque ^ ((opaque << 1) | carry_);
+    carry_ = opaque >> 63;
+    const int count = std::popcount(edges);
+    std::int32_t* out = at_.data() + count_;
+    for (int done = 0;;) {
+      for (int k = 0; k < 8; ++k) {
+        out[k] = base + std::countr_zero(edges);
+        edges &= edges - 1;
+        // Hides from the compiler that EDGES may be spent, or it branches to
+        // write the rest as constants: the very branch these writes are for.
+        asm("" : "+r"(edges));
       }
-      const int end = __builtin_ctzll(~through);
-      sink_.add(base + start, y_, base + end);
-      opaque &= ~std::uint64_t{0} << end;
+      done += 8;
+      if (done >= count) break;
+      out += 8;
     }
+    count_ += static_cast<std::size_t>(count);
   }
-  void finish(std::int32_t W) {
-    if (open_ >= 0) sink_.add(open_, y_, W);
+
+  // A run still open at the row's end ends there: bits past the last valid one
+  // are transparent, so only a row of whole 64-pixel steps can leave one open.
+  void finish(RunSink& sink, std::int32_t y, std::int32_t W) {
+    if (carry_ != 0) at_[count_++] = W;
+    for (std::size_t i = 0; i < count_; i += 2) sink.add(at_[i], y, at_[i + 1]);
   }
 
  private:
-  RunSink& sink_;
-  std::int32_t y_;
-  std::int32_t open_ = -1;  // where the run still open at the last block's end began
+  std::vector<std::int32_t> at_;
+  std::size_t count_ = 0;
+  std::uint64_t carry_ = 0;  // 1 when the last step's last pixel was opaque
 };
 
 // BLOCK(row, x, count) gives the transparent bits of pixels x .. x + count - 1
-// of a row, count at most 64.
+// of a row, count at most 64; a pixel takes PIXEL_BYTES. Always inlined, so that
+// a caller built for wider vectors gets the whole loop, BLOCK's tests included,
+// built for them too.
 template <typename Block>
-void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W, std::int32_t H, Block block,
-               RunSink& sink) {
+[[gnu::always_inline]] inline void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
+                                             std::int32_t H, std::int32_t pixel_bytes, const Block& block,
+                                             RunSink& sink) {
   if (W <= 0 || H <= 0) return;
   const std::int32_t whole = W - W % 64;
   const std::uint64_t last_valid = (std::uint64_t{1} << (W % 64)) - 1;
+  const std::size_t blocks = static_cast<std::size_t>(W + 63) / 64;
+  const std::size_t block_bytes = 64 * static_cast<std::size_t>(pixel_bytes);
+  // A row's pixel tests first, all of them, then its edges. The edges read no
+  // picture memory, so while they are worked out the next row is fetched.
+  std::vector<std::uint64_t> bits(blocks);
+  RowEdges edges(W);
   const std::uint8_t* row = top_row;
   for (std::int32_t y = 0; y < H; ++y) {
-    RowRuns runs(sink, y);
-    for (std::int32_t x = 0; x < whole; x += 64) runs.block(block(row, x, 64), x, ~std::uint64_t{0});
-    if (whole < W) runs.block(block(row, whole, W - whole), whole, last_valid);
-    runs.finish(W);
-    if (y + 1 < H) row += row_step;
+    for (std::int32_t x = 0; x < whole; x += 64) bits[static_cast<std::size_t>(x / 64)] = block(row, x, 64);
+    if (whole < W) bits[blocks - 1] = block(row, whole, W - whole);
+    const std::uint8_t* next = y + 1 < H ? row + row_step : row;
+    edges.start_row();
+    for (std::size_t k = 0; k < blocks; ++k) {
+      for (std::size_t line = 0; line < block_bytes; line += 64) __builtin_prefetch(next + k * block_bytes + line);
+      edges.block(bits[k], static_cast<std::int32_t>(k * 64), k + 1 < blocks || whole == W ? ~std::uint64_t{0} : last_valid);
+    }
+    edges.finish(sink, y, W);
+    row = next;
   }
+}
+
+// Per byte, value - low (wrapping) <= high - low exactly when low <= value <=
+// high; the fourth byte's window is 0..255, so it never decides. The two words
+// every vector test starts from.
+std::uint32_t window_low(const COLOURWINDOW& w) {
+  return w.LB | (std::uint32_t{w.LG} << 8) | (std::uint32_t{w.LR} << 16);
+}
+std::uint32_t window_span(const COLOURWINDOW& w) {
+  return static_cast<std::uint32_t>(w.HB - w.LB) | (static_cast<std::uint32_t>(w.HG - w.LG) << 8) |
+         (static_cast<std::uint32_t>(w.HR - w.LR) << 16) | 0xFF000000u;
+}
+
+// The pixels after a vector test's first 16- or 8-pixel steps, one by one.
+std::uint64_t transparent_words_left(const std::uint8_t* at, std::int32_t i, std::int32_t count,
+                                     const COLOURWINDOW& window) {
+  std::uint64_t bits = 0;
+  for (; i < count; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, at + 4 * i, 4);
+    if (window.transparent_word(word)) bits |= std::uint64_t{1} << i;
+  }
+  return bits;
 }
 
 // The transparent bits of 32-bit words. Made once a scan, so that its constants
@@ -108,14 +166,9 @@ class WordTest {
   explicit WordTest(const COLOURWINDOW& window)
       : window_(window)
 #if defined(__SSE2__)
-        // Per byte, value - low (wrapping) <= high - low exactly when low <= value
-        // <= high; the fourth byte's window is 0..255, so it never decides.
         ,
-        low_(_mm_set1_epi32(static_cast<int>(window.LB | (window.LG << 8) | (window.LR << 16)))),
-        span_(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(window.HB - window.LB) |
-                                              (static_cast<std::uint32_t>(window.HG - window.LG) << 8) |
-                                              (static_cast<std::uint32_t>(window.HR - window.LR) << 16) |
-                                              0xFF000000u)))
+        low_(_mm_set1_epi32(static_cast<int>(window_low(window)))),
+        span_(_mm_set1_epi32(static_cast<int>(window_span(window))))
 #endif
   {
   }
@@ -142,12 +195,7 @@ class WordTest {
       bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(in))) << i;
     }
 #endif
-    for (; i < count; ++i) {
-      std::uint32_t word;
-      std::memcpy(&word, at + 4 * i, 4);
-      if (window_.transparent_word(word)) bits |= std::uint64_t{1} << i;
-    }
-    return bits;
+    return bits | transparent_words_left(at, i, count, window_);
   }
 
  private:
@@ -156,6 +204,52 @@ class WordTest {
   __m128i low_, span_;
 #endif
 };
+
+#if defined(__x86_64__) || defined(__i386__)
+#define CLOUDS_SCAN_WIDE 1
+#define WIDE_TARGET __attribute__((target("avx512bw")))
+
+// The same test sixteen pixels a vector, where the processor has 512-bit byte
+// operations: a mask compare gives the pixels whose word is not zero after the
+// subtraction straight as bits, with no packing, and masked loads read a row's
+// last pixels without reading past it.
+class WordTestWide {
+ public:
+  WIDE_TARGET explicit WordTestWide(const COLOURWINDOW& window)
+      : low_(_mm512_set1_epi32(static_cast<int>(window_low(window)))),
+        span_(_mm512_set1_epi32(static_cast<int>(window_span(window)))) {}
+
+  WIDE_TARGET std::uint64_t operator()(const std::uint8_t* row, std::int32_t x, std::int32_t count) const {
+    const std::uint8_t* at = row + 4 * static_cast<std::ptrdiff_t>(x);
+    std::uint64_t opaque = 0;
+    if (count == 64) {
+      for (int g = 0; g < 4; ++g) opaque |= std::uint64_t{outside16(_mm512_loadu_si512(at + 64 * g))} << (16 * g);
+    } else {
+      for (int g = 0; 16 * g < count; ++g) {
+        const int n = std::min(16, count - 16 * g);
+        const auto lanes = static_cast<__mmask16>((1u << n) - 1);
+        opaque |= static_cast<std::uint64_t>(outside16(_mm512_maskz_loadu_epi32(lanes, at + 64 * g)) & lanes) << (16 * g);
+      }
+    }
+    return ~opaque;
+  }
+
+ private:
+  WIDE_TARGET __mmask16 outside16(__m512i v) const {
+    const __m512i off = _mm512_subs_epu8(_mm512_sub_epi8(v, low_), span_);
+    return _mm512_test_epi32_mask(off, off);
+  }
+
+  __m512i low_, span_;
+};
+
+WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
+                                 std::int32_t H, const COLOURWINDOW& window, RunSink& sink) {
+  const WordTestWide test(window);
+  scan_rows(top_row, row_step, W, H, 4, test, sink);
+}
+#undef WIDE_TARGET
+#endif
 
 std::uint64_t transparent_rgb(const std::uint8_t* row, std::int32_t x, std::int32_t count, COLOURWINDOW window) {
   const std::uint8_t* at = row + 3 * static_cast<std::ptrdiff_t>(x);
@@ -167,19 +261,43 @@ std::uint64_t transparent_rgb(const std::uint8_t* row, std::int32_t x, std::int3
 
 }  // namespace
 
+namespace word_scan {
+
+bool available(PATH path) {
+#if defined(CLOUDS_SCAN_WIDE)
+  static const bool wide = __builtin_cpu_supports("avx512bw");
+  if (path == PATH::AVX512) return wide;
+#else
+  if (path == PATH::AVX512) return false;
+#endif
+  return true;
+}
+
+void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+          const COLOURWINDOW& WINDOW, RunSink& SINK) {
+#if defined(CLOUDS_SCAN_WIDE)
+  if (path == PATH::AVX512) return scan_words_wide(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
+#endif
+  (void)path;
+  const WordTest test(WINDOW);
+  scan_rows(TOP_ROW, ROW_STEP, W, H, 4, test, SINK);
+}
+
+}  // namespace word_scan
+
 void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
                const COLOURWINDOW& WINDOW, RunSink& SINK) {
-  scan_rows(TOP_ROW, ROW_STEP, W, H, WordTest(WINDOW), SINK);
+  static const word_scan::PATH widest =
+      word_scan::available(word_scan::PATH::AVX512) ? word_scan::PATH::AVX512 : word_scan::PATH::SSE2;
+  word_scan::scan(widest, TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
 }
 
 void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
              RunSink& SINK) {
-  scan_rows(
-      RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H,
-      [window = WINDOW](const std::uint8_t* row, std::int32_t x, std::int32_t count) {
-        return transparent_rgb(row, x, count, window);
-      },
-      SINK);
+  const auto test = [window = WINDOW](const std::uint8_t* row, std::int32_t x, std::int32_t count) {
+    return transparent_rgb(row, x, count, window);
+  };
+  scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, 3, test, SINK);
 }
 
 std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,

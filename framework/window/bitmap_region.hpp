@@ -53,6 +53,15 @@ class RunSink {
 void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
                const COLOURWINDOW& WINDOW, RunSink& SINK);
 
+// The vector code SCANWORDS runs, each giving the same runs: it takes the widest
+// the processor has; tests and benchmarks name one to check or time each.
+namespace word_scan {
+enum class PATH { SSE2, AVX512 };
+bool available(PATH path);
+void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+          const COLOURWINDOW& WINDOW, RunSink& SINK);
+}  // namespace word_scan
+
 // The scan over a plain picture: W × H pixels of 8-bit red, green, blue, rows
 // from the top, 3 × W bytes a row.
 void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
