@@ -230,6 +230,7 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
       times.first_draw = ms_since(start);
       times.first_frame = PROCESSMS();
       tuning.finish();
+      if (record) HOLDLARGEBLOCKS();
       if (o.VERBOSE)
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
