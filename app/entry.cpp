@@ -188,7 +188,8 @@ struct StartupTimes {
 bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
   std::optional<FRAMEPIXELS> buffer = record.BUFFER();
   if (!buffer) return FRAME(keep);  // writing failed: this is the run's last frame
-  const bool active = FRAME(&*buffer);
+  // A frame kept for a screenshot is RGB, as the screenshot is.
+  const bool active = FRAME(&*buffer, keep ? PIXELORDER::RGB : record.ORDER());
   if (buffer->empty()) {  // the window went in this pass and took its picture along
     record.GIVEBACK(std::move(*buffer));
     return active;
@@ -265,15 +266,16 @@ std::string write_screenshot(const std::string& file, const std::vector<std::uin
 
 }  // namespace
 
-bool FRAME(std::vector<std::uint8_t>* PICTURE) {
+bool FRAME(std::vector<std::uint8_t>* PICTURE, PIXELORDER ORDER) {
   glClear(GL_COLOR_BUFFER_BIT);
   framework::SETGLMSG();
   OPENGL_DRAW();
   // A window closed in this pass took its picture with it; the one before stays.
   if (PICTURE && platform::IsWindow(framework::HWINDOW)) {
-    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * PIXELBYTES(ORDER));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, ORDER == PIXELORDER::RGB ? GL_RGB : GL_BGRA,
+                 GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
   PANELFRAME();
