@@ -385,8 +385,13 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   PANELSTOP();
   framework::DELETEOGLWINDOW();
   // Signals are still caught: one while the record is completed ends nothing.
+  // A record's frames are done once written: the wait for the last ones
+  // queued counts in the run's time.
+  double seconds = run.seconds;
   if (record) {
+    const Clock::time_point finishing = Clock::now();
     const std::string error = record->FINISH();
+    seconds += ms_since(finishing) / 1000.0;
     progress->END(record->WRITTEN());
     if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
   }
@@ -395,8 +400,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
     // The frames drawn, not those asked for: a run stopped early says so.
     char line[256];
     std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
-                  static_cast<long long>(run.frames), run.seconds,
-                  run.seconds > 0.0 ? static_cast<double>(run.frames) / run.seconds : 0.0, times.first_frame,
+                  static_cast<long long>(run.frames), seconds,
+                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
                   PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
     PRINTOUT(line);
   }
