@@ -27,6 +27,8 @@ constexpr std::uint8_t ALPHA_FLAG = 0x10;
 // Where the VP8X flags and the RIFF size lie in the file.
 constexpr long RIFF_SIZE_AT = 4, FLAGS_AT = 20;
 constexpr std::uint64_t MOST_RIFF_BYTES = 0xFFFFFFFEull;
+// The longest a frame can be shown, in milliseconds (24 bits).
+constexpr std::int64_t MOST_DURATION = 0xFFFFFF;
 
 void put24(std::uint8_t* at, std::uint32_t value) {
   at[0] = static_cast<std::uint8_t>(value);
@@ -132,6 +134,13 @@ std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
   }
   to_argb(PIXELS, ORDER, static_cast<std::size_t>(settings_.WIDTH), static_cast<std::size_t>(settings_.HEIGHT),
           argb_);
+  // The same picture again: the held frame lasts longer (up to the longest
+  // time one frame can be shown).
+  if (held_from_ >= 0 && argb_ == previous_ && stamp(frames_ + 1) - stamp(held_from_) <= MOST_DURATION) {
+    ++frames_;
+    return {};
+  }
+  if (std::string error = write_held(); !error.empty()) return error;
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return "cannot encode WebP: libwebp's version does not match";
   picture.use_argb = 1;
@@ -139,9 +148,9 @@ std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
   picture.height = settings_.HEIGHT;
   picture.argb = argb_.data();
   picture.argb_stride = settings_.WIDTH;
-  encoded_.clear();
+  held_.clear();
   picture.writer = append_bytes;
-  picture.custom_ptr = &encoded_;
+  picture.custom_ptr = &held_;
   const bool encoded = WebPEncode(&config, &picture) != 0;
   const WebPEncodingError why = picture.error_code;
   // Frees what a lossy encoding converted the words into (argb_ stays ours).
@@ -149,18 +158,22 @@ std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
   if (!encoded)
     return why == VP8_ENC_ERROR_OUT_OF_MEMORY ? "cannot encode WebP: out of memory"
                                               : "cannot encode WebP: libwebp's error " + std::to_string(why);
-  if (std::string error = add_frame(encoded_); !error.empty()) return error;
+  held_from_ = frames_;
+  std::swap(argb_, previous_);
   ++frames_;
   return {};
 }
 
-// The image chunks of STILL (a whole WebP file of one picture) written as the
-// animation's next frame, shown from its time stamp to the next one's.
-std::string WEBPANIMATION::add_frame(const std::vector<std::uint8_t>& still) {
-  const auto stamp = [this](std::int64_t k) {
-    return std::llround(static_cast<double>(k) * 1000.0 / settings_.FPS);
-  };
-  const WebPData data{still.data(), still.size()};
+std::int64_t WEBPANIMATION::stamp(std::int64_t frame) const {
+  return std::llround(static_cast<double>(frame) * 1000.0 / settings_.FPS);
+}
+
+// The held frame's image chunks (out of held_, a whole WebP file of one
+// picture) written as the animation's next frame, shown from its first
+// frame's time stamp to the time stamp of the frame now added.
+std::string WEBPANIMATION::write_held() {
+  if (held_from_ < 0) return {};
+  const WebPData data{held_.data(), held_.size()};
   WebPDemuxer* demux = WebPDemux(&data);
   std::string error;
   WebPIterator frame;
@@ -173,7 +186,7 @@ std::string WEBPANIMATION::add_frame(const std::vector<std::uint8_t>& still) {
     // head[8..13]: placed at the top left corner.
     put24(&head[14], static_cast<std::uint32_t>(frame.width - 1));
     put24(&head[17], static_cast<std::uint32_t>(frame.height - 1));
-    put24(&head[20], static_cast<std::uint32_t>(stamp(frames_ + 1) - stamp(frames_)));
+    put24(&head[20], static_cast<std::uint32_t>(stamp(frames_) - stamp(held_from_)));
     // Drawn over the canvas as it is, not blended with the frame before.
     head[23] = 2;
     if (frame.has_alpha) flags_ |= ALPHA_FLAG;
@@ -183,6 +196,7 @@ std::string WEBPANIMATION::add_frame(const std::vector<std::uint8_t>& still) {
     WebPDemuxReleaseIterator(&frame);
   }
   WebPDemuxDelete(demux);
+  held_from_ = -1;
   return error;
 }
 
@@ -192,12 +206,13 @@ std::string WEBPANIMATION::FINISH() {
     abandon();
     return "no frame was drawn, so '" + path_ + "' was not written";
   }
+  std::string error = write_held();
   std::array<std::uint8_t, 4> riff{};
   put32(riff.data(), static_cast<std::uint32_t>(size_ - 8));
   const std::uint8_t flags = static_cast<std::uint8_t>(ANIMATION_FLAG | flags_);
-  std::string error;
-  if (std::fseek(file_, RIFF_SIZE_AT, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, file_) != 4 ||
-      std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1)
+  if (error.empty() &&
+      (std::fseek(file_, RIFF_SIZE_AT, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, file_) != 4 ||
+       std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1))
     error = "cannot write '" + path_ + "': " + std::strerror(errno);
   if (error.empty()) {
     error = set_->FINISH(file_);

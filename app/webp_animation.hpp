@@ -3,7 +3,8 @@
 // image chunks go into the file as one animation frame; the container header
 // is completed when the record ends. Nothing is compared with the frame
 // before, which the drifting clouds change nearly everywhere anyway, so a
-// frame costs one encoding and memory stays that of one frame. The file is
+// frame costs one encoding (none when it equals the one before) and memory
+// stays that of two frames. The file is
 // made under a temporary name and takes its own name only when complete.
 // Builds on libwebp (encoder, and the demuxer to find the image chunks in its
 // output), the output file sets, whose one file is written bit by bit, and the
@@ -48,7 +49,8 @@ class WEBPANIMATION {
   std::int64_t FRAMES() const { return frames_; }
 
  private:
-  std::string add_frame(const std::vector<std::uint8_t>& still);
+  std::string write_held();
+  std::int64_t stamp(std::int64_t frame) const;
   std::string write(const void* bytes, std::size_t size);
   void abandon();
 
@@ -57,9 +59,13 @@ class WEBPANIMATION {
   WEBPSETTINGS settings_;
   std::FILE* file_ = nullptr;
   // Kept from frame to frame, so that each frame allocates nothing new: the
-  // frame as libwebp's ARGB words, rows from the top, and its encoding.
-  std::vector<std::uint32_t> argb_;
-  std::vector<std::uint8_t> encoded_;
+  // frame as libwebp's ARGB words, rows from the top, and the one before.
+  std::vector<std::uint32_t> argb_, previous_;
+  // The last frame encoded, written once the next different frame comes (or
+  // the end): frames equal to it only lengthen its time, as libwebp's own
+  // animations do, and cost no encoding.
+  std::vector<std::uint8_t> held_;
+  std::int64_t held_from_ = -1;  // its first frame; -1: none held
   std::int64_t frames_ = 0;
   std::uint32_t flags_ = 0;  // the frames' features, for the container header
   std::uint64_t size_ = 0;   // bytes written so far

@@ -176,6 +176,37 @@ TEST(Recorder, WebpFramesDecodeToThePixelsHandedIn) {
   }
 }
 
+// Frames equal to the one before lengthen its time instead of being stored
+// again: A A B B plays A until 67 ms, then B until 133 ms, and decodes to them.
+TEST(Recorder, EqualFramesLengthenTheOneBefore) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "r.webp";
+  {
+    app::RECORDER recorder(app::RECORDSETTINGS{path, 8, 4, -1, 30});
+    ASSERT_EQ(recorder.START(), "");
+    for (const std::uint8_t value : {10, 10, 200, 200}) {
+      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      ASSERT_TRUE(buffer);
+      buffer->assign(8 * 4 * app::PIXELBYTES(recorder.ORDER()), value);
+      recorder.ADD(std::move(*buffer));
+    }
+    ASSERT_EQ(recorder.FINISH(), "");
+  }
+  const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
+  const WebPData data{file.data(), file.size()};
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, nullptr);
+  ASSERT_TRUE(decoder);
+  std::vector<std::pair<int, std::uint8_t>> shown;  // (end, red of the first pixel)
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* rgba = nullptr;
+    int end = 0;
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &end));
+    shown.emplace_back(end, rgba[0]);
+  }
+  WebPAnimDecoderDelete(decoder);
+  EXPECT_EQ(shown, (std::vector<std::pair<int, std::uint8_t>>{{67, 10}, {133, 200}}));
+}
+
 TEST(Recorder, ARecordWithNoFrameLeavesNoFile) {
   testsupport::TempDir dir;
   const std::string error = record(dir / "empty.webp", 0);
