@@ -327,15 +327,18 @@ TEST_F(ImageButton, PaintsTheStatesPictureClippedToItsShape) {
     p::detail::composite_child_windows(top);
   };
   const int cx = 50 + 12, cy = 40 + 8;
-  struct Expect {
+  struct ColourAfterStep {
     const char* name;
     Step step;
     std::uint32_t colour;
   };
-  for (const Expect& e : {Expect{"normal", {Ev::Move, FAR_X, FAR_Y}, NORMAL},
-                          Expect{"hover", {Ev::Move, IN_X, IN_Y}, HOVER},
-                          Expect{"pressed", {Ev::Down, IN_X, IN_Y}, PRESSED},
-                          Expect{"normal after the click", {Ev::Up, IN_X, IN_Y}, NORMAL}}) {
+  const ColourAfterStep steps[] = {
+      {"normal", {Ev::Move, FAR_X, FAR_Y}, NORMAL},
+      {"hover", {Ev::Move, IN_X, IN_Y}, HOVER},
+      {"pressed", {Ev::Down, IN_X, IN_Y}, PRESSED},
+      {"normal after the click", {Ev::Up, IN_X, IN_Y}, NORMAL},
+  };
+  for (const ColourAfterStep& e : steps) {
     SCOPED_TRACE(e.name);
     inject(top, e.step);
     frame();
@@ -375,13 +378,16 @@ TEST_F(ImageButton, LargerStatePicturesShowTheirTopLeftCorner) {
   const p::detail::Window* w = p::detail::find_window(big);
   EXPECT_EQ(w->width, PIC_W);
   EXPECT_EQ(w->height, PIC_H);
-  struct Expect {
+  struct ColourAfterStep {
     const char* name;
     Step step;
     std::uint32_t colour;
   };
-  for (const Expect& e : {Expect{"hover", {Ev::Move, X + 12, Y + 8}, HOVER},
-                          Expect{"pressed", {Ev::Down, X + 12, Y + 8}, PRESSED}}) {
+  const ColourAfterStep steps[] = {
+      {"hover", {Ev::Move, X + 12, Y + 8}, HOVER},
+      {"pressed", {Ev::Down, X + 12, Y + 8}, PRESSED},
+  };
+  for (const ColourAfterStep& e : steps) {
     SCOPED_TRACE(e.name);
     inject(top, e.step);
     pump();
