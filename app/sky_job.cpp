@@ -2,26 +2,16 @@
 #include "app/sky_job.hpp"
 
 #include <GL/gl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <chrono>
 
 #include "app/app_state.hpp"
 #include "framework/texture/pixel_texture.hpp"
 
 namespace app {
 
-namespace {
-constexpr int WORKER_NICENESS = 10;
-}  // namespace
-
 SKYJOB::~SKYJOB() { DROP(); }
 
 void SKYJOB::DROP() {
-  for (auto& p : pictures_)
-    if (p.valid()) p.get();
+  work_.reset();
   making_ = uploading_ = false;
   waiting_.reset();
   for (auto& r : ready_) r = {};
@@ -30,13 +20,8 @@ void SKYJOB::DROP() {
 void SKYJOB::launch(const SKYPARAMS& params, std::uint64_t tag) {
   params_ = params;
   tag_ = tag;
-  for (std::size_t i = 0; i < 3; ++i)
-    pictures_[i] = std::async(std::launch::async, [p = params[i]] {
-      // The frames come first: on Linux a thread's niceness is its own, so
-      // the driver's rasterising threads keep the cores while these wait.
-      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), WORKER_NICENESS);
-      return cloudgen::CLOUDPIXELS(p);
-    });
+  // The frames come first: the background workers yield the cores to them.
+  work_ = std::make_unique<SKYWORK>(params, std::nullopt, true);
   making_ = true;
   uploaded_ = 0;
 }
@@ -52,10 +37,13 @@ void SKYJOB::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
 
 bool SKYJOB::STEP() {
   if (making_) {
-    for (auto& p : pictures_)
-      if (p.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    for (std::size_t i = 0; i < 3; ++i) ready_[i] = pictures_[i].get();
+    if (!work_->READY()) return false;
     making_ = false;
+    {
+      // The work goes whatever its pictures throw.
+      const std::unique_ptr<SKYWORK> done = std::move(work_);
+      for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->TAKEPIXELS(i);
+    }
     if (waiting_) {
       // A newer sky was asked for meanwhile: this one would be shown for
       // only a moment, so the newer one is made instead.
@@ -103,8 +91,7 @@ bool SKYJOB::STEP() {
 
 void SKYJOB::FINISH() {
   while (BUSY()) {
-    for (auto& p : pictures_)
-      if (p.valid()) p.wait();
+    if (work_) work_->WAIT();
     STEP();
   }
 }

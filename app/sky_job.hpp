@@ -1,22 +1,20 @@
 // A new sky made without stalling the frame loop: the three cloud pictures of
-// one sky are generated at once on worker threads (the generator is pure and
-// shares nothing), and the GL thread hands them to GL when they are ready, one
+// one sky are made by the sky's work on the pool's background workers, and the
+// GL thread, polling once a frame, hands them to GL when they are ready, one
 // texture per frame, putting all three in place together in the last of those
-// frames. Builds on the cloud generator's pixel function and the texture
-// toolkit's upload.
+// frames. Builds on the sky's work (sky_work.hpp) and the texture toolkit's
+// upload.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "app/sky_work.hpp"
 
 namespace app {
-
-using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
 
 class SKYJOB {
  public:
@@ -46,13 +44,13 @@ class SKYJOB {
   // Waits for the sky in the making and puts it in place (tests and benchmarks).
   void FINISH();
 
-  // Waits for the worker threads and throws their work away (at the end of a run).
+  // Waits for the work in hand and throws it away (at the end of a run).
   void DROP();
 
  private:
   void launch(const SKYPARAMS& params, std::uint64_t tag);
 
-  std::array<std::future<std::vector<std::uint8_t>>, 3> pictures_;
+  std::unique_ptr<SKYWORK> work_;
   std::array<std::vector<std::uint8_t>, 3> ready_;
   std::array<std::uint32_t, 3> names_{};
   SKYPARAMS params_{};
