@@ -7,7 +7,9 @@
 // - BM_LookChange: a new look at cloud size 1024 made while frames run (three
 //   pictures on worker threads, one texture handed to GL a frame): the
 //   longest frame from the request until the new sky is in place against the
-//   median frame of the run (goal: worst_over_median at most 1.5).
+//   median frame of the run (goal: worst_over_median at most 1.5), and the
+//   longest time the GL thread spent handing a texture over (longest_step_ms).
+// Both report the load average of the last minute (load_1min).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -93,7 +95,7 @@ void BM_LookChange(benchmark::State& state) {
   ensure_started();
   if (app::PANELSHOWN()) toggle_panel();
   std::uint32_t seed = 100;
-  double worst_ratio = 0.0, worst_ms = 0.0, median_ms = 0.0;
+  double worst_ratio = 0.0, worst_ms = 0.0, median_ms = 0.0, longest_step_ms = 0.0;
   for (auto _ : state) {
     std::vector<double> frames;
     for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
@@ -107,7 +109,9 @@ void BM_LookChange(benchmark::State& state) {
       const auto t0 = Clock::now();
       glClear(GL_COLOR_BUFFER_BIT);
       app::OPENGL_DRAW();
+      const auto s0 = Clock::now();
       job.STEP();
+      longest_step_ms = std::max(longest_step_ms, std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
       glFinish();
       during.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
@@ -125,6 +129,10 @@ void BM_LookChange(benchmark::State& state) {
   state.counters["median_frame_ms"] = median_ms;
   state.counters["worst_frame_ms"] = worst_ms;
   state.counters["worst_over_median"] = worst_ratio;
+  // The GL thread's own part: the longest hand-over of a texture to GL.
+  state.counters["longest_step_ms"] = longest_step_ms;
+  double load[1] = {0};
+  state.counters["load_1min"] = getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 BENCHMARK(BM_LookChange)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
