@@ -42,7 +42,13 @@ struct SKYWORK::State {
   static void generate(const std::shared_ptr<State>& s, std::size_t i) {
     Picture& p = s->pictures[i];
     try {
-      p.pixels = cloudgen::CLOUDPIXELS(s->params[i]);
+      // Each level's rows in bands, so that a worker left without a picture
+      // of its own helps with one still in the making.
+      WORKPOOL* pool = s->pool;
+      p.pixels = cloudgen::CLOUDPIXELSBANDED(
+          s->params[i], [pool](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+            pool->SPLIT(count, band);
+          });
     } catch (...) {
       p.failure = std::current_exception();
       s->picture_done();

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace app {
 
@@ -46,6 +49,52 @@ void WORKPOOL::POST(std::function<void()> TASK) {
     tasks_.push_back(std::move(TASK));
   }
   wake_.notify_one();
+}
+
+namespace {
+
+// The tasks of one SPLIT, taken one by one by whoever comes first. A helper
+// that comes after the last was taken touches nothing but the counter.
+struct Batch {
+  std::int32_t count = 0;
+  const std::function<void(std::int32_t)>* task = nullptr;
+  std::atomic<std::int32_t> next{0}, left{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr error;
+
+  void take() {
+    for (;;) {
+      const std::int32_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) return;
+      try {
+        (*task)(i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!error) error = std::current_exception();
+      }
+      if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(mutex);
+        finished.notify_all();
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void WORKPOOL::SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK) {
+  if (COUNT <= 0) return;
+  auto batch = std::make_shared<Batch>();
+  batch->count = COUNT;
+  batch->task = &TASK;
+  batch->left = COUNT;
+  const std::size_t helpers = std::min(static_cast<std::size_t>(COUNT - 1), threads_.size());
+  for (std::size_t i = 0; i < helpers; ++i) POST([batch] { batch->take(); });
+  batch->take();
+  std::unique_lock lock(batch->mutex);
+  batch->finished.wait(lock, [&] { return batch->left.load(std::memory_order_acquire) == 0; });
+  if (batch->error) std::rethrow_exception(batch->error);
 }
 
 void WORKPOOL::work(int niceness) {

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,13 @@ class WORKPOOL {
   // TASK runs on a worker. It must not throw: what it makes or fails it
   // hands over itself.
   void POST(std::function<void()> TASK);
+
+  // Runs TASK(0) .. TASK(COUNT - 1) on the calling thread and on whichever
+  // workers come free meanwhile, and returns when all have returned, throwing
+  // again the first exception a task threw. The caller may be a worker of
+  // this pool: it takes tasks itself and only waits for those already running
+  // elsewhere, so nothing waits for a worker that is waiting too.
+  void SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK);
 
   std::size_t WORKERS() const { return threads_.size(); }
 
