@@ -3,10 +3,25 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "app/app_state.hpp"
 #include "framework/texture/pixel_texture.hpp"
 
 namespace app {
+
+namespace {
+// Bytes of a texture handed to GL in one frame before it is cut into bands,
+// and the most bands it is cut into (so that the largest sky is still in
+// place within a dozen frames).
+constexpr std::size_t BAND_BYTES = std::size_t{1} << 20;
+constexpr std::int32_t MOST_UPLOAD_BANDS = 4;
+}  // namespace
+
+std::int32_t UPLOADBANDS(std::int32_t SIZE) {
+  const std::size_t bytes = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4;
+  return static_cast<std::int32_t>(std::clamp<std::size_t>(bytes / BAND_BYTES, 1, MOST_UPLOAD_BANDS));
+}
 
 SKYJOB::~SKYJOB() { DROP(); }
 
@@ -24,6 +39,7 @@ void SKYJOB::launch(const SKYPARAMS& params, std::uint64_t tag) {
   work_ = std::make_unique<SKYWORK>(params, std::nullopt, true);
   making_ = true;
   uploaded_ = 0;
+  band_ = 0;
 }
 
 void SKYJOB::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
@@ -68,9 +84,28 @@ bool SKYJOB::STEP() {
   const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
   const std::size_t i = static_cast<std::size_t>(uploaded_);
   const cloudgen::CLOUDPARAMS& p = params_[i];
-  framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, ready_[i].data(), names_[i]);
-  ready_[i] = {};
-  ++uploaded_;
+  const std::int32_t bands = UPLOADBANDS(p.SIZE);
+  if (bands == 1) {
+    framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, ready_[i].data(), names_[i]);
+  } else {
+    // A large texture goes over in bands of rows, one a frame: the first
+    // frame makes it (its texels not yet given), each fills its rows.
+    if (band_ == 0) {
+      framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, nullptr, names_[i]);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, names_[i]);
+    }
+    const std::int32_t first = p.SIZE * band_ / bands, end = p.SIZE * (band_ + 1) / bands;
+    const std::size_t row_bytes = static_cast<std::size_t>(p.SIZE) * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, p.SIZE, end - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                    ready_[i].data() + static_cast<std::size_t>(first) * row_bytes);
+  }
+  ++band_;
+  if (band_ == bands) {
+    band_ = 0;
+    ready_[i] = {};
+    ++uploaded_;
+  }
   const bool done = uploaded_ == 3;
   if (done) {
     for (std::int32_t mode = 0; mode <= 2; ++mode) {
