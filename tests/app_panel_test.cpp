@@ -24,27 +24,13 @@
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
 #include "support/gl_context.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own under the system's temporary folder, gone afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "clouds-panel-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 std::vector<std::uint8_t> texture_pixels(std::uint32_t name, GLint& side) {
   glBindTexture(GL_TEXTURE_2D, name);
