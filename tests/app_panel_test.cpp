@@ -111,6 +111,43 @@ TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
   expect_sky(sky_of(3, 32, true));
 }
 
+// Each texture goes to GL in as many frames as it has bands (large ones in
+// bands of rows), the sky on screen stays whole until the last of them, and
+// every texture then holds the generator's bytes on its one level.
+TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
+  struct Case {
+    std::int32_t size;
+    std::int32_t bands;
+  };
+  for (const Case c : {Case{64, 1}, Case{512, 1}, Case{1024, 4}, Case{2048, 4}}) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(app::UPLOADBANDS(c.size), c.bands);
+    const auto before = names();
+    app::SKYJOB job;
+    const app::SKYPARAMS wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
+    job.START(wanted);
+    int handing_frames = 0;
+    for (int frames = 0;; ++frames) {
+      ASSERT_LT(frames, 1000000) << "no new sky";
+      const bool was = job.HANDINGOVER();
+      const bool done = job.STEP();
+      if (was || job.HANDINGOVER() || done) ++handing_frames;
+      if (done) break;
+      ASSERT_EQ(names(), before);
+      if (!job.HANDINGOVER()) usleep(1000);
+    }
+    EXPECT_EQ(handing_frames, 3 * c.bands);
+    expect_sky(wanted);
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);
+      GLint next_level = -1;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &next_level);
+      EXPECT_EQ(next_level, 0) << "texture " << i << " has one level, as at start-up";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 // The names of a save: the next free number shared by all four files.
 TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   struct Case {
