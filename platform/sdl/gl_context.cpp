@@ -7,7 +7,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstring>
 #include <map>
 
 #include "platform/sdl/sdl_backend.hpp"
@@ -97,10 +96,7 @@ std::map<SDL_GLContext, Pacing>& pacing() {
 }
 
 // Whether presenting a frame shows it nowhere, so the swap waits for nothing.
-bool presents_nothing() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
+bool presents_nothing() { return shows_nothing(SDL_GetCurrentVideoDriver()); }
 
 }  // namespace
 

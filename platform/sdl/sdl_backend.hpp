@@ -24,6 +24,8 @@ inline BackendWindow* ours(SDL_Window* window) { return reinterpret_cast<Backend
 
 // video.cpp
 bool start(bool gl_driver);
+// Whether SDL's video driver of this name shows nothing (offscreen, dummy).
+bool shows_nothing(const char* driver);
 bool screen_size(int* width, int* height);
 
 // windows.cpp

@@ -26,8 +26,7 @@ bool start_video() {
     // (as the tests do).
     const char* driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(wanted && std::strcmp(wanted, driver) == 0)) {
+    if (shows_nothing(driver) && !(wanted && std::strcmp(wanted, driver) == 0)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       state = -1;
     }
@@ -40,6 +39,10 @@ bool start_video() {
 }
 
 }  // namespace
+
+bool shows_nothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 bool start(bool gl_driver) {
   if (!gl_driver) return start_video();
