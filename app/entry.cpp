@@ -188,7 +188,8 @@ struct StartupTimes {
 bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
   std::optional<FRAMEPIXELS> buffer = record.BUFFER();
   if (!buffer) return FRAME(keep);  // writing failed: this is the run's last frame
-  const bool active = FRAME(&*buffer);
+  // A frame kept for a screenshot is RGB, as the screenshot is.
+  const bool active = FRAME(&*buffer, keep ? PIXELORDER::RGB : record.ORDER());
   if (buffer->empty()) {  // the window went in this pass and took its picture along
     record.GIVEBACK(std::move(*buffer));
     return active;
@@ -230,6 +231,7 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
       times.first_draw = ms_since(start);
       times.first_frame = PROCESSMS();
       tuning.finish();
+      if (record) HOLDLARGEBLOCKS();
       if (o.VERBOSE)
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
@@ -264,15 +266,16 @@ std::string write_screenshot(const std::string& file, const std::vector<std::uin
 
 }  // namespace
 
-bool FRAME(std::vector<std::uint8_t>* PICTURE) {
+bool FRAME(std::vector<std::uint8_t>* PICTURE, PIXELORDER ORDER) {
   glClear(GL_COLOR_BUFFER_BIT);
   framework::SETGLMSG();
   OPENGL_DRAW();
   // A window closed in this pass took its picture with it; the one before stays.
   if (PICTURE && platform::IsWindow(framework::HWINDOW)) {
-    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * PIXELBYTES(ORDER));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, PICTURE->data());
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, ORDER == PIXELORDER::RGB ? GL_RGB : GL_BGRA,
+                 GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
   PANELFRAME();
@@ -382,8 +385,13 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   PANELSTOP();
   framework::DELETEOGLWINDOW();
   // Signals are still caught: one while the record is completed ends nothing.
+  // A record's frames are done once written: the wait for the last ones
+  // queued counts in the run's time.
+  double seconds = run.seconds;
   if (record) {
+    const Clock::time_point finishing = Clock::now();
     const std::string error = record->FINISH();
+    seconds += ms_since(finishing) / 1000.0;
     progress->END(record->WRITTEN());
     if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
   }
@@ -392,8 +400,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
     // The frames drawn, not those asked for: a run stopped early says so.
     char line[256];
     std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
-                  static_cast<long long>(run.frames), run.seconds,
-                  run.seconds > 0.0 ? static_cast<double>(run.frames) / run.seconds : 0.0, times.first_frame,
+                  static_cast<long long>(run.frames), seconds,
+                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
                   PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
     PRINTOUT(line);
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_queue.hpp"
 #include "app/sky.hpp"
 
 namespace app {
@@ -72,7 +73,8 @@ int RUN(const RUNOPTIONS& OPTIONS);
 
 // One pass of the frame loop: clear, at most one message, draw, swap. Returns
 // ACTIVE as it is after the swap. With PICTURE, the frame drawn is also read
-// into it (RGB, rows from the bottom) before the swap, while the window exists.
-bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr);
+// into it (in ORDER, rows from the bottom) before the swap, while the window
+// exists.
+bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr, PIXELORDER ORDER = PIXELORDER::RGB);
 
 }  // namespace app

@@ -17,6 +17,12 @@ namespace app {
 
 using FRAMEPIXELS = std::vector<std::uint8_t>;
 
+// How a read-back frame's pixels lie, rows from the bottom as GL gives them:
+// 3 bytes R, G, B a pixel, or 4 bytes B, G, R and one unused (the order the
+// driver keeps its own pixels in, which it hands over without converting).
+enum class PIXELORDER { RGB, BGRX };
+constexpr std::size_t PIXELBYTES(PIXELORDER ORDER) { return ORDER == PIXELORDER::RGB ? 3 : 4; }
+
 class FRAMEQUEUE {
  public:
   // BUFFERS pixel buffers in all (at least 1).

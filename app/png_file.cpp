@@ -4,8 +4,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "app/output_file.hpp"
@@ -87,6 +89,177 @@ std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT) {
     OUT.clear();
     return encoder.error;
   }
+  return {};
+}
+
+namespace {
+
+// Raw bytes wanted in one part (see PNGPARTCOUNT).
+constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
+// Deflate's window: each part is primed with this much of the data before it,
+// so that splitting costs only a few bytes at each seam.
+constexpr std::size_t WINDOW = 32768;
+
+std::int32_t level_of(const PNGPICTURE& p) { return p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL; }
+
+std::size_t stride_of(const PNGPICTURE& p) { return static_cast<std::size_t>(p.WIDTH) * p.CHANNELS; }
+
+std::int32_t rows_per_part(const PNGPICTURE& p) {
+  return static_cast<std::int32_t>(std::max<std::size_t>(1, PART_BYTES / (stride_of(p) + 1)));
+}
+
+const std::uint8_t* row_of(const PNGPICTURE& p, std::int32_t r) {
+  const std::int32_t from = p.BOTTOMUP ? p.HEIGHT - 1 - r : r;
+  return p.PIXELS.data() + static_cast<std::size_t>(from) * stride_of(p);
+}
+
+// Rows FIRST..LAST - 1 as the stream holds them: each with the "up" filter
+// (the first row of the picture has nothing above it and stays as it is).
+void filter_rows(const PNGPICTURE& p, std::int32_t first, std::int32_t last, std::vector<std::uint8_t>& out) {
+  const std::size_t stride = stride_of(p);
+  out.reserve(out.size() + static_cast<std::size_t>(last - first) * (stride + 1));
+  for (std::int32_t r = first; r < last; ++r) {
+    out.push_back(PNG_FILTER_VALUE_UP);
+    const std::uint8_t* row = row_of(p, r);
+    const std::size_t at = out.size();
+    out.resize(at + stride);
+    std::uint8_t* to = out.data() + at;
+    if (r == 0) {
+      std::memcpy(to, row, stride);
+    } else {
+      const std::uint8_t* above = row_of(p, r - 1);
+      for (std::size_t i = 0; i < stride; ++i) to[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    }
+  }
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                         static_cast<char>(v)};
+  out.append(bytes, 4);
+}
+
+// Ends the chunk that starts at byte AT of OUT (its length still a
+// placeholder): sets the length and appends the CRC of type and data.
+void close_chunk(std::string& out, std::size_t at) {
+  const std::size_t length = out.size() - at - 8;
+  const std::uint32_t n = static_cast<std::uint32_t>(length);
+  out[at] = static_cast<char>(n >> 24);
+  out[at + 1] = static_cast<char>(n >> 16);
+  out[at + 2] = static_cast<char>(n >> 8);
+  out[at + 3] = static_cast<char>(n);
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + at + 4), static_cast<uInt>(length + 4));
+  put32(out, static_cast<std::uint32_t>(crc));
+}
+
+std::size_t open_chunk(std::string& out, const char* type) {
+  const std::size_t at = out.size();
+  out.append(4, '\0');
+  out.append(type, 4);
+  return at;
+}
+
+void add_chunk(std::string& out, const char* type, std::string_view data) {
+  const std::size_t at = open_chunk(out, type);
+  out.append(data);
+  close_chunk(out, at);
+}
+
+// The zlib stream's two opening bytes as zlib writes them for LEVEL: a 32 KiB
+// window and the level's class.
+std::string zlib_header(std::int32_t level) {
+  const unsigned level_class = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = (0x78u << 8) | (level_class << 6);
+  header += 31 - header % 31;
+  return {static_cast<char>(header >> 8), static_cast<char>(header & 0xFF)};
+}
+
+}  // namespace
+
+std::int32_t PNGPARTCOUNT(const PNGPICTURE& PICTURE) {
+  if (PICTURE.HEIGHT <= 0) return 1;
+  const std::int32_t rows = rows_per_part(PICTURE);
+  return (PICTURE.HEIGHT + rows - 1) / rows;
+}
+
+PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
+  PNGPART part;
+  const std::int32_t count = PNGPARTCOUNT(PICTURE);
+  const std::int32_t rows = rows_per_part(PICTURE);
+  const std::int32_t first = std::min(PART * rows, PICTURE.HEIGHT);
+  const std::int32_t last = std::min(first + rows, PICTURE.HEIGHT);
+  const bool final = PART == count - 1;
+
+  std::vector<std::uint8_t> raw;
+  filter_rows(PICTURE, first, last, raw);
+  part.RAW = raw.size();
+  part.ADLER = static_cast<std::uint32_t>(adler32_z(1L, raw.data(), raw.size()));
+  // The window's worth of rows before the part, as the stream had them.
+  std::vector<std::uint8_t> before;
+  const std::int32_t window_rows = static_cast<std::int32_t>((WINDOW + stride_of(PICTURE)) / (stride_of(PICTURE) + 1));
+  filter_rows(PICTURE, std::max(0, first - window_rows), first, before);
+
+  z_stream z{};
+  if (deflateInit2(&z, level_of(PICTURE), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    part.ERROR = "cannot start the PNG encoder";
+    return part;
+  }
+  if (!before.empty()) {
+    const std::size_t n = std::min(before.size(), WINDOW);
+    deflateSetDictionary(&z, before.data() + before.size() - n, static_cast<uInt>(n));
+  }
+  std::string& out = part.CHUNK;
+  // A sync flush adds a few bytes that deflateBound leaves out.
+  out.reserve(deflateBound(&z, static_cast<uLong>(raw.size())) + 32);
+  const std::size_t at = open_chunk(out, "IDAT");
+  if (PART == 0) out += zlib_header(level_of(PICTURE));
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  int status = Z_OK;
+  do {
+    char buffer[65536];
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    status = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+    if (status == Z_STREAM_ERROR) break;
+    out.append(buffer, sizeof buffer - z.avail_out);
+  } while (z.avail_out == 0 || (final && status != Z_STREAM_END));
+  deflateEnd(&z);
+  if (status == Z_STREAM_ERROR || (final && status != Z_STREAM_END)) {
+    part.ERROR = "the PNG encoder failed";
+    out.clear();
+    return part;
+  }
+  close_chunk(out, at);
+  return part;
+}
+
+std::string PNGJOIN(const PNGPICTURE& PICTURE, std::span<const PNGPART> PARTS, std::string& OUT) {
+  OUT.clear();
+  for (const PNGPART& part : PARTS)
+    if (!part.ERROR.empty()) return part.ERROR;
+  std::size_t total = 64 + PICTURE.TEXTKEY.size() + PICTURE.TEXT.size();
+  for (const PNGPART& part : PARTS) total += part.CHUNK.size();
+  OUT.reserve(total);
+  OUT.append("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  put32(header, static_cast<std::uint32_t>(PICTURE.WIDTH));
+  put32(header, static_cast<std::uint32_t>(PICTURE.HEIGHT));
+  header += static_cast<char>(8);
+  header += static_cast<char>(PICTURE.CHANNELS == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
+  header.append(3, '\0');  // deflate, adaptive filtering, no interlace
+  add_chunk(OUT, "IHDR", header);
+  if (!PICTURE.TEXTKEY.empty()) add_chunk(OUT, "tEXt", PICTURE.TEXTKEY + '\0' + PICTURE.TEXT);
+  uLong adler = 1;
+  for (const PNGPART& part : PARTS) {
+    OUT += part.CHUNK;
+    adler = adler32_combine(adler, part.ADLER, static_cast<z_off_t>(part.RAW));
+  }
+  // The stream's checksum closes it, in an IDAT of its own.
+  std::string check;
+  put32(check, static_cast<std::uint32_t>(adler));
+  add_chunk(OUT, "IDAT", check);
+  add_chunk(OUT, "IEND", {});
   return {};
 }
 

@@ -86,6 +86,15 @@ void StartupTuning::wait() {
   if (writer_.joinable()) writer_.join();
 }
 
+void HOLDLARGEBLOCKS() {
+#if defined(__GLIBC__)
+  // glibc's largest threshold for blocks of their own (half a thread heap),
+  // and room above that for the freed heap kept.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 void RELEASEFREEMEMORY() {
 #if defined(__GLIBC__)
   malloc_trim(0);

@@ -54,6 +54,15 @@ class StartupTuning {
   std::thread writer_;
 };
 
+// For a record's frames: large blocks stay in the heap once freed, for the
+// next frame's encoding to take again. libwebp allocates and frees its
+// megabytes of working buffers for every frame; as mappings of their own they
+// would be faulted in afresh each time, which on a virtual machine costs more
+// CPU than the encoding itself. Measured by: the page faults of
+// `build/clouds --benchmark 40 --record r.webp` (perf stat) and
+// build/bench/record_bench.
+void HOLDLARGEBLOCKS();
+
 // Hands the free memory at the heap's top and in its middle back to the
 // system (glibc's malloc_trim); for after a large piece of work.
 void RELEASEFREEMEMORY();

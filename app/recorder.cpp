@@ -52,7 +52,10 @@ class RECORDER::Sink {
  public:
   virtual ~Sink() = default;
   virtual std::string open() = 0;
-  virtual std::string add(const FRAMEPIXELS& frame, std::int64_t index, const std::string& recipe) = 0;
+  // The order it takes frames in best; RGB frames are taken too.
+  virtual PIXELORDER order() const = 0;
+  virtual std::string add(const FRAMEPIXELS& frame, PIXELORDER order, std::int64_t index,
+                          const std::string& recipe) = 0;
   virtual std::string finish() = 0;
 };
 
@@ -61,8 +64,10 @@ class RECORDER::WebpSink : public RECORDER::Sink {
   explicit WebpSink(const RECORDSETTINGS& s)
       : file_(s.PATH, WEBPSETTINGS{s.WIDTH, s.HEIGHT, s.QUALITY, s.FPS}) {}
   std::string open() override { return file_.OPEN(); }
-  std::string add(const FRAMEPIXELS& frame, std::int64_t, const std::string&) override {
-    return file_.ADD(frame.data());
+  // The driver's own order: read back as it is, made ARGB in one pass.
+  PIXELORDER order() const override { return PIXELORDER::BGRX; }
+  std::string add(const FRAMEPIXELS& frame, PIXELORDER order, std::int64_t, const std::string&) override {
+    return file_.ADD(frame.data(), order);
   }
   std::string finish() override { return file_.FINISH(); }
 
@@ -74,7 +79,9 @@ class RECORDER::FolderSink : public RECORDER::Sink {
  public:
   explicit FolderSink(const RECORDSETTINGS& s) : settings_(s) {}
   std::string open() override { return CANRECORD(settings_.PATH); }
-  std::string add(const FRAMEPIXELS& frame, std::int64_t index, const std::string& recipe) override {
+  // What the PNG files hold.
+  PIXELORDER order() const override { return PIXELORDER::RGB; }
+  std::string add(const FRAMEPIXELS& frame, PIXELORDER, std::int64_t index, const std::string& recipe) override {
     PNGPICTURE picture;
     picture.WIDTH = settings_.WIDTH;
     picture.HEIGHT = settings_.HEIGHT;
@@ -112,7 +119,8 @@ std::string RECORDER::START() {
 }
 
 void RECORDER::work() {
-  const std::size_t size = static_cast<std::size_t>(settings_.WIDTH) * settings_.HEIGHT * 3;
+  const std::size_t pixels = static_cast<std::size_t>(settings_.WIDTH) * settings_.HEIGHT;
+  const PIXELORDER best = sink_->order();
   while (std::optional<FRAMEPIXELS> frame = queue_.TAKEFULL()) {
     std::string recipe;
     {
@@ -121,10 +129,12 @@ void RECORDER::work() {
       recipes_.pop_front();
     }
     std::string error;
-    if (frame->size() != size)
-      error = "the window's size changed during the record, which keeps the size it began with";
+    if (frame->size() == pixels * PIXELBYTES(best))
+      error = sink_->add(*frame, best, written_, recipe);
+    else if (frame->size() == pixels * PIXELBYTES(PIXELORDER::RGB))
+      error = sink_->add(*frame, PIXELORDER::RGB, written_, recipe);
     else
-      error = sink_->add(*frame, written_, recipe);
+      error = "the window's size changed during the record, which keeps the size it began with";
     queue_.RECYCLE(std::move(*frame));
     if (!error.empty()) {
       {
@@ -146,6 +156,8 @@ std::optional<FRAMEPIXELS> RECORDER::BUFFER() {
   if (failed_) return std::nullopt;
   return queue_.TAKEEMPTY();
 }
+
+PIXELORDER RECORDER::ORDER() const { return sink_->order(); }
 
 bool RECORDER::TAKESRECIPES() const { return RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER; }
 

@@ -47,10 +47,13 @@ class RECORDER {
   // Drawing side: an empty buffer for the next frame (waits while all are
   // in use); nullopt once the worker has failed.
   std::optional<FRAMEPIXELS> BUFFER();
+  // The pixel order the frames are best read back in: the one the output
+  // takes without converting. Frames in RGB are taken as well.
+  PIXELORDER ORDER() const;
   // Whether the frames' files carry a recipe (PNG files do, a WebP does not).
   bool TAKESRECIPES() const;
-  // Drawing side: a frame read into a buffer (WIDTH x HEIGHT RGB, rows from
-  // the bottom) with its recipe (taken on the drawing side, where the state
+  // Drawing side: a frame read into a buffer (WIDTH x HEIGHT in ORDER() or
+  // RGB, rows from the bottom) with its recipe (taken on the drawing side, where the state
   // that drew it is), or a buffer left unused.
   void ADD(FRAMEPIXELS FRAME, std::string RECIPE = {});
   void GIVEBACK(FRAMEPIXELS FRAME);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "app/app_state.hpp"
@@ -29,16 +28,6 @@ void say_seed(const char* why, std::uint32_t seed) {
   if (!SKY.VERBOSE) return;
   std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
   std::fflush(stderr);
-}
-
-// Runs job(0), job(1) and job(2) side by side: two on threads of their own,
-// the third on the caller's.
-template <class Job>
-void three_at_once(Job job) {
-  std::thread first(job, 0), second(job, 1);
-  job(2);
-  first.join();
-  second.join();
 }
 
 // Makes the three textures of SKY.SEEDS into TEXCLOUD.
@@ -82,12 +71,6 @@ cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int3
   return SKYCLOUD(SEED, INDEX, look);
 }
 
-std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const std::array<cloudgen::CLOUDPARAMS, 3>& PARAMS) {
-  std::array<std::vector<std::uint8_t>, 3> pixels;
-  three_at_once([&](int i) { pixels[i] = cloudgen::CLOUDPIXELS(PARAMS[i]); });
-  return pixels;
-}
-
 std::uint32_t CLOCKSEED() {
   static std::uint32_t last = 0;
   static bool any = false;
@@ -128,30 +111,45 @@ void NEWSKY() {
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
                                      bool SIDEBYSIDE) {
+  SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    params[i] = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
+    params[i].STRAIGHT = HOW.STRAIGHT;
+  }
+  SKYENCODING encoding;
+  encoding.LEVEL = HOW.LEVEL;
+  if (!HOW.RECIPE.empty()) {
+    encoding.TEXTKEY = RECIPEKEY;
+    encoding.TEXT = HOW.RECIPE;
+  }
+  const std::string no_memory = NO_MEMORY + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
   std::array<std::string, 3> files;
-  auto one = [&](int i) {
+  if (SIDEBYSIDE) {
+    SKYWORK work(params, encoding, false);
+    work.WAIT();
+    for (std::size_t i = 0; i < 3; ++i) {
+      try {
+        files[i] = work.TAKEFILE(i, ERRORS[i]);
+      } catch (const std::bad_alloc&) {
+        ERRORS[i] = no_memory;
+      }
+    }
+    return files;
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
     try {
-      cloudgen::CLOUDPARAMS params = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
-      params.STRAIGHT = HOW.STRAIGHT;
-      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
+      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
       PNGPICTURE picture;
       picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
       picture.CHANNELS = 4;
       picture.PIXELS = pixels;
-      picture.LEVEL = HOW.LEVEL;
-      if (!HOW.RECIPE.empty()) {
-        picture.TEXTKEY = RECIPEKEY;
-        picture.TEXT = HOW.RECIPE;
-      }
+      picture.LEVEL = encoding.LEVEL;
+      picture.TEXTKEY = encoding.TEXTKEY;
+      picture.TEXT = encoding.TEXT;
       ERRORS[i] = PNGENCODE(picture, files[i]);
     } catch (const std::bad_alloc&) {
-      ERRORS[i] = NO_MEMORY + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
+      ERRORS[i] = no_memory;
     }
-  };
-  if (SIDEBYSIDE) {
-    three_at_once(one);
-  } else {
-    for (int i = 0; i <= 2; ++i) one(i);
   }
   return files;
 }
@@ -166,8 +164,8 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
     // Every name is checked before the long work of making the clouds.
     if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
   }
-  // Made and encoded side by side (the encoding is most of the time), then
-  // written in turn as one set.
+  // Made and encoded side by side, each file in parts (the encoding is most
+  // of the time), then written in turn as one set.
   std::array<std::string, 3> errors;
   std::array<std::string, 3> files;
   {

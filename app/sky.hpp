@@ -2,9 +2,9 @@
 // seeded from the clock by the generator's own rule) or all three from one
 // seed that a user gives or that is shown to them, so that a sky can be made
 // again; made anew from a fresh seed on the key R; and written as PNG files.
-// The three of one sky are made side by side on worker threads (the pixel
-// generator is pure), and uploaded in turn on the GL thread. Builds on the
-// cloud generator's pixel function and the PNG writer.
+// The three of one sky are made side by side on the work pool (sky_work.hpp),
+// and uploaded in turn on the GL thread. Builds on the cloud generator's pixel
+// function, the sky's work and the PNG writer.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sky_work.hpp"
 #include "cloudgen/cloudgen.hpp"
 
 namespace app {
@@ -51,9 +52,6 @@ cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t IN
 cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
 cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS);
 
-// The three pictures of PARAMS, made side by side.
-std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const std::array<cloudgen::CLOUDPARAMS, 3>& PARAMS);
-
 // A seed from the clock, different from the one before it in this run.
 std::uint32_t CLOCKSEED();
 
@@ -71,9 +69,11 @@ struct EXPORTSETTINGS {
   std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
 };
 
-// The three clouds of generator seeds SEEDS as PNG files' bytes, each made
-// and encoded on a thread of its own (SIDEBYSIDE) or one after the other.
-// ERRORS[i] is "" or why picture i could not be made.
+// The three clouds of generator seeds SEEDS as PNG files' bytes, made and
+// encoded at once on the work pool, each file in parts (SIDEBYSIDE), or one
+// after the other on the caller's thread, each file in one stream (the
+// reference the benchmarks measure against: the same pixels and text, a few
+// bytes fewer). ERRORS[i] is "" or why picture i could not be made.
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
                                      bool SIDEBYSIDE = true);

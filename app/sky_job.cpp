@@ -2,11 +2,8 @@
 #include "app/sky_job.hpp"
 
 #include <GL/gl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 
 #include "app/app_state.hpp"
 #include "framework/texture/pixel_texture.hpp"
@@ -14,14 +11,22 @@
 namespace app {
 
 namespace {
-constexpr int WORKER_NICENESS = 10;
+// Bytes of a texture handed to GL in one frame before it is cut into bands,
+// and the most bands it is cut into (so that the largest sky is still in
+// place within a dozen frames).
+constexpr std::size_t BAND_BYTES = std::size_t{1} << 20;
+constexpr std::int32_t MOST_UPLOAD_BANDS = 4;
 }  // namespace
+
+std::int32_t UPLOADBANDS(std::int32_t SIZE) {
+  const std::size_t bytes = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4;
+  return static_cast<std::int32_t>(std::clamp<std::size_t>(bytes / BAND_BYTES, 1, MOST_UPLOAD_BANDS));
+}
 
 SKYJOB::~SKYJOB() { DROP(); }
 
 void SKYJOB::DROP() {
-  for (auto& p : pictures_)
-    if (p.valid()) p.get();
+  work_.reset();
   making_ = uploading_ = false;
   waiting_.reset();
   for (auto& r : ready_) r = {};
@@ -30,15 +35,11 @@ void SKYJOB::DROP() {
 void SKYJOB::launch(const SKYPARAMS& params, std::uint64_t tag) {
   params_ = params;
   tag_ = tag;
-  for (std::size_t i = 0; i < 3; ++i)
-    pictures_[i] = std::async(std::launch::async, [p = params[i]] {
-      // The frames come first: on Linux a thread's niceness is its own, so
-      // the driver's rasterising threads keep the cores while these wait.
-      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), WORKER_NICENESS);
-      return cloudgen::CLOUDPIXELS(p);
-    });
+  // The frames come first: the background workers yield the cores to them.
+  work_ = std::make_unique<SKYWORK>(params, std::nullopt, true);
   making_ = true;
   uploaded_ = 0;
+  band_ = 0;
 }
 
 void SKYJOB::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
@@ -52,10 +53,13 @@ void SKYJOB::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
 
 bool SKYJOB::STEP() {
   if (making_) {
-    for (auto& p : pictures_)
-      if (p.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    for (std::size_t i = 0; i < 3; ++i) ready_[i] = pictures_[i].get();
+    if (!work_->READY()) return false;
     making_ = false;
+    {
+      // The work goes whatever its pictures throw.
+      const std::unique_ptr<SKYWORK> done = std::move(work_);
+      for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->TAKEPIXELS(i);
+    }
     if (waiting_) {
       // A newer sky was asked for meanwhile: this one would be shown for
       // only a moment, so the newer one is made instead.
@@ -80,9 +84,28 @@ bool SKYJOB::STEP() {
   const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
   const std::size_t i = static_cast<std::size_t>(uploaded_);
   const cloudgen::CLOUDPARAMS& p = params_[i];
-  framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, ready_[i].data(), names_[i]);
-  ready_[i] = {};
-  ++uploaded_;
+  const std::int32_t bands = UPLOADBANDS(p.SIZE);
+  if (bands == 1) {
+    framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, ready_[i].data(), names_[i]);
+  } else {
+    // A large texture goes over in bands of rows, one a frame: the first
+    // frame makes it (its texels not yet given), each fills its rows.
+    if (band_ == 0) {
+      framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, nullptr, names_[i]);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, names_[i]);
+    }
+    const std::int32_t first = p.SIZE * band_ / bands, end = p.SIZE * (band_ + 1) / bands;
+    const std::size_t row_bytes = static_cast<std::size_t>(p.SIZE) * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, p.SIZE, end - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                    ready_[i].data() + static_cast<std::size_t>(first) * row_bytes);
+  }
+  ++band_;
+  if (band_ == bands) {
+    band_ = 0;
+    ready_[i] = {};
+    ++uploaded_;
+  }
   const bool done = uploaded_ == 3;
   if (done) {
     for (std::int32_t mode = 0; mode <= 2; ++mode) {
@@ -103,8 +126,7 @@ bool SKYJOB::STEP() {
 
 void SKYJOB::FINISH() {
   while (BUSY()) {
-    for (auto& p : pictures_)
-      if (p.valid()) p.wait();
+    if (work_) work_->WAIT();
     STEP();
   }
 }

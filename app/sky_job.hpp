@@ -1,22 +1,25 @@
 // A new sky made without stalling the frame loop: the three cloud pictures of
-// one sky are generated at once on worker threads (the generator is pure and
-// shares nothing), and the GL thread hands them to GL when they are ready, one
-// texture per frame, putting all three in place together in the last of those
-// frames. Builds on the cloud generator's pixel function and the texture
-// toolkit's upload.
+// one sky are made by the sky's work on the pool's background workers, and the
+// GL thread, polling once a frame, hands them to GL when they are ready, one
+// texture per frame (a large one in bands of rows, one band a frame), putting
+// all three in place together in the last of those frames. Builds on the sky's work (sky_work.hpp) and the texture toolkit's
+// upload.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "app/sky_work.hpp"
 
 namespace app {
 
-using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
+// How many frames a texture of SIZE x SIZE texels takes to hand to GL: 1
+// (one glTexImage2D with its texels) up to 512, then bands of its rows, each
+// given by glTexSubImage2D in a frame of its own.
+std::int32_t UPLOADBANDS(std::int32_t SIZE);
 
 class SKYJOB {
  public:
@@ -37,7 +40,11 @@ class SKYJOB {
   // Whether a sky is being made or is waiting to be.
   bool BUSY() const { return making_ || uploading_ || waiting_.has_value(); }
 
-  // On the GL thread, once a frame: hands at most one finished picture to GL;
+  // Whether a finished sky is being handed to GL (STEP makes GL calls).
+  bool HANDINGOVER() const { return uploading_; }
+
+  // On the GL thread, once a frame: hands at most one finished picture (or
+  // band of one) to GL;
   // when all three are there, puts them into TEXCLOUD[0..2] (deleting the old
   // textures) and returns true. Leaves the texture binding and the
   // GL_TEXTURE_2D switch as they were. Makes no GL call while nothing is ready.
@@ -46,17 +53,17 @@ class SKYJOB {
   // Waits for the sky in the making and puts it in place (tests and benchmarks).
   void FINISH();
 
-  // Waits for the worker threads and throws their work away (at the end of a run).
+  // Waits for the work in hand and throws it away (at the end of a run).
   void DROP();
 
  private:
   void launch(const SKYPARAMS& params, std::uint64_t tag);
 
-  std::array<std::future<std::vector<std::uint8_t>>, 3> pictures_;
+  std::unique_ptr<SKYWORK> work_;
   std::array<std::vector<std::uint8_t>, 3> ready_;
   std::array<std::uint32_t, 3> names_{};
   SKYPARAMS params_{};
-  std::int32_t uploaded_ = 0;
+  std::int32_t uploaded_ = 0, band_ = 0;
   bool making_ = false, uploading_ = false;
   std::uint64_t tag_ = 0, done_ = 0, waiting_tag_ = 0;
   std::optional<SKYPARAMS> waiting_;

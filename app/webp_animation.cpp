@@ -6,9 +6,9 @@
 
 #include <webp/demux.h>
 #include <webp/encode.h>
-#include <webp/mux.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -21,15 +21,14 @@ namespace app {
 
 namespace {
 
-// Frames per run of the animation encoder: what it holds in memory at most.
-constexpr std::int64_t RUN_FRAMES = 16;
-
 // The VP8X flag of an animation, and of frames with transparency.
 constexpr std::uint8_t ANIMATION_FLAG = 0x02;
 constexpr std::uint8_t ALPHA_FLAG = 0x10;
 // Where the VP8X flags and the RIFF size lie in the file.
 constexpr long RIFF_SIZE_AT = 4, FLAGS_AT = 20;
 constexpr std::uint64_t MOST_RIFF_BYTES = 0xFFFFFFFEull;
+// The longest a frame can be shown, in milliseconds (24 bits).
+constexpr std::int64_t MOST_DURATION = 0xFFFFFF;
 
 void put24(std::uint8_t* at, std::uint32_t value) {
   at[0] = static_cast<std::uint8_t>(value);
@@ -43,20 +42,12 @@ void put32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-struct WEBPANIMATION::Run {
-  WebPAnimEncoder* encoder = nullptr;
-  ~Run() {
-    if (encoder) WebPAnimEncoderDelete(encoder);
-  }
-};
-
 WEBPANIMATION::WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS)
     : path_(std::move(PATH)), settings_(SETTINGS) {}
 
 WEBPANIMATION::~WEBPANIMATION() { abandon(); }
 
 void WEBPANIMATION::abandon() {
-  run_.reset();
   // The set removes the temporary file it made.
   set_.reset();
   file_ = nullptr;
@@ -92,93 +83,120 @@ std::string WEBPANIMATION::OPEN() {
   return write(header.data(), header.size());
 }
 
-std::string WEBPANIMATION::start_run() {
-  WebPAnimEncoderOptions options;
-  if (!WebPAnimEncoderOptionsInit(&options)) return "cannot encode WebP: libwebp's version does not match";
-  // Every frame a key frame: one encoding per frame, no search for the best
-  // part-frame (the drifting clouds change nearly every pixel anyway).
-  options.kmin = 0;
-  options.kmax = 1;
-  options.allow_mixed = 0;
-  options.minimize_size = 0;
-  run_ = std::make_unique<Run>();
-  run_->encoder = WebPAnimEncoderNew(settings_.WIDTH, settings_.HEIGHT, &options);
-  if (!run_->encoder) return "cannot encode WebP: out of memory";
-  return {};
+namespace {
+
+// libwebp's writer callback: the encoded bytes appended to a vector.
+int append_bytes(const std::uint8_t* data, std::size_t size, const WebPPicture* picture) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(picture->custom_ptr);
+  out->insert(out->end(), data, data + size);
+  return 1;
 }
 
-std::string WEBPANIMATION::ADD(const std::uint8_t* RGB) {
+// PIXELS (WIDTH x HEIGHT in ORDER, rows from the bottom) as opaque ARGB
+// words, rows from the top, into ARGB: what libwebp's encoder works on, made
+// in one pass.
+void to_argb(const std::uint8_t* pixels, PIXELORDER order, std::size_t width, std::size_t height,
+             std::vector<std::uint32_t>& argb) {
+  argb.resize(width * height);
+  const std::size_t row_bytes = width * PIXELBYTES(order);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + (height - 1 - y) * row_bytes;
+    std::uint32_t* out = argb.data() + y * width;
+    if (order == PIXELORDER::BGRX && std::endian::native == std::endian::little) {
+      // B, G, R, X in memory is the word X R G B already.
+      std::memcpy(out, in, row_bytes);
+      for (std::size_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+    } else if (order == PIXELORDER::BGRX) {
+      for (std::size_t x = 0; x < width; ++x, in += 4)
+        out[x] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
+    } else {
+      for (std::size_t x = 0; x < width; ++x, in += 3)
+        out[x] = 0xFF000000u | std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+    }
+  }
+}
+
+}  // namespace
+
+std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
   if (!file_) return "cannot write '" + path_ + "': the file is not open";
-  if (!run_)
-    if (std::string error = start_run(); !error.empty()) return error;
 
   WebPConfig config;
   if (!WebPConfigInit(&config)) return "cannot encode WebP: libwebp's version does not match";
   if (settings_.QUALITY < 0) {
     // The fastest lossless level: the picture is exact whatever the level.
     WebPConfigLosslessPreset(&config, 0);
+    // Every pixel is opaque: nothing hidden to clean up first.
+    config.exact = 1;
   } else {
     config.quality = static_cast<float>(settings_.QUALITY);
     config.method = 2;
   }
+  to_argb(PIXELS, ORDER, static_cast<std::size_t>(settings_.WIDTH), static_cast<std::size_t>(settings_.HEIGHT),
+          argb_);
+  // The same picture again: the held frame lasts longer (up to the longest
+  // time one frame can be shown).
+  if (held_from_ >= 0 && argb_ == previous_ && stamp(frames_ + 1) - stamp(held_from_) <= MOST_DURATION) {
+    ++frames_;
+    return {};
+  }
+  if (std::string error = write_held(); !error.empty()) return error;
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return "cannot encode WebP: libwebp's version does not match";
   picture.use_argb = 1;
   picture.width = settings_.WIDTH;
   picture.height = settings_.HEIGHT;
-  // Rows from the bottom: start at the top row and step backwards.
-  const int stride = settings_.WIDTH * 3;
-  const std::uint8_t* top = RGB + static_cast<std::size_t>(settings_.HEIGHT - 1) * stride;
-  if (!WebPPictureImportRGB(&picture, top, -stride)) {
-    WebPPictureFree(&picture);
-    return "cannot encode WebP: out of memory";
-  }
-  const int timestamp = static_cast<int>(std::llround(static_cast<double>(frames_) * 1000.0 / settings_.FPS));
-  const bool added = WebPAnimEncoderAdd(run_->encoder, &picture, timestamp, &config) != 0;
+  picture.argb = argb_.data();
+  picture.argb_stride = settings_.WIDTH;
+  held_.clear();
+  picture.writer = append_bytes;
+  picture.custom_ptr = &held_;
+  const bool encoded = WebPEncode(&config, &picture) != 0;
+  const WebPEncodingError why = picture.error_code;
+  // Frees what a lossy encoding converted the words into (argb_ stays ours).
   WebPPictureFree(&picture);
-  if (!added) return std::string("cannot encode WebP: ") + WebPAnimEncoderGetError(run_->encoder);
+  if (!encoded)
+    return why == VP8_ENC_ERROR_OUT_OF_MEMORY ? "cannot encode WebP: out of memory"
+                                              : "cannot encode WebP: libwebp's error " + std::to_string(why);
+  held_from_ = frames_;
+  std::swap(argb_, previous_);
   ++frames_;
-  if (frames_ % RUN_FRAMES == 0) return end_run();
   return {};
 }
 
-std::string WEBPANIMATION::end_run() {
-  if (!run_) return {};
-  const std::unique_ptr<Run> run = std::move(run_);
-  const int end = static_cast<int>(std::llround(static_cast<double>(frames_) * 1000.0 / settings_.FPS));
-  WebPData assembled;
-  WebPDataInit(&assembled);
-  if (!WebPAnimEncoderAdd(run->encoder, nullptr, end, nullptr) ||
-      !WebPAnimEncoderAssemble(run->encoder, &assembled)) {
-    WebPDataClear(&assembled);
-    return std::string("cannot encode WebP: ") + WebPAnimEncoderGetError(run->encoder);
-  }
-  WebPDemuxer* demux = WebPDemux(&assembled);
+std::int64_t WEBPANIMATION::stamp(std::int64_t frame) const {
+  return std::llround(static_cast<double>(frame) * 1000.0 / settings_.FPS);
+}
+
+// The held frame's image chunks (out of held_, a whole WebP file of one
+// picture) written as the animation's next frame, shown from its first
+// frame's time stamp to the time stamp of the frame now added.
+std::string WEBPANIMATION::write_held() {
+  if (held_from_ < 0) return {};
+  const WebPData data{held_.data(), held_.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
   std::string error;
   WebPIterator frame;
   if (!demux || !WebPDemuxGetFrame(demux, 1, &frame)) {
     error = "cannot encode WebP: the encoder's output does not read back";
   } else {
-    do {
-      std::array<std::uint8_t, 24> head{};
-      std::memcpy(&head[0], "ANMF", 4);
-      put32(&head[4], static_cast<std::uint32_t>(16 + frame.fragment.size));
-      put24(&head[8], static_cast<std::uint32_t>(frame.x_offset / 2));
-      put24(&head[11], static_cast<std::uint32_t>(frame.y_offset / 2));
-      put24(&head[14], static_cast<std::uint32_t>(frame.width - 1));
-      put24(&head[17], static_cast<std::uint32_t>(frame.height - 1));
-      put24(&head[20], static_cast<std::uint32_t>(frame.duration));
-      head[23] = static_cast<std::uint8_t>((frame.blend_method == WEBP_MUX_NO_BLEND ? 2 : 0) |
-                                           (frame.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND ? 1 : 0));
-      if (frame.has_alpha) flags_ |= ALPHA_FLAG;
-      error = write(head.data(), head.size());
-      if (error.empty()) error = write(frame.fragment.bytes, frame.fragment.size);
-      if (error.empty() && frame.fragment.size % 2 != 0) error = write("", 1);
-    } while (error.empty() && WebPDemuxNextFrame(&frame));
+    std::array<std::uint8_t, 24> head{};
+    std::memcpy(&head[0], "ANMF", 4);
+    put32(&head[4], static_cast<std::uint32_t>(16 + frame.fragment.size));
+    // head[8..13]: placed at the top left corner.
+    put24(&head[14], static_cast<std::uint32_t>(frame.width - 1));
+    put24(&head[17], static_cast<std::uint32_t>(frame.height - 1));
+    put24(&head[20], static_cast<std::uint32_t>(stamp(frames_) - stamp(held_from_)));
+    // Drawn over the canvas as it is, not blended with the frame before.
+    head[23] = 2;
+    if (frame.has_alpha) flags_ |= ALPHA_FLAG;
+    error = write(head.data(), head.size());
+    if (error.empty()) error = write(frame.fragment.bytes, frame.fragment.size);
+    if (error.empty() && frame.fragment.size % 2 != 0) error = write("", 1);
     WebPDemuxReleaseIterator(&frame);
   }
   WebPDemuxDelete(demux);
-  WebPDataClear(&assembled);
+  held_from_ = -1;
   return error;
 }
 
@@ -188,15 +206,14 @@ std::string WEBPANIMATION::FINISH() {
     abandon();
     return "no frame was drawn, so '" + path_ + "' was not written";
   }
-  std::string error = end_run();
-  if (error.empty()) {
-    std::array<std::uint8_t, 4> riff{};
-    put32(riff.data(), static_cast<std::uint32_t>(size_ - 8));
-    const std::uint8_t flags = static_cast<std::uint8_t>(ANIMATION_FLAG | flags_);
-    if (std::fseek(file_, RIFF_SIZE_AT, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, file_) != 4 ||
-        std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1)
-      error = "cannot write '" + path_ + "': " + std::strerror(errno);
-  }
+  std::string error = write_held();
+  std::array<std::uint8_t, 4> riff{};
+  put32(riff.data(), static_cast<std::uint32_t>(size_ - 8));
+  const std::uint8_t flags = static_cast<std::uint8_t>(ANIMATION_FLAG | flags_);
+  if (error.empty() &&
+      (std::fseek(file_, RIFF_SIZE_AT, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, file_) != 4 ||
+       std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1))
+    error = "cannot write '" + path_ + "': " + std::strerror(errno);
   if (error.empty()) {
     error = set_->FINISH(file_);
     file_ = nullptr;

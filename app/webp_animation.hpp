@@ -1,17 +1,23 @@
-// Animated WebP files of any length written as the frames come. libwebp's
-// animation encoder keeps every encoded frame in memory until the end, so it
-// is handed a short run of frames at a time; each run's frames are taken out
-// of its output (with libwebp's demuxer) and appended to the file, whose
-// container header is completed when the record ends. The file is made under
-// a temporary name and takes its own name only when complete.
-// Builds on libwebp (encoder, animation encoder, demuxer) and the output file
-// sets, whose one file is written bit by bit.
+// Animated WebP files of any length written as the frames come. Each frame is
+// encoded on its own as a whole still picture (libwebp's encoder) and its
+// image chunks go into the file as one animation frame; the container header
+// is completed when the record ends. Nothing is compared with the frame
+// before, which the drifting clouds change nearly everywhere anyway, so a
+// frame costs one encoding (none when it equals the one before) and memory
+// stays that of two frames. The file is
+// made under a temporary name and takes its own name only when complete.
+// Builds on libwebp (encoder, and the demuxer to find the image chunks in its
+// output), the output file sets, whose one file is written bit by bit, and the
+// frame queue's pixel orders.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "app/frame_queue.hpp"
 
 namespace app {
 
@@ -34,18 +40,17 @@ class WEBPANIMATION {
 
   // Makes the temporary file and writes the header; "" or what went wrong.
   std::string OPEN();
-  // One frame: WIDTH x HEIGHT RGB pixels, rows from the bottom (as read back
-  // from GL). "" or what went wrong.
-  std::string ADD(const std::uint8_t* RGB);
+  // One frame: WIDTH x HEIGHT pixels in ORDER, rows from the bottom (as read
+  // back from GL). "" or what went wrong.
+  std::string ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER = PIXELORDER::RGB);
   // Writes what is left, completes the header and gives the file its name.
   // A record with no frame leaves no file (an animation needs one).
   std::string FINISH();
   std::int64_t FRAMES() const { return frames_; }
 
  private:
-  struct Run;
-  std::string start_run();
-  std::string end_run();
+  std::string write_held();
+  std::int64_t stamp(std::int64_t frame) const;
   std::string write(const void* bytes, std::size_t size);
   void abandon();
 
@@ -53,7 +58,14 @@ class WEBPANIMATION {
   std::unique_ptr<OUTPUTSET> set_;
   WEBPSETTINGS settings_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<Run> run_;
+  // Kept from frame to frame, so that each frame allocates nothing new: the
+  // frame as libwebp's ARGB words, rows from the top, and the one before.
+  std::vector<std::uint32_t> argb_, previous_;
+  // The last frame encoded, written once the next different frame comes (or
+  // the end): frames equal to it only lengthen its time, as libwebp's own
+  // animations do, and cost no encoding.
+  std::vector<std::uint8_t> held_;
+  std::int64_t held_from_ = -1;  // its first frame; -1: none held
   std::int64_t frames_ = 0;
   std::uint32_t flags_ = 0;  // the frames' features, for the container header
   std::uint64_t size_ = 0;   // bytes written so far

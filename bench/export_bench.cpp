@@ -1,18 +1,25 @@
-// Time to make and write a sky's three cloud pictures, measured side by side
-// in every iteration: the way an export was made before (the three generated
-// and PNG-encoded one after the other with libpng's default settings: every
-// filter tried on each row, zlib level 6), the same work one after the other
-// with the writer's present settings, and the present export (each picture
-// generated and encoded on a thread of its own). Also the demo's start-up
-// generation alone, serial and side by side. Counters give the ratios:
-// parallel_to_serial (the present settings both ways), to_before (the present
-// export against the way before) and size_to_before (the files' bytes).
-// Build on the app's sky module (ENCODESKY, SKYPIXELS) and libpng.
+// Time to make and write a sky's three cloud pictures at 1024, 4096 and 8192,
+// the ways measured side by side in every iteration, so that a machine busy
+// with other work slows them alike:
+// - BM_Export: the three generated and PNG-encoded one after the other on one
+//   thread, each file in one stream (serial_s), against the export as it is
+//   made, all at once on the work pool, each file's rows compressed in parts
+//   (parallel_s); parallel_to_serial is the wall-time ratio (goal: at most 0.6
+//   on 2 cores), size_to_serial the files' bytes (goal: at most 1.15);
+// - BM_ExportBefore: the serial way against the way an export was made before
+//   (libpng's default settings: every filter tried on each row, zlib level 6),
+//   slow, so kept apart (serial_to_before, size_to_before);
+// - BM_SkyPixels: the demo's generation alone (start-up and the panel), three
+//   pictures one after the other against SKYPIXELS (parallel_to_serial).
+// Each reports the load average of the last minute at its end (load_1min):
+// ratios taken on a busy machine say little.
+// Builds on the app's sky module (ENCODESKY, SKYPIXELS) and libpng.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,37 +68,60 @@ std::size_t export_now(const app::CLOUDLOOK& look, bool side_by_side) {
   return files[0].size() + files[1].size() + files[2].size();
 }
 
-void BM_ExportSideBySide(benchmark::State& state) {
+double load_1min() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+void BM_Export(benchmark::State& state) {
   const app::CLOUDLOOK look = look_of(state);
-  double before = 0, serial = 0, parallel = 0;
-  std::size_t bytes_before = 0, bytes_now = 0;
+  double serial = 0, parallel = 0;
+  std::size_t bytes_serial = 0, bytes_parallel = 0;
+  for (auto _ : state) {
+    Clock::time_point t = Clock::now();
+    bytes_serial = export_now(look, false);
+    serial += seconds_since(t);
+    t = Clock::now();
+    bytes_parallel = export_now(look, true);
+    parallel += seconds_since(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["serial_s"] = serial / n;
+  state.counters["parallel_s"] = parallel / n;
+  state.counters["parallel_to_serial"] = parallel / serial;
+  state.counters["size_to_serial"] = static_cast<double>(bytes_parallel) / static_cast<double>(bytes_serial);
+  state.counters["load_1min"] = load_1min();
+}
+BENCHMARK(BM_Export)->Arg(1024)->Arg(4096)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Export)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ExportBefore(benchmark::State& state) {
+  const app::CLOUDLOOK look = look_of(state);
+  double before = 0, serial = 0;
+  std::size_t bytes_before = 0, bytes_serial = 0;
   for (auto _ : state) {
     Clock::time_point t = Clock::now();
     bytes_before = export_before(look);
     before += seconds_since(t);
     t = Clock::now();
-    export_now(look, false);
+    bytes_serial = export_now(look, false);
     serial += seconds_since(t);
-    t = Clock::now();
-    bytes_now = export_now(look, true);
-    parallel += seconds_since(t);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["before_s"] = before / n;
   state.counters["serial_s"] = serial / n;
-  state.counters["parallel_s"] = parallel / n;
-  state.counters["parallel_to_serial"] = parallel / serial;
-  state.counters["to_before"] = parallel / before;
-  state.counters["size_to_before"] = static_cast<double>(bytes_now) / static_cast<double>(bytes_before);
+  state.counters["serial_to_before"] = serial / before;
+  state.counters["size_to_before"] = static_cast<double>(bytes_serial) / static_cast<double>(bytes_before);
+  state.counters["load_1min"] = load_1min();
 }
-BENCHMARK(BM_ExportSideBySide)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)
+BENCHMARK(BM_ExportBefore)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// The demo's three start-up textures, generation only (the upload stays on the GL thread).
-void BM_SkyPixelsSideBySide(benchmark::State& state) {
+// The demo's three textures, generation only (the upload stays on the GL thread).
+void BM_SkyPixels(benchmark::State& state) {
   const app::CLOUDLOOK look = look_of(state);
-  std::array<cloudgen::CLOUDPARAMS, 3> params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[i] = app::CLOUDPARAMSOF(SEEDS[i], i, look);
+  app::SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::CLOUDPARAMSOF(SEEDS[i], i, look);
   double serial = 0, parallel = 0;
   for (auto _ : state) {
     Clock::time_point t = Clock::now();
@@ -101,9 +131,13 @@ void BM_SkyPixelsSideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(app::SKYPIXELS(params));
     parallel += seconds_since(t);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["serial_ms"] = 1000 * serial / n;
+  state.counters["parallel_ms"] = 1000 * parallel / n;
   state.counters["parallel_to_serial"] = parallel / serial;
+  state.counters["load_1min"] = load_1min();
 }
-BENCHMARK(BM_SkyPixelsSideBySide)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(3)->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SkyPixels)->Arg(1024)->Arg(4096)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkyPixels)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

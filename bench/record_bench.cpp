@@ -3,7 +3,10 @@
 // record against the same runs without (goal: the ratio at least 0.8, the
 // encoding running beside the drawing), and the peak memory of a 2,000-frame
 // record against a 100-frame one (goal: at most 1.5, frames are encoded as
-// they come). Runs alternate, so a machine busy with other work slows both.
+// they come). Both runs draw the same frames (same size, seed and frame
+// count); a record's run counts until its last frame is written. Runs
+// alternate, and the ratio is the median of each pair's own, so a machine
+// whose load changes slows both sides of a pair alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,17 +40,19 @@ double median(std::vector<double> v) {
 
 void BM_RecordFrameRate(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
-  std::vector<double> plain, recorded;
+  std::vector<double> plain, recorded, ratios;
   for (auto _ : state) {
     testsupport::TempDir dir;
     for (int round = 0; round < 3; ++round) {
       plain.push_back(benchmark_run(frames, "").fps);
       recorded.push_back(benchmark_run(frames, dir / "r.webp").fps);
+      // A failed run (no figure) makes its pair's ratio 0, which shows.
+      ratios.push_back(plain.back() > 0 ? recorded.back() / plain.back() : 0.0);
     }
   }
   state.counters["fps_plain"] = median(plain);
   state.counters["fps_recording"] = median(recorded);
-  state.counters["ratio"] = median(plain) > 0 ? median(recorded) / median(plain) : 0.0;
+  state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_RecordFrameRate)->Arg(80)->Iterations(1)->Unit(benchmark::kSecond);
 

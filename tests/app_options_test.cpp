@@ -53,12 +53,12 @@ TEST(Options, AnyArgumentVectorIsTaken) {
 }
 
 TEST(Options, LookAndStartOptionsReachTheRun) {
-  struct Case {
+  struct ParsedOption {
     std::vector<std::string> args;
     std::function<bool(const app::RUNOPTIONS&)> holds;
   };
   using O = app::RUNOPTIONS;
-  const Case cases[] = {
+  const ParsedOption cases[] = {
       {{"--roughness", "12.5"}, [](const O& o) { return o.LOOK.ROUGHNESS == 12.5f && !o.LOOK.CURVE; }},
       {{"--roughness", "0"}, [](const O& o) { return o.LOOK.ROUGHNESS == 0.0f; }},
       // Either value of the cover curve turns it on; the other keeps its default.
@@ -86,7 +86,7 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
                 !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
        }},
   };
-  for (const Case& c : cases) {
+  for (const ParsedOption& c : cases) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
@@ -142,7 +142,7 @@ TEST(Options, ValuesReachTheRun) {
 }
 
 // One command line run by the real binary and what must come of it.
-struct Case {
+struct CommandLineOutcome {
   const char* what;
   std::vector<std::string> args;  // "{dir}" stands for a fresh folder, "{file}" for a plain file in it
   int code;
@@ -152,8 +152,8 @@ struct Case {
   std::vector<std::string> not_said = {};
 };
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<CommandLineOutcome>& command_line_outcomes() {
+  static const std::vector<CommandLineOutcome> table = {
       {"unknown option", {"--bogus"}, 2, "err", {"clouds: ", "--bogus", "Try 'clouds --help'"}},
       {"a stray word", {"fast"}, 2, "err", {"clouds: ", "'fast' is not an option"}},
       {"missing value", {"--seed"}, 2, "err", {"clouds: ", "--seed needs a value"}, {}, {"required"}},
@@ -259,7 +259,7 @@ std::string filled(std::string text, const testsupport::TempDir& dir) {
 }
 
 TEST(OptionsBinary, EachBadCommandLineEndsWithItsCodeAndSaysWhy) {
-  for (const Case& c : cases()) {
+  for (const CommandLineOutcome& c : command_line_outcomes()) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     std::ofstream(dir / "plain") << "not a folder";

@@ -313,12 +313,13 @@ TEST(Export, ASignalEndsItWithNothingWritten) {
 // screenshot written; so does one that came before the program could take
 // it (held back by the caller's mask until then).
 TEST(Signals, EachStopSignalEndsTheRunWithTheScreenshot) {
-  struct When {
+  struct StopSignal {
     int sig;
     bool before_start;
   };
   // SIGINT and SIGTERM once the run is going: app_run_test's Headless cases.
-  for (const When w : {When{SIGHUP, false}, When{SIGINT, true}, When{SIGTERM, true}, When{SIGHUP, true}}) {
+  const StopSignal signals[] = {{SIGHUP, false}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}};
+  for (const StopSignal w : signals) {
     SCOPED_TRACE(std::string(strsignal(w.sig)) + (w.before_start ? " before the start" : ""));
     TempDir dir;
     testsupport::ChildSetup setup;

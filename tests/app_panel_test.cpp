@@ -24,27 +24,13 @@
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
 #include "support/gl_context.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own under the system's temporary folder, gone afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "clouds-panel-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 std::vector<std::uint8_t> texture_pixels(std::uint32_t name, GLint& side) {
   glBindTexture(GL_TEXTURE_2D, name);
@@ -123,6 +109,43 @@ TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
   job.START(sky_of(3, 32, true));
   job.FINISH();
   expect_sky(sky_of(3, 32, true));
+}
+
+// Each texture goes to GL in as many frames as it has bands (large ones in
+// bands of rows), the sky on screen stays whole until the last of them, and
+// every texture then holds the generator's bytes on its one level.
+TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
+  struct Case {
+    std::int32_t size;
+    std::int32_t bands;
+  };
+  for (const Case c : {Case{64, 1}, Case{512, 1}, Case{1024, 4}, Case{2048, 4}}) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(app::UPLOADBANDS(c.size), c.bands);
+    const auto before = names();
+    app::SKYJOB job;
+    const app::SKYPARAMS wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
+    job.START(wanted);
+    int handing_frames = 0;
+    for (int frames = 0;; ++frames) {
+      ASSERT_LT(frames, 1000000) << "no new sky";
+      const bool was = job.HANDINGOVER();
+      const bool done = job.STEP();
+      if (was || job.HANDINGOVER() || done) ++handing_frames;
+      if (done) break;
+      ASSERT_EQ(names(), before);
+      if (!job.HANDINGOVER()) usleep(1000);
+    }
+    EXPECT_EQ(handing_frames, 3 * c.bands);
+    expect_sky(wanted);
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);
+      GLint next_level = -1;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &next_level);
+      EXPECT_EQ(next_level, 0) << "texture " << i << " has one level, as at start-up";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 // The names of a save: the next free number shared by all four files.

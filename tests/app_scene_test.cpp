@@ -144,11 +144,7 @@ TEST_F(SceneTest, LeavesMatrixCullingTwoSideAndTeapotTexture) {
 // slant so that every top face is a front face. Object coordinates come back
 // in scene units.
 std::vector<std::vector<FeedbackVertex>> scene_polygons(float size) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-30, 30, -30, 30, -30, 30);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::use_ortho_view(30, 30, 30);
   glRotatef(50, 1, 0, 0);
   glRotatef(30, 0, 1, 0);
   return testsupport::capture_polygons([size] { app::SCENA(size); });
@@ -363,11 +359,7 @@ TEST_F(SceneTest, EachSurfaceShowsItsSlot) {
   // Straight down from above; unlit, so each pixel is its texture's colour.
   glDisable(GL_LIGHTING);
   glColor4f(1, 1, 1, 1);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-16, 16, -16, 16, -20, 20);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::use_ortho_view(16, 16, 20);
   glRotatef(90, 1, 0, 0);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -3,6 +3,7 @@
 // DIB section holds; LoadImageA and GetObjectA hand the result out as Win32 does.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -196,92 +197,91 @@ TEST(BmpDecoder, ReadsEveryInfoHeaderSizeAndTheCoreHeader) {
   EXPECT_EQ(r24.bitmap->pixels, core24.pixels);
 }
 
+namespace {
+
+// A picture and what its decoding must hold; the empty or zero fields are not
+// compared for that picture.
+struct DecodedPicture {
+  const char* name;
+  BmpPicture picture;
+  std::vector<std::uint32_t> top_row;  // 0xRRGGBB from the left, as many pixels as listed
+  std::vector<std::uint8_t> stored = {};  // the DIB section's bytes
+  std::size_t colours = 0;  // entries of the decoded colour table
+  std::vector<std::uint32_t> masks = {};  // red, green and blue masks as decoded
+};
+
+void expect_decodes(const DecodedPicture& c) {
+  SCOPED_TRACE(c.name);
+  const auto r = decode_bitmap(make_bmp(c.picture));
+  ASSERT_NE(r.bitmap, nullptr) << r.error;
+  for (std::size_t x = 0; x < c.top_row.size(); ++x)
+    EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, static_cast<std::int32_t>(x), 0)), c.top_row[x]) << "pixel " << x;
+  if (!c.stored.empty()) EXPECT_EQ(r.bitmap->pixels, c.stored);
+  if (c.colours) EXPECT_EQ(r.bitmap->colors.size(), c.colours);
+  for (std::size_t i = 0; i < c.masks.size(); ++i) EXPECT_EQ(r.bitmap->masks[i], c.masks[i]) << "mask " << i;
+}
+
+BmpPicture with_pixels(BmpPicture picture, std::uint16_t bits, std::vector<std::uint8_t> pixels) {
+  picture.bits = bits;
+  picture.pixels = std::move(pixels);
+  return picture;
+}
+
+// A picture of one column and the given height in the given depth and pixels.
+BmpPicture column(std::int32_t height, std::uint16_t bits, std::vector<std::uint8_t> pixels) {
+  BmpPicture picture;
+  picture.width = 1;
+  picture.height = height;
+  return with_pixels(picture, bits, std::move(pixels));
+}
+
+// The same picture stored with BI_BITFIELDS masks in a header of the given size.
+BmpPicture with_masks(BmpPicture picture, std::uint32_t header_size, std::array<std::uint32_t, 4> masks) {
+  picture.header_size = header_size;
+  picture.compression = 3;
+  for (std::size_t i = 0; i < masks.size(); ++i) picture.masks[i] = masks[i];
+  return picture;
+}
+
+}  // namespace
+
 TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlack) {
-  // 8 bits, two colours in the table, an index far beyond them.
-  BmpPicture s8 = pal8(3, 1, {0xFF0000, 0x00FF00});
-  s8.pixels = {0, 1, 200, 0};
-  const auto r8 = decode_bitmap(make_bmp(s8));
-  ASSERT_NE(r8.bitmap, nullptr) << r8.error;
-  EXPECT_EQ(r8.bitmap->colors.size(), 256u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r8.bitmap, 0, 0)), 0xFF0000u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r8.bitmap, 1, 0)), 0x00FF00u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r8.bitmap, 2, 0)), 0x000000u);
-  EXPECT_EQ(r8.bitmap->pixels, s8.pixels);  // the DIB section keeps indices
-
-  // 4 bits: high nibble first; 1 bit: high bit first.
-  BmpPicture s4 = pal8(3, 1, {0x000001, 0x000002, 0x000003});
-  s4.bits = 4;
-  s4.pixels = {0x21, 0xF0, 0, 0};
-  const auto r4 = decode_bitmap(make_bmp(s4));
-  ASSERT_NE(r4.bitmap, nullptr) << r4.error;
-  EXPECT_EQ(r4.bitmap->colors.size(), 16u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 0, 0)), 3u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 1, 0)), 2u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r4.bitmap, 2, 0)), 0u);  // index 15, beyond the three colours
-
-  BmpPicture s1 = pal8(10, 1, {0x000000, 0xFFFFFF});
-  s1.bits = 1;
-  s1.colors_used = 0;  // 0 means the full 2 entries
-  s1.pixels = {0b10100000, 0b01000000, 0, 0};
-  const auto r1 = decode_bitmap(make_bmp(s1));
-  ASSERT_NE(r1.bitmap, nullptr) << r1.error;
-  const std::uint32_t expect[10] = {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF};
-  for (int x = 0; x < 10; ++x) EXPECT_EQ(rgb(bitmap_pixel(*r1.bitmap, x, 0)), expect[x]) << x;
+  BmpPicture one_bit = pal8(10, 1, {0x000000, 0xFFFFFF});
+  one_bit.colors_used = 0;  // 0 means the full 2 entries
+  const DecodedPicture cases[] = {
+      // Two colours in the table, an index far beyond them; the DIB section keeps indices.
+      {"8 bits", with_pixels(pal8(3, 1, {0xFF0000, 0x00FF00}), 8, {0, 1, 200, 0}),
+       {0xFF0000, 0x00FF00, 0x000000}, {0, 1, 200, 0}, 256},
+      // High nibble first; index 15 lies beyond the three colours.
+      {"4 bits", with_pixels(pal8(3, 1, {0x000001, 0x000002, 0x000003}), 4, {0x21, 0xF0, 0, 0}), {3, 2, 0}, {}, 16},
+      // High bit first.
+      {"1 bit", with_pixels(one_bit, 1, {0b10100000, 0b01000000, 0, 0}),
+       {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF}},
+  };
+  for (const DecodedPicture& c : cases) expect_decodes(c);
 }
 
 TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
-  // 16-bit BI_RGB is 5-5-5.
-  BmpPicture s555;
-  s555.width = 2;
-  s555.height = 1;
-  s555.bits = 16;
-  s555.pixels = {0x00, 0x7C, 0x1F, 0x00};  // pure red, pure blue
-  const auto r555 = decode_bitmap(make_bmp(s555));
-  ASSERT_NE(r555.bitmap, nullptr) << r555.error;
-  EXPECT_EQ(rgb(bitmap_pixel(*r555.bitmap, 0, 0)), 0xFF0000u);
-  EXPECT_EQ(rgb(bitmap_pixel(*r555.bitmap, 1, 0)), 0x0000FFu);
-
-  // 16-bit 5-6-5 through BI_BITFIELDS after a 40-byte header.
-  BmpPicture s565 = s555;
-  s565.compression = 3;
-  s565.masks[0] = 0xF800; s565.masks[1] = 0x07E0; s565.masks[2] = 0x001F;
-  s565.pixels = {0xE0, 0x07, 0x10, 0x84};  // pure green; (0x10, 0x20, 0x10) in 5-6-5
-  const auto r565 = decode_bitmap(make_bmp(s565));
-  ASSERT_NE(r565.bitmap, nullptr) << r565.error;
-  EXPECT_EQ(rgb(bitmap_pixel(*r565.bitmap, 0, 0)), 0x00FF00u);
-  EXPECT_EQ(r565.bitmap->masks[1], 0x07E0u);
-
-  // 32-bit BI_RGB keeps its bytes, the fourth one included.
-  BmpPicture s32;
-  s32.width = 1;
-  s32.height = 2;
-  s32.bits = 32;
-  s32.pixels = {0x10, 0x20, 0x30, 0x00, 0x11, 0x22, 0x33, 0x7F};
-  const auto r32 = decode_bitmap(make_bmp(s32));
-  ASSERT_NE(r32.bitmap, nullptr) << r32.error;
-  EXPECT_EQ(r32.bitmap->pixels, s32.pixels);
-
-  // 32-bit with the usual masks in a 56-byte header: bytes as stored.
-  BmpPicture std32 = s32;
-  std32.header_size = 56;
-  std32.compression = 3;
-  std32.masks[0] = 0xFF0000; std32.masks[1] = 0xFF00; std32.masks[2] = 0xFF; std32.masks[3] = 0xFF000000;
-  const auto rstd = decode_bitmap(make_bmp(std32));
-  ASSERT_NE(rstd.bitmap, nullptr) << rstd.error;
-  EXPECT_EQ(rstd.bitmap->pixels, s32.pixels);
-
-  // 32-bit stored red, green, blue, alpha from the top byte down: repacked.
-  BmpPicture rgba = s32;
-  rgba.header_size = 108;
-  rgba.compression = 3;
-  rgba.masks[0] = 0xFF000000; rgba.masks[1] = 0xFF0000; rgba.masks[2] = 0xFF00; rgba.masks[3] = 0xFF;
-  rgba.pixels = {0x40, 0x30, 0x20, 0x10, 0x00, 0x00, 0x00, 0x00};  // a=0x40 b=0x30 g=0x20 r=0x10
-  const auto rr = decode_bitmap(make_bmp(rgba));
-  ASSERT_NE(rr.bitmap, nullptr) << rr.error;
-  EXPECT_EQ(rr.bitmap->pixels[0], 0x30);
-  EXPECT_EQ(rr.bitmap->pixels[1], 0x20);
-  EXPECT_EQ(rr.bitmap->pixels[2], 0x10);
-  EXPECT_EQ(rr.bitmap->pixels[3], 0x40);
+  BmpPicture two_pixels;
+  two_pixels.width = 2;
+  two_pixels.height = 1;
+  const std::vector<std::uint8_t> bgrx = {0x10, 0x20, 0x30, 0x00, 0x11, 0x22, 0x33, 0x7F};
+  const DecodedPicture cases[] = {
+      // Pure red, pure blue.
+      {"16-bit BI_RGB is 5-5-5", with_pixels(two_pixels, 16, {0x00, 0x7C, 0x1F, 0x00}), {0xFF0000, 0x0000FF}},
+      // Pure green; then (0x10, 0x20, 0x10) in 5-6-5.
+      {"16-bit 5-6-5 through BI_BITFIELDS after a 40-byte header",
+       with_masks(with_pixels(two_pixels, 16, {0xE0, 0x07, 0x10, 0x84}), 40, {0xF800, 0x07E0, 0x001F, 0}),
+       {0x00FF00}, {}, 0, {0xF800, 0x07E0, 0x001F}},
+      {"32-bit BI_RGB keeps its bytes, the fourth one included", column(2, 32, bgrx), {}, bgrx},
+      {"32-bit with the usual masks in a 56-byte header: bytes as stored",
+       with_masks(column(2, 32, bgrx), 56, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), {}, bgrx},
+      // Stored a=0x40 b=0x30 g=0x20 r=0x10.
+      {"32-bit stored red, green, blue, alpha from the top byte down: repacked",
+       with_masks(column(2, 32, {0x40, 0x30, 0x20, 0x10, 0, 0, 0, 0}), 108, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
+       {}, {0x30, 0x20, 0x10, 0x40, 0, 0, 0, 0}},
+  };
+  for (const DecodedPicture& c : cases) expect_decodes(c);
 }
 
 TEST(BmpDecoder, IgnoresADisagreeingImageSizeAndAMissingLastRowPadding) {

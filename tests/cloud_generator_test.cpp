@@ -114,15 +114,15 @@ class CloudGenerator : public testsupport::GlTest {};
 }  // namespace
 
 TEST_F(CloudGenerator, AlphaFollowsTheDisplacementStepByStep) {
-  struct Case {
+  struct Generation {
     int quality, mode;
     float scale;
   };
   // 256 and 64 take the fast exact path; the others the extended-precision
   // rule, which for 320 and 640 with this seed meets values next to a half.
-  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},  {200, 0, 8.0f},
-                        {200, 2, 0.7f}, {767, 1, 8.0f}, {320, 0, 8.0f}, {640, 2, 6.0f}};
-  for (const Case& c : cases) {
+  const Generation cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},  {200, 0, 8.0f},
+                              {200, 2, 0.7f}, {767, 1, 8.0f}, {320, 0, 8.0f}, {640, 2, 6.0f}};
+  for (const Generation& c : cases) {
     SCOPED_TRACE(testing::Message() << "QUALITY " << c.quality << " MODE " << c.mode << " SCALE " << c.scale);
     const Texture t = generate(c.quality, c.mode, SEED, 150, 150, 150, c.scale);
     const auto map = model_heights(c.quality, c.mode, c.scale, SEED);
@@ -159,14 +159,8 @@ TEST_F(CloudGenerator, ModesOneAndTwoNeverWriteThePowerOfTwoRowPoints) {
   for (int mode : {1, 2}) {
     SCOPED_TRACE(mode);
     const Texture t = generate(256, mode);
-    for (int r = 2; r <= 128; r *= 2) {
-      int count = 0;
-      for (int j = 0; j < 256; j += r) {
-        EXPECT_EQ(t.alpha(r, j), 0) << r << "," << j;
-        ++count;
-      }
-      EXPECT_EQ(count, 256 / r);
-    }
+    for (int r = 2; r <= 128; r *= 2)
+      for (int j = 0; j < 256; j += r) EXPECT_EQ(t.alpha(r, j), 0) << r << "," << j;
   }
   // Mode 0's origin-corner rule fills them.
   const Texture t0 = generate(256, 0);
@@ -352,13 +346,13 @@ struct Picture {
 }  // namespace
 
 TEST_F(CloudGenerator, TheTextureHoldsExactlyThePixelFunctionsBytes) {
-  struct Case {
+  struct Generation {
     int size, mode;
     float scale;
   };
-  const Case cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {200, 2, 0.7f},
-                        {767, 1, 8.0f}, {64, 3, 8.0f},  {2, 0, 8.0f},   {1, 1, 8.0f}};
-  for (const Case& c : cases) {
+  const Generation cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {200, 2, 0.7f},
+                              {767, 1, 8.0f}, {64, 3, 8.0f},  {2, 0, 8.0f},   {1, 1, 8.0f}};
+  for (const Generation& c : cases) {
     SCOPED_TRACE(testing::Message() << "SIZE " << c.size << " MODE " << c.mode << " SCALE " << c.scale);
     const Texture t = generate(c.size, c.mode, SEED, 150, 120, 90, c.scale);
     CLOUDPARAMS p = params(c.size, c.mode, SEED, false, c.scale);
@@ -381,10 +375,10 @@ TEST_F(CloudGenerator, TheTextureHoldsExactlyThePixelFunctionsBytes) {
 }
 
 TEST(CloudPixels, SizesPastTheOldGridFollowTheModelWithMoreLevels) {
-  struct Case {
+  struct SizeAndMode {
     int size, mode;
   };
-  for (const Case c : {Case{1025, 1}, Case{2048, 0}}) {
+  for (const SizeAndMode c : {SizeAndMode{1025, 1}, SizeAndMode{2048, 0}}) {
     SCOPED_TRACE(testing::Message() << "SIZE " << c.size << " MODE " << c.mode);
     const Picture picture(params(c.size, c.mode, SEED, false));
     const auto map = model_heights(c.size, c.mode, 8.0f, SEED);

@@ -43,11 +43,7 @@ constexpr int VIEW = 64;  // pixels across the slab in the top view
 // screen x runs with s, screen y with t.
 void top_view() {
   glViewport(0, 0, VIEW, VIEW);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-0.5, 0.5, -0.5, 0.5, -100, 100);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::use_ortho_view(0.5, 0.5, 100);
   glRotatef(90, 1, 0, 0);
 }
 

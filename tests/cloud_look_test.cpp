@@ -39,11 +39,11 @@ CLOUDPARAMS covered(CLOUDPARAMS p, float coverage, float sharpness) {
   return p;
 }
 
-// Alpha figures of one picture.
-struct Alpha {
+// AlphaFigures figures of one picture.
+struct AlphaFigures {
   std::int32_t size;
   std::vector<std::uint8_t> rgba;
-  explicit Alpha(const CLOUDPARAMS& p) : size(p.SIZE), rgba(CLOUDPIXELS(p)) {}
+  explicit AlphaFigures(const CLOUDPARAMS& p) : size(p.SIZE), rgba(CLOUDPIXELS(p)) {}
   int at(int i, int j) const { return rgba[4 * (static_cast<std::size_t>(i) * size + j) + 3]; }
   double texels() const { return static_cast<double>(size) * size; }
   double mean() const {
@@ -128,7 +128,7 @@ TEST(CloudLook, DefaultsGiveTheClassicBytes) {
 
 TEST(CloudLook, EachOptionChangesWhatItShould) {
   const CLOUDPARAMS base = look(256, 1, 99);
-  const Alpha plain(base);
+  const AlphaFigures plain(base);
   struct Case {
     const char* name;
     CLOUDPARAMS params;
@@ -143,7 +143,7 @@ TEST(CloudLook, EachOptionChangesWhatItShould) {
   const Case cases[] = {{"colour", red, true}, {"straight alpha", straight, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Alpha a(c.params);
+    const AlphaFigures a(c.params);
     for (std::size_t t = 0; t < a.rgba.size(); t += 4) {
       const int alpha = a.rgba[t + 3];
       ASSERT_EQ(alpha, plain.rgba[t + 3]);
@@ -170,7 +170,7 @@ TEST(CloudLook, RoughnessIsTheNoiseStrength) {
       for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         CLOUDPARAMS p = look(256, mode, seed);
         p.SCALE = scale;
-        step += Alpha(p).roughness();
+        step += AlphaFigures(p).roughness();
       }
     SCOPED_TRACE(scale);
     EXPECT_GT(step, before);
@@ -187,7 +187,7 @@ TEST(CloudLook, CoverageSetsHowMuchSkyIsClear) {
       double before = 2;
       for (float coverage : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}) {
         SCOPED_TRACE(coverage);
-        const double clear = Alpha(covered(p, coverage, 0.96f)).clear();
+        const double clear = AlphaFigures(covered(p, coverage, 0.96f)).clear();
         if (coverage == 0.0f) {
           EXPECT_EQ(clear, 1.0);
         }
@@ -207,25 +207,31 @@ TEST(CloudLook, LowerSharpnessGivesHarderEdges) {
     double before = -1;
     for (float sharpness : {1.0f, 0.99f, 0.96f, 0.9f, 0.7f, 0.3f, 0.0f}) {
       SCOPED_TRACE(sharpness);
-      const Alpha a(covered(p, 0.6f, sharpness));
+      const AlphaFigures a(covered(p, 0.6f, sharpness));
       const double step = a.edge_step();
       EXPECT_GT(step, before);
       before = step;
       // The sharpness shapes the density only: the clear sky stays where it is.
-      EXPECT_EQ(a.clear(), Alpha(covered(p, 0.6f, 0.96f)).clear());
+      EXPECT_EQ(a.clear(), AlphaFigures(covered(p, 0.6f, 0.96f)).clear());
     }
   }
 }
 
 TEST(CloudLook, TheCoverCurveFollowsItsFormula) {
   // D(h) = 255 (1 - K^v), v = h + 1 - 256 (1 - C), rounded, at least 1; 0 where v <= 0.
-  EXPECT_EQ(COVERDENSITY(255, 0.0f, 0.5f), 0);
-  EXPECT_EQ(COVERDENSITY(0, 1.0f, 0.5f), 128);
-  EXPECT_EQ(COVERDENSITY(127, 0.5f, 0.96f), 0);
-  EXPECT_EQ(COVERDENSITY(128, 0.5f, 0.96f), 10);
-  EXPECT_EQ(COVERDENSITY(255, 0.5f, 0.96f), 254);
-  EXPECT_EQ(COVERDENSITY(200, 0.5f, 1.0f), 1);
-  EXPECT_EQ(COVERDENSITY(128, 0.5f, 0.0f), 255);
+  struct CoverPoint {
+    int height;
+    float coverage, sharpness;
+    int density;
+  };
+  const CoverPoint points[] = {
+      {255, 0.0f, 0.5f, 0},    {0, 1.0f, 0.5f, 128},    {127, 0.5f, 0.96f, 0}, {128, 0.5f, 0.96f, 10},
+      {255, 0.5f, 0.96f, 254}, {200, 0.5f, 1.0f, 1},    {128, 0.5f, 0.0f, 255},
+  };
+  for (const CoverPoint& c : points) {
+    SCOPED_TRACE(testing::Message() << "h " << c.height << " C " << c.coverage << " K " << c.sharpness);
+    EXPECT_EQ(COVERDENSITY(c.height, c.coverage, c.sharpness), c.density);
+  }
 }
 
 TEST(CloudLook, SeamlessSkiesAreAsDenseAndAsClearAsTheClassicOnes) {
@@ -237,7 +243,7 @@ TEST(CloudLook, SeamlessSkiesAreAsDenseAndAsClearAsTheClassicOnes) {
         for (int seamless = 0; seamless <= 1; ++seamless) {
           CLOUDPARAMS p = look(size, mode, DERIVEDSEED(2000 + seed, mode));
           p.SEAMLESS = seamless == 1;
-          const Alpha a(p);
+          const AlphaFigures a(p);
           mean[seamless] += a.mean() / 16;
           clear[seamless] += a.clear() / 16;
         }
@@ -248,6 +254,7 @@ TEST(CloudLook, SeamlessSkiesAreAsDenseAndAsClearAsTheClassicOnes) {
 
 TEST(CloudLook, ACurveOutsideItsRangeIsRefused) {
   for (const auto& [coverage, sharpness] : {std::pair{1.5f, 0.5f}, {0.5f, -0.1f}, {-0.01f, 0.5f}, {0.5f, 1.01f}}) {
+    SCOPED_TRACE(testing::Message() << "COVERAGE " << coverage << " SHARPNESS " << sharpness);
     const CLOUDPARAMS p = covered(look(16, 0, 1), coverage, sharpness);
     EXPECT_EQ(CHECKCLOUDPARAMS(p), CLOUDGEN_BAD_CURVE);
     EXPECT_THROW(CLOUDPIXELS(p), CLOUDERROR);

@@ -114,9 +114,19 @@ TEST(GlWindow, PixelFormatDescriptorByteForByte) {
 
 TEST(GlWindowDeath, OutOfRangeDescriptorValuesEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(GLPIXELFORMAT(256, 0), ::testing::ExitedWithCode(3), "pixel depth");
-  EXPECT_EXIT(GLPIXELFORMAT(-1, 0), ::testing::ExitedWithCode(3), "pixel depth");
-  EXPECT_EXIT(GLPIXELFORMAT(32, -2147483647 - 1), ::testing::ExitedWithCode(3), "pixel-format flags");
+  struct RefusedDescriptor {
+    std::int32_t bits, flags;
+    const char* named;  // the value the message names
+  };
+  const RefusedDescriptor cases[] = {
+      {256, 0, "pixel depth"},
+      {-1, 0, "pixel depth"},
+      {32, -2147483647 - 1, "pixel-format flags"},
+  };
+  for (const RefusedDescriptor& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bits " << c.bits << ", flags " << c.flags);
+    EXPECT_EXIT(GLPIXELFORMAT(c.bits, c.flags), ::testing::ExitedWithCode(3), c.named);
+  }
 }
 
 TEST(GlWindow, StatusBarIsDormantButFillsItsText) {
@@ -129,13 +139,13 @@ TEST(GlWindow, StatusBarIsDormantButFillsItsText) {
 // Each case runs in a process of its own: "GLWindow" is registered once per run.
 TEST(GlWindowDeath, ClassCursorAndIconFollowTheirKinds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
+  struct CursorAndIcon {
     std::int32_t cursor_kind;
     std::uint32_t cursor;  // system cursor, 0: none
     std::int32_t icon_kind;
     bool application_icon;
   };
-  const Case cases[] = {
+  const CursorAndIcon cases[] = {
       {ARROW, IDC_ARROW, GENERIC, true},        {IBEAM, IDC_IBEAM, FILEICON, false},
       {WAIT, IDC_WAIT, 0, false},               {CROSS, IDC_CROSS, 3, false},
       {UPARROW, IDC_UPARROW, -1, false},        {SIZE, IDC_SIZE, GENERIC, true},
@@ -147,7 +157,8 @@ TEST(GlWindowDeath, ClassCursorAndIconFollowTheirKinds) {
       {0, 0, GENERIC, true},                    {17, 0, GENERIC, true},
       {-3, 0, GENERIC, true},
   };
-  for (const Case& c : cases) {
+  for (const CursorAndIcon& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cursor kind " << c.cursor_kind << ", icon kind " << c.icon_kind);
     EXPECT_EXIT(
         {
           OGLWINDOWSETTING(c.cursor_kind, "none.cur", c.icon_kind, "none.ico");
@@ -158,8 +169,7 @@ TEST(GlWindowDeath, ClassCursorAndIconFollowTheirKinds) {
           const HICON icon = c.application_icon ? LoadIconA(0, IDI_APPLICATION) : 0;
           std::exit(registered && gl.hCursor == cursor && gl.hIcon == icon ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "")
-        << "cursor kind " << c.cursor_kind << ", icon kind " << c.icon_kind;
+        ::testing::ExitedWithCode(0), "");
   }
 }
 

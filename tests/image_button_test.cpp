@@ -96,6 +96,13 @@ struct Step {
   int state = 0;                   // expected button state afterwards (0: not checked)
 };
 
+// A step of pointer input and the colour the button shows after it.
+struct ColourAfterStep {
+  const char* name;
+  Step step;
+  std::uint32_t colour;
+};
+
 void inject(p::HWND top, const Step& s) {
   SDL_Event e{};
   const Uint32 id = p::detail::sdl_window_id(top);
@@ -180,6 +187,14 @@ class ImageButton : public ::testing::Test {
   }
 
   int state() const { return static_cast<int>(p::GetPropA(button, "HOVERMODEBYTE")); }
+
+  // Lets the buttons paint what is pending, then composites them over a black frame.
+  void composite_over_black() const {
+    pump();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    p::detail::composite_child_windows(top);
+  }
 
   static inline std::string dir;
   p::HWND top = 0, host = 0, button = 0;
@@ -321,29 +336,21 @@ TEST_F(ImageButton, PaintsTheStatesPictureClippedToItsShape) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection_before);
   glGetIntegerv(GL_MATRIX_MODE, &mode_before);
 
-  auto frame = [&] {
-    pump();  // WM_PAINT for the button
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    p::detail::composite_child_windows(top);
-  };
   const int cx = 50 + 12, cy = 40 + 8;
-  struct Expect {
-    const char* name;
-    Step step;
-    std::uint32_t colour;
+  const ColourAfterStep steps[] = {
+      {"normal", {Ev::Move, FAR_X, FAR_Y}, NORMAL},
+      {"hover", {Ev::Move, IN_X, IN_Y}, HOVER},
+      {"pressed", {Ev::Down, IN_X, IN_Y}, PRESSED},
+      {"normal after the click", {Ev::Up, IN_X, IN_Y}, NORMAL},
   };
-  for (const Expect& e : {Expect{"normal", {Ev::Move, FAR_X, FAR_Y}, NORMAL},
-                          Expect{"hover", {Ev::Move, IN_X, IN_Y}, HOVER},
-                          Expect{"pressed", {Ev::Down, IN_X, IN_Y}, PRESSED},
-                          Expect{"normal after the click", {Ev::Up, IN_X, IN_Y}, NORMAL}}) {
+  for (const ColourAfterStep& e : steps) {
     SCOPED_TRACE(e.name);
     inject(top, e.step);
-    frame();
+    composite_over_black();
     EXPECT_EQ(pixel_at(cx, cy), e.colour);
     EXPECT_EQ(pixel_at(50 + 23, 40 + 15), 0x000000u);  // cut-away corner: the GL image
-    EXPECT_EQ(pixel_at(50, 40 + 8), e.colour);                               // left edge of the shape
-    EXPECT_EQ(pixel_at(49, 40 + 8), 0x000000u);                              // just outside
+    EXPECT_EQ(pixel_at(50, 40 + 8), e.colour);         // left edge of the shape
+    EXPECT_EQ(pixel_at(49, 40 + 8), 0x000000u);        // just outside
   }
   // The composition left the program's GL state alone.
   GLfloat projection_after[16];
@@ -376,19 +383,14 @@ TEST_F(ImageButton, LargerStatePicturesShowTheirTopLeftCorner) {
   const p::detail::Window* w = p::detail::find_window(big);
   EXPECT_EQ(w->width, PIC_W);
   EXPECT_EQ(w->height, PIC_H);
-  struct Expect {
-    const char* name;
-    Step step;
-    std::uint32_t colour;
+  const ColourAfterStep steps[] = {
+      {"hover", {Ev::Move, X + 12, Y + 8}, HOVER},
+      {"pressed", {Ev::Down, X + 12, Y + 8}, PRESSED},
   };
-  for (const Expect& e : {Expect{"hover", {Ev::Move, X + 12, Y + 8}, HOVER},
-                          Expect{"pressed", {Ev::Down, X + 12, Y + 8}, PRESSED}}) {
+  for (const ColourAfterStep& e : steps) {
     SCOPED_TRACE(e.name);
     inject(top, e.step);
-    pump();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    p::detail::composite_child_windows(top);
+    composite_over_black();
     EXPECT_EQ(pixel_at(X + 12, Y + 8), e.colour);
     EXPECT_EQ(pixel_at(X + 20, Y + 12), e.colour);  // toward the bottom-right of the shape
     EXPECT_EQ(pixel_at(X + 3, Y + 6), e.colour);

@@ -191,9 +191,9 @@ TEST_F(PictureLookup, NothingButARegularFileIsOpened) {
                 0u);
       EXPECT_EQ(platform::LastImageLoadError(), found.error());
       EXPECT_EQ(framework::GETBMPDEPTH(c.file.c_str()), 0);
-      platform::HPALETTE pal = 0;
+      platform::HPALETTE pal = 12345;
       EXPECT_EQ(framework::LOADBMPFROMFILE(c.file, pal), 0u);
-      EXPECT_EQ(pal, 0u);
+      EXPECT_EQ(pal, 12345u);  // left alone
       EXPECT_EQ(framework::BITMAPTOREGION(c.file, 0xFF00FF, 1), 0u);
       // Named absolutely, the same.
       EXPECT_EQ(framework::GETBMPDEPTH((here_ / c.file).c_str()), 0);

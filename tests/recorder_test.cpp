@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <webp/demux.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -106,6 +109,102 @@ TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
       EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     }
   }
+}
+
+// A WebP record decodes to exactly the pixels handed in, rows the right way
+// up and each frame for its own time, whichever order the frames come in (the
+// fourth byte of BGRX ignored) and at sizes whose rows fit no word boundary.
+TEST(Recorder, WebpFramesDecodeToThePixelsHandedIn) {
+  struct Case {
+    int width, height;
+    app::PIXELORDER order;
+  };
+  const std::vector<Case> table = {{1, 1, app::PIXELORDER::BGRX}, {3, 5, app::PIXELORDER::RGB},
+                                   {17, 9, app::PIXELORDER::BGRX}, {17, 9, app::PIXELORDER::RGB},
+                                   {64, 2, app::PIXELORDER::BGRX}};
+  constexpr int FRAMES = 3;
+  for (const Case& c : table) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                 (c.order == app::PIXELORDER::RGB ? " RGB" : " BGRX"));
+    testsupport::TempDir dir;
+    const std::string path = dir / "r.webp";
+    app::RECORDER recorder(app::RECORDSETTINGS{path, c.width, c.height, -1, 30});
+    ASSERT_EQ(recorder.START(), "");
+    const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
+    const std::size_t bytes = app::PIXELBYTES(c.order);
+    std::vector<std::vector<std::uint8_t>> expected;  // RGBA, rows from the top
+    std::uint32_t noise = 777u;
+    for (int k = 0; k < FRAMES; ++k) {
+      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      ASSERT_TRUE(buffer);
+      buffer->resize(pixels * bytes);
+      for (std::uint8_t& byte : *buffer) byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+      std::vector<std::uint8_t> rgba;
+      for (int y = c.height - 1; y >= 0; --y)
+        for (int x = 0; x < c.width; ++x) {
+          const std::uint8_t* p = buffer->data() + (static_cast<std::size_t>(y) * c.width + x) * bytes;
+          if (c.order == app::PIXELORDER::RGB)
+            rgba.insert(rgba.end(), {p[0], p[1], p[2], 255});
+          else
+            rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
+        }
+      expected.push_back(std::move(rgba));
+      recorder.ADD(std::move(*buffer));
+    }
+    ASSERT_EQ(recorder.FINISH(), "");
+
+    const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
+    const WebPData data{file.data(), file.size()};
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_TRUE(decoder);
+    WebPAnimInfo info;
+    ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+    EXPECT_EQ(info.canvas_width, static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(info.canvas_height, static_cast<std::uint32_t>(c.height));
+    EXPECT_EQ(info.frame_count, static_cast<std::uint32_t>(FRAMES));
+    for (int k = 0; k < FRAMES && WebPAnimDecoderHasMoreFrames(decoder); ++k) {
+      std::uint8_t* rgba = nullptr;
+      int end = 0;  // the time the frame is shown until
+      ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &end));
+      EXPECT_TRUE(std::equal(expected[k].begin(), expected[k].end(), rgba)) << "frame " << k;
+      EXPECT_EQ(end, (std::array<int, FRAMES>{33, 67, 100}[k])) << "frame " << k;
+    }
+    WebPAnimDecoderDelete(decoder);
+  }
+}
+
+// Frames equal to the one before lengthen its time instead of being stored
+// again: A A B B plays A until 67 ms, then B until 133 ms, and decodes to them.
+TEST(Recorder, EqualFramesLengthenTheOneBefore) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "r.webp";
+  {
+    app::RECORDER recorder(app::RECORDSETTINGS{path, 8, 4, -1, 30});
+    ASSERT_EQ(recorder.START(), "");
+    for (const std::uint8_t value : {10, 10, 200, 200}) {
+      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      ASSERT_TRUE(buffer);
+      buffer->assign(8 * 4 * app::PIXELBYTES(recorder.ORDER()), value);
+      recorder.ADD(std::move(*buffer));
+    }
+    ASSERT_EQ(recorder.FINISH(), "");
+  }
+  const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
+  const WebPData data{file.data(), file.size()};
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, nullptr);
+  ASSERT_TRUE(decoder);
+  std::vector<std::pair<int, std::uint8_t>> shown;  // (end, red of the first pixel)
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* rgba = nullptr;
+    int end = 0;
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &end));
+    shown.emplace_back(end, rgba[0]);
+  }
+  WebPAnimDecoderDelete(decoder);
+  EXPECT_EQ(shown, (std::vector<std::pair<int, std::uint8_t>>{{67, 10}, {133, 200}}));
 }
 
 TEST(Recorder, ARecordWithNoFrameLeavesNoFile) {

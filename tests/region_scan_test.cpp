@@ -18,14 +18,14 @@ using framework::OPAQUERUNS;
 using platform::RECT;
 using platform::RGB;
 
-struct Px {
+struct RgbPixel {
   std::uint8_t r, g, b;
 };
 
-std::vector<std::uint8_t> rgb_rows(const std::vector<std::vector<Px>>& rows) {
+std::vector<std::uint8_t> rgb_rows(const std::vector<std::vector<RgbPixel>>& rows) {
   std::vector<std::uint8_t> out;
   for (const auto& row : rows)
-    for (const Px& p : row) out.insert(out.end(), {p.r, p.g, p.b});
+    for (const RgbPixel& p : row) out.insert(out.end(), {p.r, p.g, p.b});
   return out;
 }
 
@@ -64,12 +64,12 @@ std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int
   return collect.rects;
 }
 
-constexpr Px K{255, 0, 255};   // magenta key
-constexpr Px O{10, 200, 30};   // an opaque colour
+constexpr RgbPixel K{255, 0, 255};  // magenta key
+constexpr RgbPixel O{10, 200, 30};  // an opaque colour
 
 struct ScanCase {
   const char* name;
-  std::vector<std::vector<Px>> rows;
+  std::vector<std::vector<RgbPixel>> rows;
   std::uint32_t key;
   std::uint8_t tolerance;
   std::vector<RECT> expected;
@@ -236,7 +236,7 @@ TEST(RegionScan, RunsAcrossTheScansStepsMatchThePlainLoop) {
 
 // ---- batching -------------------------------------------------------------------
 
-struct Flush {
+struct FlushedBatch {
   std::uint32_t count, size, maxrects;
   RECT bound;
   std::vector<RECT> rects;
@@ -244,7 +244,7 @@ struct Flush {
 
 class RecordingBatcher : public framework::RECTBATCHER {
  public:
-  std::vector<Flush> flushes;
+  std::vector<FlushedBatch> flushes;
 
  protected:
   void flush(const platform::RGNDATA* data, std::uint32_t size) override {
@@ -294,7 +294,7 @@ TEST(RegionBatches, FlushesAtTwoThousandAndOnceMoreAtTheEnd) {
     ASSERT_EQ(batcher.flushes.size(), c.counts.size());
     std::int32_t next_row = 0, next_x = 0;
     for (std::size_t i = 0; i < c.counts.size(); ++i) {
-      const Flush& f = batcher.flushes[i];
+      const FlushedBatch& f = batcher.flushes[i];
       EXPECT_EQ(f.count, c.counts[i]) << "flush " << i;
       EXPECT_EQ(f.size, 32 + 16 * f.maxrects);  // the whole block, every slot
       // Rectangles continue where the previous batch stopped.

@@ -78,17 +78,18 @@ TEST_F(RenderLights, ColoursAreTakenWhenTheLightIsSetUp) {
 }
 
 TEST_F(RenderLights, MovingTheLightStoresItAndTransformsItToEyeSpace) {
-  struct Case {
+  struct LightPlace {
     float x, y, z, w;
     F4 eye;  // under glTranslatef(0, 0, -5) * glRotatef(90, 0, 0, 1)
   };
-  const Case cases[] = {
+  const LightPlace cases[] = {
       {1, 2, 3, 1, {-2, 1, -2, 1}},
       {0, 10, 0, 0.1f, {-10, 0, -0.5f, 0.1f}},  // the per-frame call: the scene point (0, 100, 0)
       {0, 1, 0, 0, {-1, 0, 0, 0}},               // directional: only rotated
   };
   SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
-  for (const Case& c : cases) {
+  for (const LightPlace& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ", " << c.z << ", " << c.w << ")");
     glLoadIdentity();
     glTranslatef(0, 0, -5);
     glRotatef(90, 0, 0, 1);
@@ -97,7 +98,7 @@ TEST_F(RenderLights, MovingTheLightStoresItAndTransformsItToEyeSpace) {
     PUTGLPOINTLIGHT(GL_LIGHT0, 0, c.x, c.y, c.z, c.w);
     EXPECT_EQ(as_f4(LIGHTPOSITION), (F4{c.x, c.y, c.z, c.w}));
     const F4 eye = light4(GL_LIGHT0, GL_POSITION);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(eye[i], c.eye[i], 1e-5) << c.x << c.y << c.z << " [" << i << "]";
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(eye[i], c.eye[i], 1e-5) << "[" << i << "]";
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
     EXPECT_EQ(light4(GL_LIGHT0, GL_DIFFUSE), (F4{1, 1, 1, 1}));
@@ -105,18 +106,19 @@ TEST_F(RenderLights, MovingTheLightStoresItAndTransformsItToEyeSpace) {
 }
 
 TEST_F(RenderLights, MarkerPointOnlyForANonZeroSize) {
-  struct Case {
+  struct Marker {
     float size, w;
-    std::size_t points;
+    std::size_t points;  // drawn
   };
-  const Case cases[] = {{0.0f, 0.1f, 0}, {0.1f, 0.1f, 1}, {5.0f, 0.1f, 1}, {2.0f, 0.0f, 1}};
-  for (const Case& c : cases) {
+  const Marker cases[] = {{0.0f, 0.1f, 0}, {0.1f, 0.1f, 1}, {5.0f, 0.1f, 1}, {2.0f, 0.0f, 1}};
+  for (const Marker& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << ", w " << c.w);
     testsupport::use_ortho_view(20, 15, 20);
     glPointSize(3.0f);
     glNormal3f(1, 0, 0);
     const auto prims =
         testsupport::capture_feedback([&] { PUTGLPOINTLIGHT(GL_LIGHT0, c.size, 0, 10, 0, c.w); });
-    ASSERT_EQ(prims.size(), c.points) << c.size;
+    ASSERT_EQ(prims.size(), c.points);
     GLfloat size = 0;
     glGetFloatv(GL_POINT_SIZE, &size);
     F4 normal{};

@@ -62,6 +62,11 @@ GLint geti(GLenum what) {
   glGetIntegerv(what, &v);
   return v;
 }
+GLdouble getd(GLenum what) {
+  GLdouble value = -1;
+  glGetDoublev(what, &value);
+  return value;
+}
 std::array<GLint, 4> viewport() {
   std::array<GLint, 4> v{};
   glGetIntegerv(GL_VIEWPORT, v.data());
@@ -102,9 +107,7 @@ TEST_F(RenderSetup, InitSetsTheWholeThreeDimensionalState) {
   expect_matrix(get_matrix(GL_PROJECTION_MATRIX), perspective(45.0, 800.0 / 600.0, 0.1, 100.0), "projection");
   expect_matrix(get_matrix(GL_MODELVIEW_MATRIX), identity(), "modelview");
   EXPECT_EQ(geti(GL_MATRIX_MODE), GL_MODELVIEW);
-  GLdouble clear_depth = 0;
-  glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clear_depth);
-  EXPECT_EQ(clear_depth, 1.0);  // 100, clamped
+  EXPECT_EQ(getd(GL_DEPTH_CLEAR_VALUE), 1.0);  // 100, clamped
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_EQ(geti(GL_DEPTH_FUNC), GL_LEQUAL);
   EXPECT_EQ(get4f(GL_CURRENT_COLOR), (std::array<float, 4>{1, 1, 1, 0.5f}));
@@ -122,9 +125,7 @@ TEST_F(RenderSetup, InitSetsTheWholeThreeDimensionalState) {
 TEST_F(RenderSetup, InitTakesAlphaFirstAndUsesDepthForBothFarPlaneAndClearDepth) {
   OPENGL_INIT(0.5, 0.25, 0.125, 0.75, 1.0);
   EXPECT_EQ(get4f(GL_COLOR_CLEAR_VALUE), (std::array<float, 4>{0.125f, 0.75f, 1.0f, 0.25f}));
-  GLdouble clear_depth = 0;
-  glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clear_depth);
-  EXPECT_EQ(clear_depth, 0.5);
+  EXPECT_EQ(getd(GL_DEPTH_CLEAR_VALUE), 0.5);
   expect_matrix(get_matrix(GL_PROJECTION_MATRIX),
                 perspective(45.0, static_cast<double>(WIDTH) / HEIGHT, 0.1, 0.5), "projection");
 }
@@ -139,12 +140,13 @@ TEST_F(RenderSetup, InitLeavesLightingBlendingCullingAndTexturingAlone) {
 }
 
 TEST_F(RenderSetup, TwoDimensionalBoxFollowsTheWindowAspect) {
-  struct Case {
+  struct WindowAspect {
     std::int32_t w, h;
     double half_height;
   };
-  const Case cases[] = {{800, 600, 1.5}, {600, 600, 2.0}, {600, 800, 8.0 / 3.0}, {1920, 1080, 1.125}};
-  for (const Case& c : cases) {
+  const WindowAspect cases[] = {{800, 600, 1.5}, {600, 600, 2.0}, {600, 800, 8.0 / 3.0}, {1920, 1080, 1.125}};
+  for (const WindowAspect& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
     WIDTH = c.w;
     HEIGHT = c.h;
     glMatrixMode(GL_PROJECTION);
@@ -169,9 +171,7 @@ TEST_F(RenderSetup, TwoDimensionalSetUpKeepsWhatInitSet) {
   EXPECT_EQ(geti(GL_BLEND_DST), GL_ONE);
   EXPECT_EQ(geti(GL_LIGHT_MODEL_LOCAL_VIEWER), 1);
   EXPECT_EQ(geti(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
-  GLdouble clear_depth = 0;
-  glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clear_depth);
-  EXPECT_EQ(clear_depth, 1.0);
+  EXPECT_EQ(getd(GL_DEPTH_CLEAR_VALUE), 1.0);
 
   // The frame's order: the 2D set-up, then the 3D one restores the perspective.
   glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
@@ -205,28 +205,29 @@ TEST_F(RenderSetup, TwoSidedLightingSwitches) {
 }
 
 TEST_F(RenderSetup, SpriteStateAndBack) {
-  struct Case {
+  struct SpriteBlend {
     bool light;
     GLint src, dst;  // in force during and after the sprite state
   };
-  const Case cases[] = {{false, GL_SRC_ALPHA, GL_ONE}, {true, GL_ONE, GL_ONE}};
-  for (const Case& c : cases) {
+  const SpriteBlend cases[] = {{false, GL_SRC_ALPHA, GL_ONE}, {true, GL_ONE, GL_ONE}};
+  for (const SpriteBlend& c : cases) {
+    SCOPED_TRACE(c.light ? "with light" : "without light");
     OPENGL_INIT(100.0, 0.0, kSkyR, kSkyG, kSkyB);
     glEnable(GL_ALPHA_TEST);  // as the cloud layer does
     SETGLSPRITE(c.light);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << c.light;
-    EXPECT_EQ(geti(GL_DEPTH_WRITEMASK), GL_FALSE) << c.light;
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << c.light;
-    EXPECT_EQ(geti(GL_BLEND_SRC), c.src) << c.light;
-    EXPECT_EQ(geti(GL_BLEND_DST), c.dst) << c.light;
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(geti(GL_DEPTH_WRITEMASK), GL_FALSE);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(geti(GL_BLEND_SRC), c.src);
+    EXPECT_EQ(geti(GL_BLEND_DST), c.dst);
 
     SETGLSPRITEOFF();
-    EXPECT_EQ(geti(GL_DEPTH_WRITEMASK), GL_TRUE) << c.light;
-    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << c.light;
-    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST)) << c.light;
+    EXPECT_EQ(geti(GL_DEPTH_WRITEMASK), GL_TRUE);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     // The blend function is not restored.
-    EXPECT_EQ(geti(GL_BLEND_SRC), c.src) << c.light;
-    EXPECT_EQ(geti(GL_BLEND_DST), c.dst) << c.light;
+    EXPECT_EQ(geti(GL_BLEND_SRC), c.src);
+    EXPECT_EQ(geti(GL_BLEND_DST), c.dst);
   }
   // Without LIGHT, whatever function is in force stays.
   glBlendFunc(GL_DST_COLOR, GL_ZERO);

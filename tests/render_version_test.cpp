@@ -66,36 +66,38 @@ TEST(RenderVersion, ParsesTheVersionTable) {
       {"0.9", 0, 9, 0.0L, false},
   };
   for (const VersionCase& c : cases) {
+    SCOPED_TRACE('"' + c.text + '"');
     std::int32_t max = -1, min = -1;
     GETVERSIONSTRING(c.text, max, min);
-    EXPECT_EQ(max, c.max) << '"' << c.text << '"';
-    EXPECT_EQ(min, c.min) << '"' << c.text << '"';
+    EXPECT_EQ(max, c.max);
+    EXPECT_EQ(min, c.min);
     const long double counted = GLVERSIONCONSTANT(max, min);
-    EXPECT_EQ(counted, c.counted) << '"' << c.text << '"';
-    EXPECT_EQ(counted >= GLVERSION_1_2, c.at_least_1_2) << '"' << c.text << '"';
+    EXPECT_EQ(counted, c.counted);
+    EXPECT_EQ(counted >= GLVERSION_1_2, c.at_least_1_2);
   }
 }
 
 TEST(RenderVersion, EveryConstantIsReachableAndCountsAsItself) {
-  struct Row {
+  struct VersionConstant {
     std::int32_t max, min;
     long double constant;
   };
-  const Row rows[] = {
+  const VersionConstant constants[] = {
       {1, 0, GLVERSION_1_0}, {1, 1, GLVERSION_1_1}, {1, 2, GLVERSION_1_2}, {1, 3, GLVERSION_1_3},
       {1, 4, GLVERSION_1_4}, {1, 5, GLVERSION_1_5}, {2, 0, GLVERSION_2_0}, {2, 1, GLVERSION_2_1},
       {3, 0, GLVERSION_3_0}, {3, 1, GLVERSION_3_1}, {3, 2, GLVERSION_3_2}, {3, 3, GLVERSION_3_3},
       {4, 0, GLVERSION_4_0}, {4, 1, GLVERSION_4_1}, {4, 2, GLVERSION_4_2}, {4, 3, GLVERSION_4_3},
       {4, 4, GLVERSION_4_4}, {4, 5, GLVERSION_4_5},
   };
-  for (const Row& r : rows) {
-    EXPECT_EQ(GLVERSIONCONSTANT(r.max, r.min), r.constant) << r.max << "." << r.min;
-    EXPECT_EQ(r.constant, std::stold(std::to_string(r.max) + "." + std::to_string(r.min)));
+  for (const VersionConstant& c : constants) {
+    SCOPED_TRACE(testing::Message() << c.max << "." << c.min);
+    EXPECT_EQ(GLVERSIONCONSTANT(c.max, c.min), c.constant);
+    EXPECT_EQ(c.constant, std::stold(std::to_string(c.max) + "." + std::to_string(c.min)));
   }
   // A driver is never counted above 4.5, so 4.6 is never satisfied.
   EXPECT_LT(GLVERSIONCONSTANT(9, 9), 4.6L);
-  EXPECT_EQ(GLVERSIONCONSTANT(3, 9) >= GLVERSION_3_3, true);
-  EXPECT_EQ(GLVERSIONCONSTANT(3, 2) >= GLVERSION_3_3, false);
+  EXPECT_GE(GLVERSIONCONSTANT(3, 9), GLVERSION_3_3);
+  EXPECT_LT(GLVERSIONCONSTANT(3, 2), GLVERSION_3_3);
 }
 
 TEST(RenderVersion, NoContextReadsAsZero) {
@@ -156,17 +158,17 @@ TEST_F(RenderVersionGl, ReadsTheDriversVersion) {
 // process that makes its context under the override.
 TEST(RenderVersionDriver, ChecksTheVersionTheDriverReports) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
+  struct DriverOverride {
     const char* override_version;
     const char* text;
     bool at_least_1_2, at_least_3_3;
   };
-  const Case cases[] = {
+  const DriverOverride cases[] = {
       {"2.1", "2.1", true, false},
       {"3.0", "3.0", true, false},
       {"3.3COMPAT", "3.3", true, true},
   };
-  for (const Case& c : cases) {
+  for (const DriverOverride& c : cases) {
     setenv("MESA_GL_VERSION_OVERRIDE", c.override_version, 1);
     EXPECT_EXIT(exit_with_driver_check(c.text, c.at_least_1_2, c.at_least_3_3),
                 ::testing::ExitedWithCode(0), "")

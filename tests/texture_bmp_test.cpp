@@ -16,6 +16,7 @@
 #include "framework/texture/bmp_texture.hpp"
 #include "framework/texture/pixel_texture.hpp"
 #include "support/gl_context.hpp"
+#include "support/texture_state.hpp"
 
 using namespace framework;
 using namespace bmptest;
@@ -159,14 +160,7 @@ class BmpTextureGl : public testsupport::GlTest {
       glGetIntegerv(mode, &value);
       EXPECT_EQ(value, 0);
     }
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
-    EXPECT_EQ(value, GL_MIN_FILTER);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
-    EXPECT_EQ(value, GL_MAG_FILTER);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-    EXPECT_EQ(value, GL_REPEAT);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
-    EXPECT_EQ(value, GL_REPEAT);
+    testsupport::expect_texture_parameters(GL_MIN_FILTER, GL_MAG_FILTER, GL_REPEAT);
   }
 };
 

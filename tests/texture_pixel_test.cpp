@@ -9,6 +9,7 @@
 
 #include "framework/texture/pixel_texture.hpp"
 #include "support/gl_context.hpp"
+#include "support/texture_state.hpp"
 
 using namespace framework;
 
@@ -120,17 +121,10 @@ TEST_F(PixelTextureGl, GenNewTextureUploadsTheBufferWithTheFrameworkFilters) {
   GENNEWTEXTURE(4, 4, GL_REPEAT, 4, GL_RGBA, buffer.data(), name);
   EXPECT_NE(name, 0u);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-  GLint bound = 0, value = 0;
+  GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(static_cast<std::uint32_t>(bound), name);
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
-  EXPECT_EQ(value, GL_NEAREST);
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
-  EXPECT_EQ(value, GL_LINEAR);
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-  EXPECT_EQ(value, GL_REPEAT);
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
-  EXPECT_EQ(value, GL_REPEAT);
+  testsupport::expect_texture_parameters(GL_NEAREST, GL_LINEAR, GL_REPEAT);
   std::vector<std::uint8_t> back(buffer.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
@@ -140,8 +134,7 @@ TEST_F(PixelTextureGl, GenNewTextureUploadsTheBufferWithTheFrameworkFilters) {
   GENNEWTEXTURE(4, 4, GL_CLAMP, 4, GL_RGBA, buffer.data(), second);
   EXPECT_NE(second, name);
   EXPECT_TRUE(glIsTexture(name));
-  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
-  EXPECT_EQ(value, GL_CLAMP);
+  testsupport::expect_texture_parameters(GL_NEAREST, GL_LINEAR, GL_CLAMP);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -157,7 +150,7 @@ TEST_F(PixelTextureGl, MipmapsOnlyForTwentyFourAndThirtyTwoBits) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     ADDMIPMAPSTEXTURE(format, 4, 2, bgra.data());
-    GLint width = 0;
+    GLint width = -1;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &width);
     if (format != 32) {
       EXPECT_EQ(width, 0);

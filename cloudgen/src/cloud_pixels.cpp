@@ -268,21 +268,59 @@ Pcg32 by_mode(std::int32_t mode, Pcg32 rng, Run run) {
   }
 }
 
+// The draws of one cell: every noised() of write_cell takes one.
+template <int MODE>
+constexpr std::uint64_t DRAWS_PER_CELL = MODE == 0 ? 4 : MODE == 1 ? 3 : 9;
+
+// At most this many bands a level's rows are cut into: enough for two or
+// more threads to even out, few enough that each is long.
+constexpr std::int32_t MOST_BANDS = 8;
+
+// A level's cell rows are made in bands when RUN is given. Cell row r (origin
+// row (r + 1) * STEP) writes its own top and middle rows and reads the top row
+// of row r + 1 as its bottom, whose corners mode 0 writes again: so each band
+// but the last reads its bottom row from a copy taken before the level, as
+// it stood when the rows were made one after the other. Band b's generator
+// starts where the rows before it leave the sequence, and the level's ends
+// where its last row does.
 template <int MODE, class Noise>
-Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng) {
+Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
+                 const BANDRUNNER* run) {
   const Reach reach = open_reach(size, step);
   if (reach.cells < 1) return rng;
   grid.check_reach(reach.last_row, reach.last_column);
-  auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(rng))); };
   const std::int32_t h = step / 2;
   const std::int32_t last_origin = (reach.cells + 1) * step;
-  for (std::int32_t p = step; p <= reach.cells * step; p += step) {
-    std::uint8_t* top = grid.row(p);
-    std::uint8_t* middle = grid.row(p + h);
-    const std::uint8_t* bottom = grid.row(p + step);
-    for (std::int32_t q = 0; q <= last_origin; q += step)
-      write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
+  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const std::uint8_t* last_bottom) {
+    auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
+    for (std::int32_t c = first; c < end; ++c) {
+      const std::int32_t p = (c + 1) * step;
+      std::uint8_t* top = grid.row(p);
+      std::uint8_t* middle = grid.row(p + h);
+      const std::uint8_t* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step);
+      for (std::int32_t q = 0; q <= last_origin; q += step)
+        write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
+    }
+    return r;
+  };
+  const std::int32_t bands = run ? std::min(reach.cells, MOST_BANDS) : 1;
+  if (bands <= 1) return rows(0, reach.cells, rng, nullptr);
+  const std::uint64_t draws_per_row = static_cast<std::uint64_t>(last_origin / step + 1) * DRAWS_PER_CELL<MODE>;
+  std::vector<std::int32_t> start(static_cast<std::size_t>(bands) + 1);
+  for (std::int32_t b = 0; b <= bands; ++b)
+    start[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
+  std::vector<std::vector<std::uint8_t>> bottoms(static_cast<std::size_t>(bands) - 1);
+  for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(bands); ++b) {
+    const std::uint8_t* row = grid.row((start[b + 1] + 1) * step);
+    bottoms[b].assign(row, row + reach.last_column + 1);
   }
+  (*run)(bands, [&](std::int32_t band) {
+    const auto b = static_cast<std::size_t>(band);
+    Pcg32 r = rng;
+    r.advance(static_cast<std::uint64_t>(start[b]) * draws_per_row);
+    rows(start[b], start[b + 1], r, b + 1 < static_cast<std::size_t>(bands) ? bottoms[b].data() : nullptr);
+  });
+  rng.advance(static_cast<std::uint64_t>(reach.cells) * draws_per_row);
   return rng;
 }
 
@@ -310,14 +348,14 @@ Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng)
   return level(extended, rng);
 }
 
-void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng) {
+void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
   const std::int32_t levels = open_level_count(P.SIZE);
   const bool exact = is_power_of_two(P.SIZE);
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
-        return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m);
+        return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
       });
     };
     rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
@@ -482,14 +520,14 @@ constexpr std::int32_t MATCHED_FROM = 32;
 
 // The open layout's heights from the seed: the four corners, drawn in this
 // order, then the levels.
-void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P) {
+void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER* run) {
   Pcg32 rng(P.SEED);
   auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
   grid.row(0)[0] = seed_value();
   grid.row(0)[P.SIZE] = seed_value();
   grid.row(P.SIZE)[P.SIZE] = seed_value();
   grid.row(P.SIZE)[0] = seed_value();
-  grow_open(grid, P, rng);
+  grow_open(grid, P, rng, run);
 }
 
 // How many texels of the picture's square have each height.
@@ -550,8 +588,9 @@ void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
            static_cast<double>(P.COVERAGE), static_cast<double>(P.SHARPNESS));
 }
 
-// The picture into PIXELS, SIZE * SIZE * 4 zeroed bytes.
-void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS) {
+// The picture into PIXELS, SIZE * SIZE * 4 zeroed bytes; the open layout's
+// levels in bands when RUN is given.
+void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDRUNNER* run = nullptr) {
   const std::int32_t SIZE = PARAMS.SIZE;
   if (SIZE == 0) return;
   const TexelTable TEXEL = texel_table(PARAMS);
@@ -583,12 +622,12 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS) {
     const std::int32_t open_columns = open_width(SIZE);
     std::vector<std::uint8_t> open(static_cast<std::size_t>(SIZE + 1) * open_columns);
     HeightGrid open_grid(open, SIZE + 1, open_columns);
-    grow_open_heights(open_grid, PARAMS);
+    grow_open_heights(open_grid, PARAMS, run);
     colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
                     PIXELS);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
-    grow_open_heights(grid, PARAMS);
+    grow_open_heights(grid, PARAMS, run);
     colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
   }
 }
@@ -641,6 +680,13 @@ std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
   check_caller(PARAMS);
   std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
   grow(PARAMS, PIXELS);
+  return PIXELS;
+}
+
+std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN) {
+  check_caller(PARAMS);
+  std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
+  grow(PARAMS, PIXELS, RUN ? &RUN : nullptr);
   return PIXELS;
 }
 

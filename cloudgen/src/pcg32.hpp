@@ -22,13 +22,30 @@ class Pcg32 {
   }
   std::uint32_t next() {
     const std::uint64_t old = state_;
-    state_ = old * 6364136223846793005ull + INCREMENT;
+    state_ = old * MULTIPLIER + INCREMENT;
     const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
     const auto rot = static_cast<std::uint32_t>(old >> 59u);
     return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
   }
 
+  // Where DELTA calls of next() would leave it, in log2(DELTA) steps: the
+  // state's recurrence composed with itself by repeated squaring.
+  void advance(std::uint64_t delta) {
+    std::uint64_t multiplier = MULTIPLIER, increment = INCREMENT;
+    std::uint64_t total_multiplier = 1, total_increment = 0;
+    for (; delta > 0; delta >>= 1) {
+      if (delta & 1u) {
+        total_multiplier *= multiplier;
+        total_increment = total_increment * multiplier + increment;
+      }
+      increment = (multiplier + 1) * increment;
+      multiplier *= multiplier;
+    }
+    state_ = total_multiplier * state_ + total_increment;
+  }
+
  private:
+  static constexpr std::uint64_t MULTIPLIER = 6364136223846793005ull;
   static constexpr std::uint64_t INCREMENT = 1442695040888963407ull;
   std::uint64_t state_ = 0x853c49e6748fea9bull;
 };

@@ -16,15 +16,13 @@ done
 
 # shellcheck source=own_display.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$work/out" 2>/dev/null; exit 1; }
 
 start_own_xvfb
 [ -n "$wm" ] && start_wm "$wm"
 
 "$demo" >"$work/out" 2>&1 &
 app_pid=$!
-for _ in $(seq 200); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
-grep -q '^ready' "$work/out" || fail "the example never became ready"
+wait_ready_line
 window=$(xdotool search --sync --name "Image buttons" | head -1)
 [ -n "$window" ] || fail "no window"
 
@@ -40,18 +38,6 @@ pixel() {  # the colour at a point of the window as "r,g,b" (8-bit)
     sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -1
 }
 clicks() { grep -c '^clicked' "$work/out"; }
-# until_true SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, up to a
-# generous deadline (a busy machine can be many times slower than usual).
-until_true() {
-  local limit=$1 what=$2
-  shift 2
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    kill -0 "$app_pid" 2>/dev/null || fail "the example ended while waiting for $what"
-    [ "$SECONDS" -lt "$end" ] || fail "no $what after $limit s"
-    sleep 0.1
-  done
-}
 pixel_is_not() { [ "$(pixel "$1" "$2")" != "$3" ]; }
 clicks_reach() { [ "$(clicks)" -ge "$1" ]; }
 
@@ -61,19 +47,19 @@ xdotool mousemove --window "$window" 600 400
 before=$(pixel $((px + 10)) $((py + ph / 2)))
 [ -n "$before" ] || fail "cannot read the window"
 xdotool mousemove --window "$window" $((px + 12)) $((py + ph / 2))
-until_true 30 "hover picture" pixel_is_not $((px + 10)) $((py + ph / 2)) "$before"
+wait_until "$LIMIT" "hover picture" pixel_is_not $((px + 10)) $((py + ph / 2)) "$before"
 
 xdotool click 1
-until_true 30 "click on the play button" clicks_reach 1
+wait_until "$LIMIT" "click on the play button" clicks_reach 1
 grep -q '^clicked 101: spinning 0' "$work/out" || fail "clicking the play button printed $(tail -1 "$work/out")"
 
 # The colour bar changes the background.
 bg_before=$(pixel 600 450)
 xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2))
 xdotool click 1
-until_true 30 "click on the colour bar" clicks_reach 2
+wait_until "$LIMIT" "click on the colour bar" clicks_reach 2
 grep -q '^clicked 102: .*background 1' "$work/out" || fail "clicking the colour bar printed $(tail -1 "$work/out")"
-until_true 30 "new background" pixel_is_not 600 450 "$bg_before"
+wait_until "$LIMIT" "new background" pixel_is_not 600 450 "$bg_before"
 
 # A cut-away corner of the colour bar's rectangle is not the button. The
 # click after it, on the bar itself, shows that the corner's click has been
@@ -82,15 +68,11 @@ xdotool mousemove --window "$window" $((cx + 1)) $((cy + 1))
 xdotool click 1
 xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2))
 xdotool click 1
-until_true 30 "click on the colour bar after the corner" clicks_reach 3
+wait_until "$LIMIT" "click on the colour bar after the corner" clicks_reach 3
 { [ "$(clicks)" -eq 3 ] && grep -q '^clicked 102: .*background 2' "$work/out"; } ||
   fail "a click outside the shape counted"
 
 xdotool key --window "$window" Escape
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app_pid" 2>/dev/null; then fail "Escape did not end the program"; fi
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+wait_end
+[ "$rc" -eq 0 ] || fail "exit code $rc after Escape"
 echo "PASS${wm:+ under $wm}: hover, clicks with their IDs, a missed corner, Escape"

@@ -17,20 +17,13 @@ X=100 Y=80 W=40 H=30  # where the program creates its button, and its size
 
 # shellcheck source=own_display.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
-fail() {
-  echo "FAIL: $*"
-  echo "--- program output:"; cat "$work/out" 2>/dev/null
-  echo "--- openbox output:"; cat "$work/wm.log" 2>/dev/null
-  exit 1
-}
 
 start_own_xvfb
 start_wm openbox
 
 "$bin" "$X" "$Y" >"$work/out" 2>&1 &
 app_pid=$!
-for _ in $(seq 150); do grep -q '^ready' "$work/out" && break; sleep 0.1; done
-grep -q '^ready' "$work/out" || fail "the program never became ready"
+wait_ready_line
 grep -q '^no frame' "$work/out" && fail "the window's frame was not known right after CREATEOGLWINDOW"
 window=$(xdotool search --name '^Framed button$' | head -1)
 [ -n "$window" ] || fail "no window"
@@ -63,25 +56,17 @@ got="$((bl - ax)) $((bt - ay)) $((br - bl)) $((bb - bt))"
 # outside them does not.
 clicks() { grep -c '^clicked 201$' "$work/out"; }
 click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1 >/dev/null 2>&1; }
-# Waits, with a generous deadline, until $1 clicks have been counted.
-clicks_reach() {
-  local end=$((SECONDS + 30))
-  until [ "$(clicks)" -ge "$1" ]; do
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
-    [ "$SECONDS" -lt "$end" ] || fail "only $(clicks) of $1 clicks counted after 30 s"
-    sleep 0.1
-  done
-}
+clicks_reach() { [ "$(clicks)" -ge "$1" ]; }
 click_at $((ex + 1)) $((ey + 1))
-clicks_reach 1
+wait_until "$LIMIT" "first click counted" clicks_reach 1
 click_at $((ex + W - 2)) $((ey + H - 2))
-clicks_reach 2
+wait_until "$LIMIT" "second click counted" clicks_reach 2
 # The two clicks just outside are handled before a third one inside, as the
 # program takes its input in order: once that one counts, they have not.
 click_at $((ex - 1)) $((ey - 1))
 click_at $((ex + W)) $((ey + H))
 click_at $((ex + W / 2)) $((ey + H / 2))
-clicks_reach 3
+wait_until "$LIMIT" "third click counted" clicks_reach 3
 [ "$(clicks)" -eq 3 ] || fail "a click outside the button counted"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"

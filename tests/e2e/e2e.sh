@@ -42,9 +42,7 @@ case_answer_no() {
     fail "window is resizable: $hints"
   echo "ok: not resizable"
   wait_sky "$win"  # the frame loop runs
-  press "$win" Escape
-  wait_exit 30
-  expect_eq "exit code after Escape" 0 "$EXIT_RC"
+  escape_exits_0 "$win"
 }
 
 case_answer_yes() {
@@ -58,9 +56,7 @@ case_answer_yes() {
   read -r sw sh < <(screen_size)
   read -r w h x y < <(geometry "$win")
   expect_eq "full-screen window" "${sw}x${sh}+0+0" "${w}x${h}+${x}+${y}"
-  press "$win" Escape
-  wait_exit 30
-  expect_eq "exit code after Escape" 0 "$EXIT_RC"
+  escape_exits_0 "$win"
 }
 
 # Clicks a button of the question box. SDL lays its two buttons out side by
@@ -81,9 +77,7 @@ case_click_answers() {
   win=$(wait_window "$TITLE")
   read -r w h _ _ < <(geometry "$win")
   expect_eq "window after clicking No" "800x600" "${w}x${h}"
-  press "$win" Escape
-  wait_exit 30
-  expect_eq "exit code" 0 "$EXIT_RC"
+  escape_exits_0 "$win"
 
   start_app
   click_answer "$(wait_window "$QUESTION")" yes
@@ -91,9 +85,7 @@ case_click_answers() {
   read -r sw sh < <(screen_size)
   read -r w h _ _ < <(geometry "$win")
   expect_eq "window after clicking Yes" "${sw}x${sh}" "${w}x${h}"
-  press "$win" Escape
-  wait_exit 30
-  expect_eq "exit code" 0 "$EXIT_RC"
+  escape_exits_0 "$win"
 }
 
 case_wm_close() {

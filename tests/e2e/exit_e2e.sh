@@ -19,16 +19,8 @@ done
 
 # shellcheck source=own_display.sh
 . "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
-fail() {
-  echo "FAIL: $case_name: $*"
-  echo "--- program stdout:"; cat "$work/out" 2>/dev/null
-  echo "--- program stderr:"; cat "$work/err" 2>/dev/null
-  exit 1
-}
-
-# A busy machine can be many times slower than usual: every wait is generous,
-# and each ends as soon as what it waits for has happened.
-LIMIT=60
+# shellcheck disable=SC2034  # read by fail()
+FAIL_CONTEXT=$case_name
 
 start() {  # start PROGRAM ARGS...: from the program's own folder
   local bin=$1
@@ -43,18 +35,6 @@ wait_ready() {
   timeout "$LIMIT" xdotool search --sync --onlyvisible --name "$1" >/dev/null && return 0
   kill -0 "$app_pid" 2>/dev/null || fail "ended before its window was shown"
   fail "no window after $LIMIT s"
-}
-
-# Until the program has ended (tail returns when it does); its exit code goes
-# to rc.
-wait_end() {
-  if ! timeout "$LIMIT" tail --pid="$app_pid" -f /dev/null; then
-    kill -9 "$app_pid"
-    fail "still running $LIMIT s later"
-  fi
-  rc=0
-  wait "$app_pid" || rc=$?
-  app_pid=""
 }
 
 expect_rc() { [ "$rc" = "$1" ] || fail "exit code $rc, want $1"; }

@@ -90,6 +90,14 @@ wait_exit() {
   fail "clouds still running after ${limit} s"
 }
 
+# Escape ends the loop after the frame in progress; the program exits 0.
+escape_exits_0() {
+  press "$1" Escape
+  wait_exit 60
+  [[ $EXIT_RC == 0 ]] || fail "exit code after Escape: $EXIT_RC"
+  ok "Escape exits 0"
+}
+
 # The colour at point ($2, $3) of window $1 as "r,g,b" (8-bit), empty if the
 # window cannot be read.
 pixel_at() {

@@ -40,9 +40,7 @@ case_size() {
   win=$(wait_window "$TITLE")
   [[ $(drawable_size "$win") == 640x360 ]] || fail "drawable size $(drawable_size "$win"), not 640x360"
   ok "--size 640x360 gives a 640x360 drawable area"
-  press "$win" Escape
-  wait_exit 30
-  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC after Escape"
+  escape_exits_0 "$win"
 
   # Larger than the screen (1280x1024): refused before any window opens.
   local rc=0 err
@@ -95,9 +93,7 @@ case_fps_title() {
   title=$(xprop -id "$win" _NET_WM_NAME | sed -n 's/^[^"]*"\(.*\)"$/\1/p')
   [[ $title =~ ^"$TITLE - FPS ["[1-9][0-9]*"]"$ ]] || fail "title '$title'"
   ok "title '$title', stdout '$(head -1 "$WORK/out")'"
-  press "$win" Escape
-  wait_exit 30
-  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  escape_exits_0 "$win"
 }
 
 case_key_r() {
@@ -113,9 +109,7 @@ case_key_r() {
   xdotool keyup r
   grep -q "seed 5 (start)" "$APP_ERR" || fail "start seed not said"
   ok "R: $(grep '(key R)' "$APP_ERR")"
-  press "$win" Escape
-  wait_exit 30
-  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  escape_exits_0 "$win"
   [[ $(grep -c '(key R)' "$APP_ERR") == 1 ]] || fail "one press made $(grep -c '(key R)' "$APP_ERR") skies"
 }
 
@@ -127,9 +121,7 @@ case_record() {
   local win
   win=$(wait_window "$TITLE")
   wait_text "$APP_ERR" "first frame shown"
-  press "$win" Escape
-  wait_exit 60
-  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  escape_exits_0 "$win"
   local info
   info=$(webpinfo -summary "$WORK/sky.webp") || fail "the record does not read: $info"
   grep -q "Canvas size 320 x 240" <<<"$info" || fail "not 320 x 240: $info"

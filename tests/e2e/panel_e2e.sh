@@ -185,9 +185,7 @@ case_workbench() {
   [[ $recipe == *"--coverage 0.5"* ]] || fail "$(basename "$newest"): recipe '$recipe' names no coverage"
   ok "the cover curve remakes the sky; $(basename "$newest") says '$recipe'"
 
-  press "$win" Escape
-  wait_exit 60
-  [[ $EXIT_RC == 0 ]] || fail "exit code $EXIT_RC"
+  escape_exits_0 "$win"
   [[ -z $(find "$(dirname "$CLOUDS_BIN")" -maxdepth 1 -name 'clouds-*.png' -newer "$WORK/hidden.png") ]] ||
     fail "P wrote into the binary's folder, not --save-dir"
 }
@@ -207,9 +205,7 @@ case_trace() {
   wait_until 60 "the panel shown by F1" panel_shown "$win"
   press "$win" F1
   wait_until 60 "the panel hidden by F1" panel_hidden "$win"
-  press "$win" Escape
-  wait_exit 60
-  [[ $EXIT_RC == 0 ]] || fail "clouds under apitrace: exit code $EXIT_RC"
+  escape_exits_0 "$win"
   apitrace dump -v --color=never --multiline=false "$WORK/clouds.trace" >"$WORK/calls" 2>"$WORK/dump.err" ||
     { cat "$WORK/dump.err" >&2; fail "apitrace dump failed"; }
   grep -q 'glDrawElements' "$WORK/calls" || fail "the trace holds no call of the panel's: it was never drawn"

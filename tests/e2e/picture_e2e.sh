@@ -70,9 +70,7 @@ shows_textured_scene() {
   win=$(wait_window "$TITLE")
   wait_textured_floor "$win" 60
   [[ $(picture_lines) == 0 ]] || fail "pictures reported missing: $(cat "$APP_ERR")"
-  press "$win" Escape
-  wait_exit 30
-  [[ $EXIT_RC == 0 ]] || fail "exit code after Escape: $EXIT_RC"
+  escape_exits_0 "$win"
   ok "started from $dir: textured scene, nothing said, exit 0"
 }
 
@@ -154,9 +152,7 @@ case_missing_picture() {
   grep -qxF "$want" "$APP_ERR" || fail "expected '$want', got: $(cat "$APP_ERR")"
   ok "one line: $want"
   wait_textured_floor "$win" 60
-  press "$win" Escape
-  wait_exit 30
-  [[ $EXIT_RC == 0 ]] || fail "exit code after Escape: $EXIT_RC"
+  escape_exits_0 "$win"
   ok "still runs with the floor textured, exit 0"
 }
 

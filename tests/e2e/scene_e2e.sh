@@ -53,14 +53,6 @@ band_grey_moved() {
   awk -v a="$2" -v b="$(band_grey "$3")" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d > 20) }'
 }
 
-# Escape ends the loop after the frame in progress; the program exits 0.
-escape_exits_0() {
-  press "$1" Escape
-  wait_exit 30
-  [[ $EXIT_RC == 0 ]] || fail "exit code after Escape: $EXIT_RC"
-  ok "Escape exits 0"
-}
-
 # The camera is fixed while the mouse is untouched, so the picture's layout is
 # known: the cloud slab fills the band above row ~230 (its lowest, farthest
 # edge is there at the thickest setting), the tower's battlements reach up to

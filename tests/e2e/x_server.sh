@@ -9,7 +9,9 @@
 # stops take turns under one lock, a start counts only once a client has
 # actually connected, and a server that fails is started again.
 
-XSERVER_LOCK="${TMPDIR:-/tmp}/clouds-e2e-xserver.lock"
+# The lock is the temporary folder itself: every server of every build on the
+# machine takes its turn under it, and no lock file is left behind.
+XSERVER_LOCK="${TMPDIR:-/tmp}"
 
 # xserver_start DIR GEOMETRY: starts Xvfb detached (it outlives the caller's
 # step), with DIR/display (its number), DIR/xvfb.pid and DIR/xvfb.log. Prints
@@ -37,7 +39,7 @@ xserver_start() {
       echo "Xvfb try $try gave no display that answers; its log:" >&2
       cat "$dir/xvfb.log" >&2
       xserver_kill "$pid"
-    } 9>>"$XSERVER_LOCK"
+    } 9<"$XSERVER_LOCK"
   done
   return 1
 }
@@ -50,7 +52,7 @@ xserver_stop() {
   {
     flock 9
     xserver_kill "$(cat "$dir/xvfb.pid")"
-  } 9>>"$XSERVER_LOCK"
+  } 9<"$XSERVER_LOCK"
   rm -f "$dir/xvfb.pid" "$dir/display"
 }
 

@@ -307,12 +307,14 @@ for i in range(3):
   ok "the unpacked module's three pictures are the program's exported bytes"
 }
 
-# lintian finds no error in any package; its warnings are shown.
+# lintian finds no error in any package; its warnings are shown. Its scratch
+# files (which it leaves behind) go to the case's own folder, not to /tmp.
 case_lintian() {
   unpacked
   needs lintian
+  work_dir
   local out
-  out=$(lintian --allow-root "$DEBS"/*.deb 2>&1) || true
+  out=$(TMPDIR=$WORK lintian --allow-root "$DEBS"/*.deb 2>&1) || true
   [[ -z $out ]] || echo "$out"
   ! grep -q '^E:' <<<"$out" || fail "lintian reports errors"
   ok "lintian: no error ($(grep -c '^W:' <<<"$out" || true) warnings)"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,16 @@ CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 // (CLOUDBYTES); a smaller one throws CLOUDERROR with CLOUDGEN_BAD_BUFFER.
 // Bytes past the picture are left alone.
 CLOUDGEN_API void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA);
+
+// Runs BAND(0) .. BAND(COUNT - 1), each once, on any threads and in any
+// order, and returns when all have returned, throwing again what a band threw.
+using BANDRUNNER = std::function<void(std::int32_t COUNT, const std::function<void(std::int32_t)>& BAND)>;
+
+// CLOUDPIXELS with the rows of each displacement level of the open layout cut
+// into bands that RUN may make at once (each band's draws start where the
+// bands before it leave the random sequence): exactly the same bytes, whatever
+// order RUN takes the bands in. The wrapped layout's own levels stay in one band.
+CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN);
 
 // The bytes of a SIZE x SIZE picture, 0 for a size outside the limits.
 CLOUDGEN_API std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept;

@@ -1,0 +1,63 @@
+// The one place that makes the three pictures of a sky: generated at once on
+// the shared worker pool (the generator is pure and shares nothing), each
+// level's rows in bands that an idle worker takes up too, and, for
+// an export, each encoded as PNG in parts compressed at once too, so that two
+// cores stay busy with three pictures to the end. The panel asks and then
+// polls it from the frame loop; the start-up and the export wait for it.
+// Builds on the cloud generator, the PNG writer's parts and the work pool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cloudgen/cloudgen.hpp"
+
+namespace app {
+
+using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
+
+// How the pictures are written as PNG files (see EXPORTSETTINGS; STRAIGHT is
+// already in the pictures' parameters).
+struct SKYENCODING {
+  std::int32_t LEVEL = -1;    // zlib level, -1 the writer's default
+  std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
+};
+
+class SKYWORK {
+ public:
+  // Starts making the sky of PARAMS: the pixels, and with ENCODING the PNG
+  // files too (the pixels are then let go as soon as they are encoded).
+  // BACKGROUND: on the workers that yield to the frames.
+  SKYWORK(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND);
+  SKYWORK(const SKYWORK&) = delete;
+  SKYWORK& operator=(const SKYWORK&) = delete;
+  // Waits for the work still running: the workers never outlive what they fill.
+  ~SKYWORK();
+
+  // Whether all three are made; never waits.
+  bool READY() const;
+  // Waits until all three are made.
+  void WAIT() const;
+
+  // Once READY: picture I's pixels, taken out (rethrows what its generation
+  // threw, as the generator says it).
+  std::vector<std::uint8_t> TAKEPIXELS(std::size_t I);
+  // Once READY, with ENCODING: picture I's file, taken out, or "" and ERROR
+  // set to why it could not be made.
+  std::string TAKEFILE(std::size_t I, std::string& ERROR);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// The three pictures of PARAMS, made at once, waited for.
+std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const SKYPARAMS& PARAMS);
+
+}  // namespace app

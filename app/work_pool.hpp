@@ -1,0 +1,56 @@
+// A small pool of worker threads shared by everything that makes a sky's
+// pictures: as many workers as the machine has cores, started on first use
+// and kept for the rest of the run, taking tasks in the order they came. Two
+// such pools exist at most: one at the usual priority (start-up and export,
+// where the caller waits) and one below it (the panel's new skies, made while
+// the frames go on), since an unprivileged thread cannot raise its priority
+// again once lowered. Builds on the C++ standard library's threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace app {
+
+class WORKPOOL {
+ public:
+  // The pool of the usual priority, or (BACKGROUND) the one whose workers
+  // yield to the frames.
+  static WORKPOOL& SHARED(bool BACKGROUND);
+
+  explicit WORKPOOL(std::size_t WORKERS, int NICENESS = 0);
+  WORKPOOL(const WORKPOOL&) = delete;
+  WORKPOOL& operator=(const WORKPOOL&) = delete;
+  // Finishes the tasks already posted, then ends the workers.
+  ~WORKPOOL();
+
+  // TASK runs on a worker. It must not throw: what it makes or fails it
+  // hands over itself.
+  void POST(std::function<void()> TASK);
+
+  // Runs TASK(0) .. TASK(COUNT - 1) on the calling thread and on whichever
+  // workers come free meanwhile, and returns when all have returned, throwing
+  // again the first exception a task threw. The caller may be a worker of
+  // this pool: it takes tasks itself and only waits for those already running
+  // elsewhere, so nothing waits for a worker that is waiting too.
+  void SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK);
+
+  std::size_t WORKERS() const { return threads_.size(); }
+
+ private:
+  void work(int niceness);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace app

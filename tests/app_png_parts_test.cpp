@@ -1,0 +1,172 @@
+// PNG pictures encoded in parts and the sky's files made at once on the work
+// pool: decoded by libpng (which checks every CRC and the stream's Adler-32),
+// they hold exactly the pixels and the text given, in at most 1.15 times the
+// bytes of one stream, at every level; the export's files made side by side
+// decode to the pictures made one after the other.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/png_file.hpp"
+#include "app/recipe.hpp"
+#include "app/sky.hpp"
+#include "cloudgen/cloudgen.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Decoded {
+  bool ok = false;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+Decoded decode(const std::string& file, int channels) {
+  Decoded d;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return d;
+  image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  d.width = image.width;
+  d.height = image.height;
+  d.pixels.resize(PNG_IMAGE_SIZE(image));
+  d.ok = png_image_finish_read(&image, nullptr, d.pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return d;
+}
+
+std::string in_parts(const app::PNGPICTURE& picture) {
+  std::vector<app::PNGPART> parts;
+  for (std::int32_t k = 0; k < app::PNGPARTCOUNT(picture); ++k) parts.push_back(app::PNGENCODEPART(picture, k));
+  std::string file;
+  EXPECT_EQ(app::PNGJOIN(picture, parts, file), "");
+  return file;
+}
+
+// The rows of PIXELS from the top, as a decoder gives them.
+std::vector<std::uint8_t> from_top(const app::PNGPICTURE& p) {
+  const std::size_t stride = static_cast<std::size_t>(p.WIDTH) * p.CHANNELS;
+  std::vector<std::uint8_t> rows(p.PIXELS.begin(), p.PIXELS.end());
+  if (p.BOTTOMUP)
+    for (std::int32_t r = 0; r < p.HEIGHT; ++r)
+      std::copy_n(p.PIXELS.data() + static_cast<std::size_t>(p.HEIGHT - 1 - r) * stride, stride,
+                  rows.data() + static_cast<std::size_t>(r) * stride);
+  return rows;
+}
+
+TEST(PngParts, DecodeToThePixelsAndTextGivenInAFewMoreBytesThanOneStream) {
+  struct Case {
+    const char* what;
+    std::int32_t side, channels, level;
+    bool bottom_up;
+    std::string key;
+    bool cloud;  // a cloud picture, else noise that hardly compresses
+  };
+  const std::vector<Case> cases = {
+      {"one part, one row", 5, 4, -1, false, "", false},
+      {"a single texel", 1, 4, 5, false, "clouds-recipe", false},
+      {"RGB rows from the bottom", 700, 3, 5, true, "clouds-recipe", false},
+      {"a cloud at the default level", 1024, 4, -1, false, "clouds-recipe", true},
+      {"a cloud stored (level 0)", 1024, 4, 0, false, "", true},
+      {"a cloud at level 1", 1024, 4, 1, false, "", true},
+      {"a cloud at level 9", 1024, 4, 9, false, "", true},
+      {"rows wider than a part", 300000, 4, 5, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t height = c.side > 4096 ? 3 : c.side;
+    std::vector<std::uint8_t> pixels;
+    if (c.cloud) {
+      cloudgen::CLOUDPARAMS params;
+      params.SIZE = c.side;
+      params.SEED = 31;
+      params.MODE = 1;
+      pixels = cloudgen::CLOUDPIXELS(params);
+    } else {
+      pixels.resize(static_cast<std::size_t>(c.side) * height * c.channels);
+      std::uint32_t x = 99;
+      for (std::uint8_t& p : pixels) p = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    }
+    app::PNGPICTURE picture;
+    picture.WIDTH = c.side;
+    picture.HEIGHT = height;
+    picture.CHANNELS = c.channels;
+    picture.BOTTOMUP = c.bottom_up;
+    picture.PIXELS = pixels;
+    picture.LEVEL = c.level;
+    picture.TEXTKEY = c.key;
+    picture.TEXT = c.key.empty() ? "" : "clouds 1\nseed 7\n";
+    if (c.cloud) {
+      EXPECT_GT(app::PNGPARTCOUNT(picture), 1);
+    }
+
+    const std::string file = in_parts(picture);
+    const Decoded d = decode(file, c.channels);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, static_cast<std::uint32_t>(c.side));
+    EXPECT_EQ(d.height, static_cast<std::uint32_t>(height));
+    EXPECT_TRUE(d.pixels == from_top(picture));
+
+    std::string one_stream;
+    ASSERT_EQ(app::PNGENCODE(picture, one_stream), "");
+    EXPECT_LE(static_cast<double>(file.size()), 1.15 * static_cast<double>(one_stream.size()))
+        << file.size() << " bytes in parts, " << one_stream.size() << " in one stream";
+
+    if (!c.key.empty()) {
+      const fs::path path = fs::temp_directory_path() / ("clouds-parts-" + std::to_string(getpid()) + ".png");
+      std::ofstream(path, std::ios::binary) << file;
+      std::string text;
+      const std::string why = app::READPNGTEXT(path, c.key, text);
+      fs::remove(path);
+      EXPECT_EQ(why, "");
+      EXPECT_EQ(text, picture.TEXT);
+    }
+  }
+}
+
+// The export's files made at once hold the pixels and the recipe of the same
+// files made one after the other in one stream each, for every picture and
+// the options that change the files.
+TEST(SkyFiles, MadeAtOnceTheyHoldWhatTheyHoldMadeOneAfterTheOther) {
+  struct Case {
+    std::int32_t size;
+    bool straight, seamless;
+    std::int32_t level;
+    std::string recipe;
+  };
+  const std::vector<Case> cases = {
+      {16, false, false, -1, ""}, {1024, false, false, -1, "clouds 1\nseed 5\n"}, {1024, true, true, 2, ""},
+      {300, false, true, 9, "x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    app::CLOUDLOOK look;
+    look.SIZE = c.size;
+    look.SEAMLESS = c.seamless;
+    app::EXPORTSETTINGS how;
+    how.STRAIGHT = c.straight;
+    how.LEVEL = c.level;
+    how.RECIPE = c.recipe;
+    const std::array<std::uint32_t, 3> seeds = {5, 6, 7};
+    std::array<std::string, 3> errors, serial_errors;
+    const auto files = app::ENCODESKY(seeds, look, how, errors, true);
+    const auto serial = app::ENCODESKY(seeds, look, how, serial_errors, false);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(errors[i], "");
+      const Decoded a = decode(files[i], 4), b = decode(serial[i], 4);
+      ASSERT_TRUE(a.ok && b.ok) << "picture " << i;
+      EXPECT_TRUE(a.pixels == b.pixels) << "picture " << i;
+      EXPECT_LE(static_cast<double>(files[i].size()), 1.15 * static_cast<double>(serial[i].size()));
+      const std::string marker = "tEXt" + std::string(app::RECIPEKEY) + '\0' + c.recipe;
+      EXPECT_EQ(files[i].find(marker) != std::string::npos, !c.recipe.empty()) << "picture " << i;
+    }
+  }
+}
+
+}  // namespace
