@@ -1,6 +1,6 @@
 // The platform layer's operations: our stand-ins for the Win32 USER, GDI and WGL
-// calls that the framework makes, named as Win32 names them. Only platform/*.cpp
-// talks to SDL; everything above calls these. With win32_types.hpp and
+// calls that the framework makes, named as Win32 names them. Only the layer's
+// backend (platform/sdl/) talks to SDL; everything above calls these. With win32_types.hpp and
 // picture_files.hpp this is all the layer shows the code above it. Values, flags, messages and record
 // layouts follow Win32; handles are 32-bit, 0 = none.
 #pragma once

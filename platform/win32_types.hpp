@@ -1,6 +1,6 @@
 // The Win32 vocabulary that the framework is written against: handle and integer
 // types, records with their stated layouts, and the message, style, key and flag
-// values. Our platform layer (platform/*.cpp) gives these meaning on SDL2 and Mesa.
+// values. Our platform layer (platform/) gives these meaning on SDL2 and Mesa.
 // Handles are 32-bit values from tables owned by the layer; 0 means none.
 #pragma once
 

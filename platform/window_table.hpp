@@ -1,6 +1,7 @@
 // The layer's window and class records, shared by the platform files that stand
 // in for Win32 windows, messages, painting, properties, regions and WGL. A
-// top-level window is an SDL window (always GL-capable); a child window lives
+// top-level window is a backend window (always GL-capable, backend.hpp), which
+// the record holds as an opaque pointer; a child window lives
 // only in this table, positioned in its parent's client area, and is drawn and
 // hit-tested by the layer. Internal to platform/ (tests may read it).
 #pragma once
@@ -13,10 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.hpp"
 #include "platform/handle_table.hpp"
 #include "platform/win32_types.hpp"
-
-struct SDL_Window;
 
 namespace platform::detail {
 
@@ -29,23 +29,9 @@ inline std::int32_t sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-// A GL framebuffer configuration as SDL asks for it; pixel-format indices of
-// ChoosePixelFormat/DescribePixelFormat name these (see wgl_sdl.cpp).
-struct GlFormat {
-  int red = 8, green = 8, blue = 8, alpha = 8;
-  int depth = 24, stencil = 8;
-  int accum_red = 0, accum_green = 0, accum_blue = 0, accum_alpha = 0;
-  int aux_buffers = 0;
-  bool stereo = false;
-  bool double_buffer = true;
-  bool operator==(const GlFormat&) const = default;
-};
-
-// The configuration a top-level window's SDL window is made with until
-// SetPixelFormat asks for another one.
+// The configuration a top-level window's backend window is made with until
+// SetPixelFormat asks for another one (wgl.cpp).
 GlFormat default_gl_format();
-// Sets SDL's GL attributes for windows and contexts made next.
-void apply_gl_format(const GlFormat& format);
 
 struct WindowClass {
   std::string name;
@@ -89,12 +75,11 @@ struct Window {
   bool needs_paint = false;    // an update region is pending (WM_PAINT due)
   bool destroying = false;     // inside DestroyWindow: a second destroy fails
   std::int32_t pixel_format = 0;  // SetPixelFormat, once per window
-  GlFormat gl_format;          // configuration the SDL window was made with
+  GlFormat gl_format;          // configuration the backend window was made with
   // Top-level windows only. Made by CreateWindowExA and destroyed by
   // DestroyWindow, never by the record: the table outlives main, and a
   // destructor that ran at exit would talk to a display that may be gone.
-  SDL_Window* sdl = nullptr;
-  std::uint32_t sdl_id = 0;
+  BackendWindow* native = nullptr;
   std::vector<HWND> children;  // in creation order (bottom to top)
 };
 
@@ -102,38 +87,21 @@ HandleTable<Window>& window_table();
 Window* find_window(HWND hwnd);
 WindowClass* find_class(std::string_view name);
 
-// Starts SDL's video and event subsystems once; false if no video driver
-// works (sdl_video.cpp).
-bool ensure_sdl_video();
-// The same, and the GL driver loaded and held for the life of the process.
-bool ensure_gl_driver();
-// From now on a lost X connection ends the process at once with exit code 1 and
-// "the display connection was lost" on stderr (display_loss_x11.cpp).
-void end_on_display_loss();
-
 // The top-level window that holds hwnd (hwnd itself for a top-level window).
 HWND top_level_of(HWND hwnd);
-// The SDL window that shows hwnd (its top-level's), or null.
-SDL_Window* sdl_window_of(HWND hwnd);
-std::uint32_t sdl_window_id(HWND hwnd);
-HWND window_from_sdl_id(std::uint32_t id);
-// Replaces a top-level window's SDL window by one made with another GL
-// configuration (the visual/config of an SDL window is fixed at creation).
-bool remake_sdl_window(Window& window, const GlFormat& format);
+// The backend window that shows hwnd (its top-level's), or null.
+BackendWindow* native_window_of(HWND hwnd);
+// The top-level window a backend window shows, or 0.
+HWND window_from_native(BackendWindow* native);
+// Replaces a top-level window's backend window by one made with another GL
+// configuration (a window's visual is fixed at creation).
+bool remake_native_window(Window& window, const GlFormat& format);
 
 // Position of hwnd's client origin in its top-level window's client area.
 POINT client_origin_in_top(HWND hwnd);
 // Position of hwnd's client origin on the screen.
 POINT client_origin_on_screen(HWND hwnd);
 
-// Returns once the window manager has framed a newly shown SDL window (so its
-// border sizes are known), at most about half a second later; at once where no
-// manager publishes frame extents. Events arriving meanwhile stay queued in SDL.
-void wait_for_window_frame(SDL_Window* window);
-// A Win32 window has its frame from creation; a window manager adds one only
-// after mapping. Waits for it and takes the client's place inside it, so that
-// GetWindowRect is right as soon as the window has been shown.
-void take_window_frame(Window& window);
 // The deepest visible child of top under a point of top's client area (top
 // itself when none); *local receives the point in that window's client area.
 HWND window_at(HWND top, POINT client, POINT* local);
@@ -142,7 +110,7 @@ HWND window_at(HWND top, POINT client, POINT* local);
 // Until it is set, a child window takes input over its whole rectangle.
 extern bool (*region_hit_test)(HRGN region, std::int32_t x, std::int32_t y);
 
-// Shows the class cursor of the window under the pointer (cursors_sdl.cpp).
+// Shows the class cursor of the window under the pointer (cursors.cpp).
 void show_class_cursor(HWND hwnd);
 // Makes WM_PAINT due for a window and its children (window_paint.cpp).
 void mark_for_paint(Window& window);
@@ -155,7 +123,7 @@ void set_foreground(HWND hwnd);
 // How many posted messages wait now (never more than MESSAGE_QUEUE_LIMIT).
 std::size_t queued_messages();
 
-// Windows-1252 bytes to UTF-8, for texts SDL shows (titles, message boxes)
+// Windows-1252 bytes to UTF-8, for texts the backend shows (titles, message boxes)
 // (text_cp1252.cpp).
 std::string cp1252_to_utf8(std::string_view text);
 // UTF-8 (typed text) to Windows-1252 bytes; a character that code page lacks

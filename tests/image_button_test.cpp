@@ -20,6 +20,7 @@
 #include "platform/child_windows.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/gdi_objects.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 #include "support/gl_context.hpp"

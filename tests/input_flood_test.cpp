@@ -25,6 +25,7 @@
 #include "framework/window/gl_window.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/message_queue.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/message_queue.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/window/gl_window.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 #include "support/gl_context.hpp"

@@ -16,6 +16,7 @@
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "framework/window/window_procedure.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 #include "support/gl_context.hpp"

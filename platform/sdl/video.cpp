@@ -1,17 +1,17 @@
-// Starting SDL's video for the layer: once, with the hints that let the
+// Starting SDL's video for the backend: once, with the hints that let the
 // program's own loop run things, refusing a driver that shows nothing unless
 // it was asked for, with text input on and a lost X connection ending the
-// process; and the GL driver, loaded once with the first GL window. Builds on
-// SDL2.
-#include <SDL2/SDL.h>
-
+// process; and the GL driver, loaded once with the first GL window. Also the
+// desktop's size. Builds on SDL2; stands in for what Win32 has running before
+// a program starts, and for GetSystemMetrics' screen size.
 #include <cstring>
 
-#include "platform/window_table.hpp"
+#include "platform/sdl/sdl_backend.hpp"
 
-namespace platform::detail {
+namespace platform::detail::sdl {
+namespace {
 
-bool ensure_sdl_video() {
+bool start_video() {
   static int state = 0;  // 0 not tried, 1 up, -1 failed
   if (state == 0) {
     // The program's own loop decides when to stop: no SIGINT-to-quit event, no
@@ -26,8 +26,7 @@ bool ensure_sdl_video() {
     // (as the tests do).
     const char* driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(wanted && std::strcmp(wanted, driver) == 0)) {
+    if (shows_nothing(driver) && !(wanted && std::strcmp(wanted, driver) == 0)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       state = -1;
     }
@@ -39,7 +38,14 @@ bool ensure_sdl_video() {
   return state == 1;
 }
 
-bool ensure_gl_driver() {
+}  // namespace
+
+bool shows_nothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool start(bool gl_driver) {
+  if (!gl_driver) return start_video();
   // Loaded with the first GL window, not with the video set-up: a message box
   // or a look at the screen's size needs no driver, and the question at
   // start-up is shown without waiting for one. SDL unloads the driver
@@ -48,9 +54,17 @@ bool ensure_gl_driver() {
   // loaded, relocated and set up again. Holding a reference for the life of
   // the process loads it once.
   static bool loaded = false;
-  if (!ensure_sdl_video()) return false;
+  if (!start_video()) return false;
   if (!loaded) loaded = SDL_GL_LoadLibrary(nullptr) == 0;
   return true;
 }
 
-}  // namespace platform::detail
+bool screen_size(int* width, int* height) {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
+}  // namespace platform::detail::sdl

@@ -1,49 +1,20 @@
-// Device contexts of windows and the GL rendering context on SDL2: stands in for
+// Device contexts of windows and the GL rendering context: stands in for
 // Win32 GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat, DescribePixelFormat,
 // SwapBuffers and WGL's wglCreateContext, wglMakeCurrent and wglDeleteContext.
-// A pixel format is an SDL GL configuration that this driver has shown it can
-// make; contexts are compatibility-profile contexts, so OpenGL 1.1 fixed
-// function, evaluators and GLU all work. On a driver that shows nothing,
-// SwapBuffers keeps a context at most one frame ahead of its finished frames,
-// as a shown window's swap does by itself.
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL.h>
-
+// A pixel format is a GL configuration that the backend has shown it can make
+// a window with (backend.hpp); the backend's contexts are compatibility-profile
+// contexts, so OpenGL 1.1 fixed function, evaluators and GLU all work.
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <vector>
 
+#include "platform/backend.hpp"
 #include "platform/child_windows.hpp"
 #include "platform/dc_objects.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 
 namespace platform {
-namespace detail {
-
-void apply_gl_format(const GlFormat& f) {
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, f.red);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, f.green);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, f.blue);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, f.alpha);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f.depth);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f.stencil);
-  SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, f.accum_red);
-  SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, f.accum_green);
-  SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, f.accum_blue);
-  SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, f.accum_alpha);
-  SDL_GL_SetAttribute(SDL_GL_STEREO, f.stereo ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, f.double_buffer ? 1 : 0);
-  // Fixed-function GL 1.1 and GLU need the compatibility profile.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-}
-
-}  // namespace detail
-
 namespace {
 
 using detail::GlFormat;
@@ -65,22 +36,23 @@ std::int32_t index_of(const GlFormat& f) {
   return static_cast<std::int32_t>(it - list.begin()) + 1;
 }
 
-// Whether the driver can make a window with this configuration: SDL picks the
+// Whether the backend can make a window with this configuration: it picks the
 // visual (X11) or EGL config when it makes the window, and fails there if none fits.
 bool driver_offers(const GlFormat& f) {
   static std::map<std::vector<int>, bool> known;
-  if (f.aux_buffers > 0) return false;  // SDL has no way to ask for auxiliary buffers
+  if (f.aux_buffers > 0) return false;  // the backend has no way to ask for auxiliary buffers
   const std::vector<int> key{f.red, f.green, f.blue, f.alpha, f.depth, f.stencil, f.accum_red,
                              f.accum_green, f.accum_blue, f.accum_alpha, f.stereo, f.double_buffer};
   auto it = known.find(key);
   if (it != known.end()) return it->second;
   bool ok = false;
-  if (detail::ensure_gl_driver()) {
-    detail::apply_gl_format(f);
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (probe) {
+  if (detail::backend().start(true)) {
+    detail::WindowSpec probe_spec;
+    probe_spec.x = probe_spec.y = 0;
+    probe_spec.format = f;
+    if (detail::BackendWindow* probe = detail::backend().create_window(probe_spec)) {
       ok = true;
-      SDL_DestroyWindow(probe);
+      detail::backend().destroy_window(probe);
     }
   }
   known.emplace(key, ok);
@@ -116,58 +88,11 @@ detail::Window* window_of_dc(HDC dc) {
   return detail::find_window(detail::top_level_of(record->window));
 }
 
-// The sync-object calls of GL 3.2 / ARB_sync, looked up once a context is current.
-struct SyncCalls {
-  PFNGLFENCESYNCPROC fence = nullptr;
-  PFNGLCLIENTWAITSYNCPROC wait = nullptr;
-  PFNGLDELETESYNCPROC remove = nullptr;
-};
-
 // The table of contexts outlives main; a context is deleted by
 // wglDeleteContext only, never by its record at exit, when the display may
 // already be gone.
 struct GlContext {
-  SDL_GLContext context = nullptr;
-  bool sync_looked_up = false;
-  SyncCalls sync;
-  GLsync frame_done = nullptr;  // signalled when the last presented frame is drawn
-
-  // Called with this context current, before a frame is presented on a
-  // driver that shows nothing. There (SDL's offscreen driver: an EGL pbuffer,
-  // whose swap does no work) nothing makes the program wait for the
-  // rasteriser, and Mesa's llvmpipe queued frames of binned draws (megabytes
-  // each at 800 x 600; a long run held 2.2 GB) faster than it drew them.
-  // Waiting for the frame before this one keeps one frame in flight, as a
-  // shown window's swap does by itself.
-  void pace_frames() {
-    if (!sync_looked_up) {
-      sync_looked_up = true;
-      if (SDL_GL_ExtensionSupported("GL_ARB_sync")) {
-        sync.fence = reinterpret_cast<PFNGLFENCESYNCPROC>(SDL_GL_GetProcAddress("glFenceSync"));
-        sync.wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(SDL_GL_GetProcAddress("glClientWaitSync"));
-        sync.remove = reinterpret_cast<PFNGLDELETESYNCPROC>(SDL_GL_GetProcAddress("glDeleteSync"));
-      }
-      if (!sync.fence || !sync.wait || !sync.remove) sync = SyncCalls{};
-    }
-    if (!sync.fence) {
-      glFinish();
-      return;
-    }
-    GLsync previous = frame_done;
-    frame_done = sync.fence(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();  // the rasteriser starts on this frame while the next one is issued
-    if (previous) {
-      while (sync.wait(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {
-      }
-      sync.remove(previous);
-    }
-  }
-
-  // With this context current: the pending fence goes with it.
-  void drop_fence() {
-    if (frame_done && sync.remove) sync.remove(frame_done);
-    frame_done = nullptr;
-  }
+  detail::BackendContext* context = nullptr;
 };
 
 detail::HandleTable<GlContext>& context_table() {
@@ -176,12 +101,6 @@ detail::HandleTable<GlContext>& context_table() {
 }
 
 HGLRC current_rc = 0;
-
-// Whether presenting a frame shows it nowhere, so the swap waits for nothing.
-bool presents_nothing() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
 
 }  // namespace
 
@@ -291,7 +210,7 @@ BOOL SetPixelFormat(HDC dc, std::int32_t format, const PIXELFORMATDESCRIPTOR*) {
   // A window's pixel format is set once for its life.
   if (window->pixel_format != 0) return window->pixel_format == format ? TRUE : FALSE;
   const GlFormat& wanted = list[static_cast<std::size_t>(format - 1)];
-  if (!(window->gl_format == wanted) && !detail::remake_sdl_window(*window, wanted)) return FALSE;
+  if (!(window->gl_format == wanted) && !detail::remake_native_window(*window, wanted)) return FALSE;
   window->pixel_format = format;
   record->pixel_format = format;
   return TRUE;
@@ -299,17 +218,10 @@ BOOL SetPixelFormat(HDC dc, std::int32_t format, const PIXELFORMATDESCRIPTOR*) {
 
 HGLRC wglCreateContext(HDC dc) {
   detail::Window* window = window_of_dc(dc);
-  if (!window || !window->sdl || window->pixel_format == 0) return 0;
-  SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
-  SDL_GLContext previous = SDL_GL_GetCurrentContext();
-  detail::apply_gl_format(window->gl_format);
-  SDL_GLContext made = SDL_GL_CreateContext(window->sdl);
-  if (!made) return 0;
+  if (!window || !window->native || window->pixel_format == 0) return 0;
   // wglCreateContext leaves the calling thread's current context as it was.
-  if (previous)
-    SDL_GL_MakeCurrent(previous_window, previous);
-  else
-    SDL_GL_MakeCurrent(window->sdl, nullptr);
+  detail::BackendContext* made = detail::backend().create_context(window->native, window->gl_format);
+  if (!made) return 0;
   auto record = std::make_unique<GlContext>();
   record->context = made;
   return context_table().insert(std::move(record));
@@ -317,41 +229,35 @@ HGLRC wglCreateContext(HDC dc) {
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   if (rc == 0) {
-    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    detail::backend().make_current(nullptr, nullptr);
     current_rc = 0;
     return TRUE;
   }
   GlContext* context = context_table().find(rc);
   detail::Window* window = window_of_dc(dc);
-  if (!context || !window || !window->sdl) return FALSE;
-  if (SDL_GL_MakeCurrent(window->sdl, context->context) != 0) return FALSE;
+  if (!context || !window || !window->native) return FALSE;
+  if (!detail::backend().make_current(window->native, context->context)) return FALSE;
   current_rc = rc;
-  // Frames are not paced by the display.
-  SDL_GL_SetSwapInterval(0);
   return TRUE;
 }
 
 BOOL wglDeleteContext(HGLRC rc) {
   GlContext* context = context_table().find(rc);
   if (!context) return FALSE;
-  if (rc == current_rc) {
-    context->drop_fence();
-    SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
-    current_rc = 0;
-  }
-  SDL_GL_DeleteContext(context->context);
+  const bool current = rc == current_rc;
+  if (current) current_rc = 0;
+  detail::backend().delete_context(context->context, current);
   context_table().erase(rc);
   return TRUE;
 }
 
 BOOL SwapBuffers(HDC dc) {
   detail::Window* window = window_of_dc(dc);
-  if (!window || !window->sdl) return FALSE;
+  if (!window || !window->native) return FALSE;
   // Child windows have no surface of their own: their pictures go over the frame.
   detail::composite_child_windows(window->self);
-  if (presents_nothing())
-    if (GlContext* context = context_table().find(current_rc)) context->pace_frames();
-  SDL_GL_SwapWindow(window->sdl);
+  const GlContext* context = context_table().find(current_rc);
+  detail::backend().swap_buffers(window->native, context ? context->context : nullptr);
   return TRUE;
 }
 

@@ -1,8 +1,8 @@
-// Cursors and icons on SDL2: stands in for Win32 LoadIconA, LoadCursorA and
+// Cursors and icons: stands in for Win32 LoadIconA, LoadCursorA and
 // LoadCursorFromFileA, and shows a window's class cursor while the pointer is
-// over it. Builds on SDL2's system cursors and the layer's window records.
-#include <SDL2/SDL.h>
-
+// over it. Builds on the backend's system cursors (backend.hpp) and the
+// layer's window records.
+#include "platform/backend.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
 
@@ -13,50 +13,16 @@ using detail::find_window;
 
 namespace {
 
-SDL_SystemCursor system_cursor_for(std::uint32_t id);
-
-// Cursors and icons: a small table of their own; a cursor may carry an SDL
-// system cursor, an icon is only a token (SDL windows keep their own icon).
-// The SDL cursor is made when the pointer first needs it: under X that loads
-// the cursor theme, a sizeable part of the start-up otherwise.
+// Cursors and icons: a small table of their own; a cursor names a system
+// cursor, which the backend shows, an icon is only a token (the backend's
+// windows keep their own icon).
 struct CursorRecord {
   std::uint32_t resource = 0;
   bool icon = false;
-  bool looked_up = false;
-  // Kept for the life of the process, as Win32 keeps its shared cursors; SDL
-  // frees it in SDL_Quit. The record never frees it: the table outlives main.
-  SDL_Cursor* cursor = nullptr;
-  SDL_Cursor* sdl_cursor() {
-    if (!looked_up && !icon) {
-      looked_up = true;
-      if (detail::ensure_sdl_video()) cursor = SDL_CreateSystemCursor(system_cursor_for(resource));
-    }
-    return cursor;
-  }
 };
 detail::HandleTable<CursorRecord>& cursor_table() {
   static detail::HandleTable<CursorRecord> table;
   return table;
-}
-
-SDL_SystemCursor system_cursor_for(std::uint32_t id) {
-  switch (id) {
-    case IDC_IBEAM: return SDL_SYSTEM_CURSOR_IBEAM;
-    case IDC_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
-    case IDC_CROSS: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case IDC_UPARROW: return SDL_SYSTEM_CURSOR_ARROW;  // SDL has no up-arrow
-    case IDC_SIZE:
-    case IDC_SIZEALL: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case IDC_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case IDC_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case IDC_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case IDC_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case IDC_NO: return SDL_SYSTEM_CURSOR_NO;
-    case IDC_HAND: return SDL_SYSTEM_CURSOR_HAND;
-    case IDC_APPSTARTING: return SDL_SYSTEM_CURSOR_WAITARROW;
-    case IDC_HELP: return SDL_SYSTEM_CURSOR_ARROW;  // SDL has no help cursor
-    default: return SDL_SYSTEM_CURSOR_ARROW;
-  }
 }
 
 bool known_cursor(std::uint32_t id) {
@@ -74,8 +40,8 @@ bool known_cursor(std::uint32_t id) {
 void use_window_cursor(HWND hwnd) {
   Window* w = find_window(hwnd);
   if (!w || !w->cursor) return;
-  CursorRecord* c = cursor_table().find(w->cursor);
-  if (c && c->sdl_cursor()) SDL_SetCursor(c->cursor);
+  const CursorRecord* c = cursor_table().find(w->cursor);
+  if (c && !c->icon) detail::backend().set_cursor(c->resource);
 }
 
 }  // namespace

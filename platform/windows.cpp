@@ -1,15 +1,15 @@
-// Windows on SDL2: stands in for Win32 CreateWindowExA, ShowWindow,
-// UpdateWindow, DestroyWindow, IsWindow, MoveWindow, GetWindowRect,
-// GetClientRect, ScreenToClient, GetParent, GetDlgCtrlID, SetWindowTextA,
-// GetWindowTextA, GetSystemMetrics and CreateStatusWindowA, and keeps the
-// window table with its tree of parents and children.
-// A top-level window is an SDL window whose size is its client (drawable) area;
-// child windows exist only in the layer's table. Classes, cursors, painting
-// and SDL's start have files of their own.
-#include <SDL2/SDL.h>
-
+// Windows: stands in for Win32 CreateWindowExA, ShowWindow, UpdateWindow,
+// DestroyWindow, IsWindow, MoveWindow, GetWindowRect, GetClientRect,
+// ScreenToClient, GetParent, GetDlgCtrlID, SetWindowTextA, GetWindowTextA,
+// GetSystemMetrics and CreateStatusWindowA, and keeps the window table with
+// its tree of parents and children. Builds on the backend table
+// (backend.hpp): a top-level window is a backend window whose size is its
+// client area; child windows exist only in the layer's table. Classes,
+// cursors and painting have files of their own.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/dc_objects.hpp"
 #include "platform/win32.hpp"
@@ -36,21 +36,16 @@ HWND top_level_of(HWND hwnd) {
   return w ? hwnd : 0;
 }
 
-SDL_Window* sdl_window_of(HWND hwnd) {
+BackendWindow* native_window_of(HWND hwnd) {
   Window* top = find_window(top_level_of(hwnd));
-  return top ? top->sdl : nullptr;
+  return top ? top->native : nullptr;
 }
 
-std::uint32_t sdl_window_id(HWND hwnd) {
-  Window* top = find_window(top_level_of(hwnd));
-  return top ? top->sdl_id : 0;
-}
-
-HWND window_from_sdl_id(std::uint32_t id) {
+HWND window_from_native(BackendWindow* native) {
   HWND found = 0;
-  if (id == 0) return 0;
+  if (!native) return 0;
   window_table().for_each([&](std::uint32_t h, const Window& w) {
-    if (w.sdl && w.sdl_id == id) found = h;
+    if (w.native == native) found = h;
   });
   return found;
 }
@@ -96,31 +91,17 @@ HWND window_at(HWND top, POINT client, POINT* local) {
   return hwnd;
 }
 
-void take_window_frame(Window& window) {
-  if (!window.sdl) return;
-  wait_for_window_frame(window.sdl);
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(window.sdl, &x, &y);
-  window.x = x;
-  window.y = y;
-}
-
-bool remake_sdl_window(Window& window, const GlFormat& format) {
-  SDL_Window* old = window.sdl;
-  if (!old) return false;
-  const Uint32 keep = SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN;
-  Uint32 flags = (SDL_GetWindowFlags(old) & keep) | SDL_WINDOW_OPENGL;
-  if (flags & SDL_WINDOW_SHOWN) flags &= ~static_cast<Uint32>(SDL_WINDOW_HIDDEN);
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(old, &x, &y);
-  apply_gl_format(format);
-  SDL_Window* made = SDL_CreateWindow(SDL_GetWindowTitle(old), x, y, window.width, window.height, flags);
+bool remake_native_window(Window& window, const GlFormat& format) {
+  if (!window.native) return false;
+  BackendWindow* made = backend().remake_window(window.native, format, window.width, window.height);
   if (!made) return false;
-  SDL_DestroyWindow(old);
-  window.sdl = made;
-  window.sdl_id = SDL_GetWindowID(made);
+  window.native = made;
   window.gl_format = format;
-  if (flags & SDL_WINDOW_SHOWN) take_window_frame(window);
+  // A shown window has been framed anew: the client takes its place inside.
+  if (const WindowPlace place = backend().window_place(made); place.shown) {
+    window.x = place.x;
+    window.y = place.y;
+  }
   return true;
 }
 
@@ -161,35 +142,35 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
     record->x = x == CW_USEDEFAULT ? 0 : x;
     record->y = y == CW_USEDEFAULT ? 0 : y;
   } else {
-    if (!detail::ensure_gl_driver()) return 0;
+    if (!detail::backend().start(true)) return 0;
     record->menu = menu_or_id;
     // A pop-up window's default position is the screen's top-left corner;
     // other windows are placed by the system. A default x makes y unused.
     const bool popup = (style & WS_POPUP) != 0;
-    const int placed = popup ? 0 : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    const int sx = x == CW_USEDEFAULT ? placed : x;
-    const int sy = x == CW_USEDEFAULT || y == CW_USEDEFAULT ? placed : y;
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-    record->gl_format = detail::default_gl_format();
-    detail::apply_gl_format(record->gl_format);
-    SDL_Window* made = SDL_CreateWindow(detail::cp1252_to_utf8(record->text).c_str(), sx, sy,
-                                        std::max(record->width, 1), std::max(record->height, 1), flags);
+    const std::optional<int> placed = popup ? std::optional<int>(0) : std::nullopt;
+    const std::string title = detail::cp1252_to_utf8(record->text);
+    detail::WindowSpec spec;
+    spec.title = title.c_str();
+    spec.x = x == CW_USEDEFAULT ? placed : x;
+    spec.y = x == CW_USEDEFAULT || y == CW_USEDEFAULT ? placed : y;
+    spec.width = record->width;
+    spec.height = record->height;
+    spec.borderless = (style & WS_CAPTION) != WS_CAPTION;
+    spec.resizable = (style & WS_THICKFRAME) != 0;
+    spec.format = record->gl_format = detail::default_gl_format();
+    detail::BackendWindow* made = detail::backend().create_window(spec);
     if (!made) return 0;
-    record->sdl = made;
-    record->sdl_id = SDL_GetWindowID(made);
-    int px = 0, py = 0;
-    SDL_GetWindowPosition(made, &px, &py);
-    record->x = px;
-    record->y = py;
+    record->native = made;
+    const detail::WindowPlace place = detail::backend().window_place(made);
+    record->x = place.x;
+    record->y = place.y;
   }
 
   Window* w = record.get();
-  SDL_Window* const made_sdl = record->sdl;
+  detail::BackendWindow* const made_native = record->native;
   const HWND hwnd = detail::window_table().insert(std::move(record));
   if (!hwnd) {
-    if (made_sdl) SDL_DestroyWindow(made_sdl);
+    if (made_native) detail::backend().destroy_window(made_native);
     return 0;
   }
   w->self = hwnd;
@@ -212,17 +193,21 @@ BOOL ShowWindow(HWND hwnd, std::int32_t cmd_show) {
   const BOOL was_visible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   if (cmd_show == SW_HIDE) {
     w->style &= ~WS_VISIBLE;
-    if (w->sdl) SDL_HideWindow(w->sdl);
+    if (w->native) detail::backend().show_window(w->native, false);
     if (Window* p = find_window(w->parent)) mark_for_paint(*p);
   } else {
     w->style |= WS_VISIBLE;
-    if (w->sdl) {
-      SDL_Window* sdl = w->sdl;
-      const bool mapping = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) == 0;
-      SDL_ShowWindow(sdl);
-      SDL_RaiseWindow(sdl);
+    if (w->native) {
+      // A Win32 window has its frame from creation; a window manager adds one
+      // only after mapping. The backend waits for it, and the client takes
+      // its place inside, so that GetWindowRect is right once shown.
+      const bool mapped = detail::backend().show_window(w->native, true);
       detail::set_foreground(hwnd);
-      if (mapping) detail::take_window_frame(*w);
+      if (mapped) {
+        const detail::WindowPlace place = detail::backend().window_place(w->native);
+        w->x = place.x;
+        w->y = place.y;
+      }
     }
     mark_for_paint(*w);
   }
@@ -240,7 +225,7 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = find_window(hwnd);
   if (!w || w->destroying) return FALSE;
   w->destroying = true;
-  if (w->sdl) SDL_HideWindow(w->sdl);
+  if (w->native) detail::backend().show_window(w->native, false);
   // The window gets WM_DESTROY first, then its children, as in Win32; the handle
   // stays valid until all of them have run.
   w->proc(hwnd, WM_DESTROY, 0, 0);
@@ -261,8 +246,8 @@ BOOL DestroyWindow(HWND hwnd) {
   detail::dc_table().for_each([&](std::uint32_t, const detail::DeviceContext& dc) {
     if (dc.window == hwnd) const_cast<detail::DeviceContext&>(dc).window = 0;
   });
-  if (const std::unique_ptr<Window> gone = detail::window_table().take(hwnd); gone && gone->sdl)
-    SDL_DestroyWindow(gone->sdl);
+  if (const std::unique_ptr<Window> gone = detail::window_table().take(hwnd); gone && gone->native)
+    detail::backend().destroy_window(gone->native);
   return TRUE;
 }
 
@@ -276,10 +261,7 @@ BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, s
   w->height = std::max(height, 0);
   w->x = x;
   w->y = y;
-  if (w->sdl) {
-    SDL_SetWindowPosition(w->sdl, x, y);
-    SDL_SetWindowSize(w->sdl, std::max(width, 1), std::max(height, 1));
-  }
+  if (w->native) detail::backend().move_window(w->native, x, y, width, height);
   if (repaint) {
     mark_for_paint(*w);
     if (Window* p = find_window(w->parent)) mark_for_paint(*p);
@@ -290,12 +272,11 @@ BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, s
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   Window* w = find_window(hwnd);
   if (!w || !rect) return FALSE;
-  if (w->sdl) {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  if (w->native) {
+    const detail::WindowPlace frame = detail::backend().window_place(w->native);
     using detail::add32;
-    *rect = RECT{detail::sub32(w->x, left), detail::sub32(w->y, top), add32(add32(w->x, w->width), right),
-                 add32(add32(w->y, w->height), bottom)};
+    *rect = RECT{detail::sub32(w->x, frame.border_left), detail::sub32(w->y, frame.border_top),
+                 add32(add32(w->x, w->width), frame.border_right), add32(add32(w->y, w->height), frame.border_bottom)};
     return TRUE;
   }
   // Child windows: screen position through the top-level window's origin.
@@ -331,17 +312,17 @@ std::int32_t GetDlgCtrlID(HWND hwnd) {
 
 std::int32_t GetSystemMetrics(std::int32_t index) {
   if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
-  if (!detail::ensure_sdl_video()) return 0;
-  SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-  return index == SM_CXSCREEN ? mode.w : mode.h;
+  if (!detail::backend().start(false)) return 0;
+  int width = 0, height = 0;
+  if (!detail::backend().screen_size(&width, &height)) return 0;
+  return index == SM_CXSCREEN ? width : height;
 }
 
 BOOL SetWindowTextA(HWND hwnd, const char* text) {
   Window* w = find_window(hwnd);
   if (!w) return FALSE;
   w->text = text ? text : "";
-  if (w->sdl) SDL_SetWindowTitle(w->sdl, detail::cp1252_to_utf8(w->text).c_str());
+  if (w->native) detail::backend().set_title(w->native, detail::cp1252_to_utf8(w->text).c_str());
   return TRUE;
 }
 

@@ -1,18 +1,17 @@
-// Messages, input and time on SDL2: stands in for Win32 PeekMessageA,
-// GetMessageA, TranslateMessage, DispatchMessageA, DefWindowProcA, SendMessageA,
+// Messages, input and time: stands in for Win32 PeekMessageA, GetMessageA,
+// TranslateMessage, DispatchMessageA, DefWindowProcA, SendMessageA,
 // PostMessageA, PostQuitMessage, SetCapture, ReleaseCapture, GetCapture,
 // GetCursorPos, SetCursorPos, GetForegroundWindow and GetTickCount.
-// The queue is our own and bounded (message_queue.hpp); SDL events enter it
-// only through take_sdl_event, which turns each into the Win32 messages a
-// window would get (virtual-key codes, client positions, MK_ button flags).
-#include <SDL2/SDL.h>
-
-#include <cstring>
+// The queue is our own and bounded (message_queue.hpp); the backend's events
+// (backend.hpp) enter it only through take_event, which turns each into the
+// Win32 messages a window would get (client positions, MK_ button flags,
+// repeat counts, key flags).
 #include <ctime>
 #include <iterator>
 #include <string>
 #include <utility>
 
+#include "platform/backend.hpp"
 #include "platform/message_queue.hpp"
 #include "platform/win32.hpp"
 #include "platform/window_table.hpp"
@@ -20,7 +19,9 @@
 namespace platform {
 namespace {
 
+using detail::Event;
 using detail::Window;
+using detail::backend;
 using detail::find_window;
 
 struct State {
@@ -30,9 +31,9 @@ struct State {
   HWND capture = 0;
   HWND foreground = 0;
   HWND hover = 0;          // window under the pointer, for its class cursor
-  POINT cursor{0, 0};      // screen position where the driver cannot tell us
-  std::uint32_t buttons = 0;  // SDL button mask from button events
-  // Whether the SDL event just taken was a key-down of ours, and where the
+  POINT cursor{0, 0};      // screen position where the backend cannot tell us
+  std::uint32_t buttons = 0;  // MK_ flags of the buttons held, from button events
+  // Whether the event just taken was a key-down of ours, and where the
   // characters it typed go: the new key-down message's entry, or null when
   // the key-down was folded into an earlier one (which has its characters).
   bool after_key = false;
@@ -49,14 +50,8 @@ State& state() {
 }
 
 POINT cursor_position() {
-  State& s = state();
-  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-  if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0)) {
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return POINT{x, y};
-  }
-  return s.cursor;
+  POINT p{0, 0};
+  return backend().pointer_position(&p) ? p : state().cursor;
 }
 
 BOOL post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -98,80 +93,26 @@ detail::MessageQueue::Entry* post_key_down(HWND hwnd, UINT message, WPARAM vk, L
   return &*std::prev(queue.end());
 }
 
-int vk_of(const SDL_Keysym& key) {
-  const SDL_Keycode sym = key.sym;
-  if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
-  if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return VK_F1 + (sym - SDLK_F1);
-  if (sym >= SDLK_F13 && sym <= SDLK_F24) return VK_F1 + 12 + (sym - SDLK_F13);
-  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (sym - SDLK_KP_1);
-  switch (sym) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-    case SDLK_PAUSE: return VK_PAUSE;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDLK_SCROLLLOCK: return VK_SCROLL;
-    case SDLK_KP_0: return VK_NUMPAD0;
-    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDLK_KP_PLUS: return VK_ADD;
-    case SDLK_KP_MINUS: return VK_SUBTRACT;
-    case SDLK_KP_PERIOD: return VK_DECIMAL;
-    case SDLK_KP_DIVIDE: return VK_DIVIDE;
-    case SDLK_SEMICOLON: return VK_OEM_1;
-    case SDLK_EQUALS: return VK_OEM_PLUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    case SDLK_SLASH: return VK_OEM_2;
-    case SDLK_BACKQUOTE: return VK_OEM_3;
-    case SDLK_LEFTBRACKET: return VK_OEM_4;
-    case SDLK_BACKSLASH: return VK_OEM_5;
-    case SDLK_RIGHTBRACKET: return VK_OEM_6;
-    case SDLK_QUOTE: return VK_OEM_7;
-    default: return 0;  // keys Win32 programs of ours never see
-  }
-}
-
-WPARAM mk_flags(std::uint32_t sdl_buttons) {
-  WPARAM flags = 0;
-  if (sdl_buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-  if (sdl_buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-  if (sdl_buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-  const SDL_Keymod mod = SDL_GetModState();
-  if (mod & KMOD_SHIFT) flags |= MK_SHIFT;
-  if (mod & KMOD_CTRL) flags |= MK_CONTROL;
+WPARAM mk_flags(std::uint32_t buttons) {
+  WPARAM flags = buttons & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+  const std::uint32_t held = backend().modifiers();
+  if (held & detail::MODIFIER_SHIFT) flags |= MK_SHIFT;
+  if (held & detail::MODIFIER_CONTROL) flags |= MK_CONTROL;
   return flags;
 }
 
-HWND keyboard_target(std::uint32_t sdl_id) {
-  HWND hwnd = detail::window_from_sdl_id(sdl_id);
+HWND keyboard_target(detail::BackendWindow* native) {
+  HWND hwnd = detail::window_from_native(native);
   if (!hwnd) hwnd = find_window(state().foreground) ? state().foreground : 0;
   return hwnd;
 }
 
-// The window a pointer event at (x, y) of an SDL window's client area goes to
+// The window a pointer event at (x, y) of a backend window's client area goes to
 // (the capturing window, else the deepest child under it) and the position in
 // that window's client area.
-HWND pointer_target(std::uint32_t sdl_id, std::int32_t x, std::int32_t y, POINT* local) {
+HWND pointer_target(detail::BackendWindow* native, std::int32_t x, std::int32_t y, POINT* local) {
   State& s = state();
-  const HWND top = detail::window_from_sdl_id(sdl_id);
+  const HWND top = detail::window_from_native(native);
   if (const Window* t = find_window(top)) s.cursor = POINT{detail::add32(t->x, x), detail::add32(t->y, y)};
   if (find_window(s.capture)) {
     // Captured: every move goes to the capturing window, even past its edges,
@@ -195,116 +136,121 @@ void track_hover(HWND hwnd) {
   s.hover = hwnd;
 }
 
-LPARAM key_lparam(const SDL_KeyboardEvent& key, bool system) {
-  std::uint32_t bits = 1u | ((static_cast<std::uint32_t>(key.keysym.scancode) & 0xFFu) << 16);
-  if (system && (key.keysym.mod & KMOD_ALT)) bits |= 1u << 29;
-  if (key.type == SDL_KEYUP) bits |= 3u << 30;
+LPARAM key_lparam(const Event& key, bool system) {
+  std::uint32_t bits = 1u | ((key.scancode & 0xFFu) << 16);
+  if (system && key.alt) bits |= 1u << 29;
+  if (key.kind == Event::KEY_UP) bits |= 3u << 30;
   else if (key.repeat) bits |= 1u << 30;
   return static_cast<LPARAM>(bits);
 }
 
-// The one place where SDL events become our messages.
-void take_sdl_event(const SDL_Event& e) {
+}  // namespace
+
+namespace detail {
+
+// The one place where the backend's events become our messages.
+void take_event(const Event& e) {
   State& s = state();
   std::string* const typing = std::exchange(s.typing, nullptr);
   const bool after_key = std::exchange(s.after_key, false);
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const int vk = vk_of(e.key.keysym);
-      const HWND hwnd = keyboard_target(e.key.windowID);
+  switch (e.kind) {
+    case Event::KEY_DOWN:
+    case Event::KEY_UP: {
+      const int vk = e.vk;
+      const HWND hwnd = keyboard_target(e.window);
       if (!vk || !hwnd) break;
       // Keys typed with Alt held (and Alt itself, and F10) are system keys.
-      const bool system = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F1 + 9;
-      const bool down = e.type == SDL_KEYDOWN;
+      const bool system = e.alt || vk == VK_MENU || vk == VK_F1 + 9;
+      const bool down = e.kind == Event::KEY_DOWN;
       const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
       if (down) {
         s.after_key = true;
-        if (detail::MessageQueue::Entry* entry =
-                post_key_down(hwnd, message, vk, key_lparam(e.key, system), e.key.repeat != 0))
+        if (detail::MessageQueue::Entry* entry = post_key_down(hwnd, message, vk, key_lparam(e, system), e.repeat))
           s.typing = &entry->typed;
       } else
-        post(hwnd, message, vk, key_lparam(e.key, system));
+        post(hwnd, message, vk, key_lparam(e, system));
       break;
     }
-    case SDL_TEXTINPUT: {
+    case Event::TEXT: {
       // The driver sends what a key typed right after the key itself (after
       // the keyboard layout, dead keys and any input method): TranslateMessage
       // turns those characters into WM_CHAR. Text that no key of ours brought
       // (an input method's, a key without a virtual-key code) arrives as
       // characters of its own.
-      const std::string typed = detail::utf8_to_cp1252(e.text.text);
+      const std::string typed = detail::utf8_to_cp1252(e.text);
       if (after_key) {
         if (typing) *typing = typed;
         break;
       }
-      const HWND hwnd = keyboard_target(e.text.windowID);
+      const HWND hwnd = keyboard_target(e.window);
       if (!hwnd) break;
       for (const char c : typed) post(hwnd, WM_CHAR, static_cast<unsigned char>(c), 1);
       break;
     }
-    case SDL_MOUSEMOTION: {
+    case Event::POINTER_MOVE: {
       POINT local{0, 0};
-      const HWND hwnd = pointer_target(e.motion.windowID, e.motion.x, e.motion.y, &local);
+      const HWND hwnd = pointer_target(e.window, e.x, e.y, &local);
       if (!hwnd) break;
       track_hover(hwnd);
-      post_mouse_move(hwnd, mk_flags(e.motion.state), MAKELPARAM(local.x, local.y));
+      post_mouse_move(hwnd, mk_flags(e.buttons), MAKELPARAM(local.x, local.y));
       break;
     }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      const std::uint32_t mask = SDL_BUTTON(e.button.button);
-      s.buttons = down ? (s.buttons | mask) : (s.buttons & ~mask);
+    case Event::BUTTON_DOWN:
+    case Event::BUTTON_UP: {
+      const bool down = e.kind == Event::BUTTON_DOWN;
+      s.buttons = down ? (s.buttons | e.button) : (s.buttons & ~e.button);
       UINT message = 0;
-      switch (e.button.button) {
-        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+      switch (e.button) {
+        case MK_LBUTTON: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case MK_RBUTTON: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case MK_MBUTTON: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
         default: break;
       }
       POINT local{0, 0};
-      const HWND hwnd = pointer_target(e.button.windowID, e.button.x, e.button.y, &local);
+      const HWND hwnd = pointer_target(e.window, e.x, e.y, &local);
       if (!message || !hwnd) break;
       post(hwnd, message, mk_flags(s.buttons), MAKELPARAM(local.x, local.y));
       break;
     }
-    case SDL_MOUSEWHEEL: {
-      const HWND hwnd = keyboard_target(e.wheel.windowID);
+    case Event::WHEEL: {
+      const HWND hwnd = keyboard_target(e.window);
       if (!hwnd) break;
       const POINT p = cursor_position();
-      // Notches away from the user are positive, whichever way the driver
-      // counts them.
-      const std::int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-      const WPARAM delta = static_cast<WPARAM>(static_cast<std::uint32_t>(notches * WHEEL_DELTA) << 16);
+      const WPARAM delta = static_cast<WPARAM>(static_cast<std::uint32_t>(e.notches * WHEEL_DELTA) << 16);
       post(hwnd, WM_MOUSEWHEEL, delta | mk_flags(s.buttons), MAKELPARAM(p.x, p.y));
       break;
     }
-    case SDL_WINDOWEVENT: {
-      const HWND hwnd = detail::window_from_sdl_id(e.window.windowID);
+    case Event::CLOSE:
+    case Event::EXPOSED:
+    case Event::FOCUS_GAINED:
+    case Event::FOCUS_LOST:
+    case Event::POINTER_ENTERED:
+    case Event::MOVED:
+    case Event::RESIZED: {
+      const HWND hwnd = detail::window_from_native(e.window);
       Window* w = find_window(hwnd);
       if (!w) break;
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: post(hwnd, WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT_EXPOSED: InvalidateRect(hwnd, nullptr, FALSE); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: s.foreground = hwnd; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
+      switch (e.kind) {
+        case Event::CLOSE: post(hwnd, WM_CLOSE, 0, 0); break;
+        case Event::EXPOSED: InvalidateRect(hwnd, nullptr, FALSE); break;
+        case Event::FOCUS_GAINED: s.foreground = hwnd; break;
+        case Event::FOCUS_LOST:
           // Keys and buttons let go from now on are told to another window.
           // The loss is queued behind the input that came before it, so that
           // a press still waiting cannot be handled after it and stay down.
-          // (SDL's own releases of the keys held come just before.)
+          // (The backend's own releases of the keys held come just before.)
           post(hwnd, WM_KILLFOCUS, 0, 0);
           if (s.foreground == hwnd) s.foreground = 0;  // another program's window now
           break;
-        case SDL_WINDOWEVENT_ENTER: track_hover(hwnd); break;
-        case SDL_WINDOWEVENT_MOVED:
-          w->x = e.window.data1;
-          w->y = e.window.data2;
+        case Event::POINTER_ENTERED: track_hover(hwnd); break;
+        case Event::MOVED:
+          w->x = e.x;
+          w->y = e.y;
           post(hwnd, WM_MOVE, 0, MAKELPARAM(w->x, w->y));
           break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          w->width = e.window.data1;
-          w->height = e.window.data2;
+        case Event::RESIZED:
+          w->width = e.x;
+          w->height = e.y;
           post(hwnd, WM_SIZE, 0, MAKELPARAM(w->width, w->height));
           InvalidateRect(hwnd, nullptr, FALSE);
           break;
@@ -312,16 +258,14 @@ void take_sdl_event(const SDL_Event& e) {
       }
       break;
     }
-    default:
-      break;  // SDL_QUIT and the rest: a window's close request arrives above
+    case Event::OTHER:
+      break;  // a quit request and the rest: a window's close request arrives above
   }
 }
 
-void pump_sdl_events() {
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) take_sdl_event(e);
-}
+}  // namespace detail
+
+namespace {
 
 bool matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
   if (hwnd && m.hwnd != hwnd) return false;
@@ -345,7 +289,7 @@ std::size_t queued_messages() { return state().queue.size(); }
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
   if (!msg) return FALSE;
-  pump_sdl_events();
+  backend().poll_events();
   State& s = state();
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (!matches(it->msg, hwnd, filter_min, filter_max)) continue;
@@ -381,14 +325,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   if (!msg) return -1;
-  while (!PeekMessageA(msg, hwnd, filter_min, filter_max, PM_REMOVE)) {
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) {
-      SDL_Delay(10);
-      continue;
-    }
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 100)) take_sdl_event(e);
-  }
+  while (!PeekMessageA(msg, hwnd, filter_min, filter_max, PM_REMOVE)) backend().wait_event(100);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -396,9 +333,9 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
 // that type none, such as Escape, messages posted by the program, drivers
 // without text input): from the virtual-key code and Shift and Caps Lock.
 int character_of_key(int vk) {
-  const SDL_Keymod mod = SDL_GetModState();
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  if (vk >= 'A' && vk <= 'Z') return (shift != ((mod & KMOD_CAPS) != 0)) ? vk : vk + ('a' - 'A');
+  const std::uint32_t held = backend().modifiers();
+  const bool shift = (held & detail::MODIFIER_SHIFT) != 0;
+  if (vk >= 'A' && vk <= 'Z') return (shift != ((held & detail::MODIFIER_CAPS_LOCK) != 0)) ? vk : vk + ('a' - 'A');
   if (vk >= '0' && vk <= '9' && !shift) return vk;
   if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) return vk;
   return 0;
@@ -474,14 +411,14 @@ HWND SetCapture(HWND hwnd) {
   const HWND previous = s.capture;
   if (!find_window(hwnd)) return previous;
   s.capture = hwnd;
-  // Where the driver supports it, pointer events keep coming outside the window.
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_TRUE);
+  // Where the system supports it, pointer events keep coming outside the window.
+  backend().capture_pointer(true);
   return previous;
 }
 
 BOOL ReleaseCapture() {
   State& s = state();
-  if (s.capture && SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_FALSE);
+  if (s.capture) backend().capture_pointer(false);
   s.capture = 0;
   return TRUE;
 }
@@ -496,7 +433,7 @@ BOOL GetCursorPos(POINT* point) {
 
 BOOL SetCursorPos(std::int32_t x, std::int32_t y) {
   state().cursor = POINT{x, y};
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
+  backend().warp_pointer(x, y);
   return TRUE;
 }
 
@@ -506,8 +443,7 @@ HWND GetForegroundWindow() {
     // The window shown last, or focused last, is gone: ask the driver which
     // of ours has the keyboard now, if any.
     s.foreground = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-      if (SDL_Window* focus = SDL_GetKeyboardFocus()) s.foreground = detail::window_from_sdl_id(SDL_GetWindowID(focus));
+    if (detail::BackendWindow* focus = backend().keyboard_focus()) s.foreground = detail::window_from_native(focus);
   }
   return s.foreground;
 }

@@ -2,17 +2,21 @@
 // a dropped forwarded display, the server restarted). Xlib's own handler calls
 // exit(), whose exit handlers would then talk to the dead connection again and
 // wait on it for ever. Ours says so on stderr and leaves at once: nothing that
-// needs the server can be done any more. Builds on Xlib's I/O error handler.
+// needs the server can be done any more. Builds on Xlib's I/O error handler;
+// set by the backend's start on the x11 driver. No Win32 operation stands
+// behind it: on Win32 the system itself ends such a process.
 //
-// Kept apart from the window table: Xlib's headers define Window, None and Bool
-// as names of their own.
+// Kept apart from the rest of the backend: Xlib's headers define Window, None
+// and Bool as names of their own.
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-namespace platform::detail {
+#include "platform/sdl/sdl_backend.hpp"
+
+namespace platform::detail::sdl {
 namespace {
 
 int on_connection_lost(Display*) {
@@ -29,4 +33,4 @@ int on_connection_lost(Display*) {
 
 void end_on_display_loss() { XSetIOErrorHandler(on_connection_lost); }
 
-}  // namespace platform::detail
+}  // namespace platform::detail::sdl

@@ -1,20 +1,24 @@
 // Waiting for the window manager's frame on X11, so that a top-level window is
 // framed when ShowWindow returns, as a Win32 window is from its creation
-// (GetWindowRect includes the frame). Builds on SDL's window-manager info
+// (GetWindowRect includes the frame): part of the backend's show_window and
+// remake_window, which stand in for ShowWindow and SetPixelFormat's re-made
+// window. Builds on SDL's window-manager info
 // (SDL_GetWindowWMInfo) and Xlib: the EWMH root properties
 // _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED tell whether a manager that
 // publishes _NET_FRAME_EXTENTS runs; the window's own _NET_FRAME_EXTENTS tells
 // when it has framed us. Without such a manager, or on another video driver,
 // nothing is waited for.
 //
-// Kept apart from the window table: Xlib's headers define Window, None and Bool
-// as names of their own.
+// Kept apart from the rest of the backend: Xlib's headers define Window, None
+// and Bool as names of their own.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace platform::detail {
+#include "platform/sdl/sdl_backend.hpp"
+
+namespace platform::detail::sdl {
 namespace {
 
 // Hands up to count 32-bit items of a property to use (Xlib gives format-32
@@ -98,4 +102,4 @@ void wait_for_window_frame(SDL_Window* window) {
   }
 }
 
-}  // namespace platform::detail
+}  // namespace platform::detail::sdl
