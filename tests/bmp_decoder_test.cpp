@@ -216,8 +216,12 @@ void expect_decodes(const DecodedPicture& c) {
   ASSERT_NE(r.bitmap, nullptr) << r.error;
   for (std::size_t x = 0; x < c.top_row.size(); ++x)
     EXPECT_EQ(rgb(bitmap_pixel(*r.bitmap, static_cast<std::int32_t>(x), 0)), c.top_row[x]) << "pixel " << x;
-  if (!c.stored.empty()) EXPECT_EQ(r.bitmap->pixels, c.stored);
-  if (c.colours) EXPECT_EQ(r.bitmap->colors.size(), c.colours);
+  if (!c.stored.empty()) {
+    EXPECT_EQ(r.bitmap->pixels, c.stored);
+  }
+  if (c.colours) {
+    EXPECT_EQ(r.bitmap->colors.size(), c.colours);
+  }
   for (std::size_t i = 0; i < c.masks.size(); ++i) EXPECT_EQ(r.bitmap->masks[i], c.masks[i]) << "mask " << i;
 }
 
