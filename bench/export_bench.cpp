@@ -68,6 +68,11 @@ std::size_t export_now(const app::CLOUDLOOK& look, bool side_by_side) {
   return files[0].size() + files[1].size() + files[2].size();
 }
 
+// The first call on the pool starts its threads and their malloc arenas; at
+// small sizes that one-off cost would outweigh the work, so small cases run
+// each way once before timing (large ones amortise it within one iteration).
+constexpr std::int32_t WARM_UP_UP_TO = 1024;
+
 double load_1min() {
   double load[1] = {0};
   return getloadavg(load, 1) == 1 ? load[0] : -1.0;
@@ -77,6 +82,10 @@ void BM_Export(benchmark::State& state) {
   const app::CLOUDLOOK look = look_of(state);
   double serial = 0, parallel = 0;
   std::size_t bytes_serial = 0, bytes_parallel = 0;
+  if (look.SIZE <= WARM_UP_UP_TO) {
+    export_now(look, false);
+    export_now(look, true);
+  }
   for (auto _ : state) {
     Clock::time_point t = Clock::now();
     bytes_serial = export_now(look, false);
@@ -92,7 +101,8 @@ void BM_Export(benchmark::State& state) {
   state.counters["size_to_serial"] = static_cast<double>(bytes_parallel) / static_cast<double>(bytes_serial);
   state.counters["load_1min"] = load_1min();
 }
-BENCHMARK(BM_Export)->Arg(1024)->Arg(4096)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Export)->Arg(1024)->Iterations(6)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Export)->Arg(4096)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Export)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ExportBefore(benchmark::State& state) {
@@ -123,6 +133,10 @@ void BM_SkyPixels(benchmark::State& state) {
   app::SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::CLOUDPARAMSOF(SEEDS[i], i, look);
   double serial = 0, parallel = 0;
+  if (look.SIZE <= WARM_UP_UP_TO) {
+    for (const auto& p : params) benchmark::DoNotOptimize(cloudgen::CLOUDPIXELS(p));
+    benchmark::DoNotOptimize(app::SKYPIXELS(params));
+  }
   for (auto _ : state) {
     Clock::time_point t = Clock::now();
     for (const auto& p : params) benchmark::DoNotOptimize(cloudgen::CLOUDPIXELS(p));
@@ -137,7 +151,8 @@ void BM_SkyPixels(benchmark::State& state) {
   state.counters["parallel_to_serial"] = parallel / serial;
   state.counters["load_1min"] = load_1min();
 }
-BENCHMARK(BM_SkyPixels)->Arg(1024)->Arg(4096)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkyPixels)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkyPixels)->Arg(4096)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkyPixels)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
