@@ -34,7 +34,7 @@ void say_seed(const char* why, std::uint32_t seed) {
 void make_from_seeds() {
   std::array<cloudgen::CLOUDPARAMS, 3> params;
   for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
-  const std::array<std::vector<std::uint8_t>, 3> pixels = SKYPIXELS(params);
+  const std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
   for (std::int32_t i = 0; i <= 2; ++i) cloudgen::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], TEXCLOUD[i]);
 }
 

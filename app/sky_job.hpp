@@ -60,7 +60,7 @@ class SKYJOB {
   void launch(const SKYPARAMS& params, std::uint64_t tag);
 
   std::unique_ptr<SKYWORK> work_;
-  std::array<std::vector<std::uint8_t>, 3> ready_;
+  std::array<SKYPICTURE, 3> ready_;
   std::array<std::uint32_t, 3> names_{};
   SKYPARAMS params_{};
   std::int32_t uploaded_ = 0, band_ = 0;

@@ -16,7 +16,7 @@ struct SKYWORK::State {
   WORKPOOL* pool = nullptr;
 
   struct Picture {
-    std::vector<std::uint8_t> pixels;
+    SKYPICTURE pixels;
     PNGPICTURE png;
     std::vector<PNGPART> parts;
     std::vector<std::exception_ptr> part_failures;  // each written by its own part's task alone
@@ -45,10 +45,11 @@ struct SKYWORK::State {
       // Each level's rows in bands, so that a worker left without a picture
       // of its own helps with one still in the making.
       WORKPOOL* pool = s->pool;
-      p.pixels = cloudgen::CLOUDPIXELSBANDED(
-          s->params[i], [pool](std::int32_t count, const std::function<void(std::int32_t)>& band) {
-            pool->SPLIT(count, band);
-          });
+      p.pixels = SKYPICTURE(cloudgen::CLOUDBYTES(s->params[i].SIZE));
+      cloudgen::CLOUDPIXELSBANDED(s->params[i], p.pixels,
+                                  [pool](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+                                    pool->SPLIT(count, band);
+                                  });
     } catch (...) {
       p.failure = std::current_exception();
       s->picture_done();
@@ -124,7 +125,7 @@ void SKYWORK::WAIT() const {
   state_->finished.wait(lock, [&] { return state_->left == 0; });
 }
 
-std::vector<std::uint8_t> SKYWORK::TAKEPIXELS(std::size_t I) {
+SKYPICTURE SKYWORK::TAKEPIXELS(std::size_t I) {
   State::Picture& p = state_->pictures[I];
   if (p.failure) std::rethrow_exception(p.failure);
   return std::move(p.pixels);
@@ -137,10 +138,10 @@ std::string SKYWORK::TAKEFILE(std::size_t I, std::string& ERROR) {
   return std::move(p.file);
 }
 
-std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const SKYPARAMS& PARAMS) {
+std::array<SKYPICTURE, 3> SKYPIXELS(const SKYPARAMS& PARAMS) {
   SKYWORK work(PARAMS, std::nullopt, false);
   work.WAIT();
-  std::array<std::vector<std::uint8_t>, 3> pixels;
+  std::array<SKYPICTURE, 3> pixels;
   for (std::size_t i = 0; i < 3; ++i) pixels[i] = work.TAKEPIXELS(i);
   return pixels;
 }

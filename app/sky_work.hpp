@@ -12,7 +12,9 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloudgen/cloudgen.hpp"
@@ -20,6 +22,31 @@
 namespace app {
 
 using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
+
+// An allocator that leaves new bytes unset: the generator clears a picture's
+// buffer itself, in bands on the workers, where a zero-filled vector would
+// have one thread clear (and fault in) the whole of it first.
+template <class T>
+struct LEAVEUNSET : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LEAVEUNSET<U>;
+  };
+  LEAVEUNSET() = default;
+  template <class U>
+  LEAVEUNSET(const LEAVEUNSET<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... ARGS>
+  void construct(U* at, ARGS&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<ARGS>(args)...);
+  }
+};
+
+// A picture's RGBA bytes as the sky's work hands them over.
+using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
 
 // How the pictures are written as PNG files (see EXPORTSETTINGS; STRAIGHT is
 // already in the pictures' parameters).
@@ -46,7 +73,7 @@ class SKYWORK {
 
   // Once READY: picture I's pixels, taken out (rethrows what its generation
   // threw, as the generator says it).
-  std::vector<std::uint8_t> TAKEPIXELS(std::size_t I);
+  SKYPICTURE TAKEPIXELS(std::size_t I);
   // Once READY, with ENCODING: picture I's file, taken out, or "" and ERROR
   // set to why it could not be made.
   std::string TAKEFILE(std::size_t I, std::string& ERROR);
@@ -58,6 +85,6 @@ class SKYWORK {
 };
 
 // The three pictures of PARAMS, made at once, waited for.
-std::array<std::vector<std::uint8_t>, 3> SKYPIXELS(const SKYPARAMS& PARAMS);
+std::array<SKYPICTURE, 3> SKYPIXELS(const SKYPARAMS& PARAMS);
 
 }  // namespace app

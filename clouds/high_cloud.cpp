@@ -51,7 +51,7 @@ void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
   UPLOADCLOUDTEXTURE(PARAMS.SIZE, PIXELS, TEXTURE);
 }
 
-void UPLOADCLOUDTEXTURE(std::int32_t SIZE, const std::vector<std::uint8_t>& PIXELS, std::uint32_t& TEXTURE) {
+void UPLOADCLOUDTEXTURE(std::int32_t SIZE, std::span<const std::uint8_t> PIXELS, std::uint32_t& TEXTURE) {
   framework::GENNEWTEXTURE(SIZE, SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
 }
 

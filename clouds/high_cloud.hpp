@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "cloudgen/cloudgen.hpp"
 #include "cloudgen/src/generator.hpp"  // SIZELN2, MAX_VAL
@@ -46,7 +47,7 @@ void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
 
 // The upload MAKECLOUDTEXTURE makes, of SIZE x SIZE texels made earlier (on
 // any thread) by CLOUDPIXELS.
-void UPLOADCLOUDTEXTURE(std::int32_t SIZE, const std::vector<std::uint8_t>& PIXELS, std::uint32_t& TEXTURE);
+void UPLOADCLOUDTEXTURE(std::int32_t SIZE, std::span<const std::uint8_t> PIXELS, std::uint32_t& TEXTURE);
 
 // A new QUALITY x QUALITY RGBA texture (QUALITY 0..767; anything else ends the
 // program with a run-time error before any texture is made). SCALE is the

@@ -71,6 +71,12 @@ TEST(CloudBands, APictureMadeInBandsHoldsTheBytesOfOneMadeRowAfterRow) {
       const std::vector<std::uint8_t> rows = cloudgen::CLOUDPIXELS(p);
       EXPECT_TRUE(cloudgen::CLOUDPIXELSBANDED(p, backwards) == rows) << "bands taken last first";
       EXPECT_TRUE(cloudgen::CLOUDPIXELSBANDED(p, on_three_threads) == rows) << "bands on three threads";
+      // Into a buffer that held other bytes, with some to spare: cleared in
+      // bands too, and nothing past the picture touched.
+      std::vector<std::uint8_t> used(rows.size() + 3, 0xAB);
+      cloudgen::CLOUDPIXELSBANDED(p, used, on_three_threads);
+      EXPECT_TRUE(std::equal(rows.begin(), rows.end(), used.begin())) << "into a used buffer";
+      EXPECT_EQ(used.back(), 0xAB) << "a byte past the picture";
     }
   }
   // No runner: row after row.
@@ -84,6 +90,15 @@ TEST(CloudBands, RefusedParametersThrowBeforeAnyBand) {
   int bands = 0;
   EXPECT_THROW(cloudgen::CLOUDPIXELSBANDED(p, [&](std::int32_t, const std::function<void(std::int32_t)>&) { ++bands; }),
                cloudgen::CLOUDERROR);
+  EXPECT_EQ(bands, 0);
+  p.MODE = 0;
+  std::vector<std::uint8_t> short_buffer(cloudgen::CLOUDBYTES(p.SIZE) - 1);
+  try {
+    cloudgen::CLOUDPIXELSBANDED(p, short_buffer, [&](std::int32_t, const std::function<void(std::int32_t)>&) { ++bands; });
+    ADD_FAILURE() << "a buffer one byte short was taken";
+  } catch (const cloudgen::CLOUDERROR& e) {
+    EXPECT_EQ(e.CODE(), CLOUDGEN_BAD_BUFFER);
+  }
   EXPECT_EQ(bands, 0);
 }
 

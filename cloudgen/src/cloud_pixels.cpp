@@ -690,14 +690,39 @@ std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BAN
   return PIXELS;
 }
 
-void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
+namespace {
+
+// The caller's buffer checked and cut to the picture's bytes.
+std::span<std::uint8_t> picture_in(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
   check_caller(PARAMS);
   const std::size_t bytes = picture_bytes(PARAMS.SIZE);
   if (RGBA.size() < bytes)
     refuse(CLOUDGEN_BAD_BUFFER, "CLOUDPIXELS: a buffer of %zu bytes for a picture of %zu", RGBA.size(), bytes);
-  const std::span<std::uint8_t> picture = RGBA.first(bytes);
+  return RGBA.first(bytes);
+}
+
+}  // namespace
+
+void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
+  const std::span<std::uint8_t> picture = picture_in(PARAMS, RGBA);
   std::fill(picture.begin(), picture.end(), std::uint8_t{0});
   grow(PARAMS, picture);
+}
+
+void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const BANDRUNNER& RUN) {
+  const std::span<std::uint8_t> picture = picture_in(PARAMS, RGBA);
+  if (!RUN) {
+    CLOUDPIXELS(PARAMS, picture);
+    return;
+  }
+  const std::size_t bytes = picture.size();
+  RUN(MOST_BANDS, [&](std::int32_t band) {
+    const std::size_t from = bytes * static_cast<std::size_t>(band) / MOST_BANDS;
+    const std::size_t to = bytes * static_cast<std::size_t>(band + 1) / MOST_BANDS;
+    std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from), picture.begin() + static_cast<std::ptrdiff_t>(to),
+              std::uint8_t{0});
+  });
+  grow(PARAMS, picture, &RUN);
 }
 
 namespace detail {
