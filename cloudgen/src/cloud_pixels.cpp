@@ -505,13 +505,40 @@ std::int32_t wrapped_origin(const std::vector<WrapAxis>& levels) {
 // lies at i * W + j, W the grid's width: never past 4t, since W is at most
 // 4 * SIZE, and past the heights of every texel before it. So each height is
 // read before anything writes over it.
-void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::span<std::uint8_t> pixels) {
-  expect_within(grid.columns(), size, 4LL * size);
-  for (std::int32_t i = size - 1; i >= 0; --i) {
-    const std::uint8_t* heights = grid.row(i);
-    std::uint8_t* out = pixels.data() + 4 * static_cast<std::size_t>(i) * size;
-    for (std::int32_t j = size - 1; j >= 0; --j) std::memcpy(out + 4 * j, texel[heights[j]].data(), 4);
+// Row i's texels start at 4 * i * size, never before its heights at
+// i * columns (columns <= 4 * size): turned from its last texel back, a row
+// reads each height before anything is written over it.
+void colour_row(HeightGrid& grid, std::int32_t i, std::int32_t size, const TexelTable& texel,
+                std::span<std::uint8_t> pixels) {
+  const std::uint8_t* heights = grid.row(i);
+  std::uint8_t* out = pixels.data() + 4 * static_cast<std::size_t>(i) * size;
+  for (std::int32_t j = size - 1; j >= 0; --j) std::memcpy(out + 4 * j, texel[heights[j]].data(), 4);
+}
+
+// The fewest rows worth turning in bands; fewer go row after row.
+constexpr std::int32_t LEAST_BANDED_ROWS = 64;
+
+void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::span<std::uint8_t> pixels,
+                     const BANDRUNNER* run) {
+  const std::int64_t columns = grid.columns();
+  expect_within(columns, size, 4LL * size);
+  // Rows from end on are turned. Rows lo .. end - 1 write at or past
+  // 4 * lo * size; once that is past end * columns, where the heights of the
+  // rows below end stop, none of them writes over a height another still
+  // needs, so they can be turned at once, in bands.
+  std::int32_t end = size;
+  while (run) {
+    const auto lo = static_cast<std::int32_t>((end * columns + 4LL * size - 1) / (4LL * size));
+    if (end - lo < LEAST_BANDED_ROWS) break;
+    (*run)(MOST_BANDS, [&](std::int32_t band) {
+      const std::int32_t first = lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * band / MOST_BANDS);
+      const std::int32_t last =
+          lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * (band + 1) / MOST_BANDS);
+      for (std::int32_t i = last - 1; i >= first; --i) colour_row(grid, i, size, texel, pixels);
+    });
+    end = lo;
   }
+  for (std::int32_t i = end - 1; i >= 0; --i) colour_row(grid, i, size, texel, pixels);
 }
 
 // The smallest wrapped picture whose heights take the open picture's
@@ -615,7 +642,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
     grow_wrapped(grid, PARAMS, levels, rng);
     if (SIZE < MATCHED_FROM) {
-      colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
+      colour_in_place(grid, SIZE, texels_of(SAME), PIXELS, run);
       return;
     }
     // The open picture of the same seed, only for its heights' distribution.
@@ -624,11 +651,11 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     HeightGrid open_grid(open, SIZE + 1, open_columns);
     grow_open_heights(open_grid, PARAMS, run);
     colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
-                    PIXELS);
+                    PIXELS, run);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     grow_open_heights(grid, PARAMS, run);
-    colour_in_place(grid, SIZE, texels_of(SAME), PIXELS);
+    colour_in_place(grid, SIZE, texels_of(SAME), PIXELS, run);
   }
 }
 
