@@ -31,7 +31,7 @@ struct GlFormat {
 
 // A GL-capable top-level window to make, hidden. A coordinate left empty is
 // the system's to choose.
-struct WindowSpec {
+struct WindowRequest {
   const char* title = "";  // UTF-8
   std::optional<int> x, y;
   int width = 1, height = 1;
@@ -54,7 +54,7 @@ struct MessageBoxButton {
   bool on_enter = false;   // the button Enter presses
   bool on_escape = false;  // the button Escape presses
 };
-struct MessageBoxSpec {
+struct MessageBoxRequest {
   BackendWindow* owner = nullptr;
   const char* title = "";  // UTF-8
   const char* text = "";   // UTF-8
@@ -108,7 +108,7 @@ struct Backend {
   // The desktop's size in pixels; false where it cannot be told.
   bool (*screen_size)(int* width, int* height);
 
-  BackendWindow* (*create_window)(const WindowSpec& spec);
+  BackendWindow* (*create_window)(const WindowRequest& request);
   // A window like old (title, place, frame, shown or not) but of another GL
   // format and the given size; old is destroyed once the new one stands. A
   // shown window is framed by the window manager before this returns.
@@ -142,7 +142,7 @@ struct Backend {
 
   // Shows a modal box; *pressed receives the button's id, or -1 when the box
   // was closed by its frame. False if no box could be shown.
-  bool (*message_box)(const MessageBoxSpec& spec, int* pressed);
+  bool (*message_box)(const MessageBoxRequest& request, int* pressed);
 
   // A context of window's format; the current context stays as it was.
   BackendContext* (*create_context)(BackendWindow* window, const GlFormat& format);

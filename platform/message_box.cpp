@@ -24,7 +24,7 @@ std::int32_t MessageBoxA(HWND owner, const char* text, const char* caption, UINT
   static constexpr detail::MessageBoxButton ok[1] = {{IDOK, "OK", true, true}};
   const bool ask = (type & 0x0F) == MB_YESNO;
 
-  detail::MessageBoxSpec box;
+  detail::MessageBoxRequest box;
   box.owner = detail::native_window_of(owner);
   box.title = title.c_str();
   box.text = body.c_str();

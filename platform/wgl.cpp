@@ -47,10 +47,10 @@ bool driver_offers(const GlFormat& f) {
   if (it != known.end()) return it->second;
   bool ok = false;
   if (detail::backend().start(true)) {
-    detail::WindowSpec probe_spec;
-    probe_spec.x = probe_spec.y = 0;
-    probe_spec.format = f;
-    if (detail::BackendWindow* probe = detail::backend().create_window(probe_spec)) {
+    detail::WindowRequest probe_request;
+    probe_request.x = probe_request.y = 0;
+    probe_request.format = f;
+    if (detail::BackendWindow* probe = detail::backend().create_window(probe_request)) {
       ok = true;
       detail::backend().destroy_window(probe);
     }

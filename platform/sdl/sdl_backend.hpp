@@ -29,7 +29,7 @@ bool shows_nothing(const char* driver);
 bool screen_size(int* width, int* height);
 
 // windows.cpp
-BackendWindow* create_window(const WindowSpec& spec);
+BackendWindow* create_window(const WindowRequest& request);
 BackendWindow* remake_window(BackendWindow* old, const GlFormat& format, int width, int height);
 void destroy_window(BackendWindow* window);
 bool show_window(BackendWindow* window, bool show);
@@ -52,7 +52,7 @@ std::uint32_t modifiers();
 void set_cursor(std::uint32_t cursor_id);
 
 // message_box.cpp
-bool message_box(const MessageBoxSpec& spec, int* pressed);
+bool message_box(const MessageBoxRequest& request, int* pressed);
 
 // gl_context.cpp
 void apply_gl_format(const GlFormat& format);

@@ -18,14 +18,14 @@ std::uint32_t sdl_window_id(HWND hwnd) {
 
 namespace sdl {
 
-BackendWindow* create_window(const WindowSpec& spec) {
+BackendWindow* create_window(const WindowRequest& request) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-  if (spec.borderless) flags |= SDL_WINDOW_BORDERLESS;
-  if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  const int x = spec.x ? *spec.x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  const int y = spec.y ? *spec.y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  apply_gl_format(spec.format);
-  return ours(SDL_CreateWindow(spec.title, x, y, std::max(spec.width, 1), std::max(spec.height, 1), flags));
+  if (request.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  if (request.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  const int x = request.x ? *request.x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  const int y = request.y ? *request.y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  apply_gl_format(request.format);
+  return ours(SDL_CreateWindow(request.title, x, y, std::max(request.width, 1), std::max(request.height, 1), flags));
 }
 
 BackendWindow* remake_window(BackendWindow* window, const GlFormat& format, int width, int height) {
