@@ -1,9 +1,11 @@
 // The one place that makes the three pictures of a sky: generated at once on
 // the shared worker pool (the generator is pure and shares nothing), each
-// level's rows in bands that an idle worker takes up too, and, for
-// an export, each encoded as PNG in parts compressed at once too, so that two
-// cores stay busy with three pictures to the end. The panel asks and then
-// polls it from the frame loop; the start-up and the export wait for it.
+// level's rows in bands that a worker with nothing of its own to do takes up
+// too, and, for an export, each encoded as PNG in parts compressed at once
+// too, so that two cores stay busy with three pictures to the end. The
+// pictures' buffers of one sky are kept for the next when small, already
+// faulted in. The panel asks and then polls it from the frame loop; the
+// start-up and the export wait for it.
 // Builds on the cloud generator, the PNG writer's parts and the work pool.
 #pragma once
 
