@@ -112,6 +112,9 @@ const std::string& checker_file(std::int32_t side) {
 struct CountRuns : framework::RunSink {
   std::int64_t runs = 0;
   void add(std::int32_t, std::int32_t, std::int32_t) override { ++runs; }
+  void add_row(std::int32_t, const std::int32_t*, std::size_t count) override {
+    runs += static_cast<std::int64_t>(count / 2);
+  }
 };
 
 void scan_words(benchmark::State& state, const Words& p) {
