@@ -45,19 +45,27 @@ namespace {
 // off those bits and put on the row's list, which goes to the sink in one call
 // a row. The result is the same as stepping pixel by pixel (a run ends at the
 // first transparent pixel, which is stepped over, or at the row's end).
-// Neither the pixel test nor the reading of the edges branches on the pixels:
-// on a picture with scattered specks a branch on where the runs lie guesses
-// wrong at nearly every run, which costs more than the pixel test. The test
-// takes sixteen pixels a vector (SSE2, or AVX-512 where the processor has it);
-// the edges are written eight at a step whether the step has them or not, or
-// with AVX-512 sixteen at a step from a compressed vector of their positions.
-// A row's bounds are settled before its loops, so nothing inside them is checked.
+// The pixel test takes sixteen pixels a vector (SSE2, or AVX-512 where the
+// processor has it). The edges are written eight at a step whether the step has
+// them or not, or with AVX-512 sixteen at a step from a compressed vector of
+// their positions: on a picture with scattered specks a branch on where the
+// runs lie guesses wrong at nearly every run, which costs more than the pixel
+// test. The one branch on the pixels skips a step without edges, which comes in
+// long stretches (the background around a shape, its solid middle) and so is
+// guessed right. A row's bounds are settled before its loops, so nothing inside
+// them is checked.
 //
-// Timed on a picture of the usual kind (bench/region_bench, ScanWords/disc,
-// about 27 runs a row) against a plain read of the same memory: see the README's
-// performance table. 256-bit AVX2 packs were no faster than SSE2 there; what
-// cost was the per-run work, hence one pass a row, one sink call a row and the
-// vector edges. A prefetch of the next row gained nothing once the pass was one.
+// Timed on a picture of the usual kind (bench/region_bench, ScanWords/disc: a
+// disc with specks, about 27 runs a row) against a plain read of the same
+// memory, figures in the README's performance table: the scan once took over
+// three times the read, the time going to a sink call and an eight-edge step a
+// run and to a second pass over the row's bits. One pass a row, one sink call a
+// row and the compressed edges brought it to about the read's own time; the
+// prefetch of the next row while a row is scanned gains about a tenth more, as
+// does the skip of steps without edges. 256-bit AVX2 packs were no faster than
+// SSE2. The SSE2 path (ScanWordsSSE2/disc) still takes about three times the
+// read: it writes the edges one by one, eight at a step, and packs its pixel
+// test's words down to bits in three steps.
 
 // Writes the edges EDGES marks (bit i: pixel BASE + i) from OUT on, eight at a
 // step whether there are eight or not, so that no branch depends on where the
@@ -101,6 +109,7 @@ class RowEdges {
     const std::uint64_t opaque = ~transparent & valid;
     const std::uint64_t edges = opaque ^ ((opaque << 1) | carry_);
     carry_ = opaque >> 63;
+    if (edges == 0) return;
     test.write_edges(at_.data() + count_, edges, base);
     count_ += static_cast<std::size_t>(std::popcount(edges));
   }
@@ -119,20 +128,29 @@ class RowEdges {
 };
 
 // TEST(row, x, count) gives the transparent bits of pixels x .. x + count - 1 of
-// a row, count at most 64, and TEST.write_edges writes a step's edges. Always
+// a row, count at most 64, and TEST.write_edges writes a step's edges; a pixel
+// takes PIXEL_BYTES. Always
 // inlined, so that a caller built for wider vectors gets the whole loop, TEST's
 // pieces included, built for them too.
 template <typename Test>
 [[gnu::always_inline]] inline void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
-                                             std::int32_t H, const Test& test, RunSink& sink) {
+                                             std::int32_t H, std::size_t pixel_bytes, const Test& test,
+                                             RunSink& sink) {
   if (W <= 0 || H <= 0) return;
   const std::int32_t whole = W - W % 64;
   const std::uint64_t last_valid = (std::uint64_t{1} << (W % 64)) - 1;
   RowEdges edges(W);
+  const std::size_t step_bytes = 64 * pixel_bytes;
   for (std::int32_t y = 0; y < H; ++y) {
     const std::uint8_t* row = top_row + y * row_step;
+    const std::uint8_t* next = y + 1 < H ? row + row_step : row;
     edges.start_row();
-    for (std::int32_t x = 0; x < whole; x += 64) edges.block(test(row, x, 64), x, ~std::uint64_t{0}, test);
+    for (std::int32_t x = 0; x < whole; x += 64) {
+      // The next row's pixels under this step, asked for a row ahead.
+      const std::uint8_t* ahead = next + static_cast<std::size_t>(x) * pixel_bytes;
+      for (std::size_t line = 0; line < step_bytes; line += 64) __builtin_prefetch(ahead + line);
+      edges.block(test(row, x, 64), x, ~std::uint64_t{0}, test);
+    }
     if (whole < W) edges.block(test(row, whole, W - whole), whole, last_valid, test);
     edges.finish(sink, y, W);
   }
@@ -277,7 +295,7 @@ class WordTestWide {
 WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
                                  std::int32_t H, const COLOURWINDOW& window, RunSink& sink) {
   const WordTestWide test(window);
-  scan_rows(top_row, row_step, W, H, test, sink);
+  scan_rows(top_row, row_step, W, H, 4, test, sink);
 }
 #undef WIDE_TARGET
 #endif
@@ -315,7 +333,7 @@ void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::
 #endif
   (void)path;
   const WordTest test(WINDOW);
-  scan_rows(TOP_ROW, ROW_STEP, W, H, test, SINK);
+  scan_rows(TOP_ROW, ROW_STEP, W, H, 4, test, SINK);
 }
 
 }  // namespace word_scan
@@ -329,7 +347,7 @@ void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_
 
 void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
              RunSink& SINK) {
-  scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, RgbTest{{}, WINDOW}, SINK);
+  scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, 3, RgbTest{{}, WINDOW}, SINK);
 }
 
 std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
