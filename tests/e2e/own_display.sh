@@ -35,14 +35,13 @@ fail() {
   exit 1
 }
 
-# Where a wait can be told that something happened, it is: a wait on the
-# program's output checks again each time a line is written, a wait on the
-# window manager each time the root window's property changes. Only the
-# screen has no such news: its checks follow one another back to back, each a
-# round trip to the server that reads the window.
+# shellcheck source=waits.sh
+. "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
 
 # wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, failing
-# once the program has ended or SECONDS have gone by.
+# once the program has ended or SECONDS have gone by. For what shows on the
+# screen, which sends no news: the checks follow one another back to back,
+# each a round trip to the server that reads the window.
 wait_until() {
   local limit=$1 what=$2
   shift 2
@@ -53,50 +52,12 @@ wait_until() {
   done
 }
 
-# watch_until WHAT NEWS COMMAND...: runs COMMAND now and again each time the
-# function NEWS prints a line, failing once the program has ended without
-# COMMAND succeeding, or after $LIMIT s. With no news the wait wakes once a
-# second to see whether the program is still there. NEWS runs beside the
-# script and is ended here, so that nothing is left holding the test's output
-# open.
-watch_until() {
-  local what=$1 news=$2
-  shift 2
-  local fd watcher line status end=$((SECONDS + LIMIT))
-  exec {fd}< <("$news" 2>/dev/null)
-  watcher=$!
-  until "$@"; do
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
-      kill "$watcher" 2>/dev/null
-      fail "the program ended while waiting for $what"
-    fi
-    if [ "$SECONDS" -ge "$end" ]; then
-      kill "$watcher" 2>/dev/null
-      fail "no $what after $LIMIT s"
-    fi
-    # A news source that has ended (status 1, not a time-out) tells nothing
-    # more: the wait goes on with the once-a-second look alone.
-    IFS= read -r -t 1 -u "$fd" line
-    status=$?
-    if [ "$status" -ne 0 ] && [ "$status" -le 128 ]; then
-      kill "$watcher" 2>/dev/null
-      exec {fd}<&- {fd}< <(exec tail -f /dev/null)
-      watcher=$!
-    fi
-  done
-  kill "$watcher" 2>/dev/null
-  exec {fd}<&-
-}
-
-# The program's lines as it writes them.
-output_lines() { exec tail -n 0 -F "$work/out"; }
-
 # wait_output WHAT COMMAND...: until COMMAND succeeds, checked each time the
 # program writes a line.
 wait_output() {
   local what=$1
   shift
-  watch_until "$what" output_lines "$@"
+  wait_file "$app_pid" "$LIMIT" "$what" "$work/out" "$@"
 }
 
 # Until the program has printed its "ready" line.
@@ -130,7 +91,7 @@ start_wm() {
   XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
     "$1" --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  watch_until "$1 on the display" wm_news wm_running
+  watch_until "" "$LIMIT" "$1 on the display" wm_news wm_running
 }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null; }
 # A line each time the root window's mark of a window manager changes.
