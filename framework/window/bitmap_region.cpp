@@ -63,7 +63,7 @@ namespace {
 // row and the compressed edges brought it to about the read's own time; the
 // prefetch of the next row while a row is scanned gains about a tenth more, as
 // does the skip of steps without edges. 256-bit AVX2 packs were no faster than
-// SSE2. The SSE2 path (ScanWordsSSE2/disc) still takes about three times the
+// SSE2. The SSE2 path (ScanWordsSSE2/disc) still takes two to three times the
 // read: it writes the edges one by one, eight at a step, and packs its pixel
 // test's words down to bits in three steps.
 
@@ -129,9 +129,8 @@ class RowEdges {
 
 // TEST(row, x, count) gives the transparent bits of pixels x .. x + count - 1 of
 // a row, count at most 64, and TEST.write_edges writes a step's edges; a pixel
-// takes PIXEL_BYTES. Always
-// inlined, so that a caller built for wider vectors gets the whole loop, TEST's
-// pieces included, built for them too.
+// takes PIXEL_BYTES. Always inlined, so that a caller built for wider vectors
+// gets the whole loop, TEST's pieces included, built for them too.
 template <typename Test>
 [[gnu::always_inline]] inline void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
                                              std::int32_t H, std::size_t pixel_bytes, const Test& test,
