@@ -1,7 +1,8 @@
 // Window regions from pictures, each measured beside its reference in the same run:
 //  - the opaque-run scan of a 32-bit picture against a plain loop that reads the
 //    same memory once (ScanWords/… against PlainRead/… at the same side), and
-//    the scan's SSE2 fallback on the same picture (ScanWordsSSE2/disc);
+//    the scan's paths for processors without AVX-512 on the same picture
+//    (ScanWordsAVX2/disc, ScanWordsSSE2/disc);
 //  - the scan fed into batches and one region (ScanIntoRegion/…), and the whole
 //    BITMAPTOREGION on a 1-bit checkerboard file (BitmapToRegion/side) against the
 //    scan alone of the same checkerboard (ScanWords/checker/side). A checkerboard is
@@ -174,7 +175,8 @@ void plain_read(benchmark::State& state, const Words& p) {
 
 void BM_ScanWords_disc(benchmark::State& state) { scan_words(state, disc()); }
 void BM_PlainRead_disc(benchmark::State& state) { plain_read(state, disc()); }
-// The fallback for processors without AVX-512.
+// The paths for processors without AVX-512, or without AVX2 either.
+void BM_ScanWordsAVX2_disc(benchmark::State& state) { scan_words(state, disc(), framework::word_scan::PATH::AVX2); }
 void BM_ScanWordsSSE2_disc(benchmark::State& state) { scan_words(state, disc(), framework::word_scan::PATH::SSE2); }
 void BM_ScanWords_checker(benchmark::State& state) {
   scan_words(state, checker_words(static_cast<std::int32_t>(state.range(0))));
@@ -221,6 +223,7 @@ void BM_FreshMemory_checker(benchmark::State& state) {
 
 BENCHMARK(BM_ScanWords_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_disc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWordsAVX2_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWordsSSE2_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIntoRegion_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWords_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);

@@ -295,10 +295,11 @@ TEST(RegionScan, EveryVectorPathGivesThePlainLoopsRuns) {
             p[0] = 255, p[1] = static_cast<std::uint8_t>(shade), p[2] = 255;
         }
       const auto expected = stepped_runs(rgb, w, h);
-      for (PATH path : {PATH::SSE2, PATH::AVX512})
+      for (PATH path : {PATH::SSE2, PATH::AVX2, PATH::AVX512})
         for (bool by_rows : {false, true}) {
           if (!framework::word_scan::available(path)) continue;
-          SCOPED_TRACE(std::string(path == PATH::SSE2 ? "SSE2" : "AVX-512") + (by_rows ? ", rows" : ", runs"));
+          SCOPED_TRACE(std::string(path == PATH::SSE2 ? "SSE2" : path == PATH::AVX2 ? "AVX2" : "AVX-512") +
+                       (by_rows ? ", rows" : ", runs"));
           const auto got = runs_of_words(rgb, w, h, 0xFF00FF, 1, path, by_rows);
           EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
         }

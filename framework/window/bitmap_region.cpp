@@ -46,7 +46,8 @@ namespace {
 // a row. The result is the same as stepping pixel by pixel (a run ends at the
 // first transparent pixel, which is stepped over, or at the row's end).
 // The pixel test takes sixteen pixels a vector (SSE2, or AVX-512 where the
-// processor has it). The edges are written eight at a step whether the step has
+// processor has it; the SSE2 code is built once more for processors with AVX2
+// and its bit instructions). The edges are written eight at a step whether the step has
 // them or not, or with AVX-512 sixteen at a step from a compressed vector of
 // their positions: on a picture with scattered specks a branch on where the
 // runs lie guesses wrong at nearly every run, which costs more than the pixel
@@ -64,8 +65,10 @@ namespace {
 // prefetch of the next row while a row is scanned gains about a tenth more, as
 // does the skip of steps without edges. 256-bit AVX2 packs were no faster than
 // SSE2. The SSE2 path (ScanWordsSSE2/disc) still takes two to three times the
-// read: it writes the edges one by one, eight at a step, and packs its pixel
-// test's words down to bits in three steps.
+// read: it writes the edges one by one, eight at a step, each with a bit scan,
+// two operations to clear the bit and a library call a step to count them, and
+// packs its pixel test's words down to bits in three steps. Built with tzcnt,
+// blsr and popcnt (ScanWordsAVX2/disc) the same code takes about 1.7 times.
 
 // Writes the edges EDGES marks (bit i: pixel BASE + i) from OUT on, eight at a
 // step whether there are eight or not, so that no branch depends on where the
@@ -297,6 +300,17 @@ WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row
   scan_rows(top_row, row_step, W, H, 4, test, sink);
 }
 #undef WIDE_TARGET
+
+// The SSE2 test as it is, built where tzcnt, blsr and popcnt are instructions
+// (and the vector code three-operand): the edges cost less than half as many
+// operations as with SSE2's bit scan and a library call to count them.
+__attribute__((target("avx2,bmi,popcnt"))) void scan_words_bmi(const std::uint8_t* top_row,
+                                                             std::ptrdiff_t row_step, std::int32_t W,
+                                                             std::int32_t H, const COLOURWINDOW& window,
+                                                             RunSink& sink) {
+  const WordTest test(window);
+  scan_rows(top_row, row_step, W, H, 4, test, sink);
+}
 #endif
 
 // The plain picture's test, a pixel at a time.
@@ -318,9 +332,12 @@ namespace word_scan {
 bool available(PATH path) {
 #if defined(CLOUDS_SCAN_WIDE)
   static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+  static const bool bmi = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("popcnt");
   if (path == PATH::AVX512) return wide;
+  if (path == PATH::AVX2) return bmi;
 #else
-  if (path == PATH::AVX512) return false;
+  if (path != PATH::SSE2) return false;
 #endif
   return true;
 }
@@ -329,6 +346,7 @@ void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::
           const COLOURWINDOW& WINDOW, RunSink& SINK) {
 #if defined(CLOUDS_SCAN_WIDE)
   if (path == PATH::AVX512) return scan_words_wide(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
+  if (path == PATH::AVX2) return scan_words_bmi(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
 #endif
   (void)path;
   const WordTest test(WINDOW);
@@ -339,8 +357,10 @@ void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::
 
 void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
                const COLOURWINDOW& WINDOW, RunSink& SINK) {
-  static const word_scan::PATH widest =
-      word_scan::available(word_scan::PATH::AVX512) ? word_scan::PATH::AVX512 : word_scan::PATH::SSE2;
+  using word_scan::PATH;
+  static const PATH widest = word_scan::available(PATH::AVX512) ? PATH::AVX512
+                             : word_scan::available(PATH::AVX2) ? PATH::AVX2
+                                                                : PATH::SSE2;
   word_scan::scan(widest, TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
 }
 

@@ -63,8 +63,10 @@ void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_
 
 // The vector code SCANWORDS runs, each giving the same runs: it takes the widest
 // the processor has; tests and benchmarks name one to check or time each.
+// AVX2 is the SSE2 code built for processors with AVX2, BMI and POPCNT, whose
+// bit instructions make the edges cheaper.
 namespace word_scan {
-enum class PATH { SSE2, AVX512 };
+enum class PATH { SSE2, AVX2, AVX512 };
 bool available(PATH path);
 void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
           const COLOURWINDOW& WINDOW, RunSink& SINK);
