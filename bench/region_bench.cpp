@@ -1,6 +1,8 @@
 // Window regions from pictures, each measured beside its reference in the same run:
 //  - the opaque-run scan of a 32-bit picture against a plain loop that reads the
-//    same memory once (ScanWords/… against PlainRead/… at the same side);
+//    same memory once (ScanWords/… against PlainRead/… at the same side), and
+//    the scan's paths for processors without AVX-512 on the same picture
+//    (ScanWordsAVX2/disc, ScanWordsSSE2/disc);
 //  - the scan fed into batches and one region (ScanIntoRegion/…), and the whole
 //    BITMAPTOREGION on a 1-bit checkerboard file (BitmapToRegion/side) against the
 //    scan alone of the same checkerboard (ScanWords/checker/side). A checkerboard is
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,14 +115,26 @@ const std::string& checker_file(std::int32_t side) {
 struct CountRuns : framework::RunSink {
   std::int64_t runs = 0;
   void add(std::int32_t, std::int32_t, std::int32_t) override { ++runs; }
+  void add_row(std::int32_t, const std::int32_t*, std::size_t count) override {
+    runs += static_cast<std::int64_t>(count / 2);
+  }
 };
 
-void scan_words(benchmark::State& state, const Words& p) {
+// PATH names the vector code to time; without it, the one SCANWORDS picks.
+void scan_words(benchmark::State& state, const Words& p,
+                std::optional<framework::word_scan::PATH> path = std::nullopt) {
+  if (path && !framework::word_scan::available(*path)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
   const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
   std::int64_t runs = 0;
   for (auto _ : state) {
     CountRuns sink;
-    framework::SCANWORDS(p.top_row(), p.row_step(), p.side, p.side, window, sink);
+    if (path)
+      framework::word_scan::scan(*path, p.top_row(), p.row_step(), p.side, p.side, window, sink);
+    else
+      framework::SCANWORDS(p.top_row(), p.row_step(), p.side, p.side, window, sink);
     runs = sink.runs;
     benchmark::DoNotOptimize(sink.runs);
   }
@@ -160,6 +175,9 @@ void plain_read(benchmark::State& state, const Words& p) {
 
 void BM_ScanWords_disc(benchmark::State& state) { scan_words(state, disc()); }
 void BM_PlainRead_disc(benchmark::State& state) { plain_read(state, disc()); }
+// The paths for processors without AVX-512, or without AVX2 either.
+void BM_ScanWordsAVX2_disc(benchmark::State& state) { scan_words(state, disc(), framework::word_scan::PATH::AVX2); }
+void BM_ScanWordsSSE2_disc(benchmark::State& state) { scan_words(state, disc(), framework::word_scan::PATH::SSE2); }
 void BM_ScanWords_checker(benchmark::State& state) {
   scan_words(state, checker_words(static_cast<std::int32_t>(state.range(0))));
 }
@@ -205,6 +223,8 @@ void BM_FreshMemory_checker(benchmark::State& state) {
 
 BENCHMARK(BM_ScanWords_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_disc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWordsAVX2_disc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWordsSSE2_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIntoRegion_disc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWords_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead_checker)->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond);

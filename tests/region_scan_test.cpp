@@ -44,12 +44,28 @@ std::string show(const std::vector<RECT>& rects) {
   return s.str();
 }
 
+// Takes the runs one call a row, as the batchers do, and checks what a row call
+// promises: rows from the top, each at most once, an even number of edges.
+struct RowCollect : framework::RunSink {
+  std::vector<RECT> rects;
+  std::int32_t last_row = -1;
+  void add(std::int32_t, std::int32_t, std::int32_t) override { ADD_FAILURE() << "a run handed over alone"; }
+  void add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) override {
+    EXPECT_GT(y, last_row);
+    last_row = y;
+    EXPECT_TRUE(count > 0 && count % 2 == 0) << count << " edges in row " << y;
+    for (std::size_t i = 0; i + 1 < count; i += 2) rects.push_back({edges[i], y, edges[i + 1], y + 1});
+  }
+};
+
 // The same picture as a DIB section holds it at 32 bits: bottom-up rows of
 // blue, green, red and a fourth byte (random, the scan must ignore it).
 // PATH picks one vector path of the scan; without it the scan picks its own.
+// BY_ROWS takes the runs with RowCollect, else with a sink that has only add().
 std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int h, std::uint32_t key,
                                 std::uint8_t tolerance,
-                                std::optional<framework::word_scan::PATH> path = std::nullopt) {
+                                std::optional<framework::word_scan::PATH> path = std::nullopt,
+                                bool by_rows = false) {
   std::mt19937 rng(static_cast<unsigned>(w * 131 + h));
   std::vector<std::uint8_t> words(static_cast<std::size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y)
@@ -62,16 +78,18 @@ std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int
     std::vector<RECT> rects;
     void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
   } collect;
+  RowCollect rows;
+  framework::RunSink& sink = by_rows ? static_cast<framework::RunSink&>(rows) : collect;
   if (h > 0) {
     const std::uint8_t* top = words.data() + static_cast<std::size_t>(h - 1) * w * 4;
     const std::ptrdiff_t step = -static_cast<std::ptrdiff_t>(w) * 4;
     const auto window = framework::MAKECOLOURWINDOW(key, tolerance);
     if (path)
-      framework::word_scan::scan(*path, top, step, w, h, window, collect);
+      framework::word_scan::scan(*path, top, step, w, h, window, sink);
     else
-      framework::SCANWORDS(top, step, w, h, window, collect);
+      framework::SCANWORDS(top, step, w, h, window, sink);
   }
-  return collect.rects;
+  return by_rows ? rows.rects : collect.rects;
 }
 
 constexpr RgbPixel K{255, 0, 255};  // magenta key
@@ -245,25 +263,28 @@ TEST(RegionScan, RunsAcrossTheScansStepsMatchThePlainLoop) {
 }
 
 // Every vector path of the 32-bit scan, not only the one this processor picks,
-// against the plain loop: one-pixel pictures, widths on either side of the
-// 16-pixel vector and the 64-pixel step (the last step's masked and one-by-one
-// pixels), rows all transparent or all opaque, runs that cross a step or end on
+// against the plain loop, into a sink taking a run a call and one taking a row
+// a call: one-pixel pictures, widths on either side of the 16-pixel vector and
+// the 64-pixel step (the last step's masked and one-by-one pixels), rows all
+// transparent or all opaque, rows with more than sixteen edges in a step (the
+// vector edge writer's second sixteen and on), runs that cross a step or end on
 // a row's last pixel, and near-key colours at the window's edges.
 TEST(RegionScan, EveryVectorPathGivesThePlainLoopsRuns) {
   using framework::word_scan::PATH;
   std::mt19937 rng(5);
   for (int w : {1, 2, 7, 15, 16, 17, 31, 33, 48, 63, 64, 65, 100, 127, 128, 129, 1000}) {
-    for (int h : {1, 9}) {
+    for (int h : {1, 9, 13}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
       std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           bool opaque;
-          switch (y % 5) {
-            case 0: opaque = y % 10 == 0; break;                 // all transparent, then all opaque
+          switch (y % 6) {
+            case 0: opaque = y % 12 == 0; break;                 // all transparent, then all opaque
             case 1: opaque = x % 64 >= 60 || x % 64 < 3; break;  // a run across each step
             case 2: opaque = x == w - 1 || x % 16 == 15; break;  // single pixels at the vector's end
             case 3: opaque = x % 2 == 1; break;
+            case 4: opaque = x % 2 == 0 && x % 64 < 32 + y / 6 % 2 * 2; break;  // 32, then 34 edges a step
             default: opaque = rng() % 4 != 0;
           }
           std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
@@ -274,12 +295,14 @@ TEST(RegionScan, EveryVectorPathGivesThePlainLoopsRuns) {
             p[0] = 255, p[1] = static_cast<std::uint8_t>(shade), p[2] = 255;
         }
       const auto expected = stepped_runs(rgb, w, h);
-      for (PATH path : {PATH::SSE2, PATH::AVX512}) {
-        if (!framework::word_scan::available(path)) continue;
-        SCOPED_TRACE(path == PATH::SSE2 ? "SSE2" : "AVX-512");
-        const auto got = runs_of_words(rgb, w, h, 0xFF00FF, 1, path);
-        EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
-      }
+      for (PATH path : {PATH::SSE2, PATH::AVX2, PATH::AVX512})
+        for (bool by_rows : {false, true}) {
+          if (!framework::word_scan::available(path)) continue;
+          SCOPED_TRACE(std::string(path == PATH::SSE2 ? "SSE2" : path == PATH::AVX2 ? "AVX2" : "AVX-512") +
+                       (by_rows ? ", rows" : ", runs"));
+          const auto got = runs_of_words(rgb, w, h, 0xFF00FF, 1, path, by_rows);
+          EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
+        }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "framework/window/bitmap_region.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -39,43 +40,42 @@ COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) 
 
 namespace {
 
-// The scan works 64 pixels at a step: first a bit per pixel, set where the pixel
-// is transparent, then the row's edges (where a run starts or ends) read off
-// those bits. The result is the same as stepping pixel by pixel (a run ends at
-// the first transparent pixel, which is stepped over, or at the row's end), but
-// the pixel test runs without branches, sixteen pixels a vector (SSE2, or
-// AVX-512 where the processor has it),
-// and so does the reading of the edges: each step writes eight edge positions
-// whether it has them or not, so that no branch depends on where the runs lie
-// (on a picture with scattered specks such a branch guesses wrong at nearly
-// every run, which costs more than the pixel test). A row's bounds are settled
-// before its loops, so nothing inside them is checked.
+// The scan works 64 pixels at a step: a bit per pixel, set where the pixel is
+// transparent, and at once the step's edges (where a run starts or ends) read
+// off those bits and put on the row's list, which goes to the sink in one call
+// a row. The result is the same as stepping pixel by pixel (a run ends at the
+// first transparent pixel, which is stepped over, or at the row's end).
+// The pixel test takes sixteen pixels a vector (SSE2, or AVX-512 where the
+// processor has it; the SSE2 code is built once more for processors with AVX2
+// and its bit instructions). The edges are written eight at a step whether the step has
+// them or not, or with AVX-512 sixteen at a step from a compressed vector of
+// their positions: on a picture with scattered specks a branch on where the
+// runs lie guesses wrong at nearly every run, which costs more than the pixel
+// test. The one branch on the pixels skips a step without edges, which comes in
+// long stretches (the background around a shape, its solid middle) and so is
+// guessed right. A row's bounds are settled before its loops, so nothing inside
+// them is checked.
 //
-// Timed on a picture of the usual kind (bench/region_bench, ScanWords/disc):
-// 256-bit AVX2 packs were no faster than SSE2 there; the per-run branches and
-// the wait for memory were what cost, hence the branch-free edges and the
-// prefetch of the next row while a row's edges are read.
+// Timed on a picture of the usual kind (bench/region_bench, ScanWords/disc: a
+// disc with specks, about 27 runs a row) against a plain read of the same
+// memory, figures in the README's performance table: the scan once took over
+// three times the read, the time going to a sink call and an eight-edge step a
+// run and to a second pass over the row's bits. One pass a row, one sink call a
+// row and the compressed edges brought it to about the read's own time; the
+// prefetch of the next row while a row is scanned gains about a tenth more, as
+// does the skip of steps without edges. 256-bit AVX2 packs were no faster than
+// SSE2. The SSE2 path (ScanWordsSSE2/disc) still takes two to three times the
+// read: it writes the edges one by one, eight at a step, each with a bit scan,
+// two operations to clear the bit and a library call a step to count them, and
+// packs its pixel test's words down to bits in three steps. Built with tzcnt,
+// blsr and popcnt (ScanWordsAVX2/disc) the same code takes about 1.7 times.
 
-// A row's edges: where the row turns opaque (a run's start) or transparent (its
-// end), left to right, so starts and ends alternate.
-class RowEdges {
- public:
-  // Room for an edge at every pixel and the row's end, and for the unused
-  // positions the last step writes past them.
-  explicit RowEdges(std::int32_t W) : at_(static_cast<std::size_t>(W) + 1 + 64 + 8) {}
-
-  void start_row() {
-    count_ = 0;
-    carry_ = 0;
-  }
-
-  // The bits of pixels BASE.. (bit i for pixel BASE + i); only bits in VALID count.
-  void block(std::uint64_t transparent, std::int32_t base, std::uint64_t valid) {
-    const std::uint64_t opaque = ~transparent & valid;
-    std::uint64_t edges = opaque ^ ((opaque << 1) | carry_);
-    carry_ = opaque >> 63;
+// Writes the edges EDGES marks (bit i: pixel BASE + i) from OUT on, eight at a
+// step whether there are eight or not, so that no branch depends on where the
+// runs lie; up to seven positions past the last edge are written and unused.
+struct EdgesEightAtATime {
+  [[gnu::always_inline]] static void write_edges(std::int32_t* out, std::uint64_t edges, std::int32_t base) {
     const int count = std::popcount(edges);
-    std::int32_t* out = at_.data() + count_;
     for (int done = 0;;) {
       for (int k = 0; k < 8; ++k) {
         out[k] = base + std::countr_zero(edges);
@@ -88,14 +88,40 @@ class RowEdges {
       if (done >= count) break;
       out += 8;
     }
-    count_ += static_cast<std::size_t>(count);
+  }
+};
+
+// A row's edges: where the row turns opaque (a run's start) or transparent (its
+// end), left to right, so starts and ends alternate.
+class RowEdges {
+ public:
+  // Room for an edge at every pixel and the row's end, and for the unused
+  // positions a step writes past them (fewer than sixteen).
+  explicit RowEdges(std::int32_t W) : at_(static_cast<std::size_t>(W) + 1 + 16) {}
+
+  void start_row() {
+    count_ = 0;
+    carry_ = 0;
+  }
+
+  // The bits of pixels BASE.. (bit i for pixel BASE + i); only bits in VALID
+  // count. TEST.write_edges puts the step's edges on the list.
+  template <typename Test>
+  [[gnu::always_inline]] void block(std::uint64_t transparent, std::int32_t base, std::uint64_t valid,
+                                    const Test& test) {
+    const std::uint64_t opaque = ~transparent & valid;
+    const std::uint64_t edges = opaque ^ ((opaque << 1) | carry_);
+    carry_ = opaque >> 63;
+    if (edges == 0) return;
+    test.write_edges(at_.data() + count_, edges, base);
+    count_ += static_cast<std::size_t>(std::popcount(edges));
   }
 
   // A run still open at the row's end ends there: bits past the last valid one
   // are transparent, so only a row of whole 64-pixel steps can leave one open.
   void finish(RunSink& sink, std::int32_t y, std::int32_t W) {
     if (carry_ != 0) at_[count_++] = W;
-    for (std::size_t i = 0; i < count_; i += 2) sink.add(at_[i], y, at_[i + 1]);
+    if (count_ != 0) sink.add_row(y, at_.data(), count_);
   }
 
  private:
@@ -104,35 +130,31 @@ class RowEdges {
   std::uint64_t carry_ = 0;  // 1 when the last step's last pixel was opaque
 };
 
-// BLOCK(row, x, count) gives the transparent bits of pixels x .. x + count - 1
-// of a row, count at most 64; a pixel takes PIXEL_BYTES. Always inlined, so that
-// a caller built for wider vectors gets the whole loop, BLOCK's tests included,
-// built for them too.
-template <typename Block>
+// TEST(row, x, count) gives the transparent bits of pixels x .. x + count - 1 of
+// a row, count at most 64, and TEST.write_edges writes a step's edges; a pixel
+// takes PIXEL_BYTES. Always inlined, so that a caller built for wider vectors
+// gets the whole loop, TEST's pieces included, built for them too.
+template <typename Test>
 [[gnu::always_inline]] inline void scan_rows(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
-                                             std::int32_t H, std::int32_t pixel_bytes, const Block& block,
+                                             std::int32_t H, std::size_t pixel_bytes, const Test& test,
                                              RunSink& sink) {
   if (W <= 0 || H <= 0) return;
   const std::int32_t whole = W - W % 64;
   const std::uint64_t last_valid = (std::uint64_t{1} << (W % 64)) - 1;
-  const std::size_t blocks = static_cast<std::size_t>(W + 63) / 64;
-  const std::size_t block_bytes = 64 * static_cast<std::size_t>(pixel_bytes);
-  // A row's pixel tests first, all of them, then its edges. The edges read no
-  // picture memory, so while they are worked out the next row is fetched.
-  std::vector<std::uint64_t> bits(blocks);
   RowEdges edges(W);
-  const std::uint8_t* row = top_row;
+  const std::size_t step_bytes = 64 * pixel_bytes;
   for (std::int32_t y = 0; y < H; ++y) {
-    for (std::int32_t x = 0; x < whole; x += 64) bits[static_cast<std::size_t>(x / 64)] = block(row, x, 64);
-    if (whole < W) bits[blocks - 1] = block(row, whole, W - whole);
+    const std::uint8_t* row = top_row + y * row_step;
     const std::uint8_t* next = y + 1 < H ? row + row_step : row;
     edges.start_row();
-    for (std::size_t k = 0; k < blocks; ++k) {
-      for (std::size_t line = 0; line < block_bytes; line += 64) __builtin_prefetch(next + k * block_bytes + line);
-      edges.block(bits[k], static_cast<std::int32_t>(k * 64), k + 1 < blocks || whole == W ? ~std::uint64_t{0} : last_valid);
+    for (std::int32_t x = 0; x < whole; x += 64) {
+      // The next row's pixels under this step, asked for a row ahead.
+      const std::uint8_t* ahead = next + static_cast<std::size_t>(x) * pixel_bytes;
+      for (std::size_t line = 0; line < step_bytes; line += 64) __builtin_prefetch(ahead + line);
+      edges.block(test(row, x, 64), x, ~std::uint64_t{0}, test);
     }
+    if (whole < W) edges.block(test(row, whole, W - whole), whole, last_valid, test);
     edges.finish(sink, y, W);
-    row = next;
   }
 }
 
@@ -161,7 +183,7 @@ std::uint64_t transparent_words_left(const std::uint8_t* at, std::int32_t i, std
 
 // The transparent bits of 32-bit words. Made once a scan, so that its constants
 // stay in registers across the rows.
-class WordTest {
+class WordTest : public EdgesEightAtATime {
  public:
   explicit WordTest(const COLOURWINDOW& window)
       : window_(window)
@@ -207,17 +229,20 @@ class WordTest {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define CLOUDS_SCAN_WIDE 1
-#define WIDE_TARGET __attribute__((target("avx512bw")))
+#define WIDE_TARGET __attribute__((target("avx512bw,avx512vbmi2")))
 
 // The same test sixteen pixels a vector, where the processor has 512-bit byte
 // operations: a mask compare gives the pixels whose word is not zero after the
 // subtraction straight as bits, with no packing, and masked loads read a row's
-// last pixels without reading past it.
+// last pixels without reading past it. The edges are written from a byte
+// compress of the pixel numbers 0..63 under the edge bits: their positions in
+// order, widened to words sixteen at a time.
 class WordTestWide {
  public:
   WIDE_TARGET explicit WordTestWide(const COLOURWINDOW& window)
       : low_(_mm512_set1_epi32(static_cast<int>(window_low(window)))),
-        span_(_mm512_set1_epi32(static_cast<int>(window_span(window)))) {}
+        span_(_mm512_set1_epi32(static_cast<int>(window_span(window)))),
+        numbers_(_mm512_loadu_si512(pixel_numbers().data())) {}
 
   WIDE_TARGET std::uint64_t operator()(const std::uint8_t* row, std::int32_t x, std::int32_t count) const {
     const std::uint8_t* at = row + 4 * static_cast<std::ptrdiff_t>(x);
@@ -234,13 +259,39 @@ class WordTestWide {
     return ~opaque;
   }
 
+  // Up to fifteen positions past the last edge are written and unused.
+  WIDE_TARGET void write_edges(std::int32_t* out, std::uint64_t edges, std::int32_t base) const {
+    __m512i at = _mm512_maskz_compress_epi8(edges, numbers_);
+    const __m512i from = _mm512_set1_epi32(base);
+    const int count = std::popcount(edges);
+    // The masked forms with all lanes set, as GCC 12's plain ones start from an
+    // undefined vector and warn of it.
+    constexpr __mmask16 all = 0xFFFF;
+    for (int done = 0;;) {
+      const __m128i sixteen = {at[0], at[1]};
+      _mm512_storeu_si512(out + done, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(all, sixteen), from));
+      done += 16;
+      if (done >= count) break;
+      at = _mm512_maskz_alignr_epi32(all, at, at, 4);  // the next sixteen to the bottom
+    }
+  }
+
  private:
   WIDE_TARGET __mmask16 outside16(__m512i v) const {
     const __m512i off = _mm512_subs_epu8(_mm512_sub_epi8(v, low_), span_);
     return _mm512_test_epi32_mask(off, off);
   }
 
-  __m512i low_, span_;
+  static const std::array<std::uint8_t, 64>& pixel_numbers() {
+    static constexpr std::array<std::uint8_t, 64> numbers = [] {
+      std::array<std::uint8_t, 64> n{};
+      for (std::size_t i = 0; i < n.size(); ++i) n[i] = static_cast<std::uint8_t>(i);
+      return n;
+    }();
+    return numbers;
+  }
+
+  __m512i low_, span_, numbers_;
 };
 
 WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
@@ -249,15 +300,30 @@ WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row
   scan_rows(top_row, row_step, W, H, 4, test, sink);
 }
 #undef WIDE_TARGET
+
+// The SSE2 test as it is, built where tzcnt, blsr and popcnt are instructions
+// (and the vector code three-operand): the edges cost less than half as many
+// operations as with SSE2's bit scan and a library call to count them.
+__attribute__((target("avx2,bmi,popcnt"))) void scan_words_bmi(const std::uint8_t* top_row,
+                                                             std::ptrdiff_t row_step, std::int32_t W,
+                                                             std::int32_t H, const COLOURWINDOW& window,
+                                                             RunSink& sink) {
+  const WordTest test(window);
+  scan_rows(top_row, row_step, W, H, 4, test, sink);
+}
 #endif
 
-std::uint64_t transparent_rgb(const std::uint8_t* row, std::int32_t x, std::int32_t count, COLOURWINDOW window) {
-  const std::uint8_t* at = row + 3 * static_cast<std::ptrdiff_t>(x);
-  std::uint64_t bits = 0;
-  for (std::int32_t i = 0; i < count; ++i)
-    if (window.transparent(at[3 * i], at[3 * i + 1], at[3 * i + 2])) bits |= std::uint64_t{1} << i;
-  return bits;
-}
+// The plain picture's test, a pixel at a time.
+struct RgbTest : EdgesEightAtATime {
+  COLOURWINDOW window;
+  std::uint64_t operator()(const std::uint8_t* row, std::int32_t x, std::int32_t count) const {
+    const std::uint8_t* at = row + 3 * static_cast<std::ptrdiff_t>(x);
+    std::uint64_t bits = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+      if (window.transparent(at[3 * i], at[3 * i + 1], at[3 * i + 2])) bits |= std::uint64_t{1} << i;
+    return bits;
+  }
+};
 
 }  // namespace
 
@@ -265,10 +331,13 @@ namespace word_scan {
 
 bool available(PATH path) {
 #if defined(CLOUDS_SCAN_WIDE)
-  static const bool wide = __builtin_cpu_supports("avx512bw");
+  static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+  static const bool bmi = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("popcnt");
   if (path == PATH::AVX512) return wide;
+  if (path == PATH::AVX2) return bmi;
 #else
-  if (path == PATH::AVX512) return false;
+  if (path != PATH::SSE2) return false;
 #endif
   return true;
 }
@@ -277,6 +346,7 @@ void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::
           const COLOURWINDOW& WINDOW, RunSink& SINK) {
 #if defined(CLOUDS_SCAN_WIDE)
   if (path == PATH::AVX512) return scan_words_wide(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
+  if (path == PATH::AVX2) return scan_words_bmi(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
 #endif
   (void)path;
   const WordTest test(WINDOW);
@@ -287,17 +357,16 @@ void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::
 
 void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
                const COLOURWINDOW& WINDOW, RunSink& SINK) {
-  static const word_scan::PATH widest =
-      word_scan::available(word_scan::PATH::AVX512) ? word_scan::PATH::AVX512 : word_scan::PATH::SSE2;
+  using word_scan::PATH;
+  static const PATH widest = word_scan::available(PATH::AVX512) ? PATH::AVX512
+                             : word_scan::available(PATH::AVX2) ? PATH::AVX2
+                                                                : PATH::SSE2;
   word_scan::scan(widest, TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
 }
 
 void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
              RunSink& SINK) {
-  const auto test = [window = WINDOW](const std::uint8_t* row, std::int32_t x, std::int32_t count) {
-    return transparent_rgb(row, x, count, window);
-  };
-  scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, 3, test, SINK);
+  scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, 3, RgbTest{{}, WINDOW}, SINK);
 }
 
 std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
@@ -373,6 +442,11 @@ void RECTBATCHER::add(std::int32_t x0, std::int32_t y, std::int32_t x) {
     flush(data_, buffer_bytes());
     reset_batch();
   }
+}
+
+// The same work as add(), called directly: one virtual call a row, not a run.
+void RECTBATCHER::add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) {
+  for (std::size_t i = 0; i < count; i += 2) RECTBATCHER::add(edges[i], y, edges[i + 1]);
 }
 
 void RECTBATCHER::finish() {

@@ -45,6 +45,14 @@ class RunSink {
  public:
   virtual ~RunSink() = default;
   virtual void add(std::int32_t x0, std::int32_t y, std::int32_t x) = 0;
+  // A row's runs in one call, as the scans hand them over (rows without runs
+  // are left out): EDGES holds COUNT positions, an even number, each run's x0
+  // then its x. A picture of scattered specks has tens of runs a row, so a sink
+  // that takes many runs overrides this to spare a call a run; the default
+  // hands each run to add().
+  virtual void add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += 2) add(edges[i], y, edges[i + 1]);
+  }
 };
 
 // The scan over a 32-bit picture as a DIB section holds it: TOP_ROW points at the
@@ -55,8 +63,10 @@ void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_
 
 // The vector code SCANWORDS runs, each giving the same runs: it takes the widest
 // the processor has; tests and benchmarks name one to check or time each.
+// AVX2 is the SSE2 code built for processors with AVX2, BMI and POPCNT, whose
+// bit instructions make the edges cheaper.
 namespace word_scan {
-enum class PATH { SSE2, AVX512 };
+enum class PATH { SSE2, AVX2, AVX512 };
 bool available(PATH path);
 void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
           const COLOURWINDOW& WINDOW, RunSink& SINK);
@@ -87,6 +97,7 @@ class RECTBATCHER : public RunSink {
   RECTBATCHER& operator=(const RECTBATCHER&) = delete;
 
   void add(std::int32_t x0, std::int32_t y, std::int32_t x) override;
+  void add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) override;
   void finish();                                // the final flush
   void release();                               // frees the block (GlobalFree)
   bool failed() const { return failed_; }       // the block could not be made or grown

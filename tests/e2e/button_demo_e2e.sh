@@ -50,14 +50,14 @@ xdotool mousemove --window "$window" $((px + 12)) $((py + ph / 2))
 wait_until "$LIMIT" "hover picture" pixel_is_not $((px + 10)) $((py + ph / 2)) "$before"
 
 xdotool click 1
-wait_until "$LIMIT" "click on the play button" clicks_reach 1
+wait_output "click on the play button" clicks_reach 1
 grep -q '^clicked 101: spinning 0' "$work/out" || fail "clicking the play button printed $(tail -1 "$work/out")"
 
 # The colour bar changes the background.
 bg_before=$(pixel 600 450)
 xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2))
 xdotool click 1
-wait_until "$LIMIT" "click on the colour bar" clicks_reach 2
+wait_output "click on the colour bar" clicks_reach 2
 grep -q '^clicked 102: .*background 1' "$work/out" || fail "clicking the colour bar printed $(tail -1 "$work/out")"
 wait_until "$LIMIT" "new background" pixel_is_not 600 450 "$bg_before"
 
@@ -68,7 +68,7 @@ xdotool mousemove --window "$window" $((cx + 1)) $((cy + 1))
 xdotool click 1
 xdotool mousemove --window "$window" $((cx + cw / 2)) $((cy + ch / 2))
 xdotool click 1
-wait_until "$LIMIT" "click on the colour bar after the corner" clicks_reach 3
+wait_output "click on the colour bar after the corner" clicks_reach 3
 { [ "$(clicks)" -eq 3 ] && grep -q '^clicked 102: .*background 2' "$work/out"; } ||
   fail "a click outside the shape counted"
 

@@ -58,15 +58,15 @@ clicks() { grep -c '^clicked 201$' "$work/out"; }
 click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1 >/dev/null 2>&1; }
 clicks_reach() { [ "$(clicks)" -ge "$1" ]; }
 click_at $((ex + 1)) $((ey + 1))
-wait_until "$LIMIT" "first click counted" clicks_reach 1
+wait_output "first click counted" clicks_reach 1
 click_at $((ex + W - 2)) $((ey + H - 2))
-wait_until "$LIMIT" "second click counted" clicks_reach 2
+wait_output "second click counted" clicks_reach 2
 # The two clicks just outside are handled before a third one inside, as the
 # program takes its input in order: once that one counts, they have not.
 click_at $((ex - 1)) $((ey - 1))
 click_at $((ex + W)) $((ey + H))
 click_at $((ex + W / 2)) $((ey + H / 2))
-wait_until "$LIMIT" "third click counted" clicks_reach 3
+wait_output "third click counted" clicks_reach 3
 [ "$(clicks)" -eq 3 ] || fail "a click outside the button counted"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"

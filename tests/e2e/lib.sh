@@ -31,6 +31,14 @@ use_work_dir() {
 
 ok() { echo "ok: $*"; }
 
+# shellcheck source=waits.sh
+source "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
+
+# wait_text FILE TEXT: until FILE holds a line matching TEXT (grep's pattern),
+# checked each time clouds adds a line to it; up to 60 s.
+wait_text() { wait_file "$APP_PID" 60 "'$2' in $1" "$1" file_has "$1" "$2"; }
+file_has() { grep -q -- "$2" "$1" 2>/dev/null; }
+
 use_display() {
   [[ -s $E2E_STATE/display ]] || fail "no Xvfb (the e2e fixture did not start)"
   export DISPLAY=":$(tr -d '[:space:]' <"$E2E_STATE/display")"

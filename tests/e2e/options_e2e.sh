@@ -23,16 +23,6 @@ pixel_of() {  # pixel_of FILE X Y -> "r,g,b"
     sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 
-# Waits up to ~60 s for the file $1 to hold the text $2.
-wait_text() {
-  for _ in $(seq 600); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    kill -0 "$APP_PID" 2>/dev/null || { grep -q -- "$2" "$1" 2>/dev/null && return 0; fail "clouds ended before '$2'"; }
-    sleep 0.1
-  done
-  fail "no '$2' in $1"
-}
-
 case_size() {
   use_display
   start_app --windowed --size 640x360 --frames 100000

@@ -35,8 +35,13 @@ fail() {
   exit 1
 }
 
+# shellcheck source=waits.sh
+. "$(dirname "${BASH_SOURCE[0]}")/waits.sh"
+
 # wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, failing
-# once the program has ended or SECONDS have gone by.
+# once the program has ended or SECONDS have gone by. For what shows on the
+# screen, which sends no news: the checks follow one another back to back,
+# each a round trip to the server that reads the window.
 wait_until() {
   local limit=$1 what=$2
   shift 2
@@ -44,13 +49,20 @@ wait_until() {
   until "$@"; do
     [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $what"
     [ "$SECONDS" -lt "$end" ] || fail "no $what after $limit s"
-    sleep 0.1
   done
+}
+
+# wait_output WHAT COMMAND...: until COMMAND succeeds, checked each time the
+# program writes a line.
+wait_output() {
+  local what=$1
+  shift
+  wait_file "$app_pid" "$LIMIT" "$what" "$work/out" "$@"
 }
 
 # Until the program has printed its "ready" line.
 printed_ready() { grep -q '^ready' "$work/out"; }
-wait_ready_line() { wait_until "$LIMIT" "\"ready\" from the program" printed_ready; }
+wait_ready_line() { wait_output "\"ready\" from the program" printed_ready; }
 
 # Until the program has ended (tail returns when it does); its exit code goes
 # to rc.
@@ -79,9 +91,11 @@ start_wm() {
   XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
     "$1" --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  wait_until "$LIMIT" "$1 on the display" wm_running
+  watch_until "" "$LIMIT" "$1 on the display" wm_news wm_running
 }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null; }
+# A line each time the root window's mark of a window manager changes.
+wm_news() { exec stdbuf -oL xprop -root -spy _NET_SUPPORTING_WM_CHECK; }
 
 # Ends the program, the window manager and the server (waiting for it to go).
 stop_own_display() {

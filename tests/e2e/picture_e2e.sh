@@ -112,13 +112,7 @@ case_installed() {
   # The example takes the size of each button's normal picture.
   "$WORK/moved/bin/button_demo" >"$WORK/demo.out" 2>&1 &
   APP_PID=$!
-  local end=$((SECONDS + 60))
-  while ((SECONDS < end)); do
-    grep -q '^ready' "$WORK/demo.out" && break
-    kill -0 "$APP_PID" 2>/dev/null || fail "button_demo ended: $(cat "$WORK/demo.out")"
-    sleep 0.1
-  done
-  grep -q '^ready' "$WORK/demo.out" || fail "button_demo never became ready"
+  wait_text "$WORK/demo.out" '^ready'
   local id size want
   for id in 101 102 103; do
     size=$(sed -n "s/^button $id at .* size \([0-9]*x[0-9]*\)$/\1/p" "$WORK/demo.out")
@@ -141,12 +135,7 @@ case_missing_picture() {
   start_from "$WORK/run" "$WORK/prefix/bin/clouds" --windowed
   local win
   win=$(wait_window "$TITLE")
-  local end=$((SECONDS + 60))
-  while ((SECONDS < end)); do
-    [[ $(picture_lines) != 0 ]] && break
-    kill -0 "$APP_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_text "$APP_ERR" 'texture picture'
   local want="clouds: texture picture \"rock.bmp\" not loaded: no such file in $WORK/run, $WORK/prefix/bin or $WORK/prefix/share/clouds"
   [[ $(picture_lines) == 1 ]] || fail "expected one line about pictures, got: $(cat "$APP_ERR")"
   grep -qxF "$want" "$APP_ERR" || fail "expected '$want', got: $(cat "$APP_ERR")"
