@@ -2,6 +2,7 @@
 #include "app/sky_work.hpp"
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 
@@ -9,6 +10,74 @@
 #include "app/work_pool.hpp"
 
 namespace app {
+
+namespace {
+
+// Freed picture buffers kept for the next sky's pictures. glibc gives a
+// worker's heap back to the system once a few megabytes lie free at its top,
+// as they do when two of a sky's pictures were made by one worker and both
+// are let go: then each sky faulted its pictures' pages in afresh, costing as
+// much as a third of making 1024 x 1024 pictures, where one thread making
+// them one after the other reuses one buffer. Only a sky's worth (three) of
+// small buffers are kept, so that large pictures still go back to the system.
+constexpr std::size_t KEPT_BUFFERS = 3;
+constexpr std::size_t KEPT_BYTES = std::size_t{32} << 20;
+
+struct KeptBuffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+// Set once the kept buffers are gone at exit: pictures freed later go
+// straight back to the heap.
+constinit std::atomic<bool> kept_closed{false};
+
+struct KeptBuffers {
+  std::mutex mutex;
+  std::vector<KeptBuffer> buffers;
+  std::size_t bytes = 0;
+  ~KeptBuffers() { kept_closed = true; }
+};
+
+KeptBuffers& kept() {
+  static KeptBuffers k;
+  return k;
+}
+
+}  // namespace
+
+std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES) {
+  if (!kept_closed) {
+    KeptBuffers& k = kept();
+    std::vector<KeptBuffer> stale;  // let go outside the lock
+    std::lock_guard lock(k.mutex);
+    for (auto it = k.buffers.begin(); it != k.buffers.end(); ++it) {
+      if (it->size != BYTES) continue;
+      std::uint8_t* at = it->bytes.release();
+      k.bytes -= BYTES;
+      k.buffers.erase(it);
+      return at;
+    }
+    // None of this size: those kept are of another look's size.
+    stale.swap(k.buffers);
+    k.bytes = 0;
+  }
+  return new std::uint8_t[BYTES];
+}
+
+void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept {
+  std::unique_ptr<std::uint8_t[]> bytes(AT);
+  if (!bytes || kept_closed) return;
+  KeptBuffers& k = kept();
+  std::lock_guard lock(k.mutex);
+  if (k.buffers.size() >= KEPT_BUFFERS || k.bytes + BYTES > KEPT_BYTES) return;
+  try {
+    k.buffers.push_back({std::move(bytes), BYTES});
+    k.bytes += BYTES;
+  } catch (...) {
+    // No room to note it: it goes back to the heap.
+  }
+}
 
 struct SKYWORK::State {
   SKYPARAMS params;

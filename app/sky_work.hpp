@@ -1,9 +1,11 @@
 // The one place that makes the three pictures of a sky: generated at once on
 // the shared worker pool (the generator is pure and shares nothing), each
-// level's rows in bands that an idle worker takes up too, and, for
-// an export, each encoded as PNG in parts compressed at once too, so that two
-// cores stay busy with three pictures to the end. The panel asks and then
-// polls it from the frame loop; the start-up and the export wait for it.
+// level's rows in bands that a worker with nothing of its own to do takes up
+// too, and, for an export, each encoded as PNG in parts compressed at once
+// too, so that two cores stay busy with three pictures to the end. The
+// pictures' buffers of one sky are kept for the next when small, already
+// faulted in. The panel asks and then polls it from the frame loop; the
+// start-up and the export wait for it.
 // Builds on the cloud generator, the PNG writer's parts and the work pool.
 #pragma once
 
@@ -23,11 +25,18 @@ namespace app {
 
 using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
 
+// Where the pictures' buffers come from and go back to. A few freed buffers
+// of one sky are kept for the next (see sky_work.cpp); new ones are left unset.
+std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES);
+void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept;
+
 // An allocator that leaves new bytes unset: the generator clears a picture's
 // buffer itself, in bands on the workers, where a zero-filled vector would
-// have one thread clear (and fault in) the whole of it first.
+// have one thread clear (and fault in) the whole of it first; and one that
+// takes the buffers of the sky before, already faulted in, when it can.
 template <class T>
 struct LEAVEUNSET : std::allocator<T> {
+  static_assert(sizeof(T) == 1, "picture buffers are bytes");
   template <class U>
   struct rebind {
     using other = LEAVEUNSET<U>;
@@ -35,6 +44,8 @@ struct LEAVEUNSET : std::allocator<T> {
   LEAVEUNSET() = default;
   template <class U>
   LEAVEUNSET(const LEAVEUNSET<U>&) noexcept {}
+  T* allocate(std::size_t n) { return reinterpret_cast<T*>(TAKEPICTUREBUFFER(n)); }
+  void deallocate(T* at, std::size_t n) noexcept { GIVEBACKPICTUREBUFFER(reinterpret_cast<std::uint8_t*>(at), n); }
   template <class U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;

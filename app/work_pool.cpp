@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <memory>
 
 namespace app {
 
@@ -19,6 +18,36 @@ constexpr int BACKGROUND_NICENESS = 10;
 
 std::size_t core_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 }  // namespace
+
+// The tasks of one SPLIT, taken one by one by whoever comes first. A helper
+// that comes after the last was taken touches nothing but the counter.
+struct WORKPOOL::Batch {
+  std::int32_t count = 0;
+  const std::function<void(std::int32_t)>* task = nullptr;
+  std::atomic<std::int32_t> next{0}, left{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr error;
+
+  bool taken() const { return next.load(std::memory_order_relaxed) >= count; }
+
+  void take() {
+    for (;;) {
+      const std::int32_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) return;
+      try {
+        (*task)(i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!error) error = std::current_exception();
+      }
+      if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(mutex);
+        finished.notify_all();
+      }
+    }
+  }
+};
 
 WORKPOOL& WORKPOOL::SHARED(bool BACKGROUND) {
   if (BACKGROUND) {
@@ -44,44 +73,14 @@ WORKPOOL::~WORKPOOL() {
 }
 
 void WORKPOOL::POST(std::function<void()> TASK) {
+  bool idle;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(TASK));
+    idle = idle_ > 0;
   }
-  wake_.notify_one();
+  if (idle) wake_.notify_one();
 }
-
-namespace {
-
-// The tasks of one SPLIT, taken one by one by whoever comes first. A helper
-// that comes after the last was taken touches nothing but the counter.
-struct Batch {
-  std::int32_t count = 0;
-  const std::function<void(std::int32_t)>* task = nullptr;
-  std::atomic<std::int32_t> next{0}, left{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::exception_ptr error;
-
-  void take() {
-    for (;;) {
-      const std::int32_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count) return;
-      try {
-        (*task)(i);
-      } catch (...) {
-        std::lock_guard lock(mutex);
-        if (!error) error = std::current_exception();
-      }
-      if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::lock_guard lock(mutex);
-        finished.notify_all();
-      }
-    }
-  }
-};
-
-}  // namespace
 
 void WORKPOOL::SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK) {
   if (COUNT <= 0) return;
@@ -89,11 +88,24 @@ void WORKPOOL::SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>
   batch->count = COUNT;
   batch->task = &TASK;
   batch->left = COUNT;
-  const std::size_t helpers = std::min(static_cast<std::size_t>(COUNT - 1), threads_.size());
-  for (std::size_t i = 0; i < helpers; ++i) POST([batch] { batch->take(); });
+  // Open to any worker that comes free while the bands last: one busy with
+  // a task of its own looks in when it is done, so only the idle are woken.
+  std::size_t wake = 0;
+  if (COUNT > 1) {
+    std::lock_guard lock(mutex_);
+    open_.push_back(batch);
+    wake = std::min(static_cast<std::size_t>(COUNT - 1), idle_);
+  }
+  for (std::size_t i = 0; i < wake; ++i) wake_.notify_one();
   batch->take();
-  std::unique_lock lock(batch->mutex);
-  batch->finished.wait(lock, [&] { return batch->left.load(std::memory_order_acquire) == 0; });
+  if (COUNT > 1) {
+    std::lock_guard lock(mutex_);
+    std::erase(open_, batch);
+  }
+  {
+    std::unique_lock lock(batch->mutex);
+    batch->finished.wait(lock, [&] { return batch->left.load(std::memory_order_acquire) == 0; });
+  }
   if (batch->error) std::rethrow_exception(batch->error);
 }
 
@@ -101,14 +113,30 @@ void WORKPOOL::work(int niceness) {
   if (niceness != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), niceness);
   for (;;) {
     std::function<void()> task;
+    std::shared_ptr<Batch> batch;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return ending_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      for (;;) {
+        if (!tasks_.empty()) {
+          task = std::move(tasks_.front());
+          tasks_.pop_front();
+          break;
+        }
+        std::erase_if(open_, [](const std::shared_ptr<Batch>& b) { return b->taken(); });
+        if (!open_.empty()) {
+          batch = open_.front();
+          break;
+        }
+        if (ending_) return;
+        ++idle_;
+        wake_.wait(lock);
+        --idle_;
+      }
     }
-    task();
+    if (task)
+      task();
+    else
+      batch->take();
   }
 }
 

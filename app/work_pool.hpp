@@ -1,10 +1,13 @@
 // A small pool of worker threads shared by everything that makes a sky's
 // pictures: as many workers as the machine has cores, started on first use
-// and kept for the rest of the run, taking tasks in the order they came. Two
-// such pools exist at most: one at the usual priority (start-up and export,
-// where the caller waits) and one below it (the panel's new skies, made while
-// the frames go on), since an unprivileged thread cannot raise its priority
-// again once lowered. Builds on the C++ standard library's threads.
+// and kept for the rest of the run, taking tasks in the order they came and,
+// with none queued, the tasks still untaken of a split that is running: so a
+// split wakes only the workers that are idle, and one busy with a task of
+// its own joins in as soon as it is done. Two such pools exist at most: one
+// at the usual priority (start-up and export, where the caller waits) and
+// one below it (the panel's new skies, made while the frames go on), since an
+// unprivileged thread cannot raise its priority again once lowered. Builds on
+// the C++ standard library's threads.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,7 +39,7 @@ class WORKPOOL {
   void POST(std::function<void()> TASK);
 
   // Runs TASK(0) .. TASK(COUNT - 1) on the calling thread and on whichever
-  // workers come free meanwhile, and returns when all have returned, throwing
+  // workers are or come free meanwhile, and returns when all have returned, throwing
   // again the first exception a task threw. The caller may be a worker of
   // this pool: it takes tasks itself and only waits for those already running
   // elsewhere, so nothing waits for a worker that is waiting too.
@@ -44,11 +48,14 @@ class WORKPOOL {
   std::size_t WORKERS() const { return threads_.size(); }
 
  private:
+  struct Batch;
   void work(int niceness);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  std::vector<std::shared_ptr<Batch>> open_;  // splits with tasks not yet taken
+  std::size_t idle_ = 0;                      // workers waiting for work
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };

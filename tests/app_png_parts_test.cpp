@@ -2,11 +2,13 @@
 // pool: decoded by libpng (which checks every CRC and the stream's Adler-32),
 // they hold exactly the pixels and the text given, in at most 1.15 times the
 // bytes of one stream, at every level; the export's files made side by side
-// decode to the pictures made one after the other.
+// decode to the pictures made one after the other, and skies made one after
+// another on the pool hold the plain generator's pictures.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,31 @@ TEST(SkyFiles, MadeAtOnceTheyHoldWhatTheyHoldMadeOneAfterTheOther) {
       EXPECT_LE(static_cast<double>(files[i].size()), 1.15 * static_cast<double>(serial[i].size()));
       const std::string marker = "tEXt" + std::string(app::RECIPEKEY) + '\0' + c.recipe;
       EXPECT_EQ(files[i].find(marker) != std::string::npos, !c.recipe.empty()) << "picture " << i;
+    }
+  }
+}
+
+// Skies one after another reuse the buffers of the sky before when of its
+// size, holding its pictures' bytes: each picture must still be exactly the
+// plain generator's, whatever size and layout came before.
+TEST(SkyPixels, SkiesOneAfterAnotherHoldWhatThePlainGeneratorMakes) {
+  struct Case {
+    std::int32_t size;
+    bool seamless;
+  };
+  for (const Case c : {Case{1024, false}, Case{1024, false}, Case{64, false}, Case{1024, true}, Case{300, true},
+                       Case{300, false}, Case{1024, false}}) {
+    SCOPED_TRACE(testing::Message() << c.size << (c.seamless ? " seamless" : " open"));
+    app::CLOUDLOOK look;
+    look.SIZE = c.size;
+    look.SEAMLESS = c.seamless;
+    app::SKYPARAMS params;
+    for (std::int32_t i = 0; i <= 2; ++i)
+      params[static_cast<std::size_t>(i)] = app::CLOUDPARAMSOF(cloudgen::DERIVEDSEED(11, i), i, look);
+    const std::array<app::SKYPICTURE, 3> pictures = app::SKYPIXELS(params);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::vector<std::uint8_t> plain = cloudgen::CLOUDPIXELS(params[i]);
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pictures[i].begin(), pictures[i].end())) << "picture " << i;
     }
   }
 }

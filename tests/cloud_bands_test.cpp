@@ -1,7 +1,8 @@
 // The generator's levels made in bands: the random sequence jumped ahead is
 // the sequence drawn, and a picture made in bands holds the very bytes of the
 // one made row after row, for every size, mode, layout and noise strength,
-// whichever order the bands are taken in and on however many threads.
+// whichever order the bands are taken in and on however many threads, also
+// into a buffer that held other bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,12 +72,19 @@ TEST(CloudBands, APictureMadeInBandsHoldsTheBytesOfOneMadeRowAfterRow) {
       const std::vector<std::uint8_t> rows = cloudgen::CLOUDPIXELS(p);
       EXPECT_TRUE(cloudgen::CLOUDPIXELSBANDED(p, backwards) == rows) << "bands taken last first";
       EXPECT_TRUE(cloudgen::CLOUDPIXELSBANDED(p, on_three_threads) == rows) << "bands on three threads";
-      // Into a buffer that held other bytes, with some to spare: cleared in
-      // bands too, and nothing past the picture touched.
-      std::vector<std::uint8_t> used(rows.size() + 3, 0xAB);
-      cloudgen::CLOUDPIXELSBANDED(p, used, on_three_threads);
-      EXPECT_TRUE(std::equal(rows.begin(), rows.end(), used.begin())) << "into a used buffer";
-      EXPECT_EQ(used.back(), 0xAB) << "a byte past the picture";
+      // Into a buffer that held other bytes, with some to spare, in bands and
+      // row after row: only the heights' part is cleared, so every other
+      // byte must be written, and nothing past the picture touched.
+      for (const bool banded : {true, false}) {
+        SCOPED_TRACE(banded ? "in bands" : "row after row");
+        std::vector<std::uint8_t> used(rows.size() + 3, 0xAB);
+        if (banded)
+          cloudgen::CLOUDPIXELSBANDED(p, used, on_three_threads);
+        else
+          cloudgen::CLOUDPIXELS(p, used);
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), used.begin())) << "into a used buffer";
+        EXPECT_EQ(used.back(), 0xAB) << "a byte past the picture";
+      }
     }
   }
   // No runner: row after row.

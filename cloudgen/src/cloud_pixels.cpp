@@ -615,8 +615,8 @@ void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
            static_cast<double>(P.COVERAGE), static_cast<double>(P.SHARPNESS));
 }
 
-// The picture into PIXELS, SIZE * SIZE * 4 zeroed bytes; the open layout's
-// levels in bands when RUN is given.
+// The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
+// grid_bytes are zero; the open layout's levels in bands when RUN is given.
 void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDRUNNER* run = nullptr) {
   const std::int32_t SIZE = PARAMS.SIZE;
   if (SIZE == 0) return;
@@ -660,6 +660,16 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
 }
 
 std::size_t picture_bytes(std::int32_t size) { return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4; }
+
+// The bytes at the start of the picture's buffer that its height grid takes
+// (see HeightGrid). Only they need to start at zero: the grid points that no
+// level writes are read as 0, and every byte of the picture past them is
+// written by the colouring before anything reads it.
+std::size_t grid_bytes(const CLOUDPARAMS& P) {
+  if (P.SIZE == 0) return 0;
+  const auto size = static_cast<std::size_t>(P.SIZE);
+  return P.SEAMLESS ? size * size : (size + 1) * static_cast<std::size_t>(open_width(P.SIZE));
+}
 
 }  // namespace
 
@@ -732,7 +742,8 @@ std::span<std::uint8_t> picture_in(const CLOUDPARAMS& PARAMS, std::span<std::uin
 
 void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
   const std::span<std::uint8_t> picture = picture_in(PARAMS, RGBA);
-  std::fill(picture.begin(), picture.end(), std::uint8_t{0});
+  const std::span<std::uint8_t> grid = picture.first(grid_bytes(PARAMS));
+  std::fill(grid.begin(), grid.end(), std::uint8_t{0});
   grow(PARAMS, picture);
 }
 
@@ -742,7 +753,7 @@ void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, 
     CLOUDPIXELS(PARAMS, picture);
     return;
   }
-  const std::size_t bytes = picture.size();
+  const std::size_t bytes = grid_bytes(PARAMS);
   RUN(MOST_BANDS, [&](std::int32_t band) {
     const std::size_t from = bytes * static_cast<std::size_t>(band) / MOST_BANDS;
     const std::size_t to = bytes * static_cast<std::size_t>(band + 1) / MOST_BANDS;

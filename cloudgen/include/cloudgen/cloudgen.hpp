@@ -97,8 +97,10 @@ using BANDRUNNER = std::function<void(std::int32_t COUNT, const std::function<vo
 // order RUN takes the bands in. The wrapped layout's own levels stay in one band.
 CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN);
 // The same into a caller's buffer, as CLOUDPIXELS(PARAMS, RGBA) does, whatever
-// the buffer held: it is cleared in bands through RUN too, so that a fresh
-// buffer's first touch (its page faults) is shared out like the rest.
+// the buffer held: the part of it that the heights are grown in is cleared in
+// bands through RUN too, and the rest is written in bands by the colouring,
+// so that a fresh buffer's first touch (its page faults) is shared out like
+// the rest.
 CLOUDGEN_API void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const BANDRUNNER& RUN);
 
 // The bytes of a SIZE x SIZE picture, 0 for a size outside the limits.
