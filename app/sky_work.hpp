@@ -32,7 +32,7 @@ void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept;
 
 // An allocator that leaves new bytes unset: the generator clears a picture's
 // buffer itself, in bands on the workers, where a zero-filled vector would
-// have one thread clear (and fault in) the whole of it first; and one that
+// have one thread clear (and fault in) the whole of it first; and that
 // takes the buffers of the sky before, already faulted in, when it can.
 template <class T>
 struct LEAVEUNSET : std::allocator<T> {

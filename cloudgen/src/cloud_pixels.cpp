@@ -713,12 +713,7 @@ std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept {
   return SIZE >= MIN_CLOUD_SIZE && SIZE <= MAX_CLOUD_SIZE ? picture_bytes(SIZE) : 0;
 }
 
-std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) {
-  check_caller(PARAMS);
-  std::vector<std::uint8_t> PIXELS(picture_bytes(PARAMS.SIZE));
-  grow(PARAMS, PIXELS);
-  return PIXELS;
-}
+std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS) { return CLOUDPIXELSBANDED(PARAMS, nullptr); }
 
 std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN) {
   check_caller(PARAMS);
@@ -729,38 +724,35 @@ std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BAN
 
 namespace {
 
-// The caller's buffer checked and cut to the picture's bytes.
-std::span<std::uint8_t> picture_in(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
+// The caller's buffer, checked and cut to the picture's bytes, with the part
+// the heights are grown in cleared (in bands through RUN when given) and the
+// picture grown into it.
+void into_buffer(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const BANDRUNNER* run) {
   check_caller(PARAMS);
   const std::size_t bytes = picture_bytes(PARAMS.SIZE);
   if (RGBA.size() < bytes)
     refuse(CLOUDGEN_BAD_BUFFER, "CLOUDPIXELS: a buffer of %zu bytes for a picture of %zu", RGBA.size(), bytes);
-  return RGBA.first(bytes);
+  const std::span<std::uint8_t> picture = RGBA.first(bytes);
+  const std::size_t grid = grid_bytes(PARAMS);
+  const auto clear = [&](std::size_t from, std::size_t to) {
+    std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from), picture.begin() + static_cast<std::ptrdiff_t>(to),
+              std::uint8_t{0});
+  };
+  if (run)
+    (*run)(MOST_BANDS, [&](std::int32_t band) {
+      clear(grid * static_cast<std::size_t>(band) / MOST_BANDS, grid * static_cast<std::size_t>(band + 1) / MOST_BANDS);
+    });
+  else
+    clear(0, grid);
+  grow(PARAMS, picture, run);
 }
 
 }  // namespace
 
-void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) {
-  const std::span<std::uint8_t> picture = picture_in(PARAMS, RGBA);
-  const std::span<std::uint8_t> grid = picture.first(grid_bytes(PARAMS));
-  std::fill(grid.begin(), grid.end(), std::uint8_t{0});
-  grow(PARAMS, picture);
-}
+void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA) { into_buffer(PARAMS, RGBA, nullptr); }
 
 void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const BANDRUNNER& RUN) {
-  const std::span<std::uint8_t> picture = picture_in(PARAMS, RGBA);
-  if (!RUN) {
-    CLOUDPIXELS(PARAMS, picture);
-    return;
-  }
-  const std::size_t bytes = grid_bytes(PARAMS);
-  RUN(MOST_BANDS, [&](std::int32_t band) {
-    const std::size_t from = bytes * static_cast<std::size_t>(band) / MOST_BANDS;
-    const std::size_t to = bytes * static_cast<std::size_t>(band + 1) / MOST_BANDS;
-    std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from), picture.begin() + static_cast<std::ptrdiff_t>(to),
-              std::uint8_t{0});
-  });
-  grow(PARAMS, picture, &RUN);
+  into_buffer(PARAMS, RGBA, RUN ? &RUN : nullptr);
 }
 
 namespace detail {
