@@ -138,13 +138,17 @@ case_keys() {
 # Milliseconds since the epoch.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Hold A and S, press Alt, let them go (then Alt): neither steps more than once
-# more. A key let go with Alt held used to stay down for the program, which
+# Hold A and S, press Alt, let them go (then Alt): from then on neither steps
+# again. A key let go with Alt held used to stay down for the program, which
 # then went on stepping every tenth frame until the key was pressed again.
 # A's blending kinds show far above the clouds' drift: the white clouds of
-# kind 0 turn dark at the first step (kinds 1 and 2 are both dark) and would
-# come back white at kind 4, three steps on. How long the first step took
-# (three frames) sets how long to watch, whatever the frame rate.
+# kind 0 turn dark at the first step (kinds 1, 2 and 3 are dark, 4 white
+# again), so any three steps in a row pass a kind far from where they began.
+# On a fast machine the keys may step more than once before the screenshot
+# sees the first step and the release arrives, so the band is judged against
+# the kind it holds once the release has been taken, not against kind 1.
+# How long the first step took (three frames or more) sets how long to watch,
+# whatever the frame rate.
 case_alt_release() {
   use_display
   start_app --windowed
@@ -166,6 +170,18 @@ case_alt_release() {
   dark=$(band_grey "$WORK/held.png")
   ok "held, A and S stepped after $took ms (band brightness $white -> $dark)"
 
+  # The loop takes one message a frame: the release has been taken once the
+  # four key messages (and a folded repeat or two) have had a frame each.
+  # Every frame moves the drifting band, so each new picture is a new frame.
+  local frames
+  shot "$win" "$WORK/settled.png"
+  for frames in 1 2 3 4 5 6; do
+    wait_until 60 "frame $frames after the release" band_differs "$win" "$WORK/settled.png" "$WORK/next.png"
+    mv "$WORK/next.png" "$WORK/settled.png"
+  done
+  local settled
+  settled=$(band_grey "$WORK/settled.png")
+
   # Held on, the keys would step three more times within 33 frames: watch
   # for eleven times as long as three frames took (which includes a
   # screenshot's time, so it is more), from 8 s to 40 s.
@@ -177,11 +193,11 @@ case_alt_release() {
     shot "$win" "$WORK/after.png"
     grey=$(band_grey "$WORK/after.png")
     shots=$((shots + 1))
-    awk -v w="$white" -v d="$dark" -v g="$grey" \
-      'BEGIN { a = g - w; if (a < 0) a = -a; b = d - w; if (b < 0) b = -b; exit !(a > b / 2) }' ||
-      fail "A let go with Alt held went on stepping: the clouds are white again (band $white -> $dark -> $grey)"
+    awk -v w="$white" -v d="$dark" -v s="$settled" -v g="$grey" \
+      'BEGIN { a = g - s; if (a < 0) a = -a; b = d - w; if (b < 0) b = -b; exit !(a <= b / 2) }' ||
+      fail "A let go with Alt held went on stepping (band $white -> $dark when first stepped, $settled once let go, then $grey)"
   done
-  ok "A and S let go with Alt held: the clouds stay dark for $watch ms ($shots screenshots, band $grey)"
+  ok "A and S let go with Alt held: the clouds stay as they were let go for $watch ms ($shots screenshots, band $settled -> $grey)"
 
   escape_exits_0 "$win"
 }
