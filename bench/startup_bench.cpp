@@ -6,7 +6,12 @@
 // once: the floor any SDL/GL program pays.
 // A preloaded probe (bench/first_frame_probe) reports the moment of the first
 // frame and ends the process, so neither tear-down is counted.
-// Reports the median of each and their ratio (the goal: at most 1.5).
+// Reports the median of each and their ratio (the goal: at most 1.5). The
+// demo runs on for three more frames, each finished before the next, to give
+// an ordinary frame's time (the mean of its third and fourth) and the floor
+// that sets under the ratio: no start-up that draws a frame can come in under
+// the bare program plus one such frame (`floor_ratio`; the bare program's own
+// clear and swap count in both, so the floor lies a little above the true one).
 // CLOUDS_NO_TUNING=1 in the environment starts the demo without its start-up
 // tuning (app/process_tuning.hpp), to see what the tuning buys.
 #include <benchmark/benchmark.h>
@@ -34,22 +39,24 @@ long long now_ns() {
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// Starts argv in folder `dir` and returns milliseconds from the start to its
-// first frame; a negative value when the program showed none.
-double first_frame_ms(const std::vector<std::string>& argv, const std::string& dir) {
+// Starts argv in folder `dir` and returns the milliseconds from the start to
+// each of its first `frames` frames; fewer when the program showed fewer.
+std::vector<double> frame_times_ms(const std::vector<std::string>& argv, const std::string& dir, int frames) {
+  std::vector<double> times;
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return times;
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("LD_PRELOAD=") ||
-        entry.starts_with("FIRST_FRAME_FD="))
+        entry.starts_with("FIRST_FRAME_FD=") || entry.starts_with("PROBE_FRAMES="))
       continue;
     env_text.push_back(entry);
   }
   env_text.push_back("SDL_VIDEODRIVER=offscreen");
   env_text.push_back(std::string("LD_PRELOAD=") + FIRST_FRAME_PROBE);
   env_text.push_back("FIRST_FRAME_FD=" + std::to_string(fds[1]));
+  env_text.push_back("PROBE_FRAMES=" + std::to_string(frames));
   std::vector<char*> env, args;
   for (auto& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
@@ -70,19 +77,19 @@ double first_frame_ms(const std::vector<std::string>& argv, const std::string& d
   std::filesystem::current_path(old);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  double ms = -1;
   if (spawned == 0) {
-    char line[32] = {};
-    ssize_t got = 0, n = 0;
-    while ((n = read(fds[0], line + got, sizeof line - 1 - static_cast<std::size_t>(got))) > 0 ||
-           (n < 0 && errno == EINTR))
-      if (n > 0) got += n;
-    if (got > 0) ms = static_cast<double>(std::atoll(line) - started) / 1e6;
+    std::string text;
+    char chunk[256];
+    ssize_t n = 0;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) text.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      times.push_back(static_cast<double>(std::atoll(text.c_str() + at) - started) / 1e6);
     int status = 0;
     waitpid(pid, &status, 0);
   }
   close(fds[0]);
-  return ms;
+  return times;
 }
 
 double median(std::vector<double> v) {
@@ -94,23 +101,28 @@ double median(std::vector<double> v) {
 // both see the same machine load; the iteration time is the demo's.
 void BM_StartUp(benchmark::State& state) {
   const std::vector<std::string> bare{BARE_GL_WINDOW, "800", "600"};
-  const std::vector<std::string> demo{CLOUDS_BINARY_DIR "/clouds", "--windowed", "--frames", "1"};
-  std::vector<double> bare_ms, demo_ms;
+  constexpr int DEMO_FRAMES = 4;
+  const std::vector<std::string> demo{CLOUDS_BINARY_DIR "/clouds", "--windowed", "--frames",
+                                      std::to_string(DEMO_FRAMES)};
+  std::vector<double> bare_ms, demo_ms, frame_ms;
   for (auto _ : state) {
-    const double b = first_frame_ms(bare, CLOUDS_BINARY_DIR);
-    const double d = first_frame_ms(demo, CLOUDS_BINARY_DIR);
-    if (b < 0 || d < 0) {
-      state.SkipWithError("a program ended without showing a frame");
+    const std::vector<double> b = frame_times_ms(bare, CLOUDS_BINARY_DIR, 1);
+    const std::vector<double> d = frame_times_ms(demo, CLOUDS_BINARY_DIR, DEMO_FRAMES);
+    if (b.empty() || d.size() < DEMO_FRAMES) {
+      state.SkipWithError("a program ended before showing its frames");
       return;
     }
-    bare_ms.push_back(b);
-    demo_ms.push_back(d);
-    state.SetIterationTime(d / 1000.0);
+    bare_ms.push_back(b[0]);
+    demo_ms.push_back(d[0]);
+    frame_ms.push_back((d[3] - d[1]) / 2);
+    state.SetIterationTime(d[0] / 1000.0);
   }
-  const double b = median(bare_ms), d = median(demo_ms);
+  const double b = median(bare_ms), d = median(demo_ms), f = median(frame_ms);
   state.counters["bare_ms"] = b;
   state.counters["demo_ms"] = d;
   state.counters["ratio"] = b > 0 ? d / b : 0;
+  state.counters["frame_ms"] = f;
+  state.counters["floor_ratio"] = b > 0 ? (b + f) / b : 0;
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
