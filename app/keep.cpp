@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the frame and the cloud textures (see keep.hpp).
 #include "app/keep.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals, quiet stderr and the process's own figures (see run_control.hpp).
 #include "app/run_control.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cloud textures made on worker threads (see sky_job.hpp).
 #include "app/sky_job.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared worker threads (see work_pool.hpp).
 #include "app/work_pool.hpp"
 

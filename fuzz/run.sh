@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the fuzz targets built in a CLOUDS_FUZZ build directory, each for a
 # given number of seconds, starting from its committed seeds in
 # tests/corpus/<name>/. New inputs the fuzzer finds go to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The posted-message queue of the layer's one thread: first in, first out,
 // never longer than MESSAGE_QUEUE_LIMIT but for a small reserve. When it is
 // full a new message makes room by pushing out an older one that loses

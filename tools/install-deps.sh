@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that clouds needs, and only those that are
 # missing (nothing is done when all are there; the check is one dpkg-query
 # call, cheap enough to run before every start):

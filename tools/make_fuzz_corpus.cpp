@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed inputs into <dir>/<target>/ (committed under
 // tests/corpus/; `cmake --build <dir> --target fuzz_corpus` writes them anew):
 // small BMP pictures of every depth, header size and row order the decoder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap loading and window regions: LOADBMPFROMFILE, BITMAPTOREGION, the pixel
 // scan that finds the opaque runs and the batching of runs into regions.
 // Builds on the platform layer's LoadImageA, GetObjectA, device contexts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's global state: window and context handles, window settings,
 // menu and status-bar hooks, keyboard, mouse, view and FPS state, light colours,
 // and the named constants of the window, input and FPS code. Every global lives
