@@ -10,7 +10,7 @@
 // Moves and repeats waiting at the back also merge with a new one of their
 // kind. Every operation is constant time except the searches a caller makes
 // itself. Builds on the Win32 message record only; the message part
-// (messages_sdl.cpp) owns the one instance.
+// (messages.cpp) owns the one instance.
 #pragma once
 
 #include <cstddef>
