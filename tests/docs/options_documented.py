@@ -4,7 +4,9 @@
 # them. This check fails when an option of --help is missing from the page, or
 # when the page names an option that --help no longer has, so neither can
 # drift from the other.
-# Usage: options_documented.py CLOUDS_BINARY USAGE_MD
+# Usage: options_documented.py CLOUDS_BINARY USAGE_MD [--refuses]
+#   --refuses: show that the check refuses the page with an option taken out
+#   and the page with an option that does not exist put in.
 import re
 import subprocess
 import sys
@@ -26,20 +28,37 @@ def help_options(binary):
     return options
 
 
-def page_options(path):
-    with open(path, encoding="utf-8") as page:
-        return set(OPTION.findall(page.read()))
+def disagreements(in_help, text):
+    on_page = set(OPTION.findall(text))
+    return sorted(in_help - on_page), sorted(on_page - in_help)
+
+
+def refuses(in_help, text):
+    """The check must refuse the page with one option of --help taken out
+    everywhere, and the page with an option --help does not have."""
+    taken = sorted(in_help)[len(in_help) // 2]
+    without = OPTION.sub(lambda m: "" if m.group(0) == taken else m.group(0), text)
+    if disagreements(in_help, without)[0] != [taken]:
+        print(f"FAIL: the page without {taken} was not refused for it", file=sys.stderr)
+        return 1
+    if disagreements(in_help, text + "\n`--no-such-option`\n")[1] != ["--no-such-option"]:
+        print("FAIL: the page naming --no-such-option was not refused for it", file=sys.stderr)
+        return 1
+    print(f"ok: refused the page without {taken} and the page with --no-such-option")
+    return 0
 
 
 def main():
     binary, page = sys.argv[1], sys.argv[2]
     in_help = help_options(binary)
-    on_page = page_options(page)
     if len(in_help) < 10:
         print(f"FAIL: found only {sorted(in_help)} in {binary} --help", file=sys.stderr)
         return 1
-    missing = sorted(in_help - on_page)
-    stale = sorted(on_page - in_help)
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    if sys.argv[3:] == ["--refuses"]:
+        return refuses(in_help, text)
+    missing, stale = disagreements(in_help, text)
     for option in missing:
         print(f"FAIL: {option} (in --help) is not explained in {page}", file=sys.stderr)
     for option in stale:
