@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process entry of the clouds demo: takes the stop signals before any
 // work starts, reads the command line (options for scripted runs; none means
 // the usual question at start), runs the demo and checks that what it wrote

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the demo's start-up: a bare SDL program that opens a GL window
 // of the given size (800 x 600 by default), clears it, swaps once and ends.
 // bench/startup_bench starts it and the demo side by side.

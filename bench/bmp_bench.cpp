@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to decode a 1024 x 1024 24-bit BMP: from bytes in memory (the decoder
 // alone) and from a file through LoadImageA (read, decode, enter the handle).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to make cloud pictures. The pixel generator at 256, 1024 and 4096, open
 // and wrapped, side by side with a plain diamond-square of the same sizes (a
 // wrap-around height grid, one noise draw from the same PCG32 per new point, or

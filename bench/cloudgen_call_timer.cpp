@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ side of the Python bench (cloudgen_python_bench.py): times
 // cloudgen::CLOUDPIXELS as a program linked to the shared library calls it,
 // the picture made and dropped each call. For every number N read from stdin

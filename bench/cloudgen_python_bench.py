@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A Python call of the cloud generator against the C++ call, side by side:
 cloudgen.generate(size=SIZE) (the module of the build tree) and
 cloudgen::CLOUDPIXELS at the same size (cloudgen_call_timer, a C++ program

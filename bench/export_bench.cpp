@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time to make and write a sky's three cloud pictures at 1024, 4096 and 8192,
 // the ways measured side by side in every iteration, so that a machine busy
 // with other work slows them alike:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A preloaded probe for bench/startup_bench: when the program it is loaded
 // into has presented a frame and the frame is finished (SDL_GL_SwapWindow
 // returns, then glFinish: the display-free driver's swap does not wait for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's frame and start-up cost at 800 x 600 on the offscreen Mesa
 // context: frames per second of OPENGL_DRAW (with glFinish, so the driver's
 // rasterising is counted), the CPU time spent issuing a frame without waiting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the layer's message queue under a flood: a round of two new
 // posts (a pointer move and a key press, which do not merge) and one take of
 // the oldest message, as a frame takes it, on a queue kept full at its bound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the control panel costs the frame loop at 800 x 600 on the offscreen
 // Mesa context, each as a ratio against frames of the same run:
 // - BM_PanelShown: frames with the panel drawn against frames without it,

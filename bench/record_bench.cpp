@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What recording costs, measured on the real binary in the same run as its
 // reference: the frame rate of headless 800 x 600 runs with a lossless WebP
 // record against the same runs without (goal: the ratio at least 0.8, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window regions from pictures, each measured beside its reference in the same run:
 //  - the opaque-run scan of a 32-bit picture against a plain loop that reads the
 //    same memory once (ScanWords/… against PlainRead/… at the same side), and

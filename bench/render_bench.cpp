@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rendering toolkit's per-frame work on llvmpipe in the offscreen context:
 // the scene's 24 boxes and its teapot (32 x 32 cells for each of 32 patch
 // meshes), lit by light 0 with back-face culling, as each frame draws them.

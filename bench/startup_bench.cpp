@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's start-up against a bare SDL program, both as processes started
 // here in turns: the time from starting the process to its first frame shown
 // and finished (its first SDL_GL_SwapWindow returning, then glFinish), on

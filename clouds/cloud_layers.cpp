@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layered cloud slab. Builds on the rendering toolkit: SETGLSPRITE and
 // SETGLSPRITEOFF, TWOSIDEON and TWOSIDEOFF, FINDNORMAL, GLBEGIN and GLEND,
 // LINEFREE and CHECKOPENGLVERSION; everything else is GL 1.1 (plus the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layered cloud slab: a stack of textured, alpha-tested horizontal squares
 // above and below a base plane, each layer showing only the denser parts of the
 // cloud texture, the texture drifting along t with a time value; five blending

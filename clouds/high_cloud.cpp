@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-cloud texture generator and the process-wide random generator.
 // GENTEXHIGHCLOUD2D is the library's pixels plus the upload (GENNEWTEXTURE),
 // seeded from platform::GetTickCount unless a test fixed the seed; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-cloud texture generator as the demo calls it: a height field grown
 // by midpoint displacement, coloured through a ramp from black to a given
 // colour, with the height as alpha, handed to GL as an RGBA texture. Also the

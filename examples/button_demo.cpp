@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An example of image buttons: a GL window like the demo's with a spinning
 // square and three shaped buttons over it. The play button starts and stops the
 // spin, the colour bar changes the background, the diamond reverses the spin.

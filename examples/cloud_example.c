@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The cloud generator from C: one call fills a buffer of ours with a cloud
  * picture's RGBA texels, and this program writes its colour channels as a
  * binary PPM file. A bad argument comes back as an error code with a text.

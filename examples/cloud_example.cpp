@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cloud generator as a library: one call makes a cloud picture's RGBA
 // pixels, with no window and no GL, and this program writes them as a binary
 // PPM file (the colour channels: grey clouds on black) that any image viewer

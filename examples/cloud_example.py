@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The cloud generator from Python: one call gives a cloud picture as a NumPy
 array (size x size x 4, uint8, alpha the cloud's density), which Pillow saves
 as a PNG file. Builds on the cloudgen module, NumPy and Pillow.

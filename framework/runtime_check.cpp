@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fatal path of run-time errors: one clear line on stderr, then a non-zero exit.
 #include "framework/runtime_check.hpp"
 

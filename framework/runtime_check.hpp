@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time checks for the framework and the programs built on it: the one fatal
 // path for a value outside its declared range or an integer overflow, an array
 // type indexed over a declared range, and overflow-checked integer arithmetic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Definitions of the globals shared by the window and render parts (see
 // shared_state.hpp), with their initial values.
 #include "framework/shared_state.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few framework globals that the render part reads as well as the window
 // part: the flag type, the drawable size and the light colours and position.
 // Kept apart so that render/ needs nothing of window/ (window/ may include

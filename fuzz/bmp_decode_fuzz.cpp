@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the BMP decoder behind LoadImageA with whole files held in memory.
 // Every file must either be rejected with a reason or decode to a bitmap whose
 // rows, colour table and masks agree with its size and depth, and whose every

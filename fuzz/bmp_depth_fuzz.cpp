@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes GETBMPDEPTH on a real file (each input becomes the file's contents)
 // and LoadImageA on the same file. The depth must be exactly the header's bit
 // count for a file with the signature, an info header and room for both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a check that stops the run with a message the
 // fuzzer keeps beside the input, a reader that takes fields from the front of
 // the input, and a file whose contents each input replaces, for the code that

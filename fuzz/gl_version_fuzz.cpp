@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes GETVERSIONSTRING with any bytes as the driver's version string. The
 // numbers must be what a plain reading finds: the digits just before the first
 // point as the major number (0 when they do not fit 32 bits), the one digit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the command-line parser with any argument vector: the input's bytes
 // split at each zero byte into at most 64 arguments after "clouds". Whatever
 // the arguments, the parser must return (never exit, print or throw) one of

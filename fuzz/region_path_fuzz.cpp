@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the whole region path: a file (the input after the colour key and the
 // tolerance) loaded as a picture, copied into a 32-bit DIB section through the
 // GDI objects, scanned, and its runs made into regions and joined. The slower

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the scan that turns a picture into the rectangles of its opaque runs,
 // and the batching of those rectangles into RGNDATA blocks, without the window
 // system: thousands of inputs a second. The input gives the width and height

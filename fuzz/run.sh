@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the fuzz targets built in a CLOUDS_FUZZ build directory, each for a
 # given number of seconds, starting from its committed seeds in
-# tests/corpus/<name>/. New inputs the fuzzer finds go to
+# fuzz/corpus/<name>/. New inputs the fuzzer finds go to
 # <build>/fuzz-corpus/<name>/ (the committed seeds stay as they are), a crash's
 # input to <build>/fuzz-artifacts/. Ends non-zero if any target fails.
 # Usage: fuzz/run.sh [SECONDS=30] [BUILD_DIR=build-fuzz] [TARGET...]
@@ -24,7 +25,7 @@ failed=()
 for name in "${targets[@]}"; do
   bin=$build/fuzz/$name
   [[ -x $bin ]] || { echo "no fuzz target $bin" >&2; exit 2; }
-  seeds=$root/tests/corpus/${name%_fuzz}
+  seeds=$root/fuzz/corpus/${name%_fuzz}
   found=$build/fuzz-corpus/${name%_fuzz}
   mkdir -p "$found"
   echo "== $name for ${seconds}s"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the bash completion of clouds from what `clouds --help` says, so that
 # a new option or a new value name needs no second list kept by hand.
 # Run as: cmake -DCLOUDS=<binary> -DOUTPUT=<file> -P bash_completion.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations the Win32-style layer needs from the system below it: one
 // table of function pointers that a backend fills (platform/sdl/ fills it on
 // SDL2 and Xlib). Everything in platform/ outside the backend's folder calls

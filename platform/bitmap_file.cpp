@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our BMP decoder (see bitmap_file.hpp). Every field that sizes, offsets or
 // indexes anything is checked against the bytes actually present before it is
 // used, and every size is computed in 64 bits with overflow checks before

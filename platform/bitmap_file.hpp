@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our BMP decoder: the bytes of a .bmp file become a DIB-section bitmap at the
 // file's own size and depth, or a reason why not. It stands behind LoadImageA's
 // LR_LOADFROMFILE path and reads nothing but the bytes it is given, so every

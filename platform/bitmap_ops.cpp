@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading pictures and describing GDI objects. Stands in for Win32 LoadImageA
 // (IMAGE_BITMAP from a file, as a DIB section at the file's own size and depth)
 // and GetObjectA. The decoding itself is our own (bitmap_file.cpp); the result

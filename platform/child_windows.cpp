@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painted pictures of child windows and their composition over the GL image.
 // SDL has no child windows, so what a child's WM_PAINT draws (BitBlt into the
 // context BeginPaint gives) lands in a picture the layer keeps per window; at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child windows (WS_CHILD) as the layer keeps them: SDL has no child windows, so
 // a child is a record of its own inside its parent's client area, with a picture
 // that its painting writes and that is laid over the parent's GL image, clipped

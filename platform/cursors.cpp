@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cursors and icons: stands in for Win32 LoadIconA, LoadCursorA and
 // LoadCursorFromFileA, and shows a window's class cursor while the pointer is
 // over it. Builds on the backend's system cursors (backend.hpp) and the

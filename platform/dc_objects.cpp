@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared device-context table (see dc_objects.hpp).
 #include "platform/dc_objects.hpp"
 

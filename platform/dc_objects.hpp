@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's device contexts: a window's context (GetDC, BeginPaint) and memory
 // contexts (CreateCompatibleDC) share one handle table. A memory context holds
 // the bitmap and palette selected into it; a window context names its window

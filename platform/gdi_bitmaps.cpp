@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory device contexts, DIB sections, palettes and block transfers. Stands in
 // for Win32 CreateCompatibleDC, SelectObject, GetCurrentObject, DeleteDC, CreateDIBSection,
 // GetDIBColorTable, CreatePalette, CreateHalftonePalette, SelectPalette,

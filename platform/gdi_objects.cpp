@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared GDI object table and the operations that work on any GDI object.
 // Stands in for Win32 DeleteObject, GetStockObject and GetSysColorBrush.
 #include "platform/gdi_objects.hpp"

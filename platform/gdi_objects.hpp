@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's GDI objects: bitmaps (DIB sections), palettes, regions and brushes
 // share one handle table, as Win32's HGDIOBJ handles do, so DeleteObject and
 // SelectObject work on any of them. Internal to platform/.

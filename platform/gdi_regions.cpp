@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regions as banded rectangle lists. Stands in for Win32 ExtCreateRegion (reading
 // the RGNDATA layout: 32-byte header, then nCount RECTs), CombineRgn, PtInRegion
 // and SetRect. Every operation is one pass over its inputs in band order (apart

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's regions and palettes as GDI objects. A region is kept as Win32
 // keeps it: horizontal bands from top to bottom, each a sorted list of disjoint
 // spans with no two touching, and no two touching bands with equal spans (right

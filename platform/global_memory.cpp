@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Movable global memory: blocks addressed by handle that keep their contents
 // when resized and may move while unlocked. Stands in for Win32 GlobalAlloc,
 // GlobalLock, GlobalUnlock, GlobalReAlloc and GlobalFree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inspection of the layer's movable-memory blocks, for tests that check that
 // every block made is freed again. Internal to platform/ and its tests.
 #pragma once

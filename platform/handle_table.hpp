@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's handle tables: 32-bit handles for objects the layer owns. A handle
 // carries a slot index and a generation count, so a handle whose object is gone
 // (a second DestroyWindow, a deleted region) finds nothing instead of a newer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal message boxes: stands in for Win32 MessageBoxA with the button sets
 // MB_OK and MB_YESNO. Texts are Windows-1252 bytes, shown as UTF-8. The first
 // button answers Enter, the last answers Escape, as Win32's default and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded posted-message queue (see message_queue.hpp). Each entry knows
 // its place in the list of its worth, so pushing one out, taking one from
 // anywhere and finding the oldest replaceable or newest ordinary entry all

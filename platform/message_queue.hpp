@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The posted-message queue of the layer's one thread: first in, first out,
 // never longer than MESSAGE_QUEUE_LIMIT but for a small reserve. When it is
 // full a new message makes room by pushing out an older one that loses
@@ -9,7 +10,7 @@
 // Moves and repeats waiting at the back also merge with a new one of their
 // kind. Every operation is constant time except the searches a caller makes
 // itself. Builds on the Win32 message record only; the message part
-// (messages_sdl.cpp) owns the one instance.
+// (messages.cpp) owns the one instance.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages, input and time: stands in for Win32 PeekMessageA, GetMessageA,
 // TranslateMessage, DispatchMessageA, DefWindowProcA, SendMessageA,
 // PostMessageA, PostQuitMessage, SetCapture, ReleaseCapture, GetCapture,

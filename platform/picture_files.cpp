@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and opening picture files (see picture_files.hpp). Every candidate is
 // looked at with stat before anything is opened, and opened non-blocking, so a
 // FIFO can never hold the program in open(); the opened file is checked again

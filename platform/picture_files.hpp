@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and opening picture files. A relative picture name is looked up in
 // the current folder first (so a user's own pictures there win), then beside
 // the running executable, then in the installed data folder found relative to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows-1252, the code page of the texts the framework hands the layer, to
 // and from UTF-8, which SDL speaks (titles, message boxes, typed text).
 // Builds on the standard library only.

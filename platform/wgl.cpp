@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts of windows and the GL rendering context: stands in for
 // Win32 GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat, DescribePixelFormat,
 // SwapBuffers and WGL's wglCreateContext, wglMakeCurrent and wglDeleteContext.

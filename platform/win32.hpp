@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer's operations: our stand-ins for the Win32 USER, GDI and WGL
 // calls that the framework makes, named as Win32 names them. Only the layer's
 // backend (platform/sdl/) talks to SDL; everything above calls these. With win32_types.hpp and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 vocabulary that the framework is written against: handle and integer
 // types, records with their stated layouts, and the message, style, key and flag
 // values. Our platform layer (platform/) gives these meaning on SDL2 and Mesa.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window classes: stands in for Win32 GetModuleHandleA, RegisterClassA,
 // RegisterClassExA and GetClassInfoExA. A class is a record in a table of its
 // own, named without regard to case; windows copy what they need from it when

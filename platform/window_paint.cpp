@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting: stands in for Win32 BeginPaint, EndPaint and InvalidateRect. A
 // window's update region is a flag (WM_PAINT due) that painting clears;
 // invalidating a window marks its children too. Builds on the layer's window

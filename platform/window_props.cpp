@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window properties and window regions. Stands in for Win32 SetPropA, GetPropA,
 // RemovePropA and SetWindowRgn. Properties live in the window record, names
 // compared without regard to case; a region handed to SetWindowRgn belongs to

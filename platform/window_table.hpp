@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's window and class records, shared by the platform files that stand
 // in for Win32 windows, messages, painting, properties, regions and WGL. A
 // top-level window is a backend window (always GL-capable, backend.hpp), which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: stands in for Win32 CreateWindowExA, ShowWindow, UpdateWindow,
 // DestroyWindow, IsWindow, MoveWindow, GetWindowRect, GetClientRect,
 // ScreenToClient, GetParent, GetDlgCtrlID, SetWindowTextA, GetWindowTextA,

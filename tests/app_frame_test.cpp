@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One demo frame on a real Mesa context: the sky colour of the first and of
 // every later frame, the camera with the mouse view in its place, the light
 // fixed in the scene, the controls read inside the frame, the cloud clock and

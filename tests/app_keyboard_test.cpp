@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's controls and cloud clock. Keys reach OPENGL_KEYBOARD the way they
 // do in the program: WM_KEYDOWN / WM_KEYUP messages handled by the framework's
 // window procedure, read back through SETGLKEY. Each case is a sequence of

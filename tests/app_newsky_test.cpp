@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key R: a held R makes three new cloud textures from a new seed once, on
 // its third held frame, and no more until it is let go and pressed again; the
 // textures it replaces are deleted. Keys reach the controls as in the program,

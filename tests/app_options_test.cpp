@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: the parser's results for good command lines, and every
 // way a command line or its output path can be wrong, run against the real
 // binary (exit code, message, no file left behind), with --version and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's outputs at paths a user names: one table of paths run against
 // --screenshot and --export-clouds (what is written, what is refused and
 // why, what is left untouched), sets of files that are written whole or not

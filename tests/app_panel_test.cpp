@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's parts that need no display: new skies made on worker threads and
 // handed to GL a texture a frame, the names of a save and the save itself, the
 // window's messages as the panel shares them with the scene, and the drift

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG pictures encoded in parts and the sky's files made at once on the work
 // pool: decoded by libpng (which checks every CRC and the stream's Adler-32),
 // they hold exactly the pixels and the text given, in at most 1.15 times the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recipes against the real binary: every PNG it writes carries a
 // clouds-recipe text; an export's recipe, given to --recipe, makes the same
 // files byte for byte in another folder; a screenshot's recipe draws that

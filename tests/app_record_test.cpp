@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records of the real binary: a seamless loop as an animated WebP (decoded
 // with libwebp: 400 frames of the size asked, each unlike the one before, and
 // the same frames as the demo draws in this process, where the frame after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the real binary that leave pictures behind: cloud export (the same
 // seed gives the same bytes, the files hold the generator's pixels, no
 // display and no GL needed), headless screenshots (sky and scene on a machine

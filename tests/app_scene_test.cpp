@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's scene on a real Mesa context: the start-up textures, the GL state
 // SCENA leaves behind, the geometry it sends (read back in feedback mode) and
 // which picture lands on which surface (read back as pixels).

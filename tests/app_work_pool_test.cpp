@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared work pool: every task of a split runs once, also when the split
 // is asked from the pool's own workers, all of them at once (none may wait
 // for a worker that waits too), and a task's exception reaches the caller

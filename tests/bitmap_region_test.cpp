@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LOADBMPFROMFILE and BITMAPTOREGION on BMP files the tests write: the palette
 // each picture gets, the region cut from 8-, 24- and 32-bit pictures checked
 // pixel by pixel with PtInRegion, and that everything made inside is released.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BMP decoder behind LoadImageA: malformed files are rejected with a reason
 // and never read outside the file; every supported format decodes to the rows a
 // DIB section holds; LoadImageA and GetObjectA hand the result out as Win32 does.

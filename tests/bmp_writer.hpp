@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small BMP writer for tests: builds the bytes of a file field by field, so a
 // test can make any well-formed picture and then break exactly one field.
 #pragma once

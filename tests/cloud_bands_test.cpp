@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's levels made in bands: the random sequence jumped ahead is
 // the sequence drawn, and a picture made in bands holds the very bytes of the
 // one made row after row, for every size, mode, layout and noise strength,

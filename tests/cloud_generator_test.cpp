@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-cloud texture generator with a fixed seed, read back from a real
 // Mesa context: the grid points the displacement never writes, the colour ramp,
 // the modes without detail, the size limits, and a plain step-by-step model of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layered cloud slab on a real Mesa context: the layers that reach GL
 // (feedback mode), which texels each layer lets through (additive rendering read
 // back with glReadPixels), the blend function of each kind, and the GL state

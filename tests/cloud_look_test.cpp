@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The look options of the cloud generator (CLOUDPARAMS: SCALE, the cover
 // curve, the colour, straight alpha) and the seamless sky's density, checked
 // on CLOUDPIXELS' bytes. Builds on the generator library only: no GL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cloud generator's interfaces for other programs, in this tree: every
 // value out of range becomes CLOUDERROR (C++) or an error code (C) naming it,
 // before any work and without touching a caller's buffer; the buffer forms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A watchdog for tests of code that could block for ever (an open() on a FIFO,
 // a read from a device): the body runs on the test's own thread, and if it has
 // not returned by the deadline the whole test program fails at once with a

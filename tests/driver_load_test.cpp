@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL driver is loaded with the first GL window and not before: the
 // display check and the question at start-up need none, so the question is
 // shown without waiting for the driver to load. One process, one order of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's entry run whole, each run in a process of its own on the
 // display-free driver: the start-up question (its text and caption reach
 // stderr where no box can be shown), how its answer picks the window, the

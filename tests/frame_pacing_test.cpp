@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far presenting lets the program run ahead of the rasteriser, on the
 // display-free driver, through the framework's own window and SwapBuffers.
 // On SDL's offscreen driver presenting shows nothing and waits for nothing, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's regions on their own: ExtCreateRegion and CombineRgn checked against
 // a plain pixel grid. A region has one banded form for a set of pixels (bands from
 // the top, spans sorted, touching spans joined, touching bands with equal spans

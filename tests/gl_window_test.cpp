@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's window life cycle on the display-free driver: the class
 // records WINDOWREGISTER fills (cursor and icon by kind), CREATEOGLWINDOW's
 // window with its current context, DELETEOGLWINDOW, the pixel-format descriptor

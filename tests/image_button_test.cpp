@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image buttons driven through the real message queue: pointer events enter the
 // platform layer as SDL events, become our messages, are routed to the button
 // (or past its cut-away corners to its parent) and dispatched; the parent counts

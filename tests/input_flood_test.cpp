@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's own frame loop (app::FRAME: one message, draw, swap) on a small
 // window of the display-free driver, fed with input the way SDL would hand it
 // over: a long flood of key repeats and a drag while frames run, and a key let

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer's message queue on SDL's display-free driver: SDL events
 // pushed into SDL's own queue come out of PeekMessageA as the Win32 messages a
 // window gets, the queue merges pointer moves and repeats and stays bounded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and opening pictures, on real files, folders, FIFOs, sockets and
 // devices: the folders a relative name is looked up in and their order, what
 // a name found nowhere says, and that nothing but a regular file is opened by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rendering-context path of the platform layer on a real Mesa driver: the
 // framework's 32-bit pixel-format request is relaxed to a format the driver
 // has, the window keeps the visual it was made with, and the context it gives

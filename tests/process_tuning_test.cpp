@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The allocator tuning of the program's start-up: while it lasts, blocks come
 // from heap already written instead of fresh pages that fault one by one; once
 // it is finished, memory that is freed goes back to the system again instead

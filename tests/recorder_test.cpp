@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder on its own, with real files: which paths name which kind of
 // record, the frame queue's bound (the drawing side waits, nothing piles up),
 // and a write that fails part-way (the file-size limit stands in for a full

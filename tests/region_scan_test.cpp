@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The opaque-run scan, the colour window and the batching of runs into RGNDATA
 // blocks and regions, on pictures made in memory.
 #include <gtest/gtest.h>

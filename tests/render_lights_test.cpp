@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lights: colours and eye-space position as GL holds them, LIGHTPOSITION, and
 // the optional marker point (captured in feedback mode and rasterised).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vector and matrix math: exact figures of the extended-precision arithmetic,
 // the rotation matrices' layout and direction, and face normals.
 #include <gtest/gtest.h>

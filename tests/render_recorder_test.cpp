@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vertex recorder: what reaches GL in pass-through, suppressed and edit modes,
 // the slot numbering and per-slot transforms, and the slot-range run-time error.
 #include <gtest/gtest.h>

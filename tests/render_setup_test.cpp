@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GL set-up and render-state switches, read back from a real Mesa context.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built-in box and quad edge: the vertices, windings, normals and texture
 // coordinates that reach GL, captured in feedback mode on a real context.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The teapot: its tables against the published data file, the meshes and
 // surface that reach GL (feedback mode on a real context), and the state it restores.
 #include <gtest/gtest.h>

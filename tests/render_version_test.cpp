@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenGL version check: parsing of GL_VERSION strings, the constant each version
 // counts as, and the check against the real context.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Textures from BMP files, on files the tests write themselves and a real Mesa
 // context: the depth probe, the byte swap, and what reaches GL (read back with
 // glGetTexImage) for good, unsupported and damaged files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texture objects from pixel buffers: the palette ramp, texel placement, new
 // texture objects on a real Mesa context, mipmaps and the texture-name table.
 #include <gtest/gtest.h>

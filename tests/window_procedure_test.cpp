@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL window's procedure driven two ways: through the real queue (SDL
 // events pushed on the display-free driver, handed over by SETGLMSG) and by
 // direct dispatch. Covers ACTIVE, Escape, the key table, the mouse model with

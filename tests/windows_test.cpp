@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer's classes and windows on the display-free driver: class
 // registration and look-up, creation messages, child windows that know their
 // parent and control id, destruction order, texts, metrics, cursors, icons

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds clouds (Release) into build/ at the repository root: everything, or
 # only the targets named (./tools/build.sh clouds). The build folder is set up
 # on the first call only; later changes to the CMake files are picked up by the

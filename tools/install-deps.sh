@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that clouds needs, and only those that are
 # missing (nothing is done when all are there; the check is one dpkg-query
 # call, cheap enough to run before every start):
@@ -27,6 +28,9 @@ test_packages=(
   dpkg-dev help2man lintian desktop-file-utils man-db
   # The cloud generator's Python module, its example and their tests.
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest
+  # The performance page's plots (tools/performance_page.py) and the style
+  # file's formatter (.clang-format).
+  python3-matplotlib clang-format
 )
 
 case ${1:-test} in

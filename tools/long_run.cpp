@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long headless run of the demo: the program's own window, start-up and
 // frame routine (app::FRAME) on SDL's offscreen video driver, in a small
 // window so that a hundred thousand frames take minutes. It samples resident

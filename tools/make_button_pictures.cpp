@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator of the example program's image-button pictures: three buttons
 // (a round play button, a rounded colour bar, a diamond), each in a normal,
 // hover and pressed picture, 24-bit BMPs whose background is magenta 0xFF00FF,

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed inputs into <dir>/<target>/ (committed under
-// tests/corpus/; `cmake --build <dir> --target fuzz_corpus` writes them anew):
+// fuzz/corpus/; `cmake --build <dir> --target fuzz_corpus` writes them anew):
 // small BMP pictures of every depth, header size and row order the decoder
 // reads (and RLE, which it refuses), the same pictures behind a colour key for
 // the region path, pictures for the scan as the scan target reads them, driver

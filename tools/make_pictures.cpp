@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator of the demo's four scene pictures: floor tiles, rough rock,
 // stone blocks with mortar and veined marble, each a 24-bit 256 x 256 BMP.
 // Every picture tiles seamlessly (the scene repeats its textures), and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes docs/seamless.png: one cloud texture tiled 2 x 2 as the generator makes
 # it by default (its seam shows) beside the same seed made with --seamless.
 # Needs a built build/clouds and ImageMagick. Usage: tools/make_seamless_picture.sh [SEED]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the demo for N frames with no display and samples its resident memory,
 # to show whether a long headless run stays flat.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building and running the demo needs when it is missing,
 # builds the demo (the clouds target and its pictures, nothing else) and
 # starts it in the caller's folder. A build folder it sets up leaves the tests

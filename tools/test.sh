@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing (the test, fuzzing and packaging tools too),
 # builds everything, and runs every test: unit and GL tests on
 # SDL's display-free driver, end-to-end tests of the real binary under Xvfb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up with and without the program's start-up tuning (app/run/process_tuning.hpp),
 # side by side in turns so both see the same machine load, in the cases users
 # meet. Prints, per case, the median of the "first frame shown" figure that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Definitions of the demo's globals with their initial values, and the reset
 // that puts them (and the framework's input and view) back to those values.
 #include "app/demo/app_state.hpp"

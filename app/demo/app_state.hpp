@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's own globals: the cloud clock, the key-hold counters, the cloud
 // texture names and the three selections the controls change. Builds on the
 // framework's range-checked arrays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One call that puts the demo's globals (app_state.hpp, the sky's settings)
 // and the framework's input and view back to their initial values, for code
 // that runs the demo's routines more than once in a process, as tests do.

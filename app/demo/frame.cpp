@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of the demo (OPENGL_DRAW) with its projection reset, mouse hook and
 // controls, and the cloud clock. Builds on the framework's GL set-up, lights
 // and input state (SETGLKEY, SETGLMOUSEMOVE), the scene (SCENA), the cloud

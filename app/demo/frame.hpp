@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing one frame of the demo and its controls: the per-frame projection
 // reset, the four control keys (A blending kind, S cloud texture, Z/X slab
 // thickness, R new clouds), the camera, the light, the scene and the drifting cloud slab.

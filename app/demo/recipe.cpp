@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recipes built from the live state and read back from PNG files (see recipe.hpp).
 #include "app/demo/recipe.hpp"
 

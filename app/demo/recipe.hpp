@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recipes: the text that every PNG the program writes carries in a tEXt chunk
 // keyed "clouds-recipe", the program's name and version followed by the
 // options that make the same picture again (for a frame: its drawable size,

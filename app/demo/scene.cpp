@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's content: start-up textures (four BMP pictures, three generated
 // cloud textures), the landscape drawn by SCENA and the floor's QUAD.
 // Builds on the texture toolkit (TEXTURELOADID, TEXTURESELECTID), the cloud

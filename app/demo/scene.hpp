@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's content: the textures prepared once at start-up (four pictures
 // from BMP files, three generated cloud textures) and the small textured
 // landscape under the clouds - floor, stepped pyramid, pillars, wall, tower

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounded hand-over of frames between drawing and encoding (see frame_queue.hpp).
 #include "app/output/frame_queue.hpp"
 

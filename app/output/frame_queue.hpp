@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand-over of read-back frames from the drawing thread to the thread
 // that encodes them: a fixed set of pixel buffers that circle between the two,
 // so that a record of any length holds at most that many frames in memory and

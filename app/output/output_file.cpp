@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output paths checked, output files written whole or not at all (see
 // output_file.hpp).
 #include "app/output/output_file.hpp"

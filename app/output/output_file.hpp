@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the program writes at paths a user names (screenshots, exported
 // clouds, and any later output): the check that a path may be written, made
 // before any window opens, and sets of files written whole or not at all:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files written whole or not at all (see png_file.hpp).
 #include "app/output/png_file.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing 8-bit PNG pictures (RGB or RGBA), whole or not at all: through the
 // output files' sets (output_file.hpp), so that a failure leaves no file and
 // says the system's reason. Each picture may carry a text chunk (the recipe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line on a terminal's stderr (see progress.hpp).
 #include "app/output/progress.hpp"
 

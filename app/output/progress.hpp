@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line of long outputs (a record, large exported clouds): on
 // stderr, redrawn in place, with the steps done of all, the rate and the time
 // left, and only when stderr is a terminal, so that logs and pipes get

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording a run's frames on a worker thread (see recorder.hpp).
 #include "app/output/recorder.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording the frames of a run: as one animated WebP file or as numbered PNG
 // files in a folder. The drawing thread hands each read-back frame over a
 // bounded queue to a worker thread that encodes and writes it, so drawing and

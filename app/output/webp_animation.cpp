@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated WebP files written as the frames come (see webp_animation.hpp).
 // The container: "RIFF" size "WEBP", a VP8X chunk (canvas size, the
 // animation flag), an ANIM chunk (background, loop for ever), then one ANMF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated WebP files of any length written as the frames come. Each frame is
 // encoded on its own as a whole still picture (libwebp's encoder) and its
 // image chunks go into the file as one animation frame; the container header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control panel (see panel.hpp).
 #include "app/panel/panel.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control panel over the scene: F1 shows and hides it (--panel starts with
 // it shown). It shows the frame rate, the seed, the blending kind, the texture
 // in use, the slab thickness and the drift, and sets them and the look of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the frame and the cloud textures (see view_save.hpp).
 #include "app/panel/view_save.hpp"
 

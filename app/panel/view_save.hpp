@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping what is on screen: the frame just drawn and the three cloud textures
 // in use, written as PNG files named after the sky's seed into a folder, never
 // over a file that is already there. Builds on the PNG writer and on GL's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's entry and its frame loop (see entry.hpp), with what the command
 // line adds around them: cloud export without a window, the headless driver,
 // the window's size, screenshots, the frame-rate title, the benchmark line,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's entry: the full-screen question, the framework's window, the GL
 // set-up, the scene's textures, the unpaced frame loop and the tear-down.
 // Builds on the framework's window and rendering set-up and on the scene and

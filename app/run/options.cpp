@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's command line (see options.hpp), parsed with CLI11. Numbers are
 // read as plain decimal text by our own check, so "010" is ten and "0x10" is
 // an error, whatever CLI11 would make of them.

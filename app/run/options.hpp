@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's command line: which options there are, what values they take and
 // what each run does with them. PARSEOPTIONS is a pure function of the
 // arguments (it prints nothing, ends nothing and touches no global), so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up's allocator tuning and the heap written ahead (see
 // process_tuning.hpp). Builds on glibc's mallopt and malloc_trim and on
 // madvise's huge-page advice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide memory tuning the demo chooses for itself at start-up: how
 // glibc's allocator treats large blocks while the GL driver makes its first
 // frame, and the heap written ahead for that frame. The window layer and the

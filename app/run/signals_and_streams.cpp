@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals, stdout's errors and quiet stderr (see signals_and_streams.hpp).
 #include "app/run/signals_and_streams.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run needs from the process around it: SIGINT, SIGTERM and SIGHUP
 // turned into a request to end the run (as Escape ends it), standard output
 // whose write errors are caught (a closed pipe ends the run too), and SDL's

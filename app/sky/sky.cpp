@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's cloud textures and their seeds (see sky.hpp).
 #include "app/sky/sky.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's three cloud textures: made at start-up either as always (each
 // seeded from the clock by the generator's own rule) or all three from one
 // seed that a user gives or that is shown to them, so that a sky can be made

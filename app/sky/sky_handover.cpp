@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cloud textures made on worker threads (see sky_handover.hpp).
 #include "app/sky/sky_handover.hpp"
 

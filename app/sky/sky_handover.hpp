@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A new sky made without stalling the frame loop: the three cloud pictures of
 // one sky are made by the sky's work on the pool's background workers, and the
 // GL thread, polling once a frame, hands them to GL when they are ready, one

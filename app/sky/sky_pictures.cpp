@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sky's three pictures made on the work pool (see sky_pictures.hpp).
 #include "app/sky/sky_pictures.hpp"
 

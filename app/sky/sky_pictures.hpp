@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that makes the three pictures of a sky: generated at once on
 // the shared worker pool (the generator is pure and shares nothing), each
 // level's rows in bands that a worker with nothing of its own to do takes up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared worker threads (see work_pool.hpp).
 #include "app/sky/work_pool.hpp"
 

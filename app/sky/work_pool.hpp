@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small pool of worker threads shared by everything that makes a sky's
 // pictures: as many workers as the machine has cores, started on first use
 // and kept for the rest of the run, taking tasks in the order they came and,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Python module cloudgen: generate() makes a cloud picture and hands it to
 // Python as a NumPy array that takes over the library's own buffer, so no byte
 // is copied; bad arguments raise ValueError (the library's CLOUDERROR is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C interface (cloudgen.h) over the C++ one: C's parameter record to
 // CLOUDPARAMS, and every exception to an error code, so that nothing thrown
 // ever crosses into a C caller. Builds on cloudgen.hpp.

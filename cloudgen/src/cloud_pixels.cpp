@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cloud generator's pixel work: midpoint displacement on a height grid
 // sized to the request (open at the edges, or wrapped around for pictures that
 // tile), then the colour ramp into RGBA texels, and the checks of a caller's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's own constants and its classic entry, which the demo's
 // texture generator builds on: the same pixels as CLOUDPIXELS with the ranges
 // the generator has always taken. Not installed. Builds on cloudgen.hpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cloud generator's uniform random numbers: a PCG32 engine and the two
 // draws made from it (an integer below n, a float in [0, 1)). Shared by the
 // process-wide generator and by each pixel generation's own generator, so both

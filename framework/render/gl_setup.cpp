@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GL set-up and render-state switches: the fixed call sequences that put GL into
 // the 3D, 2D, culling, two-sided and sprite configurations the drawing code uses.
 // Builds on the framework's WIDTH and HEIGHT and the window's current GL context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GL set-up and render-state switches: the 3D set-up (perspective projection,
 // depth test, lighting model, hints), the 2D set-up (orthographic box), back-face
 // culling, two-sided lighting and the translucent-sprite state.

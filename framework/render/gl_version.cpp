@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OpenGL version check: parses the driver's GL_VERSION string into major and
 // minor numbers, maps them onto the version constants and compares.
 // Builds on the current GL context (glGetString); without one the version is 0.0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OpenGL version check: reads the driver's GL_VERSION string, parses the
 // major and minor numbers, maps them onto the framework's version constants and
 // compares with the version a caller needs. Builds on a current GL context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-function lights: full set-up of one light from the framework's colour
 // globals, and moving it with an optional marker point. Builds on the framework's
 // light globals and the vertex recorder (the marker goes through it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-function lights: setting one light up completely from the framework's
 // light-colour globals, and moving it (optionally marking it with a GL point).
 // Builds on the framework's light globals and the vertex recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built-in shapes: the textured quad edge LINEFREE, the textured box CUBO2 and
 // the evaluated Bezier teapot PUTGLTEAPOT (its tables are in teapot_data.cpp).
 // Builds on the vector math (FINDNORMAL for the box's face normals), the vertex

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built-in shapes in immediate mode: a textured quad edge (LINEFREE), a textured,
 // lit axis-aligned box (CUBO2) and the classic teapot as evaluated Bezier patches
 // (PUTGLTEAPOT) with its constant tables. Builds on the vector math (face normals)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The teapot's constant tables: the Bezier teapot published with the GLUT
 // library, value for value. PATCHDATA lists for each of the 10 bicubic patches
 // its 4 x 4 control points (row by row) as indices into CPDATA; TEX is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vector and matrix math: Euler rotation matrices, vector rotation, degree to
 // radian conversion and triangle face normals. Every intermediate is computed in
 // long double (80-bit here) and rounded once where it is stored, which is what

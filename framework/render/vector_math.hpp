@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's small geometry library: three-float vectors, 4 x 4 float
 // matrices, Euler rotation matrices, vector rotation, degree-to-radian conversion
 // and the unit face normal of a triangle (delivered in the global FNORMAL).

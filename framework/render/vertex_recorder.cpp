@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vertex recorder behind GLBEGIN, GLVERTEX3F and GLEND: pass-through to GL,
 // or, in edit mode, per-slot recording and transformation of every vertex
 // (scale, translation, pre-rotation offset, Euler rotation) before it is emitted.

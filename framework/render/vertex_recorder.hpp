@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vertex recorder: GLBEGIN, GLVERTEX3F and GLEND stand in for glBegin,
 // glVertex3f and glEnd in all drawing code. In pass-through mode they forward to
 // GL; in edit mode every vertex takes the next numbered slot of GLBASEVERTEX3F and

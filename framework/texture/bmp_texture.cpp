@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Textures from BMP files. The depth is read from the file's own headers; the
 // pixels come from the platform layer's picture loading (LoadImageA as a DIB
 // section, GetObjectA for its size and rows) and go to GL 1.1 as RGB or BGRA.

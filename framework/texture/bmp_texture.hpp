@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Textures from BMP files: the bit depth from the file's headers (GETBMPDEPTH),
 // blue-green-red to red-green-blue in place (SWAPRGB), and a file into a new
 // texture in one slot of TEXTUREID2 (TEXTURELOADID). Builds on the platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texture objects from pixel buffers and the framework's texture-name table.
 // Builds on GL 1.1 texture objects and GLU's gluBuild2DMipmaps; indices and
 // integer arithmetic go through the framework's run-time checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texture objects from pixel buffers: colour ramps for palettes (GENFADE), RGBA
 // texels into a square buffer (PUTPIXELTEXTURE), a buffer into a new GL texture
 // (GENNEWTEXTURE), mipmap chains through GLU (ADDMIPMAPSTEXTURE), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap loading and window regions: LOADBMPFROMFILE, BITMAPTOREGION, the pixel
 // scan that finds the opaque runs and the batching of runs into regions.
 // Builds on the platform layer's LoadImageA, GetObjectA, device contexts,
@@ -58,7 +59,7 @@ namespace {
 //
 // Timed on a picture of the usual kind (bench/region_bench, ScanWords/disc: a
 // disc with specks, about 27 runs a row) against a plain read of the same
-// memory, figures in the README's performance table: the scan once took over
+// memory (the figures are in the commit log): the scan once took over
 // three times the read, the time going to a sink call and an eight-edge step a
 // run and to a second pass over the row's bits. One pass a row, one sink call a
 // row and the compressed edges brought it to about the read's own time; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap loading and window regions: BMP pictures loaded with a fitting palette
 // (LOADBMPFROMFILE) and turned into window regions that leave out a transparent
 // colour (BITMAPTOREGION). The pixel scan and the batching of its rectangles are

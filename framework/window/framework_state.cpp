@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Definitions of the framework's globals with their initial values, and the
 // framework's fatal error report and window settings (THROWERROR,
 // OGLWINDOWSETTING). Builds on the platform layer's MessageBoxA and SetCursorPos.

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The framework's global state: window and context handles, window settings,
-// menu and status-bar hooks, keyboard, mouse, view and FPS state, light colours,
-// and the named constants of the window, input and FPS code. Every global lives
-// for the whole run. Builds on the platform layer's Win32 vocabulary.
+// menu and status-bar hooks, keyboard, mouse, view and FPS state, the image
+// buttons' picture prefix, and the named constants of the window, input and
+// FPS code. Every global lives for the whole run. Builds on the platform
+// layer's Win32 vocabulary.
 #pragma once
 
 #include <cstdint>

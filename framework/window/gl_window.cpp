@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's OpenGL window, its context and its message pump (see
 // gl_window.hpp). Builds on the platform layer's class, window, message and WGL
 // operations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's one OpenGL window: registering the "GLWindow" and
 // "IMAGEBUTTON" classes, creating the window (windowed, or screen-sized for full
 // screen), giving it a pixel format and a rendering context that stays current

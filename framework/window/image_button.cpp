@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HOVERBUTTONHANDLER, the image button's window procedure: loads the three
 // pictures into memory device contexts on WM_CREATE, sizes and shapes the
 // window, tracks hover and press through WM_MOUSEMOVE and the left button,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image buttons: the window procedure of the "IMAGEBUTTON" class. A button is a
 // child window that shows a normal, hover or pressed picture, takes the outline
 // of its normal picture and posts WM_COMMAND to its parent when clicked. All of

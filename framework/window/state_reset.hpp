@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One call that puts the framework's input, view, frame-rate and light
 // globals back to their initial values, for code that runs the framework's
 // routines more than once in a process, as tests do (the button pictures'

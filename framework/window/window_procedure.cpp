@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL window's procedure, the mouse model and the FPS title (see
 // window_procedure.hpp). Builds on the platform layer's messages, capture,
 // cursor, painting and window text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL window's procedure and the input state it keeps: the key table, the
 // mouse buttons, the view angles and depth that mouse drags change, the ACTIVE
 // flag of the frame loop, and the optional FPS title. SETGLKEY and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backend table filled with the SDL backend's operations: what the
 // Win32-style layer calls for windows, events, input, boxes and GL. Builds on
 // the files beside it, one per concern.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What happens when the X server goes away under a running program (a logout,
 // a dropped forwarded display, the server restarted). Xlib's own handler calls
 // exit(), whose exit handlers would then talk to the dead connection again and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL's events in the layer's words: each event SDL delivers becomes one
 // backend Event (virtual-key codes, MK_ button flags, the window as the
 // backend names it) handed to take_event, where it becomes messages. Builds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting for the window manager's frame on X11, so that a top-level window is
 // framed when ShowWindow returns, as a Win32 window is from its creation
 // (GetWindowRect includes the frame): part of the backend's show_window and

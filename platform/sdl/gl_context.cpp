@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GL contexts on SDL2: the GL attributes of a configuration, contexts made,
 // made current, deleted and presented. On a driver that shows nothing, the
 // swap keeps a context at most one frame ahead of its finished frames, as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pointer and the keyboard's state as SDL tells them: the pointer's
 // screen position and warping, capture, the window with the keyboard, the
 // modifier keys held. Builds on SDL2's mouse and keyboard state; stands in

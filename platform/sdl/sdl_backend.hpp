@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL backend's own declarations: the functions that fill the backend
 // table (backend_table.cpp) and the pieces its files share. Builds on SDL2;
 // only platform/sdl/ and the tests that feed SDL events include it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System cursors on SDL2: the SDL cursor of each IDC_ id, made when the
 // pointer first needs it (under X that loads the cursor theme, a sizeable
 // part of the start-up otherwise) and kept for the life of the process, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal message boxes on SDL2: the box of the backend table, with the
 // buttons in the order given (so a default button given first sits first)
 // and the Enter and Escape buttons marked. Builds on SDL_ShowMessageBox;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Top-level windows as SDL windows, always GL-capable, whose size is their
 // client (drawable) area: made, re-made with another GL format, shown,
 // placed, titled and destroyed. Builds on SDL2 and on the X11 frame wait

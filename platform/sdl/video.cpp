@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting SDL's video for the backend: once, with the hints that let the
 // program's own loop run things, refusing a driver that shows nothing unless
 // it was asked for, with text input on and a lost X connection ending the

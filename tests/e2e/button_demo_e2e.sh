@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The image-button example under Xvfb: the pointer hovers over the play button
 # (its picture changes), clicks it and the colour bar (each click prints its
 # control ID, the colour bar repaints the background), clicks a cut-away corner

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A GL window with one image button, for checking where the button lands when
 // a window manager frames the window. The button is created right after the
 // window, with nothing waited for in between; the program prints the window's

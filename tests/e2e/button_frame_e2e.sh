@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # An image button under a framed GL window, on a display of our own with the
 # openbox window manager: the button created at (X, Y) in the client area moves
 # to its offset from the window's outer corner less 3 and 19, so it ends at

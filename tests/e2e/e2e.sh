@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end checks of the real clouds binary under the shared Xvfb server,
 # driven with xdotool. Usage: e2e.sh CASE (see the cases at the bottom).
 # Environment: CLOUDS_BIN (the binary), E2E_STATE (the fixture's state

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every way out of a running program ends the process, on a display of the
 # test's own (each case may take the server away):
 #   demo_display_lost, button_demo_display_lost: the X server is killed under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A GL window like the demo's that ends its run by one of the paths a program
 // can leave by, for checking that each of them ends the process: nothing that
 // runs on the way out may wait on the display. Prints "ready" once it has drawn

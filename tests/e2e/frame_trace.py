@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares the GL calls that the real clouds binary made, as `apitrace dump -v`
 prints them, with the calls the program is meant to make: the start-up set-up
 (3D set-up, culling, light 0, four BMP textures, three cloud textures) and one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034  # TITLE, SKY and EXIT_RC are for the sourcing scripts
 # Helpers shared by the end-to-end scripts that drive the real clouds binary
 # under the shared Xvfb server: the display, starting the program from its own

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The run options on a real X display (the shared Xvfb server): the window's
 # size, a screenshot of a window, the frame-rate title, SIGTERM during a
 # windowed run, the key R, and records of a window.

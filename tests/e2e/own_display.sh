@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034  # rc is for the sourcing scripts
 # A display of a script's own, for tests that must not share the fixture's Xvfb
 # (a window manager changes every window on its display). Sourced, not run.

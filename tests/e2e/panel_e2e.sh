@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The control panel on a real X display (the shared Xvfb server), driven with
 # xdotool as a user would: F1 shows it and changes the picture in its own
 # region only; "New seed" changes the sky; a seed typed into its field makes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Where the demo finds its pictures, end to end: the real binary under the
 # shared Xvfb server, started from other folders than its own, with pictures
 # missing or replaced by things that are no files, and installed into a

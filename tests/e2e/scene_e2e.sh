@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo's picture end to end: the real clouds binary, started from its own
 # folder (it reads its four pictures from there) under the shared Xvfb server,
 # read back with ImageMagick's import and driven with xdotool.

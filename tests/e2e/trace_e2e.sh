@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The GL calls of the real clouds binary, recorded with apitrace under the
 # shared Xvfb server and compared call by call (frame_trace.py) with what the
 # start-up and a frame must issue: the set-ups, camera, light, scene, teapot,

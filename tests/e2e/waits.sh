@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Waits that wake when what they wait for may have happened, for the e2e
 # helpers (lib.sh, own_display.sh), each of which has fail MESSAGE. A wait on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks an X11 window to close the way a window manager does: a WM_PROTOCOLS
 // client message carrying WM_DELETE_WINDOW (what the close box and Alt+F4 of
 // a desktop send). Usage: x11_close <window id>.

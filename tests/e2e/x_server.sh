@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Starting and stopping the Xvfb servers of the end-to-end tests, shared by the
 # fixture's server and the tests that run on a display of their own. Sourced,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts (start STATE_DIR) or stops (stop STATE_DIR) the X server that the
 # end-to-end tests share. Xvfb picks a free display itself (-displayfd).
 set -euo pipefail

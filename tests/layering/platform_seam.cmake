@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The platform layer's seam: SDL and Xlib are known only to its backend in
 # platform/sdl/. The rest of platform/ (the Win32-style operations and their
 # records) reaches the system through the backend table (backend.hpp) alone,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A consumer of the installed C interface, built through pkg-config alone:
  * writes the demo's three clouds of one seed (picture i: mode i, seed
  * cloudgen_derived_seed(seed, i)) as raw RGBA

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The cloud generator as programs outside this tree meet it once installed.
 # One step per call (CTest runs each as a test of its own):
 #   install  cmake --install of the library (components lib and dev) and the

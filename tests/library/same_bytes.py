@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares raw RGBA files with the PNG files `clouds --export-clouds` wrote:
 EXPORT/cloud-i.png against RAW/cloud-i.rgba, i = 0, 1, 2. Says the first
 differing texel of a pair that differs, and ends 1 then.

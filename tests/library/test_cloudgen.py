@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The installed Python module cloudgen: the same bytes as `clouds
 --export-clouds` with and without the look options, the array's shape and
 ownership, the keywords and their defaults, the cover curve and straight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Writes the three cloud pictures that `clouds --export-clouds DIR --seed
  * SEED --cloud-size SIZE --seamless` makes, as raw RGBA files cloud-0.rgba ..
  * cloud-2.rgba in the current folder, through the C interface of the

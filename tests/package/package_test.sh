@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian packages, tested as a user gets them: `make` runs cpack on the
 # build and unpacks every package into a scratch root (dpkg -x); the other
 # cases run the unpacked program (--version, a headless frame and an export,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program that makes one fault of its own on purpose, for checking that the
 // sanitizer runs still report our faults where they pass through SDL: the
 // suppressions name only the GL driver's libraries, and the checks switched off

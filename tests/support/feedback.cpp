@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feedback-mode capture for tests: runs a drawing callback under
 // glRenderMode(GL_FEEDBACK) and decodes the buffer into primitives.
 #include "support/feedback.hpp"

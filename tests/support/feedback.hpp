@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Captures what actually reaches GL's rasteriser, using feedback mode
 // (glFeedbackBuffer + glRenderMode(GL_FEEDBACK), GL_3D_COLOR_TEXTURE): every point,
 // line and polygon with its window position, colour and texture coordinate, and

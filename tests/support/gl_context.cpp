@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' GL context: a hidden window of our platform layer, given the same
 // 32-bit pixel-format request the framework makes, with its compatibility
 // context current for the rest of the test program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real Mesa GL context for tests and benchmarks: a hidden window of our
 // platform layer with a double-buffered compatibility context made current,
 // on SDL's offscreen video driver (no display needed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the real binary and reading PNG files back (see run_program.hpp).
 #include "support/run_program.hpp"
 

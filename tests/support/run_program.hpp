@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the real clouds binary from a test: its arguments, changes to its
 // environment, its stdout and stderr caught in files, and waits for its output
 // or its end that poll a condition up to a generous deadline (never a fixed

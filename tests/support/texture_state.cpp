@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bound 2D texture's filters and wrap modes, read back with
 // glGetTexParameteriv and compared with what a loader should have set.
 #include "support/texture_state.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a texture loader leaves on the bound 2D texture, read back from GL: the
 // filters and the wrap mode the framework asks for. Builds on a current GL
 // context (gl_context.hpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the sanitizer runs of the tests: a dlclose that keeps every
  * library loaded. SDL and the GL loader unload the GL driver before the leak
  * check runs at exit, which leaves the driver's allocations with stacks that

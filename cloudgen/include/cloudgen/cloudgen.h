@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* cloudgen: cloud pictures made by midpoint displacement, for C and for any
  * language that calls C. The generator fills a caller's buffer with RGBA
  * texels and answers a bad argument with an error code; it never ends the

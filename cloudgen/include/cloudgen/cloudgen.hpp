@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cloudgen: cloud pictures made by midpoint displacement, coloured through a
 // ramp from black to a given colour, with the height as alpha. No GL and no
 // shared state, so a program can make cloud pictures without a window, on any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A consumer of the installed C++ interface: writes the demo's three clouds
 // of one seed (picture i: mode i, seed DERIVEDSEED(seed, i), the look the
 // words after SIZE give) as raw RGBA files, OUT/cloud-0.rgba .. cloud-2.rgba,
