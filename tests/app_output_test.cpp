@@ -5,6 +5,7 @@
 // take its place, and with hidden names where there are no unnamed files),
 // runs killed part-way that leave nothing behind, and the runs that a
 // signal, a closed or full stdout or too little memory cut short.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -266,6 +267,15 @@ struct TemporaryKind {
 };
 const TemporaryKind TEMPORARY_KINDS[] = {{"unnamed temporary files", false}, {"hidden temporary names", true}};
 
+// Whether the file system of FOLDER has unnamed files (ext4, xfs, btrfs and
+// tmpfs have; the program falls back to hidden names elsewhere).
+bool has_unnamed_files(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 class KindInForce {
  public:
   explicit KindInForce(const TemporaryKind& kind) {
@@ -296,6 +306,8 @@ TEST(OutputSet, EitherKindOfTemporaryFileLandsWholeAndLeavesNothingElse) {
     for (const bool commit : {true, false}) {
       SCOPED_TRACE(commit ? "committed" : "dropped");
       TempDir dir;
+      // Where there are none, the program writes hidden names: the other kind.
+      if (!kind.named && !has_unnamed_files(dir.path())) continue;
       std::ofstream(dir / "b.txt") << "old b";
       {
         app::OUTPUTSET set;
@@ -436,6 +448,7 @@ TEST(OutputSet, AKilledRunLeavesNoTemporaryFile) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.what);
     TempDir dir;
+    if (!has_unnamed_files(dir.path())) GTEST_SKIP() << "no unnamed files in " << dir.path();
     fs::create_directory(dir / "out");
     std::vector<std::string> args;
     for (std::string a : run.args) {
