@@ -77,9 +77,10 @@ std::string check(const std::string& path, std::string& target) {
   return {};
 }
 
-// Whether the files of this run go under hidden names only, as on a file
-// system without unnamed files: a switch for the tests of that way.
-bool named_only() { return std::getenv("CLOUDS_TEST_NAMED_TEMPORARIES") != nullptr; }
+// Whether files are written as on a file system that has none of Linux's
+// newer calls (no unnamed files, no swap nor no-replace flag for a rename),
+// as on some that a user may write to: a switch for the tests of that way.
+bool plain_files() { return std::getenv("CLOUDS_TEST_PLAIN_FILES") != nullptr; }
 
 std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -113,7 +114,7 @@ std::string hidden_name(const std::string& folder, const std::function<bool(cons
 bool make_temporary(const std::string& target, int& fd, std::string& name, std::string& error) {
   const std::string folder = folder_of(target);
   name.clear();
-  if (!named_only()) {
+  if (!plain_files()) {
     fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     // It can be given a name later only through /proc.
     if (fd >= 0 && faccessat(AT_FDCWD, proc_path(fd).c_str(), F_OK, 0) == 0) return true;
@@ -319,6 +320,15 @@ namespace {
 // What a file system without the call says of renameat2's flags.
 bool unsupported(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP; }
 
+// renameat2 of FROM to TO with FLAGS; false with errno set.
+bool renameat2_here(const std::string& from, const std::string& to, unsigned flags) {
+  if (plain_files()) {
+    errno = EINVAL;
+    return false;
+  }
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0;
+}
+
 }  // namespace
 
 // One file of the set put in place, and how to undo that until the whole set
@@ -348,7 +358,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
   } else if (!replace) {
     // Never over a file that came meanwhile: where the call is missing, a
     // second link fails on a name that is taken as well.
-    bool moved = renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.target.c_str(), RENAME_NOREPLACE) == 0;
+    bool moved = renameat2_here(p.temporary, p.target, RENAME_NOREPLACE);
     if (!moved && unsupported(errno) && link(p.temporary.c_str(), p.target.c_str()) == 0) {
       unlink(p.temporary.c_str());
       moved = true;
@@ -372,7 +382,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
   // Only a regular file is kept aside to be put back (a folder that came
   // meanwhile would be swapped into a hidden name).
   if (!S_ISREG(old.st_mode)) return cannot + not_kind(p.target, fs::symlink_status(p.target).type());
-  if (renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.target.c_str(), RENAME_EXCHANGE) == 0) {
+  if (renameat2_here(p.temporary, p.target, RENAME_EXCHANGE)) {
     // The old file now has the temporary name.
     placed.push_back({p.target, p.temporary, true});
     p.temporary.clear();

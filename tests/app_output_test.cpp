@@ -258,14 +258,16 @@ TEST(OutputSet, AFailedFileLeavesTheOldSetWholeAndSaysWhy) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new"), fs::directory_iterator()), 2);
 }
 
-// The two kinds of temporary file a set writes: unnamed ones, and hidden
-// names where a file system has no unnamed files (forced here). Sets the
-// kind for this process while it lives.
+// The two ways a set writes its files: unnamed ones swapped in place, and,
+// as on a file system without those calls (forced here), hidden names with
+// the old file kept under a second name. Sets the way for this process
+// while it lives.
 struct TemporaryKind {
   const char* what;
   bool named;
 };
-const TemporaryKind TEMPORARY_KINDS[] = {{"unnamed temporary files", false}, {"hidden temporary names", true}};
+const TemporaryKind TEMPORARY_KINDS[] = {{"unnamed temporary files", false},
+                                         {"hidden temporary names, no swap", true}};
 
 // Whether the file system of FOLDER has unnamed files (ext4, xfs, btrfs and
 // tmpfs have; the program falls back to hidden names elsewhere).
@@ -279,9 +281,9 @@ bool has_unnamed_files(const std::string& folder) {
 class KindInForce {
  public:
   explicit KindInForce(const TemporaryKind& kind) {
-    if (kind.named) setenv("CLOUDS_TEST_NAMED_TEMPORARIES", "1", 1);
+    if (kind.named) setenv("CLOUDS_TEST_PLAIN_FILES", "1", 1);
   }
-  ~KindInForce() { unsetenv("CLOUDS_TEST_NAMED_TEMPORARIES"); }
+  ~KindInForce() { unsetenv("CLOUDS_TEST_PLAIN_FILES"); }
 };
 
 std::string text_of(const std::string& path) {
