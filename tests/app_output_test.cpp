@@ -2,8 +2,11 @@
 // The program's outputs at paths a user names: one table of paths run against
 // --screenshot and --export-clouds (what is written, what is refused and
 // why, what is left untouched), sets of files that are written whole or not
-// at all with the system's reason for a failure, and the runs that a signal,
-// a closed or full stdout or too little memory cut short.
+// at all with the system's reason for a failure (also when a file cannot
+// take its place, and with hidden names where there are no unnamed files),
+// runs killed part-way that leave nothing behind, and the runs that a
+// signal, a closed or full stdout or too little memory cut short.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +24,7 @@
 #include <new>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/output/output_file.hpp"
@@ -255,6 +259,219 @@ TEST(OutputSet, AFailedFileLeavesTheOldSetWholeAndSaysWhy) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new"), fs::directory_iterator()), 2);
 }
 
+// The two ways a set writes its files: unnamed ones swapped in place, and,
+// as on a file system without those calls (forced here), hidden names with
+// the old file kept under a second name. Sets the way for this process
+// while it lives.
+struct TemporaryKind {
+  const char* what;
+  bool named;
+};
+const TemporaryKind TEMPORARY_KINDS[] = {{"unnamed temporary files", false},
+                                         {"hidden temporary names, no swap", true}};
+
+// Whether the file system of FOLDER has unnamed files (ext4, xfs, btrfs and
+// tmpfs have; the program falls back to hidden names elsewhere).
+bool has_unnamed_files(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+class KindInForce {
+ public:
+  explicit KindInForce(const TemporaryKind& kind) {
+    if (kind.named) setenv("CLOUDS_TEST_PLAIN_FILES", "1", 1);
+  }
+  ~KindInForce() { unsetenv("CLOUDS_TEST_PLAIN_FILES"); }
+};
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+app::OUTPUTWRITER text_writer(const std::string& text) {
+  return [text](std::FILE* file) {
+    std::fputs(text.c_str(), file);
+    return std::string();
+  };
+}
+
+// Until the set is committed nothing shows under a file's own name, and an
+// unnamed file shows under no name at all; committed, the files are there
+// and nothing else; dropped, the old files are as they were.
+TEST(OutputSet, EitherKindOfTemporaryFileLandsWholeAndLeavesNothingElse) {
+  for (const TemporaryKind& kind : TEMPORARY_KINDS) {
+    SCOPED_TRACE(kind.what);
+    const KindInForce in_force(kind);
+    for (const bool commit : {true, false}) {
+      SCOPED_TRACE(commit ? "committed" : "dropped");
+      TempDir dir;
+      // Where there are none, the program writes hidden names: the other kind.
+      if (!kind.named && !has_unnamed_files(dir.path())) continue;
+      std::ofstream(dir / "b.txt") << "old b";
+      {
+        app::OUTPUTSET set;
+        ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("new a")), "");
+        ASSERT_EQ(set.ADD(dir / "b.txt", text_writer("new b")), "");
+        const std::vector<std::string> pending = dir.entries();
+        // b.txt and, with hidden names, one for each new file.
+        EXPECT_EQ(pending.size(), kind.named ? 3u : 1u);
+        for (const std::string& name : pending)
+          EXPECT_TRUE(name == "b.txt" || (kind.named && name.rfind(".clouds-", 0) == 0)) << name;
+        if (commit) {
+          ASSERT_EQ(set.COMMIT(), "");
+        }
+      }
+      EXPECT_EQ(dir.entries(), commit ? (std::vector<std::string>{"a.txt", "b.txt"}) : std::vector<std::string>{"b.txt"});
+      EXPECT_EQ(text_of(dir / "b.txt"), commit ? "new b" : "old b");
+      if (commit) {
+        EXPECT_EQ(text_of(dir / "a.txt"), "new a");
+      }
+    }
+  }
+}
+
+// The ways the third file of a set can fail to take its place once the
+// first two have: the files placed go back (the old ones as they were, new
+// names gone), whichever kind of temporary file the set wrote.
+TEST(OutputSet, ASetIsPutBackWhenAFileCannotTakeItsPlace) {
+  struct Block {
+    const char* what;
+    // Sets the folder's third file up so that placing it fails once written;
+    // false if that cannot be done here (the case is then left out).
+    std::function<bool(const TempDir&)> block;
+    std::function<void(const TempDir&)> unblock;
+  };
+  const std::vector<Block> blocks = {
+      {"an immutable file",
+       [](const TempDir& d) {
+         return std::system(("chattr +i '" + d / "sub/c.txt" + "' 2>/dev/null").c_str()) == 0;
+       },
+       [](const TempDir& d) { std::system(("chattr -i '" + d / "sub/c.txt" + "'").c_str()); }},
+      {"a folder that took its name",
+       [](const TempDir& d) {
+         fs::remove(d / "sub/c.txt");
+         fs::create_directories(d / "sub/c.txt/inside");
+         return true;
+       },
+       [](const TempDir&) {}},
+      {"a folder that takes no more files",
+       [](const TempDir& d) {
+         fs::permissions(d / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+         // The owner of every file (root) is let through all the same.
+         return access((d / "sub").c_str(), W_OK) != 0;
+       },
+       [](const TempDir& d) { fs::permissions(d / "sub", fs::perms::owner_all); }},
+  };
+  for (const TemporaryKind& kind : TEMPORARY_KINDS) {
+    const KindInForce in_force(kind);
+    for (const Block& b : blocks) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + b.what);
+      TempDir dir;
+      fs::create_directory(dir / "sub");
+      std::ofstream(dir / "a.txt") << "old a";
+      std::ofstream(dir / "sub/c.txt") << "old c";
+      std::string said;
+      bool blocked = false;
+      {
+        app::OUTPUTSET set;
+        ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("new a")), "");
+        ASSERT_EQ(set.ADD(dir / "b.txt", text_writer("new b")), "");
+        ASSERT_EQ(set.ADD(dir / "sub/c.txt", text_writer("new c")), "");
+        blocked = b.block(dir);
+        if (blocked) said = set.COMMIT();
+        b.unblock(dir);
+      }
+      if (!blocked) continue;
+      EXPECT_NE(said.find("sub/c.txt"), std::string::npos) << said;
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "sub"}));
+      EXPECT_EQ(text_of(dir / "a.txt"), "old a");
+      for (const auto& entry : fs::directory_iterator(dir / "sub"))
+        EXPECT_EQ(entry.path().filename(), "c.txt");
+    }
+  }
+}
+
+// A set that must not replace anything: a file that came under one of its
+// names after it was written stays as it is, and none of the set is placed.
+TEST(OutputSet, ANewSetNeverReplacesAFileThatCameMeanwhile) {
+  for (const TemporaryKind& kind : TEMPORARY_KINDS) {
+    SCOPED_TRACE(kind.what);
+    const KindInForce in_force(kind);
+    TempDir dir;
+    app::OUTPUTSET set;
+    ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("ours a")), "");
+    ASSERT_EQ(set.ADD(dir / "b.txt", text_writer("ours b")), "");
+    std::ofstream(dir / "b.txt") << "theirs";
+    bool taken = false;
+    const std::string said = set.COMMITNEW(taken);
+    EXPECT_TRUE(taken);
+    EXPECT_NE(said.find("b.txt"), std::string::npos) << said;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(text_of(dir / "b.txt"), "theirs");
+    // Written anew under free names, the set goes in.
+    ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("ours a")), "");
+    ASSERT_EQ(set.ADD(dir / "c.txt", text_writer("ours c")), "");
+    EXPECT_EQ(set.COMMITNEW(taken), "");
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(text_of(dir / "c.txt"), "ours c");
+  }
+}
+
+// Whether process PID has written into a file it holds open in FOLDER (an
+// unnamed one shows there as "FOLDER/#inode (deleted)"); the empty files
+// that try whether a folder takes files do not count.
+bool writes_in(pid_t pid, const std::string& folder) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const fs::path to = fs::read_symlink(fd.path(), ec);
+    struct stat file {};
+    if (!ec && to.string().rfind(folder + "/", 0) == 0 && stat(fd.path().c_str(), &file) == 0 && file.st_size > 0)
+      return true;
+  }
+  return false;
+}
+
+// A run killed (SIGKILL: nothing of it runs any more) while it writes a file
+// leaves no temporary file behind: a record of either kind, an export.
+TEST(OutputSet, AKilledRunLeavesNoTemporaryFile) {
+  struct Run {
+    const char* what;
+    std::vector<std::string> args;  // the output is "{out}"
+  };
+  const std::vector<Run> runs = {
+      {"a WebP record", {"--headless", "--size", "160x120", "--record", "{out}/r.webp"}},
+      {"a folder record", {"--headless", "--size", "160x120", "--record", "{out}/"}},
+      {"an export", {"--export-clouds", "{out}", "--seed", "4", "--cloud-size", "4096"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    TempDir dir;
+    if (!has_unnamed_files(dir.path())) GTEST_SKIP() << "no unnamed files in " << dir.path();
+    fs::create_directory(dir / "out");
+    std::vector<std::string> args;
+    for (std::string a : run.args) {
+      if (const auto at = a.find("{out}"); at != std::string::npos) a.replace(at, 5, dir / "out");
+      args.push_back(a);
+    }
+    testsupport::Program program(args, testsupport::no_display());
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    bool seen = false;
+    while (!(seen = writes_in(program.pid(), dir / "out")) && std::chrono::steady_clock::now() < deadline &&
+           kill(program.pid(), 0) == 0)
+      std::this_thread::sleep_for(1ms);  // a poll of the condition, not a wait for time
+    ASSERT_TRUE(seen) << program.err();
+    kill(program.pid(), SIGKILL);
+    EXPECT_EQ(program.wait_exit(120s), 128 + SIGKILL);
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+      EXPECT_NE(entry.path().filename().string().rfind(".clouds-", 0), 0u) << entry.path();
+  }
+}
+
 std::vector<std::string> export_args(const TempDir& dir, const char* seed, const char* size = "64") {
   return {"--export-clouds", dir.path(), "--seed", seed, "--cloud-size", size};
 }
@@ -274,6 +491,27 @@ TEST(Export, AFullDiskLeavesTheOldSetAndSaysTheReason) {
   EXPECT_EQ(r.err.find("Write Error"), std::string::npos) << r.err;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cloud-0.png", "cloud-1.png", "cloud-2.png"}));
   EXPECT_EQ(testsupport::file_bytes(dir / "cloud-0.png"), before);
+}
+
+// An export whose last file cannot be replaced (immutable: chattr, which
+// needs root) leaves the three old files as they were, not two new ones.
+TEST(Export, AFileThatCannotBeReplacedLeavesTheOldSetWhole) {
+  TempDir dir;
+  ASSERT_EQ(testsupport::run_clouds(export_args(dir, "1")).code, 0);
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) before.push_back(testsupport::file_bytes(dir / name));
+  const std::string last = dir / "cloud-2.png";
+  if (std::system(("chattr +i '" + last + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable files here (chattr needs root and a file system that has them)";
+  const auto r = testsupport::run_clouds(export_args(dir, "2"));
+  std::system(("chattr -i '" + last + "'").c_str());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cloud-2.png"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::strerror(EPERM)), std::string::npos) << r.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cloud-0.png", "cloud-1.png", "cloud-2.png"}));
+  int i = 0;
+  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"})
+    EXPECT_EQ(testsupport::file_bytes(dir / name), before[i++]) << name;
 }
 
 // Clouds larger than the memory the process may have: a message, exit 1,

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webp/demux.h>
@@ -213,6 +214,66 @@ TEST(Record, ASignalFinishesTheRecordWithTheFramesSoFar) {
     EXPECT_GE(cut->frames.size(), 1u);
     EXPECT_EQ(cut->width, W);
   }
+}
+
+// A folder record makes its folder (and the missing ones above it) only to
+// write frames into it: a run that ends before its first frame is written
+// leaves none, one that writes frames keeps them.
+TEST(Record, AFolderRecordLeavesNoFolderWhenNoFrameIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    testsupport::EnvChanges env;
+    testsupport::ChildSetup setup;
+    int code;
+    const char* says;
+  };
+  testsupport::ChildSetup full_disk;
+  full_disk.limits = {{RLIMIT_FSIZE, 1000}};  // less than any frame's file
+  full_disk.ignored = {SIGXFSZ};
+  const std::vector<Case> table = {
+      {"no display", {"--frames", "2"}, testsupport::no_display(), {}, 1, "no display could be opened"},
+      {"a full disk", {"--headless", "--frames", "2"}, testsupport::no_display(), full_disk, 1, "File too large"},
+      {"frames written", {"--headless", "--frames", "2"}, testsupport::no_display(), {}, 0, ""},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--size", "160x120", "--record", dir / "new/frames/"});
+    const testsupport::Finished r = testsupport::run_clouds(args, c.env, c.setup);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (c.code != 0) {
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+      continue;
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "new/frames")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-00000.png", "frame-00001.png"}));
+  }
+}
+
+// A WebP record that outgrows the most such a file holds (made small through
+// the tests' switch) keeps the frames that fit, says so, and ends the run
+// with exit code 1: fewer frames were recorded than the run was asked for.
+TEST(Record, AWebpRecordThatOutgrowsItsFileIsKeptWithTheFramesThatFit) {
+  TempDir dir;
+  const testsupport::Finished r = testsupport::run_clouds(
+      {"--headless", "--seed", SEED, "--frames", "60", "--size", "160x120", "--record", dir / "long.webp"},
+      {{"CLOUDS_TEST_WEBP_BYTES", "200000"}, {"DISPLAY", std::nullopt}});
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m, std::regex("clouds: the record stopped after ([0-9]+) frames"))) << r.err;
+  const std::string kept_file = std::string("'").append(dir / "long.webp").append("' was kept");
+  EXPECT_NE(r.err.find(kept_file), std::string::npos) << r.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"long.webp"});
+  const std::optional<Animation> kept = decode_webp(dir / "long.webp");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->frames.size(), std::stoul(m[1]));
+  EXPECT_LT(kept->frames.size(), 60u);
+  EXPECT_LE(std::filesystem::file_size(dir / "long.webp"), 200000u);
 }
 
 // The binary run with its stdout and stderr on a terminal of its own: what

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,13 +103,141 @@ TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
       EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     }
     EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
-    if (name.back() == '/') {
-      // Each frame is whole or absent: no temporary file stays behind.
-      for (const auto& entry : std::filesystem::directory_iterator(dir / name))
-        EXPECT_EQ(entry.path().filename().string().rfind("frame-", 0), 0u) << entry.path();
+    // No frame was written: no temporary file stays behind, nor the folder
+    // the record made.
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+  }
+}
+
+// A folder record whose disk fills after some frames keeps those (each
+// whole) and says which; the folder it made for none goes again, and one
+// that was there before stays.
+TEST(Recorder, AFailedFolderRecordSaysWhichFramesItKept) {
+  struct Case {
+    const char* what;
+    rlim_t limit;        // the largest file the process may write
+    bool folder_before;  // the record's folder is there before it starts
+    int kept;            // frames left, -1: no folder left
+  };
+  const std::vector<Case> table = {{"no frame fits", 4 * 1024, false, -1},
+                                   {"no frame fits, the folder was there", 4 * 1024, true, 0},
+                                   {"no frame fits, the folder's parent missing too", 4 * 1024, false, -1},
+                                   {"the disk fills later", 0, false, 3}};
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const bool deeper = std::string(c.what).find("parent") != std::string::npos;
+    const std::string folder = dir / (deeper ? "a/b/frames/" : "frames/");
+    if (c.folder_before) std::filesystem::create_directories(folder);
+    ASSERT_EQ(app::CANRECORD(folder), "");
+    EXPECT_EQ(dir.entries(), c.folder_before ? std::vector<std::string>{"frames"} : std::vector<std::string>{});
+    std::string error;
+    if (c.kept > 0) {
+      // The frames' files grow with their number: full after the third.
+      app::RECORDER recorder(app::RECORDSETTINGS{folder, 64, 64, -1, 30});
+      ASSERT_EQ(recorder.START(), "");
+      for (int k = 0; k < 3; ++k) {
+        std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+        ASSERT_TRUE(buffer);
+        buffer->assign(64 * 64 * 3, 40);
+        recorder.ADD(std::move(*buffer));
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (recorder.WRITTEN() < 3 && !recorder.FAILED() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      ASSERT_EQ(recorder.WRITTEN(), 3);
+      // Then every write fails, as on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit small = old;
+      small.rlim_cur = 16;
+      setrlimit(RLIMIT_FSIZE, &small);
+      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      ASSERT_TRUE(buffer);
+      buffer->assign(64 * 64 * 3, 90);
+      recorder.ADD(std::move(*buffer));
+      error = recorder.FINISH();
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, SIG_DFL);
     } else {
-      EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit small = old;
+      small.rlim_cur = c.limit;
+      setrlimit(RLIMIT_FSIZE, &small);
+      error = record(folder, 5);
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, SIG_DFL);
     }
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    if (c.kept < 0) {
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+      continue;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    for (int k = 0; k < c.kept; ++k) expected.push_back("frame-0000" + std::to_string(k) + ".png");
+    EXPECT_EQ(names, expected);
+    if (c.kept > 0) {
+      EXPECT_NE(error.find("frame-00000.png to frame-0000" + std::to_string(c.kept - 1) + ".png, are kept in"),
+                std::string::npos)
+          << error;
+    } else {
+      EXPECT_EQ(error.find("kept"), std::string::npos) << error;
+    }
+  }
+}
+
+// The number of frames of the animated WebP file at PATH, -1 if it does not
+// decode.
+int webp_frames(const std::string& path) {
+  const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
+  const WebPData data{file.data(), file.size()};
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, nullptr);
+  if (!decoder) return -1;
+  int frames = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* rgba = nullptr;
+    int end = 0;
+    if (!WebPAnimDecoderGetNext(decoder, &rgba, &end)) {
+      frames = -1;
+      break;
+    }
+    ++frames;
+  }
+  WebPAnimDecoderDelete(decoder);
+  return frames;
+}
+
+// A WebP record that outgrows the most a WebP file can hold (made small here
+// through the tests' switch) stops at the last frame that fits and keeps the
+// file, whole, with those frames, and says so; one whose first frame does not
+// fit leaves no file.
+TEST(Recorder, AWebpRecordThatOutgrowsItsFileKeepsTheFramesThatFit) {
+  for (const int limit : {40 * 1024, 2 * 1024}) {
+    SCOPED_TRACE(limit);
+    setenv("CLOUDS_TEST_WEBP_BYTES", std::to_string(limit).c_str(), 1);
+    testsupport::TempDir dir;
+    const std::string error = record(dir / "big.webp", 400);
+    unsetenv("CLOUDS_TEST_WEBP_BYTES");
+    if (limit < 4 * 1024) {
+      // A 64 x 64 frame of noise takes some 12 KiB.
+      EXPECT_NE(error.find("was not written: its first frame alone outgrows"), std::string::npos) << error;
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+      continue;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(error, m, std::regex("stopped after ([0-9]+) frames.*4 GiB.*was kept"))) << error;
+    const int kept = std::stoi(m[1]);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 400);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"big.webp"});
+    EXPECT_LE(std::filesystem::file_size(dir / "big.webp"), static_cast<std::uintmax_t>(limit));
+    EXPECT_EQ(webp_frames(dir / "big.webp"), kept);
   }
 }
 

@@ -3,14 +3,18 @@
 // output_file.hpp).
 #include "app/output/output_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <system_error>
 
 namespace app {
@@ -74,21 +78,60 @@ std::string check(const std::string& path, std::string& target) {
   return {};
 }
 
-// A new file with a short random name in the folder of TARGET, whatever the
-// length of TARGET's own name; its name, or "" with ERROR set.
-std::string make_temporary(const std::string& target, int& fd, std::string& error) {
-  std::string name = (fs::path(folder_of(target)) / ".clouds-XXXXXX").string();
-  fd = mkstemp(name.data());
-  if (fd >= 0) return name;
-  const int e = errno;
+// Whether files are written as on a file system that has none of Linux's
+// newer calls (no unnamed files, no swap nor no-replace flag for a rename),
+// as on some that a user may write to: a switch for the tests of that way.
+bool plain_files() { return std::getenv("CLOUDS_TEST_PLAIN_FILES") != nullptr; }
+
+std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The unnamed file open as FD given the name NAME; false with errno set.
+bool link_to(int fd, const std::string& name) {
+  return linkat(AT_FDCWD, proc_path(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A short random name not yet taken in FOLDER, for a file there to be had
+// under by TAKE (which fails with EEXIST while the name is taken). "" with
+// errno set if none could be had.
+std::string hidden_name(const std::string& folder, const std::function<bool(const std::string&)>& take) {
+  static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // Sets are written on more than one thread (a record's frames, a screenshot).
+  thread_local std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string tail(6, 'X');
+    for (char& c : tail) c = LETTERS[random() % (sizeof LETTERS - 1)];
+    const std::string name = (fs::path(folder) / (".clouds-" + tail)).string();
+    if (take(name)) return name;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+// A new file in the folder of TARGET for its bytes: unnamed where the file
+// system has such files, so that it goes with the process however that ends,
+// else under a short random hidden name (whatever the length of TARGET's own
+// name). Its name ("" if unnamed) in NAME; false with ERROR set if no file
+// could be made.
+bool make_temporary(const std::string& target, int& fd, std::string& name, std::string& error) {
   const std::string folder = folder_of(target);
+  name.clear();
+  if (!plain_files()) {
+    fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // It can be given a name later only through /proc.
+    if (fd >= 0 && faccessat(AT_FDCWD, proc_path(fd).c_str(), F_OK, 0) == 0) return true;
+    if (fd >= 0) close(fd);
+  }
+  name = (fs::path(folder) / ".clouds-XXXXXX").string();
+  fd = mkstemp(name.data());
+  if (fd >= 0) return true;
+  const int e = errno;
   std::error_code ec;
   // A folder that is there yet says "no such file" (as /proc's do) takes no files.
   if (e == ENOENT && fs::is_directory(folder, ec))
     error = "cannot write in the folder " + in_quotes(folder) + ": it takes no new files";
   else
     error = "cannot write in the folder " + in_quotes(folder) + ": " + std::strerror(e);
-  return {};
+  return false;
 }
 
 }  // namespace
@@ -97,11 +140,10 @@ std::string CHECKOUTPUTFILE(const std::string& PATH) {
   std::string target;
   if (std::string why = check(PATH, target); !why.empty()) return why;
   int fd = -1;
-  std::string error;
-  const std::string probe = make_temporary(target, fd, error);
-  if (probe.empty()) return error;
+  std::string probe, error;
+  if (!make_temporary(target, fd, probe, error)) return error;
   close(fd);
-  unlink(probe.c_str());
+  if (!probe.empty()) unlink(probe.c_str());
   return {};
 }
 
@@ -145,9 +187,33 @@ std::string make_folder(const std::string& DIR, std::vector<std::string>& made) 
 
 }  // namespace
 
-std::string MAKEOUTPUTFOLDER(const std::string& DIR) {
+std::string CHECKOUTPUTFOLDER(const std::string& DIR) {
+  if (DIR.empty()) return "no folder named";
+  std::error_code ec;
+  // The nearest folder on the way that is there already takes the rest.
+  fs::path there = fs::path(DIR).lexically_normal();
+  while (!there.empty() && there != there.root_path() &&
+         (there.filename().empty() || fs::symlink_status(there, ec).type() == fs::file_type::not_found))
+    there = there.parent_path();
+  const bool missing = there != fs::path(DIR).lexically_normal() && there / "" != fs::path(DIR).lexically_normal();
+  if (there.empty()) there = ".";
+  const std::string at = there.string();
+  const fs::file_status link = fs::symlink_status(at, ec);
+  const fs::file_status status = fs::status(at, ec);
+  const std::string cannot = "cannot make the folder " + in_quotes(DIR) + ": ";
+  if (link.type() == fs::file_type::symlink && status.type() == fs::file_type::not_found)
+    return cannot + dangling("", at);
+  if (ec) return cannot + in_quotes(at) + ": " + ec.message();
+  if (status.type() != fs::file_type::directory) return cannot + not_kind(at, status.type(), "a folder");
+  if (missing && access(at.c_str(), W_OK | X_OK) != 0) return cannot + in_quotes(at) + ": " + std::strerror(errno);
+  return {};
+}
+
+std::string MAKEOUTPUTFOLDER(const std::string& DIR, std::vector<std::string>* MADE) {
   std::vector<std::string> made;
-  return make_folder(DIR, made);
+  std::string why = make_folder(DIR, made);
+  if (MADE) MADE->insert(MADE->end(), made.begin(), made.end());
+  return why;
 }
 
 std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) { return make_folder(DIR, made_); }
@@ -187,12 +253,17 @@ struct OUTPUTSET::Sink {
 
 OUTPUTSET::OUTPUTSET() = default;
 
-OUTPUTSET::~OUTPUTSET() {
+void OUTPUTSET::drop() {
   for (Pending& p : pending_) {
     if (p.file) std::fclose(p.file);
     if (p.sink && p.sink->fd >= 0) close(p.sink->fd);
-    unlink(p.temporary.c_str());
+    if (!p.temporary.empty()) unlink(p.temporary.c_str());
   }
+  pending_.clear();
+}
+
+OUTPUTSET::~OUTPUTSET() {
+  drop();
   if (!committed_)
     for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
 }
@@ -201,8 +272,8 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
   std::string target;
   if (ERROR = check(PATH, target); !ERROR.empty()) return nullptr;
   auto sink = std::make_unique<Sink>();
-  const std::string temporary = make_temporary(target, sink->fd, ERROR);
-  if (temporary.empty()) return nullptr;
+  std::string temporary;
+  if (!make_temporary(target, sink->fd, temporary, ERROR)) return nullptr;
   Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr});
   p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, Sink::seek_to, nullptr});
   if (!p.file) ERROR = "cannot write " + in_quotes(PATH) + ": " + std::strerror(errno);
@@ -227,6 +298,8 @@ std::string OUTPUTSET::end(std::FILE* FILE, const std::string& SAID) {
   fchmod(sink.fd, 0666 & ~mask);
   // A full disk may show only here, when the data goes to it.
   if (fsync(sink.fd) != 0) return failed(errno);
+  // An unnamed file is named through its descriptor, so that stays open.
+  if (p->temporary.empty()) return {};
   const int closed = close(sink.fd);
   sink.fd = -1;
   if (closed != 0) return "cannot write " + in_quotes(p->path) + ": " + std::strerror(errno);
@@ -243,16 +316,142 @@ std::string OUTPUTSET::ADD(const std::string& PATH, const OUTPUTWRITER& WRITE) {
   return end(file, WRITE(file));
 }
 
-std::string OUTPUTSET::COMMIT() {
-  while (!pending_.empty()) {
-    const Pending& p = pending_.front();
-    if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0)
-      return "cannot write " + in_quotes(p.path) + ": " + std::strerror(errno);
-    pending_.erase(pending_.begin());
-    committed_ = true;
+namespace {
+
+// What a file system without the call says of renameat2's flags.
+bool unsupported(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP; }
+
+// renameat2 of FROM to TO with FLAGS; false with errno set.
+bool renameat2_here(const std::string& from, const std::string& to, unsigned flags) {
+  if (plain_files()) {
+    errno = EINVAL;
+    return false;
   }
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0;
+}
+
+}  // namespace
+
+// One file of the set put in place, and how to undo that until the whole set
+// is in place: OLD is the hidden name the file it replaced has meanwhile ("" if
+// there was none); EXCHANGED says whether the two were swapped in one step.
+struct OUTPUTSET::Placed {
+  std::string target, old;
+  bool exchanged = false;
+};
+
+std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<Placed>& placed) {
+  const std::string cannot = "cannot write " + in_quotes(p.path) + ": ";
+  const std::string folder = folder_of(p.target);
+  if (p.temporary.empty()) {
+    if (link_to(p.sink->fd, p.target)) {
+      placed.push_back({p.target, {}, false});
+      return {};
+    }
+    if (errno != EEXIST) return cannot + std::strerror(errno);
+    if (!replace) {
+      taken = true;
+      return cannot + "a file of that name is there already";
+    }
+    // A file is there: the new one takes a name beside it, then its place.
+    p.temporary = hidden_name(folder, [&](const std::string& name) { return link_to(p.sink->fd, name); });
+    if (p.temporary.empty()) return cannot + std::strerror(errno);
+  } else if (!replace) {
+    // Never over a file that came meanwhile: where the call is missing, a
+    // second link fails on a name that is taken as well.
+    bool moved = renameat2_here(p.temporary, p.target, RENAME_NOREPLACE);
+    if (!moved && unsupported(errno) && link(p.temporary.c_str(), p.target.c_str()) == 0) {
+      unlink(p.temporary.c_str());
+      moved = true;
+    }
+    if (!moved) {
+      taken = errno == EEXIST;
+      return cannot + (taken ? "a file of that name is there already" : std::strerror(errno));
+    }
+    p.temporary.clear();
+    placed.push_back({p.target, {}, false});
+    return {};
+  }
+  struct stat old {};
+  if (lstat(p.target.c_str(), &old) != 0) {
+    if (errno != ENOENT) return cannot + std::strerror(errno);
+    if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0) return cannot + std::strerror(errno);
+    p.temporary.clear();
+    placed.push_back({p.target, {}, false});
+    return {};
+  }
+  // Only a regular file is kept aside to be put back (a folder that came
+  // meanwhile would be swapped into a hidden name).
+  if (!S_ISREG(old.st_mode)) return cannot + not_kind(p.target, fs::symlink_status(p.target).type());
+  if (renameat2_here(p.temporary, p.target, RENAME_EXCHANGE)) {
+    // The old file now has the temporary name.
+    placed.push_back({p.target, p.temporary, true});
+    p.temporary.clear();
+    return {};
+  }
+  if (!unsupported(errno)) return cannot + std::strerror(errno);
+  // No swap in one step on this file system: the old file gets a second name
+  // first, or where there are no hard links, moves to it.
+  bool moved_away = false;
+  const std::string aside = hidden_name(folder, [&](const std::string& name) {
+    if (link(p.target.c_str(), name.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    if (std::rename(p.target.c_str(), name.c_str()) == 0) return moved_away = true;
+    const int e = errno;
+    unlink(name.c_str());
+    errno = e;
+    return false;
+  });
+  if (aside.empty()) return cannot + "the old file cannot be kept to be put back: " + std::strerror(errno);
+  if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+    const int e = errno;
+    if (moved_away)
+      std::rename(aside.c_str(), p.target.c_str());
+    else
+      unlink(aside.c_str());
+    return cannot + std::strerror(e);
+  }
+  p.temporary.clear();
+  placed.push_back({p.target, aside, false});
+  return {};
+}
+
+std::string OUTPUTSET::commit(bool replace, bool& taken) {
+  taken = false;
+  std::vector<Placed> placed;
+  std::string error;
+  for (Pending& p : pending_)
+    if (error = place(p, replace, taken, placed); !error.empty()) break;
+  if (!error.empty()) {
+    // Every file placed goes again, each old one back where it was.
+    for (auto q = placed.rbegin(); q != placed.rend(); ++q) {
+      if (q->old.empty()) {
+        unlink(q->target.c_str());
+      } else if (q->exchanged) {
+        if (renameat2(AT_FDCWD, q->old.c_str(), AT_FDCWD, q->target.c_str(), RENAME_EXCHANGE) == 0)
+          unlink(q->old.c_str());
+      } else {
+        std::rename(q->old.c_str(), q->target.c_str());
+      }
+    }
+    drop();
+    return error;
+  }
+  for (const Placed& q : placed)
+    if (!q.old.empty()) unlink(q.old.c_str());
+  drop();
   committed_ = true;
   return {};
 }
+
+std::string OUTPUTSET::COMMIT() {
+  bool taken = false;
+  return commit(true, taken);
+}
+
+std::string OUTPUTSET::COMMITNEW(bool& TAKEN) { return commit(false, TAKEN); }
 
 }  // namespace app

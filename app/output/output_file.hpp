@@ -2,11 +2,11 @@
 // The files the program writes at paths a user names (screenshots, exported
 // clouds, and any later output): the check that a path may be written, made
 // before any window opens, and sets of files written whole or not at all:
-// each file goes under a short random name into its own folder, and the set
-// is renamed into place only when every file of it is complete. Failures say
+// each file goes unnamed (or under a short random name) into its own folder, and the set
+// is put into place only when every file of it is complete. Failures say
 // the system's reason ("No space left on device"), never throw.
-// Builds on POSIX files (mkstemp, fsync, rename) and on std::filesystem in its
-// error-code form.
+// Builds on Linux files (O_TMPFILE, linkat, renameat2; mkstemp, fsync and
+// rename where those are missing) and on std::filesystem in its error-code form.
 #pragma once
 
 #include <cstdio>
@@ -24,9 +24,14 @@ namespace app {
 // link to nothing is never touched.
 std::string CHECKOUTPUTFILE(const std::string& PATH);
 
+// "" if DIR is a folder or can be made one (the nearest folder on its way
+// takes new entries), else the reason. Nothing is made.
+std::string CHECKOUTPUTFOLDER(const std::string& DIR);
+
 // Makes sure DIR is a folder that can hold output files, making it (and its
-// parents) if missing, to stay. "" or the reason.
-std::string MAKEOUTPUTFOLDER(const std::string& DIR);
+// parents) if missing, to stay; the folders made are added to MADE (if
+// given), outermost first. "" or the reason.
+std::string MAKEOUTPUTFOLDER(const std::string& DIR, std::vector<std::string>* MADE = nullptr);
 
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
@@ -35,7 +40,9 @@ using OUTPUTWRITER = std::function<std::string(std::FILE* FILE)>;
 
 // Files written together. Nothing appears under a file's own name before
 // COMMIT; a set destroyed before COMMIT (a failure, an interruption, an
-// exception) removes every temporary file it made.
+// exception) removes every temporary file it made. Where the file system has
+// unnamed files, a file has no name at all until COMMIT, so that nothing is
+// left even when the process is killed; elsewhere it has a short hidden one.
 class OUTPUTSET {
  public:
   OUTPUTSET();
@@ -59,17 +66,30 @@ class OUTPUTSET {
   std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
   std::string FINISH(std::FILE* FILE);
 
-  // Renames every file written into place. "" or the reason.
+  // Puts every file written into place, all or none: a file that cannot be
+  // placed puts back those placed before it (and the files they replaced),
+  // and the set's files are dropped (the set may be written anew). "" or the
+  // reason.
   std::string COMMIT();
+  // The same, where none of the names is taken yet: a file found under one
+  // of them (even one that came a moment ago) is left as it is, nothing is
+  // placed and TAKEN is set.
+  std::string COMMITNEW(bool& TAKEN);
 
  private:
   struct Sink;  // a file's descriptor and the reason its writing failed
+  struct Placed;
   struct Pending {
-    std::string temporary, target, path;  // target: PATH with a final link resolved
+    // temporary: its hidden name, "" for an unnamed file; target: PATH with a
+    // final link resolved
+    std::string temporary, target, path;
     std::unique_ptr<Sink> sink;
     std::FILE* file = nullptr;  // open until FINISH
   };
   std::string end(std::FILE* FILE, const std::string& SAID);
+  std::string place(Pending& p, bool replace, bool& taken, std::vector<Placed>& placed);
+  std::string commit(bool replace, bool& taken);
+  void drop();
   std::vector<Pending> pending_;
   std::vector<std::string> made_;  // folders made for the set, outermost first
   bool committed_ = false;         // a file is in place: the folders stay

@@ -2,13 +2,18 @@
 // Recording a run's frames on a worker thread (see recorder.hpp).
 #include "app/output/recorder.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
 #include "app/output/webp_animation.hpp"
+#include "platform/display_loss.hpp"
 
 namespace app {
 
@@ -41,10 +46,11 @@ RECORDKIND RECORDKINDOF(const std::string& PATH) {
 
 std::string CANRECORD(const std::string& PATH) {
   if (RECORDKINDOF(PATH) != RECORDKIND::FOLDER) return CHECKOUTPUTFILE(PATH);
+  // The folder is made when the record starts, so that a run that ends
+  // before it leaves none behind.
+  if (std::string why = CHECKOUTPUTFOLDER(PATH); !why.empty()) return why;
   std::error_code ec;
-  std::filesystem::create_directories(PATH, ec);
-  if (!std::filesystem::is_directory(PATH))
-    return "cannot make the folder '" + PATH + "'" + (ec ? ": " + ec.message() : std::string());
+  if (!std::filesystem::is_directory(PATH, ec)) return {};
   return CHECKOUTPUTFILE(PATH + frame_name(0));
 }
 
@@ -57,6 +63,10 @@ class RECORDER::Sink {
   virtual std::string add(const FRAMEPIXELS& frame, PIXELORDER order, std::int64_t index,
                           const std::string& recipe) = 0;
   virtual std::string finish() = 0;
+  // Whether the output can take no more frames (then it is finished with
+  // those it has), and how many it has then.
+  virtual bool full() const { return false; }
+  virtual std::int64_t kept() const { return 0; }
 };
 
 class RECORDER::WebpSink : public RECORDER::Sink {
@@ -70,6 +80,8 @@ class RECORDER::WebpSink : public RECORDER::Sink {
     return file_.ADD(frame.data(), order);
   }
   std::string finish() override { return file_.FINISH(); }
+  bool full() const override { return file_.FULL(); }
+  std::int64_t kept() const override { return file_.FRAMES(); }
 
  private:
   WEBPANIMATION file_;
@@ -78,7 +90,14 @@ class RECORDER::WebpSink : public RECORDER::Sink {
 class RECORDER::FolderSink : public RECORDER::Sink {
  public:
   explicit FolderSink(const RECORDSETTINGS& s) : settings_(s) {}
-  std::string open() override { return CANRECORD(settings_.PATH); }
+  ~FolderSink() override { forget_folders(); }
+  std::string open() override {
+    if (std::string why = MAKEOUTPUTFOLDER(settings_.PATH, &made_); !why.empty()) {
+      forget_folders();
+      return why;
+    }
+    return CHECKOUTPUTFILE(settings_.PATH + frame_name(0));
+  }
   // What the PNG files hold.
   PIXELORDER order() const override { return PIXELORDER::RGB; }
   std::string add(const FRAMEPIXELS& frame, PIXELORDER, std::int64_t index, const std::string& recipe) override {
@@ -92,13 +111,46 @@ class RECORDER::FolderSink : public RECORDER::Sink {
     picture.PIXELS = frame;
     picture.TEXTKEY = RECIPEKEY;
     picture.TEXT = recipe;
-    return WRITEPNG(settings_.PATH + frame_name(index), picture);
+    std::string error = WRITEPNG(settings_.PATH + frame_name(index), picture);
+    if (error.empty())
+      written_ = index + 1;
+    else if (written_ > 0)
+      error += "; the frames before it, " + frame_name(0) + " to " + frame_name(written_ - 1) + ", are kept in '" +
+               settings_.PATH + "'";
+    return error;
   }
-  std::string finish() override { return {}; }
+  std::string finish() override {
+    forget_folders();
+    return {};
+  }
 
  private:
+  // The folders made for a record that wrote no frame go again.
+  void forget_folders() {
+    if (written_ == 0)
+      for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
+    made_.clear();
+  }
   RECORDSETTINGS settings_;
+  std::vector<std::string> made_;  // outermost first
+  std::int64_t written_ = 0;
 };
+
+namespace {
+
+// The record under way, which a lost display finishes before the process
+// ends: the frames so far are kept, as when a signal ends the run.
+std::atomic<RECORDER*> live{nullptr};
+
+void finish_live_record() {
+  RECORDER* record = live.exchange(nullptr);
+  if (!record) return;
+  const std::string error = record->FINISH();
+  if (!error.empty()) std::fprintf(stderr, "clouds: %s\n", error.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS) : settings_(SETTINGS), queue_(QUEUE_BUFFERS) {
   if (RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER)
@@ -108,6 +160,8 @@ RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS) : settings_(SETTINGS), queue_
 }
 
 RECORDER::~RECORDER() {
+  RECORDER* self = this;
+  live.compare_exchange_strong(self, nullptr);
   queue_.CLOSE();
   if (worker_.joinable()) worker_.join();
 }
@@ -115,6 +169,8 @@ RECORDER::~RECORDER() {
 std::string RECORDER::START() {
   if (std::string error = sink_->open(); !error.empty()) return error;
   worker_ = std::thread([this] { work(); });
+  live = this;
+  platform::SetDisplayLossHandler(finish_live_record);
   return {};
 }
 
@@ -136,6 +192,12 @@ void RECORDER::work() {
     else
       error = "the window's size changed during the record, which keeps the size it began with";
     queue_.RECYCLE(std::move(*frame));
+    if (error.empty() && sink_->full()) {
+      full_ = true;
+      error = "the record stopped after " + std::to_string(sink_->kept()) +
+              " frames, the most that fit in the 4 GiB a WebP file can hold; '" + settings_.PATH +
+              "' was kept with them";
+    }
     if (!error.empty()) {
       {
         const std::lock_guard lock(mutex_);
@@ -173,8 +235,17 @@ void RECORDER::ADD(FRAMEPIXELS FRAME, std::string RECIPE) {
 void RECORDER::GIVEBACK(FRAMEPIXELS FRAME) { queue_.GIVEBACK(std::move(FRAME)); }
 
 std::string RECORDER::FINISH() {
+  RECORDER* self = this;
+  live.compare_exchange_strong(self, nullptr);
   queue_.CLOSE();
   if (worker_.joinable()) worker_.join();
+  if (full_) {
+    // Complete, only shorter than asked: said, and the run fails (exit 1), so
+    // that a script learns that it has fewer frames than it asked for.
+    if (std::string error = sink_->finish(); !error.empty()) return error;
+    const std::lock_guard lock(mutex_);
+    return error_;
+  }
   if (failed_) {
     sink_.reset();  // an unfinished WebP file removes its temporary file
     const std::lock_guard lock(mutex_);

@@ -32,13 +32,16 @@ struct RECORDSETTINGS {
 };
 
 // Whether the record can be written at PATH, checked before any window
-// opens; a missing folder is made. "" or the reason.
+// opens. A missing folder is not made yet: START makes it, and a record that
+// writes no frame into it removes it again. "" or the reason.
 std::string CANRECORD(const std::string& PATH);
 
 class RECORDER {
  public:
   explicit RECORDER(const RECORDSETTINGS& SETTINGS);
   // Stops the worker; a record not finished leaves no file under its name.
+  // While a record is under way, a lost display finishes it with the frames
+  // so far before the process ends.
   ~RECORDER();
   RECORDER(const RECORDER&) = delete;
   RECORDER& operator=(const RECORDER&) = delete;
@@ -64,7 +67,9 @@ class RECORDER {
   std::int64_t ADDED() const { return added_; }
   std::int64_t WRITTEN() const { return written_; }
   // Writes the frames still queued and completes the output; "" or what
-  // went wrong (then no file is left under the record's name).
+  // went wrong (then no file is left under the record's name, or the message
+  // says which frames were kept: a WebP record that reached the 4 GiB such a
+  // file holds is completed with the frames that fit).
   std::string FINISH();
 
  private:
@@ -78,6 +83,7 @@ class RECORDER {
   std::unique_ptr<Sink> sink_;
   std::thread worker_;
   std::atomic<bool> failed_{false};
+  bool full_ = false;  // the output took no more frames: finished with those it has
   std::atomic<std::int64_t> written_{0};
   std::int64_t added_ = 0;
   std::mutex mutex_;  // for the two below

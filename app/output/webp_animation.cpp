@@ -12,6 +12,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -41,10 +42,21 @@ void put32(std::uint8_t* at, std::uint32_t value) {
   at[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
+// The most bytes a file may have: the format's, or a smaller one that the
+// tests of a record outgrowing it give (no test writes 4 GiB).
+std::uint64_t most_bytes() {
+  if (const char* given = std::getenv("CLOUDS_TEST_WEBP_BYTES")) {
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(given, &end, 10);
+    if (end != given && *end == '\0' && bytes < MOST_RIFF_BYTES) return bytes;
+  }
+  return MOST_RIFF_BYTES;
+}
+
 }  // namespace
 
 WEBPANIMATION::WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS)
-    : path_(std::move(PATH)), settings_(SETTINGS) {}
+    : path_(std::move(PATH)), settings_(SETTINGS), most_(most_bytes()) {}
 
 WEBPANIMATION::~WEBPANIMATION() { abandon(); }
 
@@ -55,7 +67,7 @@ void WEBPANIMATION::abandon() {
 }
 
 std::string WEBPANIMATION::write(const void* bytes, std::size_t size) {
-  if (size_ + size > MOST_RIFF_BYTES) return "cannot write '" + path_ + "': the animation outgrows 4 GiB";
+  if (size_ + size > most_) return "cannot write '" + path_ + "': the animation outgrows 4 GiB";
   if (std::fwrite(bytes, 1, size, file_) != size) return "cannot write '" + path_ + "': " + std::strerror(errno);
   size_ += size;
   return {};
@@ -121,6 +133,7 @@ void to_argb(const std::uint8_t* pixels, PIXELORDER order, std::size_t width, st
 
 std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
   if (!file_) return "cannot write '" + path_ + "': the file is not open";
+  if (full_) return {};
 
   WebPConfig config;
   if (!WebPConfigInit(&config)) return "cannot encode WebP: libwebp's version does not match";
@@ -142,6 +155,7 @@ std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
     return {};
   }
   if (std::string error = write_held(); !error.empty()) return error;
+  if (full_) return {};
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return "cannot encode WebP: libwebp's version does not match";
   picture.use_argb = 1;
@@ -190,6 +204,16 @@ std::string WEBPANIMATION::write_held() {
     put24(&head[20], static_cast<std::uint32_t>(stamp(frames_) - stamp(held_from_)));
     // Drawn over the canvas as it is, not blended with the frame before.
     head[23] = 2;
+    const std::uint64_t bytes = head.size() + frame.fragment.size + frame.fragment.size % 2;
+    if (size_ + bytes > most_) {
+      // The file ends with the frame before, which is kept: it is whole.
+      full_ = true;
+      frames_ = held_from_;
+      WebPDemuxReleaseIterator(&frame);
+      WebPDemuxDelete(demux);
+      held_from_ = -1;
+      return {};
+    }
     if (frame.has_alpha) flags_ |= ALPHA_FLAG;
     error = write(head.data(), head.size());
     if (error.empty()) error = write(frame.fragment.bytes, frame.fragment.size);
@@ -203,11 +227,15 @@ std::string WEBPANIMATION::write_held() {
 
 std::string WEBPANIMATION::FINISH() {
   if (!file_) return "cannot write '" + path_ + "': the file is not open";
-  if (frames_ == 0) {
+  if (frames_ == 0 && !full_) {
     abandon();
     return "no frame was drawn, so '" + path_ + "' was not written";
   }
   std::string error = write_held();
+  if (error.empty() && frames_ == 0) {
+    abandon();
+    return "'" + path_ + "' was not written: its first frame alone outgrows the 4 GiB a WebP file can hold";
+  }
   std::array<std::uint8_t, 4> riff{};
   put32(riff.data(), static_cast<std::uint32_t>(size_ - 8));
   const std::uint8_t flags = static_cast<std::uint8_t>(ANIMATION_FLAG | flags_);

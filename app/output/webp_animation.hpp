@@ -48,6 +48,10 @@ class WEBPANIMATION {
   // A record with no frame leaves no file (an animation needs one).
   std::string FINISH();
   std::int64_t FRAMES() const { return frames_; }
+  // Whether the file is as large as it can be: a WebP file holds at most
+  // 4 GiB. The frame that would not fit and those after it are left out,
+  // FRAMES() counts those kept, and FINISH completes the file with them.
+  bool FULL() const { return full_; }
 
  private:
   std::string write_held();
@@ -70,6 +74,8 @@ class WEBPANIMATION {
   std::int64_t frames_ = 0;
   std::uint32_t flags_ = 0;  // the frames' features, for the container header
   std::uint64_t size_ = 0;   // bytes written so far
+  std::uint64_t most_;       // the most bytes the file may have
+  bool full_ = false;
 };
 
 }  // namespace app

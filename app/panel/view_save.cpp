@@ -88,11 +88,21 @@ std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::strin
     pictures[i + 1].TEXT = cloud_recipe;
   }
   for (PNGPICTURE& picture : pictures) picture.TEXTKEY = RECIPEKEY;
-  for (std::size_t i = 0; i < 4; ++i)
-    if (WHY = set.ADD(names[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); }); !WHY.empty())
+  // Another program may take a name found free before the files are in
+  // place: they never replace its file, and go under the next free names.
+  for (std::vector<std::string> free = names;;) {
+    for (std::size_t i = 0; i < 4; ++i)
+      if (WHY = set.ADD(free[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); }); !WHY.empty())
+        return {};
+    bool taken = false;
+    if (WHY = set.COMMITNEW(taken); WHY.empty()) return free[0];
+    if (!taken) return {};
+    free = SAVENAMES(DIR, SEED);
+    if (free.empty()) {
+      WHY = "no free name for another save in '" + DIR + "'";
       return {};
-  if (WHY = set.COMMIT(); !WHY.empty()) return {};
-  return names[0];
+    }
+  }
 }
 
 }  // namespace app

@@ -5,6 +5,10 @@
 #   demo_display_lost, button_demo_display_lost: the X server is killed under
 #     the windowed program, which then ends by itself with exit code 1 and
 #     "the display connection was lost" on stderr;
+#   record_display_lost, record_display_lost_plain: the same during a record
+#     into a WebP file (unnamed temporary files, then hidden names as on a
+#     file system without unnamed ones): the record is finished with the
+#     frames so far and nothing else is left in its folder;
 #   runtime_error: a run-time error mid-run ends it with exit code 3;
 #   exit: exit() mid-run, with the window and its context alive, ends it with
 #     the code asked for;
@@ -57,6 +61,21 @@ case "$case_name" in
     wait_end
     expect_rc 1
     expect_err "$lost_message"
+    ;;
+  record_display_lost|record_display_lost_plain)
+    command -v webpinfo >/dev/null || { echo "skip: webpinfo missing"; exit 77; }
+    mkdir "$work/record"
+    [ "$case_name" = record_display_lost_plain ] && export CLOUDS_TEST_PLAIN_FILES=1
+    start "${CLOUDS_BIN:?}" --windowed --verbose --size 160x120 --record "$work/record/r.webp"
+    # A frame is in the record once the first is shown.
+    wait_file "$app_pid" "$LIMIT" "the first frame" "$work/err" grep -qF "first frame shown" "$work/err"
+    xserver_stop "$work/x"
+    wait_end
+    expect_rc 1
+    expect_err "$lost_message"
+    left=$(ls -A "$work/record")
+    [ "$left" = r.webp ] || fail "the record's folder holds \"$left\", not r.webp alone"
+    webpinfo -quiet "$work/record/r.webp" >/dev/null 2>&1 || fail "r.webp is no whole WebP file"
     ;;
   runtime_error)
     start "${EXIT_PATHS_BIN:?}" runtime_error

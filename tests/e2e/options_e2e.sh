@@ -105,7 +105,8 @@ case_key_r() {
 }
 
 # Records from a window: an animated WebP ended by Escape (whatever frames
-# were drawn, at the window's size), and three PNG frames from --frames.
+# were drawn, at the window's size), three PNG frames from --frames, and no
+# folder for a run refused for its size.
 case_record() {
   use_display
   start_app --windowed --size 320x240 --verbose --view sky --record "$WORK/sky.webp"
@@ -127,6 +128,13 @@ case_record() {
   [[ $(pixel_of "$WORK/frames/frame-00002.png" 40 245) == "$SKY" ]] || fail "the last frame shows no sky"
   ok "PNG record: three frames"
   [[ $(find "$WORK" -name '.*' -type f | wc -l) == 0 ]] || fail "temporary files left in $WORK"
+
+  # A run refused before its first frame makes no folder for the record.
+  local rc=0 err
+  err=$("$CLOUDS_BIN" --windowed --size 1281x600 --record "$WORK/big/frames/" 2>&1 >/dev/null) || rc=$?
+  [[ $rc == 2 && $err == *"larger than the screen"* ]] || fail "--size 1281x600 with a record: rc $rc, '$err'"
+  [[ ! -e $WORK/big ]] || fail "a refused record left the folder $WORK/big"
+  ok "a record refused for its size leaves no folder"
 }
 
 "case_${1:?case name}"
