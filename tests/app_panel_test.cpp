@@ -1,12 +1,14 @@
 // The panel's parts that need no display: new skies made on worker threads and
 // handed to GL a texture a frame, the names of a save and the save itself, the
-// window's messages as the panel shares them with the scene, and the drift
-// speed of the cloud clock. On a real Mesa context.
+// window's messages as the panel shares them with the scene, the key R seen by the panel's seed and Back, one
+// Back per gesture, and the drift speed of the cloud clock. On a real Mesa
+// context, the panel driven by the window's messages as a user drives it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,9 @@
 #include "app/panel.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
+#include "app/sky_history.hpp"
 #include "app/sky_job.hpp"
+#include "app/state_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -190,11 +194,71 @@ class PanelTest : public testsupport::GlTest {
     app::SKY.LOOK.SIZE = 64;
     app::MAKESKY();
   }
-  void TearDown() override { app::PANELSTOP(); }
+  void TearDown() override {
+    app::PANELSTOP();
+    for (auto& k : framework::SETKEY) k = 0;
+    app::NEWSKYTIMER = 0;
+  }
   void message(platform::UINT m, platform::WPARAM w, platform::LPARAM l = 0) {
     framework::GLWNDPROC(framework::HWINDOW, m, w, l);
   }
+  // One frame's part of the panel, as the frame loop draws it after the scene.
+  void frame() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    app::PANELFRAME();
+  }
+  // Frames until WHAT holds, for up to two minutes.
+  template <class F>
+  bool frames_until(F what) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!what()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      frame();
+      usleep(1000);
+    }
+    return true;
+  }
+  // Frames until the skies asked for are on screen.
+  void settle() { ASSERT_TRUE(frames_until([] { return !app::SKYBUSY(); })) << "no new sky after 2 minutes"; }
+  // The panel shown, with a frame drawn so that its window is there to point at.
+  void show() {
+    message(platform::WM_KEYDOWN, platform::VK_F1);
+    message(platform::WM_KEYUP, platform::VK_F1);
+    ASSERT_TRUE(app::PANELSHOWN());
+    frame();
+    frame();
+  }
+  void move(int x, int y) {
+    message(platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+    frame();
+  }
+  void press(int x, int y) {
+    move(x, y);
+    message(platform::WM_LBUTTONDOWN, 1, platform::MAKELPARAM(x, y));
+    frame();
+  }
+  void release(int x, int y) {
+    message(platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x, y));
+    frame();
+  }
+  void click(int x, int y) {
+    press(x, y);
+    release(x, y);
+  }
+  // A key of the scene pressed for one frame of the controls.
+  void tap(char key) {
+    message(platform::WM_KEYDOWN, static_cast<platform::WPARAM>(key));
+    app::OPENGL_KEYBOARD();
+    message(platform::WM_KEYUP, static_cast<platform::WPARAM>(key));
+    app::OPENGL_KEYBOARD();
+  }
 };
+
+// Where the panel's controls are: its window sits at (10, 10) with Dear
+// ImGui's default style and font, so its layout is fixed.
+constexpr int BACK_X = 216, BACK_Y = 46;
+constexpr int SEAMLESS_X = 27, SEAMLESS_Y = 103;
+constexpr int ROUGHNESS_Y = 126;  // the slider runs from x 18 to 178
 
 TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   TempDir dir;
@@ -226,6 +290,71 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
                            "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// R asks through the panel's own path: the seed field shows R's seed at
+// once, and once its sky is on screen Back is there and returns to the sky
+// before, the field with it.
+TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
+  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  show();
+  EXPECT_EQ(app::PANELSEEDTEXT(), "42");
+  EXPECT_FALSE(app::CANGOBACK());
+  tap('R');
+  const std::uint32_t seed = app::WANTEDSKY().SEED;
+  ASSERT_NE(seed, 42u);
+  frame();
+  EXPECT_EQ(app::PANELSEEDTEXT(), std::to_string(seed));
+  settle();
+  EXPECT_EQ(app::SKY.SEED, seed);
+  EXPECT_TRUE(app::CANGOBACK());
+  click(BACK_X, BACK_Y);
+  EXPECT_EQ(app::PANELSEEDTEXT(), "42") << "the panel's Back took R's sky back";
+  settle();
+  EXPECT_EQ(app::SKY.SEED, 42u);
+  EXPECT_FALSE(app::CANGOBACK());
+}
+
+// Two drags of a slider, each showing several skies on its way, and a
+// checkbox: Back undoes them in three steps, one a gesture.
+TEST_F(PanelTest, BackUndoesOneGestureAStep) {
+  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  show();
+  std::vector<app::CLOUDLOOK> looks = {app::SKY.LOOK};
+  const auto drag = [&](std::initializer_list<int> xs) {
+    const int first = *xs.begin();
+    press(first, ROUGHNESS_Y);
+    settle();
+    float shown_before = app::SKY.LOOK.ROUGHNESS;
+    int skies = 0;
+    for (int x : xs) {
+      move(x, ROUGHNESS_Y);
+      settle();
+      if (app::SKY.LOOK.ROUGHNESS != shown_before) ++skies;
+      shown_before = app::SKY.LOOK.ROUGHNESS;
+    }
+    release(xs.end()[-1], ROUGHNESS_Y);
+    settle();
+    EXPECT_GE(skies, 2) << "the drag showed its skies on its way";
+    looks.push_back(app::SKY.LOOK);
+  };
+  drag({40, 70, 100, 130});
+  drag({150, 120, 90, 60});
+  click(SEAMLESS_X, SEAMLESS_Y);
+  settle();
+  looks.push_back(app::SKY.LOOK);
+  ASSERT_TRUE(looks[3].SEAMLESS);
+  ASSERT_NE(looks[1].ROUGHNESS, looks[0].ROUGHNESS);
+  ASSERT_NE(looks[2].ROUGHNESS, looks[1].ROUGHNESS);
+
+  for (int step = 2; step >= 0; --step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(app::CANGOBACK());
+    click(BACK_X, BACK_Y);
+    settle();
+    EXPECT_EQ(app::SKY.LOOK, looks[static_cast<std::size_t>(step)]);
+  }
+  EXPECT_FALSE(app::CANGOBACK()) << "three gestures, three steps back";
 }
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {
