@@ -42,6 +42,7 @@ struct Panel {
   bool started = false;   // ImGui's context exists
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
+  KEEPJOB keep;
   KEEPRESULT last_keep;
   char seed_text[16] = {};
   std::uint64_t asks_seen = 0;  // SKYASKS when the seed field last followed the sky asked for
@@ -289,11 +290,23 @@ void draw_controls() {
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
 
+  if (p.keep.BUSY()) ImGui::Text("saving...");
   // The name alone: a long folder would widen the panel over the scene.
   if (!p.last_keep.PATH.empty())
     ImGui::Text("saved %s", std::filesystem::path(p.last_keep.PATH).filename().c_str());
   if (!p.last_keep.WHY.empty()) ImGui::TextWrapped("not saved: %s", p.last_keep.WHY.c_str());
   ImGui::End();
+}
+
+// What a save wrote, on the panel and on stderr in the same words.
+void say_kept(const KEEPRESULT& kept) {
+  Panel& p = panel();
+  p.last_keep = kept;
+  if (!kept.PATH.empty())
+    std::fprintf(stderr, "clouds: saved %s\n", kept.PATH.c_str());
+  else
+    std::fprintf(stderr, "clouds: not saved: %s\n", kept.WHY.c_str());
+  std::fflush(stderr);
 }
 
 void count_frame() {
@@ -345,11 +358,15 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 void PANELFRAME() {
   Panel& p = panel();
   STEPSKY();
+  if (std::optional<KEEPRESULT> written = p.keep.TAKE()) say_kept(*written);
   if (p.save_asked) {
     p.save_asked = false;
-    p.last_keep = {};
-    p.last_keep.PATH = KEEPVIEW(p.settings.SAVEDIR, seed_label(SKY), p.last_keep.WHY);
-    if (!p.last_keep.WHY.empty()) std::fprintf(stderr, "clouds: %s\n", p.last_keep.WHY.c_str());
+    if (p.keep.BUSY()) {
+      say_kept({{}, "the save before is still being written"});
+    } else {
+      p.last_keep = {};
+      p.keep.START(p.settings.SAVEDIR, seed_label(SKY));
+    }
   }
   count_frame();
   if (p.shown) draw_panel();
@@ -358,6 +375,7 @@ void PANELFRAME() {
 void PANELSTOP() {
   Panel& p = panel();
   framework::INPUTOVERLAY = nullptr;
+  if (std::optional<KEEPRESULT> written = p.keep.WAIT()) say_kept(*written);
   DROPSKIES();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();
   p.gl_ready = false;
@@ -368,6 +386,8 @@ void PANELSTOP() {
 bool PANELSHOWN() { return panel().shown; }
 
 const KEEPRESULT& LASTKEEP() { return panel().last_keep; }
+
+bool PANELSAVING() { return panel().keep.BUSY(); }
 
 std::string PANELSEEDTEXT() {
   follow_seed();

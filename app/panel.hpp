@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "app/keep.hpp"
+
 namespace app {
 
 struct PANELSETTINGS {
@@ -23,21 +25,23 @@ struct PANELSETTINGS {
 void PANELSTART(const PANELSETTINGS& SETTINGS);
 
 // Once a frame, after the scene is drawn: a finished new sky goes to GL (also
-// one asked for by R), a save asked for is made (of the scene alone), then the
-// panel is drawn if shown.
+// one asked for by R), a save written meanwhile is said, a save asked for is
+// read back (of the scene alone) and handed to a worker, then the panel is
+// drawn if shown.
 void PANELFRAME();
 
-// Before the GL context goes: lets go of the panel's GL objects, the skies
-// asked for and the messages.
+// Before the GL context goes: waits for a save being written (and says it),
+// lets go of the panel's GL objects, the skies asked for and the messages.
 void PANELSTOP();
 
 bool PANELSHOWN();
 
-// What the last save wrote: the frame's path, or "" and the reason in WHY.
-struct KEEPRESULT {
-  std::string PATH, WHY;
-};
+// What the last save wrote, once it is written (a save is written on a worker
+// and said in a later frame, on the panel and on stderr alike).
 const KEEPRESULT& LASTKEEP();
+
+// Whether a save is being written.
+bool PANELSAVING();
 
 // The text of the panel's seed field (tests).
 std::string PANELSEEDTEXT();

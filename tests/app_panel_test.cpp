@@ -1,6 +1,7 @@
 // The panel's parts that need no display: new skies made on worker threads and
-// handed to GL a texture a frame, the names of a save and the save itself, the
-// window's messages as the panel shares them with the scene, the key R seen by the panel's seed and Back, one
+// handed to GL a texture a frame, the names of a save and the save itself
+// (written on a worker and said on stderr), the window's messages as the panel
+// shares them with the scene, the key R seen by the panel's seed and Back, one
 // Back per gesture, and the drift speed of the cloud clock. On a real Mesa
 // context, the panel driven by the window's messages as a user drives it.
 #include <GL/gl.h>
@@ -284,12 +285,69 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   app::PANELFRAME();
+  ASSERT_TRUE(frames_until([] { return !app::PANELSAVING(); })) << "no save after 2 minutes";
   ASSERT_TRUE(app::LASTKEEP().WHY.empty()) << app::LASTKEEP().WHY;
   EXPECT_EQ(fs::path(app::LASTKEEP().PATH).filename(), "clouds-42-frame.png");
   for (const char* name : {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png",
                            "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// P with the panel hidden says on stderr what it wrote, or why it wrote
+// nothing, as the panel says it. The frame that asks only reads the pixels
+// back: the files are written on a worker and said in a later frame.
+TEST_F(PanelTest, PSaysOnStderrWhatItWroteOrWhyNothing) {
+  TempDir dir;
+  std::ofstream(fs::path(dir.path()) / "a-file") << "x";
+  struct Case {
+    std::string save_dir;
+    std::string said;  // the line on stderr
+  };
+  const std::vector<Case> cases = {
+      {dir / "saves", "clouds: saved " + dir / "saves" + "/clouds-42-frame.png\n"},
+      {dir / "a-file/saves", "clouds: not saved: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save_dir);
+    app::PANELSTART(app::PANELSETTINGS{false, c.save_dir});
+    message(platform::WM_KEYDOWN, 'P');
+    message(platform::WM_KEYUP, 'P');
+    testing::internal::CaptureStderr();
+    frame();
+    const bool saving = app::PANELSAVING();
+    const bool said_at_once = !app::LASTKEEP().PATH.empty() || !app::LASTKEEP().WHY.empty();
+    const bool written = frames_until([] { return !app::PANELSAVING(); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(saving) << "the save is written while the frames go on";
+    EXPECT_FALSE(said_at_once);
+    ASSERT_TRUE(written) << "no save after 2 minutes";
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    const app::KEEPRESULT& kept = app::LASTKEEP();
+    if (kept.PATH.empty()) {
+      EXPECT_EQ(said, "clouds: not saved: " + kept.WHY + "\n") << "the panel's words";
+      EXPECT_FALSE(fs::exists(c.save_dir));
+    } else {
+      for (const char* name : {"frame", "cloud-0", "cloud-1", "cloud-2"})
+        EXPECT_GT(fs::file_size(c.save_dir + "/clouds-42-" + name + ".png"), 0u) << name;
+    }
+    app::PANELSTOP();
+  }
+}
+
+// A save still being written when the run ends is finished and said.
+TEST_F(PanelTest, TheEndOfTheRunWaitsForTheSaveInHand) {
+  TempDir dir;
+  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+  message(platform::WM_KEYDOWN, 'P');
+  message(platform::WM_KEYUP, 'P');
+  testing::internal::CaptureStderr();
+  frame();
+  app::PANELSTOP();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "clouds: saved " + dir.path() + "/clouds-42-frame.png\n");
+  EXPECT_GT(fs::file_size(dir / "clouds-42-cloud-2.png"), 0u);
 }
 
 // R asks through the panel's own path: the seed field shows R's seed at
