@@ -13,13 +13,25 @@
 //   (goal: upload_over_median at most 1.5), and the longest time the GL
 //   thread spent in one hand-over (longest_step_ms).
 //   It reports the load average of the last minute too (load_1min).
+// - BM_KeyR/SIZE: the key R pressed with clouds of SIZE texels: the longest
+//   frame from the press until the new sky is drawn, and the median frame of
+//   that time, against the median frame of the run (worst_over_median,
+//   during_over_median), beside what making the sky on the drawing thread
+//   takes, as R once did (drawing_thread_ms, over the median frame in
+//   stall_over_median);
+// - BM_KeyP/SIZE: the same for the key P (a save of the frame and the three
+//   clouds), beside the save made at once on the drawing thread.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/demo/app_state.hpp"
@@ -27,7 +39,9 @@
 #include "app/demo/frame.hpp"
 #include "app/panel/panel.hpp"
 #include "app/demo/scene.hpp"
+#include "app/panel/view_save.hpp"
 #include "app/sky/sky.hpp"
+#include "app/demo/sky_history.hpp"
 #include "app/sky/sky_handover.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
@@ -146,5 +160,78 @@ void BM_LookChange(benchmark::State& state) {
   state.counters["load_1min"] = getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 BENCHMARK(BM_LookChange)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void key(char k, bool down) {
+  framework::GLWNDPROC(framework::HWINDOW, down ? platform::WM_KEYDOWN : platform::WM_KEYUP,
+                       static_cast<platform::WPARAM>(k), 0);
+}
+
+// Frames of the run around a key pressed (for one frame) while the work it
+// starts lasts (BUSY), against the run's median frame; REFERENCE does the
+// same work on the drawing thread, as the key once did.
+void key_frames(benchmark::State& state, char k, const std::function<bool()>& busy,
+                const std::function<void()>& reference) {
+  ensure_started();
+  if (app::PANELSHOWN()) toggle_panel();
+  app::SKY.LOOK.SIZE = static_cast<std::int32_t>(state.range(0));
+  app::MAKESKY(app::TEXCLOUD);
+  double worst = 0, during_median = 0, run_median = 0, stall = 0;
+  std::size_t during_frames = 0;
+  for (auto _ : state) {
+    std::vector<double> frames, during;
+    for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
+    key(k, true);
+    during.push_back(frame_ms());
+    key(k, false);
+    while (busy()) during.push_back(frame_ms());
+    during.push_back(frame_ms());  // the first frame with what the key made
+    for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
+    const Clock::time_point t0 = Clock::now();
+    reference();
+    stall = std::max(stall, ms_since(t0));
+    frames.insert(frames.end(), during.begin(), during.end());
+    run_median = median(frames);
+    worst = std::max(worst, *std::max_element(during.begin(), during.end()) / run_median);
+    during_median = std::max(during_median, median(during) / run_median);
+    during_frames = std::max(during_frames, during.size());
+  }
+  state.counters["worst_over_median"] = worst;
+  state.counters["during_over_median"] = during_median;
+  state.counters["median_frame_ms"] = run_median;
+  state.counters["frames_during"] = static_cast<double>(during_frames);
+  state.counters["drawing_thread_ms"] = stall;
+  state.counters["stall_over_median"] = stall / run_median;
+  double load[1] = {0};
+  state.counters["load_1min"] = getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+void BM_KeyR(benchmark::State& state) {
+  key_frames(state, 'R', [] { return app::SKYBUSY(); }, [] {
+    // The sky made at once and put in place, as R once made it.
+    app::SKY.SEEDED = true;
+    app::SKY.SEED = app::CLOCKSEED();
+    app::MAKESKY(app::TEXCLOUD);
+  });
+  app::DROPSKIES();
+}
+BENCHMARK(BM_KeyR)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_KeyP(benchmark::State& state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("clouds-keyp-bench-" + std::to_string(getpid()));
+  ensure_started();
+  app::PANELSTOP();
+  app::PANELSTART(app::PANELSETTINGS{false, dir.string()});
+  key_frames(state, 'P', [] { return app::PANELSAVING(); }, [&] {
+    std::string why;
+    app::SAVEVIEW(dir.string(), "reference", why);
+  });
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_KeyP)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -1,17 +1,22 @@
-// SPDX-License-Identifier: MIT
-// The key R: a held R makes three new cloud textures from a new seed once, on
-// its third held frame, and no more until it is let go and pressed again; the
-// textures it replaces are deleted. Keys reach the controls as in the program,
-// through the framework's window procedure.
+// The key R: a press asks for three new cloud textures from a new seed once,
+// on its first held frame, and no more until it is let go and pressed again.
+// The sky is made on the workers while the frames go on, through the same
+// history as the panel's New seed: the sky on screen stays until the new one
+// is in place, quick taps each count, and Back returns to the sky before.
+// Keys reach the controls as in the program, through the framework's window
+// procedure.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "app/demo/app_state.hpp"
 #include "app/demo/frame.hpp"
 #include "app/sky/sky.hpp"
+#include "app/demo/sky_history.hpp"
 #include "app/demo/demo_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
@@ -27,9 +32,13 @@ class NewSkyTest : public testsupport::GlTest {
   void SetUp() override {
     GlTest::SetUp();
     app::RESETSTATE();
+    app::DROPSKIES();
     app::MAKESKY(app::TEXCLOUD);  // the clock-seeded start-up clouds, as without options
   }
-  void TearDown() override { key(false); }
+  void TearDown() override {
+    key(false);
+    app::DROPSKIES();
+  }
 
   void key(bool down) {
     framework::GLWNDPROC(framework::HWINDOW, down ? platform::WM_KEYDOWN : platform::WM_KEYUP, 'R', 0);
@@ -37,38 +46,78 @@ class NewSkyTest : public testsupport::GlTest {
   Names names() const { return {app::TEXCLOUD[0], app::TEXCLOUD[1], app::TEXCLOUD[2]}; }
 };
 
-TEST_F(NewSkyTest, RActsOncePerPressOnItsThirdHeldFrame) {
+TEST_F(NewSkyTest, RAsksOncePerPressOnItsFirstHeldFrameAndTheFramesGoOnMeanwhile) {
   const Names start = names();
   for (std::uint32_t n : start) EXPECT_TRUE(glIsTexture(n));
   EXPECT_FALSE(app::SKY.SEEDED);
+  const std::uint64_t asks = app::SKYASKS();
 
   key(true);
   app::OPENGL_KEYBOARD();
-  app::OPENGL_KEYBOARD();
-  EXPECT_EQ(names(), start) << "a hold of two frames does nothing";
-  app::OPENGL_KEYBOARD();
+  ASSERT_EQ(app::SKYASKS(), asks + 1) << "the first held frame asks for a new sky";
+  // The frame that asked did not make it: the sky on screen is whole and
+  // untouched, and the new one is in the making on the workers.
+  EXPECT_EQ(names(), start);
+  for (std::uint32_t n : start) EXPECT_TRUE(glIsTexture(n));
+  EXPECT_FALSE(app::SKY.SEEDED);
+  EXPECT_TRUE(app::SKYBUSY());
+  const app::SKYSETTINGS asked = app::WANTEDSKY();
+  EXPECT_TRUE(asked.SEEDED);
+
+  for (int frame = 2; frame <= 40; ++frame) app::OPENGL_KEYBOARD();
+  EXPECT_EQ(app::SKYASKS(), asks + 1) << "held on, R asks for no more skies";
+
+  app::FINISHSKY();
   const Names first = names();
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(glIsTexture(first[i]));
     EXPECT_FALSE(glIsTexture(start[i])) << "the replaced texture is deleted";
   }
   EXPECT_TRUE(app::SKY.SEEDED);
-  const std::uint32_t seed = app::SKY.SEED;
-
-  for (int frame = 4; frame <= 40; ++frame) app::OPENGL_KEYBOARD();
-  EXPECT_EQ(names(), first) << "held on, R makes no more skies";
+  EXPECT_EQ(app::SKY.SEED, asked.SEED);
+  EXPECT_TRUE(app::CANGOBACK()) << "the sky before is remembered, as for New seed";
 
   key(false);
   app::OPENGL_KEYBOARD();
   key(true);
-  for (int frame = 1; frame <= 3; ++frame) app::OPENGL_KEYBOARD();
-  EXPECT_NE(names(), first) << "a new press makes a new sky";
-  EXPECT_NE(app::SKY.SEED, seed) << "from a new seed";
+  app::OPENGL_KEYBOARD();
+  EXPECT_EQ(app::SKYASKS(), asks + 2) << "a new press asks for a new sky";
+  app::FINISHSKY();
+  EXPECT_NE(names(), first);
+  EXPECT_NE(app::SKY.SEED, asked.SEED) << "from a new seed";
+}
+
+// Taps of one frame each, faster than a sky is made: every tap takes a new
+// seed, the last of them is the sky made, and Back goes to the sky that was
+// on screen before them.
+TEST_F(NewSkyTest, EachQuickTapCountsAndTheLastWins) {
+  const app::SKYSETTINGS start = app::SKY;
+  const std::uint64_t asks = app::SKYASKS();
+  std::set<std::uint32_t> seeds;
+  for (int tap = 0; tap < 20; ++tap) {
+    key(true);
+    app::OPENGL_KEYBOARD();
+    key(false);
+    app::OPENGL_KEYBOARD();
+    seeds.insert(app::WANTEDSKY().SEED);
+  }
+  EXPECT_EQ(app::SKYASKS(), asks + 20) << "each tap asks";
+  EXPECT_EQ(seeds.size(), 20u) << "each from a seed of its own";
+  const std::uint32_t last = app::WANTEDSKY().SEED;
+  app::FINISHSKY();
+  EXPECT_EQ(app::SKY.SEED, last);
+  ASSERT_TRUE(app::CANGOBACK());
+  app::GOBACK();
+  app::FINISHSKY();
+  EXPECT_EQ(app::SKY.SEEDS, start.SEEDS) << "Back returns to the sky on screen before the taps";
+  EXPECT_FALSE(app::SKY.SEEDED);
+  EXPECT_FALSE(app::CANGOBACK());
 }
 
 // The new textures are the generator's clouds of the new seed.
 TEST_F(NewSkyTest, TheNewTexturesAreTheCloudsOfTheNewSeed) {
-  app::NEWSKY(app::TEXCLOUD);
+  app::ASKNEWSEED("key R");
+  app::FINISHSKY();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The panel's parts that need no display: new skies made on worker threads and
-// handed to GL a texture a frame, the names of a save and the save itself, the
-// window's messages as the panel shares them with the scene, and the drift
-// speed of the cloud clock. On a real Mesa context.
+// handed to GL a texture a frame, the names of a save and the save itself
+// (written on a worker and said on stderr), the window's messages as the panel
+// shares them with the scene, the key R seen by the panel's seed and Back, one
+// Back per gesture, and the drift speed of the cloud clock. On a real Mesa
+// context, the panel driven by the window's messages as a user drives it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,9 @@
 #include "app/panel/panel.hpp"
 #include "app/demo/scene.hpp"
 #include "app/sky/sky.hpp"
+#include "app/demo/sky_history.hpp"
 #include "app/sky/sky_handover.hpp"
+#include "app/demo/demo_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -191,11 +196,71 @@ class PanelTest : public testsupport::GlTest {
     app::SKY.LOOK.SIZE = 64;
     app::MAKESKY(app::TEXCLOUD);
   }
-  void TearDown() override { app::PANELSTOP(); }
+  void TearDown() override {
+    app::PANELSTOP();
+    for (auto& k : framework::SETKEY) k = 0;
+    app::NEWSKYTIMER = 0;
+  }
   void message(platform::UINT m, platform::WPARAM w, platform::LPARAM l = 0) {
     framework::GLWNDPROC(framework::HWINDOW, m, w, l);
   }
+  // One frame's part of the panel, as the frame loop draws it after the scene.
+  void frame() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    app::PANELFRAME();
+  }
+  // Frames until WHAT holds, for up to two minutes.
+  template <class F>
+  bool frames_until(F what) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!what()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      frame();
+      usleep(1000);
+    }
+    return true;
+  }
+  // Frames until the skies asked for are on screen.
+  void settle() { ASSERT_TRUE(frames_until([] { return !app::SKYBUSY(); })) << "no new sky after 2 minutes"; }
+  // The panel shown, with a frame drawn so that its window is there to point at.
+  void show() {
+    message(platform::WM_KEYDOWN, platform::VK_F1);
+    message(platform::WM_KEYUP, platform::VK_F1);
+    ASSERT_TRUE(app::PANELSHOWN());
+    frame();
+    frame();
+  }
+  void move(int x, int y) {
+    message(platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(x, y));
+    frame();
+  }
+  void press(int x, int y) {
+    move(x, y);
+    message(platform::WM_LBUTTONDOWN, 1, platform::MAKELPARAM(x, y));
+    frame();
+  }
+  void release(int x, int y) {
+    message(platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(x, y));
+    frame();
+  }
+  void click(int x, int y) {
+    press(x, y);
+    release(x, y);
+  }
+  // A key of the scene pressed for one frame of the controls.
+  void tap(char key) {
+    message(platform::WM_KEYDOWN, static_cast<platform::WPARAM>(key));
+    app::OPENGL_KEYBOARD();
+    message(platform::WM_KEYUP, static_cast<platform::WPARAM>(key));
+    app::OPENGL_KEYBOARD();
+  }
 };
+
+// Where the panel's controls are: its window sits at (10, 10) with Dear
+// ImGui's default style and font, so its layout is fixed.
+constexpr int BACK_X = 216, BACK_Y = 46;
+constexpr int SEAMLESS_X = 27, SEAMLESS_Y = 103;
+constexpr int ROUGHNESS_Y = 126;  // the slider runs from x 18 to 178
 
 TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   TempDir dir;
@@ -221,12 +286,134 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   app::PANELFRAME();
+  ASSERT_TRUE(frames_until([] { return !app::PANELSAVING(); })) << "no save after 2 minutes";
   ASSERT_TRUE(app::LASTSAVE().WHY.empty()) << app::LASTSAVE().WHY;
   EXPECT_EQ(fs::path(app::LASTSAVE().PATH).filename(), "clouds-42-frame.png");
   for (const char* name : {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png",
                            "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// P with the panel hidden says on stderr what it wrote, or why it wrote
+// nothing, as the panel says it. The frame that asks only reads the pixels
+// back: the files are written on a worker and said in a later frame.
+TEST_F(PanelTest, PSaysOnStderrWhatItWroteOrWhyNothing) {
+  TempDir dir;
+  std::ofstream(fs::path(dir.path()) / "a-file") << "x";
+  struct Case {
+    std::string save_dir;
+    std::string said;  // the line on stderr
+  };
+  const std::vector<Case> cases = {
+      {dir / "saves", "clouds: saved " + dir / "saves" + "/clouds-42-frame.png\n"},
+      {dir / "a-file/saves", "clouds: not saved: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save_dir);
+    app::PANELSTART(app::PANELSETTINGS{false, c.save_dir});
+    message(platform::WM_KEYDOWN, 'P');
+    message(platform::WM_KEYUP, 'P');
+    testing::internal::CaptureStderr();
+    frame();
+    const bool saving = app::PANELSAVING();
+    const bool said_at_once = !app::LASTSAVE().PATH.empty() || !app::LASTSAVE().WHY.empty();
+    const bool written = frames_until([] { return !app::PANELSAVING(); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(saving) << "the save is written while the frames go on";
+    EXPECT_FALSE(said_at_once);
+    ASSERT_TRUE(written) << "no save after 2 minutes";
+    EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    const app::SAVERESULT& kept = app::LASTSAVE();
+    if (kept.PATH.empty()) {
+      EXPECT_EQ(said, "clouds: not saved: " + kept.WHY + "\n") << "the panel's words";
+      EXPECT_FALSE(fs::exists(c.save_dir));
+    } else {
+      for (const char* name : {"frame", "cloud-0", "cloud-1", "cloud-2"})
+        EXPECT_GT(fs::file_size(c.save_dir + "/clouds-42-" + name + ".png"), 0u) << name;
+    }
+    app::PANELSTOP();
+  }
+}
+
+// A save still being written when the run ends is finished and said.
+TEST_F(PanelTest, TheEndOfTheRunWaitsForTheSaveInHand) {
+  TempDir dir;
+  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+  message(platform::WM_KEYDOWN, 'P');
+  message(platform::WM_KEYUP, 'P');
+  testing::internal::CaptureStderr();
+  frame();
+  app::PANELSTOP();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "clouds: saved " + dir.path() + "/clouds-42-frame.png\n");
+  EXPECT_GT(fs::file_size(dir / "clouds-42-cloud-2.png"), 0u);
+}
+
+// R asks through the panel's own path: the seed field shows R's seed at
+// once, and once its sky is on screen Back is there and returns to the sky
+// before, the field with it.
+TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
+  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  show();
+  EXPECT_EQ(app::PANELSEEDTEXT(), "42");
+  EXPECT_FALSE(app::CANGOBACK());
+  tap('R');
+  const std::uint32_t seed = app::WANTEDSKY().SEED;
+  ASSERT_NE(seed, 42u);
+  frame();
+  EXPECT_EQ(app::PANELSEEDTEXT(), std::to_string(seed));
+  settle();
+  EXPECT_EQ(app::SKY.SEED, seed);
+  EXPECT_TRUE(app::CANGOBACK());
+  click(BACK_X, BACK_Y);
+  EXPECT_EQ(app::PANELSEEDTEXT(), "42") << "the panel's Back took R's sky back";
+  settle();
+  EXPECT_EQ(app::SKY.SEED, 42u);
+  EXPECT_FALSE(app::CANGOBACK());
+}
+
+// Two drags of a slider, each showing several skies on its way, and a
+// checkbox: Back undoes them in three steps, one a gesture.
+TEST_F(PanelTest, BackUndoesOneGestureAStep) {
+  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  show();
+  std::vector<app::CLOUDLOOK> looks = {app::SKY.LOOK};
+  const auto drag = [&](std::initializer_list<int> xs) {
+    const int first = *xs.begin();
+    press(first, ROUGHNESS_Y);
+    settle();
+    float shown_before = app::SKY.LOOK.ROUGHNESS;
+    int skies = 0;
+    for (int x : xs) {
+      move(x, ROUGHNESS_Y);
+      settle();
+      if (app::SKY.LOOK.ROUGHNESS != shown_before) ++skies;
+      shown_before = app::SKY.LOOK.ROUGHNESS;
+    }
+    release(xs.end()[-1], ROUGHNESS_Y);
+    settle();
+    EXPECT_GE(skies, 2) << "the drag showed its skies on its way";
+    looks.push_back(app::SKY.LOOK);
+  };
+  drag({40, 70, 100, 130});
+  drag({150, 120, 90, 60});
+  click(SEAMLESS_X, SEAMLESS_Y);
+  settle();
+  looks.push_back(app::SKY.LOOK);
+  ASSERT_TRUE(looks[3].SEAMLESS);
+  ASSERT_NE(looks[1].ROUGHNESS, looks[0].ROUGHNESS);
+  ASSERT_NE(looks[2].ROUGHNESS, looks[1].ROUGHNESS);
+
+  for (int step = 2; step >= 0; --step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(app::CANGOBACK());
+    click(BACK_X, BACK_Y);
+    settle();
+    EXPECT_EQ(app::SKY.LOOK, looks[static_cast<std::size_t>(step)]);
+  }
+  EXPECT_FALSE(app::CANGOBACK()) << "three gestures, three steps back";
 }
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {

@@ -16,7 +16,7 @@ extern framework::CheckedArray<std::uint32_t, 0, 4> TEXCLOUD;  // cloud texture 
 extern std::int32_t SELTYPE;                                // blending kind 0..4
 extern std::int32_t SELMODE;                                // cloud texture 0..2
 extern float SELVOLUME;                                     // slab thickness 0.5..4.0
-extern std::int32_t NEWSKYTIMER;                            // hold counter of R, 0..3
+extern std::int32_t NEWSKYTIMER;                            // R: 1 once its press has acted, 0 when up
 extern std::int64_t LOOPFRAME;   // -1: TIME runs on; else the loop frame whose clock TIME is
 extern bool SKYVIEW;             // the camera looks up at the clouds, with no scene
 extern float DRIFT;                                         // cloud clock steps per frame, 0 (paused)..4

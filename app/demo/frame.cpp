@@ -2,7 +2,7 @@
 // One frame of the demo (OPENGL_DRAW) with its projection reset, mouse hook and
 // controls, and the cloud clock. Builds on the framework's GL set-up, lights
 // and input state (SETGLKEY, SETGLMOUSEMOVE), the scene (SCENA), the cloud
-// slab (GENCLOUDS3D) and new cloud textures on R (NEWSKY).
+// slab (GENCLOUDS3D) and a new sky asked for on R (sky_history.hpp).
 #include "app/demo/frame.hpp"
 
 #include <GL/gl.h>
@@ -11,7 +11,7 @@
 
 #include "app/demo/app_state.hpp"
 #include "app/demo/scene.hpp"
-#include "app/sky/sky.hpp"
+#include "app/demo/sky_history.hpp"
 #include "clouds/cloud_layers.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
@@ -54,17 +54,18 @@ bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
   return fires;
 }
 
-// R makes a whole new sky, which takes a while and replaces the one on
-// screen: it acts once per press, on the third held frame like the other
-// keys, and not again until the key has been let go.
+// R asks for a whole new sky, made on the workers while the frames go on:
+// it acts once per press, on the first frame the key is held, so that a
+// quick tap counts too (the frame loop takes one message a frame, so every
+// press is held for a frame at least), and not again until it is let go.
 bool PRESSFIRESONCE(char KEY, std::int32_t& COUNTER) {
   if (!framework::SETGLKEY(KEY)) {
     COUNTER = 0;
     return false;
   }
-  if (COUNTER == FIRE_AT) return false;
-  COUNTER = framework::checked_add(COUNTER, 1);
-  return COUNTER == FIRE_AT;
+  if (COUNTER != 0) return false;
+  COUNTER = 1;
+  return true;
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ void OPENGL_KEYBOARD() {
   if (HOLDFIRES('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
   if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
 
-  if (PRESSFIRESONCE('R', NEWSKYTIMER)) NEWSKY(TEXCLOUD);
+  if (PRESSFIRESONCE('R', NEWSKYTIMER)) ASKNEWSEED("key R");
 }
 
 float NEXTTIME(float TIME_, float SPEED) {

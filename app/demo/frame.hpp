@@ -24,8 +24,8 @@ void OPENGL_MOUSE2D();
 
 // The controls: each key counts the frames it has been held; its action fires
 // on the 3rd held frame and every 10th after, and the bounds are applied after
-// each key's block whether or not it was held. R (new clouds) acts on its 3rd
-// held frame only, once per press.
+// each key's block whether or not it was held. R (a new sky, made on the
+// workers) acts on the first frame of each press only.
 void OPENGL_KEYBOARD();
 
 // The cloud clock's next value: 0.0025 times SPEED (0 stands still) less than

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,7 +19,7 @@
 #include "app/demo/app_state.hpp"
 #include "app/panel/view_save.hpp"
 #include "app/sky/sky.hpp"
-#include "app/sky/sky_handover.hpp"
+#include "app/demo/sky_history.hpp"
 #include "framework/window/framework_state.hpp"
 #include "platform/win32.hpp"
 
@@ -34,7 +33,6 @@ constexpr const char* KIND_NAMES[5] = {
     "0: white, soft", "1: dark, heavy", "2: dark, soft edges", "3: black silhouettes", "4: white, soft (alike 0)"};
 constexpr const char* TEXTURE_NAMES[3] = {"0: plain steps", "1: smooth", "2: smoothest"};
 constexpr std::int32_t SMALLEST_SIZE = 16;
-constexpr std::size_t HISTORY = 64;  // skies that Back can return to
 
 // Whether a key-down message is an auto-repeat (bit 30: the key was down).
 bool repeated(platform::LPARAM l) { return (static_cast<std::uint32_t>(l) >> 30) & 1u; }
@@ -45,19 +43,12 @@ struct Panel {
   bool started = false;   // ImGui's context exists
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
+  SAVEJOB keep;
   SAVERESULT last_save;
-  SKYHANDOVER job{TEXCLOUD};
-  // SKY is the sky on screen; these are asked for and not there yet, oldest
-  // first, each with the tag the job knows it by.
-  struct Request {
-    std::uint64_t tag;
-    SKYSETTINGS sky;
-    bool back;  // asked for by Back: the sky it replaces is not remembered
-  };
-  std::deque<Request> asked;
-  std::uint64_t next_tag = 1;
-  std::deque<SKYSETTINGS> back;   // skies before the one on screen, newest last
   char seed_text[16] = {};
+  std::uint64_t asks_seen = 0;  // SKYASKS when the seed field last followed the sky asked for
+  bool holding = false;         // an item of the panel was held in the frame before
+  std::uint64_t gesture = 0;    // the gesture of the item held
   float speed_before_pause = 1.0f;
   Clock::time_point last_frame{};
   Clock::time_point rate_start{};
@@ -111,6 +102,7 @@ void release_all() {
   std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
   std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
   io.KeyCtrl = io.KeyShift = io.KeyAlt = false;
+  panel().holding = false;
 }
 
 void update_modifiers(ImGuiIO& io) {
@@ -184,58 +176,13 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
   }
 }
 
-// The sky the controls change: the one asked for last, or the one on screen.
-SKYSETTINGS wanted() {
-  const Panel& p = panel();
-  return p.asked.empty() ? SKY : p.asked.back().sky;
-}
-
-// Asks for the sky WANT: of one seed, or of the three clock seeds a sky
-// without one was made from.
-void ask_sky(const SKYSETTINGS& want, bool from_back = false) {
+// The seed field follows the sky asked for last, whoever asked (R too).
+void follow_seed() {
   Panel& p = panel();
-  SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = want.SEEDED ? SKYCLOUD(want.SEED, i, want.LOOK)
-                                                      : CLOUDPARAMSOF(want.SEEDS[static_cast<std::size_t>(i)], i, want.LOOK);
-  const std::uint64_t tag = p.next_tag++;
-  p.job.START(params, tag);
-  p.asked.push_back(Panel::Request{tag, want, from_back});
+  if (p.asks_seen == SKYASKS()) return;
+  p.asks_seen = SKYASKS();
+  const SKYSETTINGS want = WANTEDSKY();
   if (want.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
-}
-
-// A sky of one seed SEED, as WANT otherwise.
-SKYSETTINGS seeded(SKYSETTINGS want, std::uint32_t seed) {
-  want.SEEDED = true;
-  want.SEED = seed;
-  for (std::int32_t i = 0; i <= 2; ++i)
-    want.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(seed, i);
-  return want;
-}
-
-// The job put the sky of tag DONE on screen: it becomes SKY, and the one it
-// replaces is remembered for Back (unless Back asked for it).
-void sky_shown(std::uint64_t done) {
-  Panel& p = panel();
-  while (!p.asked.empty() && p.asked.front().tag != done) p.asked.pop_front();  // made no more
-  if (p.asked.empty()) return;
-  const Panel::Request request = p.asked.front();
-  p.asked.pop_front();
-  if (!request.back) {
-    p.back.push_back(SKY);
-    if (p.back.size() > HISTORY) p.back.pop_front();
-  }
-  const bool verbose = SKY.VERBOSE;
-  SKY = request.sky;
-  SKY.VERBOSE = verbose;
-}
-
-void go_back() {
-  Panel& p = panel();
-  if (p.back.empty()) return;
-  const SKYSETTINGS previous = p.back.back();
-  p.back.pop_back();
-  ask_sky(previous, true);
 }
 
 std::int32_t largest_texture() {
@@ -252,28 +199,27 @@ void draw_controls() {
                    ImGuiWindowFlags_NoSavedSettings);
 
   // The sky: seed typed (Enter makes it), a new one, or the one before.
-  SKYSETTINGS want = wanted();
+  follow_seed();
+  SKYSETTINGS want = WANTEDSKY();
   ImGui::SetNextItemWidth(100);
   if (ImGui::InputText("##seed", p.seed_text, sizeof p.seed_text,
                        ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(p.seed_text, &end, 10);
     if (end != p.seed_text && *end == '\0' && value <= 0xFFFFFFFFull) {
-      ask_sky(seeded(want, static_cast<std::uint32_t>(value)));
+      ASKSKY(SEEDEDSKY(want, static_cast<std::uint32_t>(value)));
     }
   }
   ImGui::SameLine();
-  if (ImGui::Button("New seed")) {
-    ask_sky(seeded(want, CLOCKSEED()));
-  }
+  if (ImGui::Button("New seed")) ASKNEWSEED();
   ImGui::SameLine();
-  ImGui::BeginDisabled(p.back.empty());
-  if (ImGui::Button("Back")) go_back();
+  ImGui::BeginDisabled(!CANGOBACK());
+  if (ImGui::Button("Back")) GOBACK();
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
-  ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
+  ImGui::Text("seed %s%s", seed_label(SKY).c_str(), SKYBUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
 
   // The look: each change makes the sky anew (the newest asked for wins).
@@ -300,7 +246,13 @@ void draw_controls() {
   look.ROUGHNESS = std::clamp(look.ROUGHNESS, 0.0f, 64.0f);
   look.COVERAGE = std::clamp(look.COVERAGE, 0.0f, 1.0f);
   look.SHARPNESS = std::clamp(look.SHARPNESS, 0.0f, 1.0f);
-  if (changed) ask_sky(want);
+  // A drag (or a field typed into) is one gesture from press to release: its
+  // skies are made live, and Back undoes them in one step. A checkbox changes
+  // on its release, when nothing is held any more: a step of its own.
+  const bool holding = ImGui::IsAnyItemActive();
+  if (holding && !p.holding) p.gesture = NEWGESTURE();
+  p.holding = holding;
+  if (changed) ASKSKY(want, holding ? p.gesture : 0);
 
   // Texture sizes are powers of two up to the driver's largest.
   const std::string size_text = std::to_string(look.SIZE);
@@ -309,7 +261,7 @@ void draw_controls() {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
       if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
         look.SIZE = side;
-        ask_sky(want);
+        ASKSKY(want);
       }
     }
     ImGui::EndCombo();
@@ -339,11 +291,23 @@ void draw_controls() {
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
 
+  if (p.keep.BUSY()) ImGui::Text("saving...");
   // The name alone: a long folder would widen the panel over the scene.
   if (!p.last_save.PATH.empty())
     ImGui::Text("saved %s", std::filesystem::path(p.last_save.PATH).filename().c_str());
   if (!p.last_save.WHY.empty()) ImGui::TextWrapped("not saved: %s", p.last_save.WHY.c_str());
   ImGui::End();
+}
+
+// What a save wrote, on the panel and on stderr in the same words.
+void say_kept(const SAVERESULT& kept) {
+  Panel& p = panel();
+  p.last_save = kept;
+  if (!kept.PATH.empty())
+    std::fprintf(stderr, "clouds: saved %s\n", kept.PATH.c_str());
+  else
+    std::fprintf(stderr, "clouds: not saved: %s\n", kept.WHY.c_str());
+  std::fflush(stderr);
 }
 
 void count_frame() {
@@ -386,6 +350,7 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   p.settings = SETTINGS;
   p.shown = SETTINGS.SHOWN;
   if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  p.asks_seen = SKYASKS();
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
   framework::INPUTOVERLAY = take_message;
@@ -393,12 +358,16 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 
 void PANELFRAME() {
   Panel& p = panel();
-  if (p.job.STEP()) sky_shown(p.job.DONE());
+  STEPSKY();
+  if (std::optional<SAVERESULT> written = p.keep.TAKE()) say_kept(*written);
   if (p.save_asked) {
     p.save_asked = false;
-    p.last_save = {};
-    p.last_save.PATH = SAVEVIEW(p.settings.SAVEDIR, seed_label(SKY), p.last_save.WHY);
-    if (!p.last_save.WHY.empty()) std::fprintf(stderr, "clouds: %s\n", p.last_save.WHY.c_str());
+    if (p.keep.BUSY()) {
+      say_kept({{}, "the save before is still being written"});
+    } else {
+      p.last_save = {};
+      p.keep.START(p.settings.SAVEDIR, seed_label(SKY));
+    }
   }
   count_frame();
   if (p.shown) draw_panel();
@@ -407,7 +376,8 @@ void PANELFRAME() {
 void PANELSTOP() {
   Panel& p = panel();
   framework::INPUTOVERLAY = nullptr;
-  p.job.DROP();
+  if (std::optional<SAVERESULT> written = p.keep.WAIT()) say_kept(*written);
+  DROPSKIES();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();
   p.gl_ready = false;
   if (p.started) ImGui::DestroyContext();
@@ -417,5 +387,12 @@ void PANELSTOP() {
 bool PANELSHOWN() { return panel().shown; }
 
 const SAVERESULT& LASTSAVE() { return panel().last_save; }
+
+bool PANELSAVING() { return panel().keep.BUSY(); }
+
+std::string PANELSEEDTEXT() {
+  follow_seed();
+  return panel().seed_text;
+}
 
 }  // namespace app

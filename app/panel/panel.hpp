@@ -7,11 +7,13 @@
 // The panel is fed from the GL window's own messages (the framework's input
 // overlay), never from SDL; while the pointer or the keyboard is on it, the
 // scene does not take that input. While it is hidden it makes no GL call.
-// Builds on Dear ImGui and its fixed-function OpenGL 2 renderer, the sky and
-// its worker job, and the save of view_save.hpp.
+// Builds on Dear ImGui and its fixed-function OpenGL 2 renderer, the sky,
+// the skies asked for and before (sky_history.hpp), and the save of keep.hpp.
 #pragma once
 
 #include <string>
+
+#include "app/panel/view_save.hpp"
 
 namespace app {
 
@@ -23,19 +25,26 @@ struct PANELSETTINGS {
 // Before the first frame: takes the window's messages from now on.
 void PANELSTART(const PANELSETTINGS& SETTINGS);
 
-// Once a frame, after the scene is drawn: a finished new sky goes to GL, a
-// save asked for is made (of the scene alone), then the panel is drawn if shown.
+// Once a frame, after the scene is drawn: a finished new sky goes to GL (also
+// one asked for by R), a save written meanwhile is said, a save asked for is
+// read back (of the scene alone) and handed to a worker, then the panel is
+// drawn if shown.
 void PANELFRAME();
 
-// Before the GL context goes: lets go of the panel's GL objects and the messages.
+// Before the GL context goes: waits for a save being written (and says it),
+// lets go of the panel's GL objects, the skies asked for and the messages.
 void PANELSTOP();
 
 bool PANELSHOWN();
 
-// What the last save wrote: the frame's path, or "" and the reason in WHY.
-struct SAVERESULT {
-  std::string PATH, WHY;
-};
+// What the last save wrote, once it is written (a save is written on a worker
+// and said in a later frame, on the panel and on stderr alike).
 const SAVERESULT& LASTSAVE();
+
+// Whether a save is being written.
+bool PANELSAVING();
+
+// The text of the panel's seed field (tests).
+std::string PANELSEEDTEXT();
 
 }  // namespace app

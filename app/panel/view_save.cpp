@@ -4,12 +4,17 @@
 
 #include <GL/gl.h>
 
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <new>
 
 #include "app/demo/app_state.hpp"
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
+#include "app/sky/work_pool.hpp"
 #include "framework/window/framework_state.hpp"
 
 namespace app {
@@ -44,7 +49,36 @@ std::vector<std::string> SAVENAMES(const std::string& DIR, const std::string& SE
   return {};
 }
 
-std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+SAVEDVIEW SAVEREAD() {
+  SAVEDVIEW view;
+  GLint pack = 4, bound = 0;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+  view.WIDTH = framework::WIDTH;
+  view.HEIGHT = framework::HEIGHT;
+  view.FRAME.resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+  glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, view.FRAME.data());
+  view.CLOUDS.resize(3);
+  view.SIDES.assign(3, 0);
+  for (std::size_t i = 0; i < 3; ++i) {
+    GLint side = 0;
+    glBindTexture(GL_TEXTURE_2D, TEXCLOUD[static_cast<std::int32_t>(i)]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &side);
+    view.SIDES[i] = side;
+    view.CLOUDS[i].resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+    if (side > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, view.CLOUDS[i].data());
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  // The recipes say the state that drew the frame, taken here with it.
+  view.FRAMERECIPE = FRAMERECIPE();
+  view.CLOUDRECIPE = SKYCLOUDRECIPE(false, -1);
+  return view;
+}
+
+std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAVEDVIEW& VIEW, std::string& WHY) {
   // A folder made for a save that then fails goes again with the set.
   OUTPUTSET set;
   if (!DIR.empty())
@@ -54,38 +88,20 @@ std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::strin
     WHY = "no free name for another save in '" + DIR + "'";
     return {};
   }
-  GLint pack = 4, bound = 0;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
-  glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
-  std::vector<std::vector<std::uint8_t>> clouds(3);
-  std::vector<GLint> sides(3, 0);
-  for (std::size_t i = 0; i < 3; ++i) {
-    glBindTexture(GL_TEXTURE_2D, TEXCLOUD[static_cast<std::int32_t>(i)]);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sides[i]);
-    clouds[i].resize(static_cast<std::size_t>(sides[i]) * static_cast<std::size_t>(sides[i]) * 4);
-    if (sides[i] > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, clouds[i].data());
-  }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  glPixelStorei(GL_PACK_ALIGNMENT, pack);
 
   // The four appear together or not at all.
   std::vector<PNGPICTURE> pictures(4);
-  pictures[0].WIDTH = framework::WIDTH;
-  pictures[0].HEIGHT = framework::HEIGHT;
+  pictures[0].WIDTH = VIEW.WIDTH;
+  pictures[0].HEIGHT = VIEW.HEIGHT;
   pictures[0].CHANNELS = 3;
   pictures[0].BOTTOMUP = true;
-  pictures[0].PIXELS = frame;
-  pictures[0].TEXT = FRAMERECIPE();
-  const std::string cloud_recipe = SKYCLOUDRECIPE(false, -1);
+  pictures[0].PIXELS = VIEW.FRAME;
+  pictures[0].TEXT = VIEW.FRAMERECIPE;
   for (std::size_t i = 0; i < 3; ++i) {
-    pictures[i + 1].WIDTH = pictures[i + 1].HEIGHT = sides[i];
+    pictures[i + 1].WIDTH = pictures[i + 1].HEIGHT = VIEW.SIDES[i];
     pictures[i + 1].CHANNELS = 4;
-    pictures[i + 1].PIXELS = clouds[i];
-    pictures[i + 1].TEXT = cloud_recipe;
+    pictures[i + 1].PIXELS = VIEW.CLOUDS[i];
+    pictures[i + 1].TEXT = VIEW.CLOUDRECIPE;
   }
   for (PNGPICTURE& picture : pictures) picture.TEXTKEY = RECIPEKEY;
   // Another program may take a name found free before the files are in
@@ -103,6 +119,62 @@ std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::strin
       return {};
     }
   }
+}
+
+std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+  return SAVEWRITE(DIR, SEED, SAVEREAD(), WHY);
+}
+
+struct SAVEJOB::State {
+  std::mutex mutex;
+  std::condition_variable written;
+  std::optional<SAVERESULT> result;
+};
+
+SAVEJOB::~SAVEJOB() { WAIT(); }
+
+void SAVEJOB::START(const std::string& DIR, const std::string& SEED) {
+  auto view = std::make_shared<SAVEDVIEW>(SAVEREAD());
+  state_ = std::make_shared<State>();
+  WORKPOOL::SHARED(true).POST([s = state_, view = std::move(view), DIR, SEED]() mutable {
+    SAVERESULT result;
+    try {
+      result.PATH = SAVEWRITE(DIR, SEED, *view, result.WHY);
+    } catch (const std::bad_alloc&) {
+      result = {{}, "not enough memory to write the save"};
+    } catch (const std::exception& e) {
+      result = {{}, e.what()};
+    }
+    view.reset();  // the pixels go as soon as they are written
+    {
+      std::lock_guard lock(s->mutex);
+      s->result = std::move(result);
+    }
+    s->written.notify_all();
+  });
+}
+
+std::optional<SAVERESULT> SAVEJOB::TAKE() {
+  if (!state_) return std::nullopt;
+  std::optional<SAVERESULT> result;
+  {
+    std::lock_guard lock(state_->mutex);
+    result = std::move(state_->result);
+  }
+  if (result) state_.reset();
+  return result;
+}
+
+std::optional<SAVERESULT> SAVEJOB::WAIT() {
+  if (!state_) return std::nullopt;
+  std::optional<SAVERESULT> result;
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->written.wait(lock, [&] { return state_->result.has_value(); });
+    result = std::move(state_->result);
+  }
+  state_.reset();
+  return result;
 }
 
 }  // namespace app

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Keeping what is on screen: the frame just drawn and the three cloud textures
 // in use, written as PNG files named after the sky's seed into a folder, never
-// over a file that is already there. Builds on the PNG writer and on GL's
-// read-back of the frame and of the textures.
+// over a file that is already there. The pixels are read back on the GL
+// thread; encoding and writing them (seconds for large clouds) may go to a
+// worker, so that the frames go on meanwhile. Builds on the PNG writer, GL's
+// read-back of the frame and of the textures, and the work pool.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +21,56 @@ namespace app {
 // an earlier one and its four files always share one number.
 std::vector<std::string> SAVENAMES(const std::string& DIR, const std::string& SEED);
 
-// Reads the frame drawn so far (the scene, before any overlay) and the three
-// cloud textures back from GL and writes them under SAVENAMES. Returns the
-// frame's path, or "" with WHY set when something could not be written. Needs
-// the GL context; leaves the pack alignment and the texture binding as they were.
+// What a save writes: the frame drawn so far (the scene, before any overlay;
+// RGB, rows from the bottom) and the three cloud textures in use (RGBA), with
+// the recipes their files carry, as read back from GL.
+struct SAVEDVIEW {
+  std::int32_t WIDTH = 0, HEIGHT = 0;
+  std::vector<std::uint8_t> FRAME;
+  std::vector<std::vector<std::uint8_t>> CLOUDS;
+  std::vector<std::int32_t> SIDES;
+  std::string FRAMERECIPE, CLOUDRECIPE;
+};
+
+// Reads the view back. Needs the GL context; leaves the pack alignment and
+// the texture binding as they were.
+SAVEDVIEW SAVEREAD();
+
+// Writes VIEW under SAVENAMES (on any thread). Returns the frame's path, or
+// "" with WHY set when something could not be written.
+std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAVEDVIEW& VIEW, std::string& WHY);
+
+// Both at once, on the GL thread.
 std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY);
+
+// What a save wrote: the frame's path, or "" and the reason in WHY.
+struct SAVERESULT {
+  std::string PATH, WHY;
+};
+
+// One save at a time, written on a background worker while the frames go on.
+class SAVEJOB {
+ public:
+  SAVEJOB() = default;
+  SAVEJOB(const SAVEJOB&) = delete;
+  SAVEJOB& operator=(const SAVEJOB&) = delete;
+  // Waits for the save in hand: its files are written whole or not at all.
+  ~SAVEJOB();
+
+  // On the GL thread: reads the view back now and hands its writing to a
+  // worker. Only while not BUSY.
+  void START(const std::string& DIR, const std::string& SEED);
+  // Whether a save has been started and its result not yet taken.
+  bool BUSY() const { return state_ != nullptr; }
+  // The result of the save in hand once it is written (never waits).
+  std::optional<SAVERESULT> TAKE();
+  // Waits for the save in hand and gives its result (nullopt: none in hand).
+  std::optional<SAVERESULT> WAIT();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace app

@@ -74,8 +74,9 @@ std::uint32_t CLOCKSEED() {
   static std::uint32_t last = 0;
   static bool any = false;
   std::uint32_t seed = platform::GetTickCount();
-  // Two skies asked for within one millisecond still differ.
-  if (any && seed == last) ++seed;
+  // Skies asked for within one millisecond still differ: each seed is past
+  // the one before (as the clock goes, across its wrap too).
+  if (any && static_cast<std::int32_t>(seed - last) <= 0) seed = last + 1;
   last = seed;
   any = true;
   return seed;
@@ -91,19 +92,6 @@ void MAKESKY(CLOUDTEXTURENAMES& TEXTURES) {
     say_seed("start", SKY.SEED);
     derive_seeds();
   }
-  make_from_seeds(TEXTURES);
-}
-
-void NEWSKY(CLOUDTEXTURENAMES& TEXTURES) {
-  for (std::int32_t mode = 0; mode <= 2; ++mode) {
-    const GLuint old = TEXTURES[mode];
-    if (old != 0) glDeleteTextures(1, &old);
-    TEXTURES[mode] = 0;
-  }
-  SKY.SEEDED = true;
-  SKY.SEED = CLOCKSEED();
-  say_seed("key R", SKY.SEED);
-  derive_seeds();
   make_from_seeds(TEXTURES);
 }
 

@@ -2,8 +2,9 @@
 // The demo's three cloud textures: made at start-up either as always (each
 // seeded from the clock by the generator's own rule) or all three from one
 // seed that a user gives or that is shown to them, so that a sky can be made
-// again; made anew from a fresh seed on the key R; and written as PNG files.
-// The three of one sky are made side by side on the work pool (sky_pictures.hpp),
+// again (a new one on the key R is asked for in sky_history.hpp); and
+// written as PNG files.
+// The three of one sky are made side by side on the work pool (sky_work.hpp),
 // and uploaded in turn on the GL thread. Builds on the cloud generator's pixel
 // function, the sky's work and the PNG writer.
 #pragma once
@@ -54,7 +55,8 @@ cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t IN
 cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
 cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS);
 
-// A seed from the clock, different from the one before it in this run.
+// A seed from the clock, past the one before it in this run (so that seeds
+// asked for within one millisecond differ too).
 std::uint32_t CLOCKSEED();
 
 // The names of the cloud textures (0..2 used), as the demo keeps them.
@@ -62,10 +64,6 @@ using CLOUDTEXTURENAMES = framework::CheckedArray<std::uint32_t, 0, 4>;
 
 // The three cloud textures into TEXTURES[0..2], as SKY says. Needs GL.
 void MAKESKY(CLOUDTEXTURENAMES& TEXTURES);
-
-// The key R: a new seed from the clock, three new textures in place of the
-// old ones (which are deleted), the seed said on stderr with VERBOSE.
-void NEWSKY(CLOUDTEXTURENAMES& TEXTURES);
 
 // How an export writes its pictures.
 struct EXPORTSETTINGS {

@@ -28,8 +28,41 @@ def help_options(binary):
     return options
 
 
+# A command of another program (`build/bench/panel_bench --benchmark_filter=…`,
+# a line of a code block starting with one): its options are not ours.
+SPAN = re.compile(r"`([^`\n]+)`")
+OTHER_TOOLS_LINE = re.compile(r"^(\s*)(\S+)(.*)$")
+
+
+def is_other_program(command):
+    words = command.split()
+    if not words or words[0].startswith("-"):
+        return False
+    first = words[0]
+    # Environment settings before the command name.
+    while "=" in first and len(words) > 1:
+        words = words[1:]
+        first = words[0]
+    return "/" in first or first in {"cmake", "ctest", "cpack", "pip", "python3", "apt", "apt-get", "taskset"} and \
+        not first.endswith("clouds")
+
+
+def options_text(text):
+    out = []
+    in_block = False
+    for line in text.splitlines():
+        if line.strip().startswith("```"):
+            in_block = not in_block
+            continue
+        if in_block and is_other_program(line.strip()) and "clouds " not in line:
+            continue
+        out.append(SPAN.sub(lambda m: "" if is_other_program(m.group(1)) and
+                            not m.group(1).split()[0].endswith("clouds") else m.group(0), line))
+    return "\n".join(out)
+
+
 def disagreements(in_help, text):
-    on_page = set(OPTION.findall(text))
+    on_page = set(OPTION.findall(options_text(text)))
     return sorted(in_help - on_page), sorted(on_page - in_help)
 
 

@@ -104,6 +104,38 @@ case_key_r() {
   [[ $(grep -c '(key R)' "$APP_ERR") == 1 ]] || fail "one press made $(grep -c '(key R)' "$APP_ERR") skies"
 }
 
+# Twenty quick taps of R, faster than the skies are made: each tap takes a
+# seed of its own (said with --verbose), the frames go on, and the sky of the
+# last tap is the one on screen at the end (P names the sky on screen).
+case_key_r_taps() {
+  use_display
+  local saves="$WORK/saves"
+  start_app --windowed --verbose --seed 5 --cloud-size 1024 --save-dir "$saves"
+  local win
+  win=$(wait_window "$TITLE")
+  wait_text "$APP_ERR" "first frame shown"
+  press "$win" r r r r r r r r r r r r r r r r r r r r
+  taps_said() { [[ $(grep -c '(key R)' "$APP_ERR") -ge 20 ]]; }
+  wait_until 60 "twenty seeds said for twenty taps of R" taps_said
+  local last
+  last=$(grep '(key R)' "$APP_ERR" | tail -1 | sed -n 's/.*seed \([0-9]*\) (key R).*/\1/p')
+  [[ $(grep '(key R)' "$APP_ERR" | sort -u | wc -l) == 20 ]] || fail "the taps' seeds repeat: $(grep '(key R)' "$APP_ERR")"
+  # P until the save is of the last tap's sky: while that sky is still being
+  # made, a save names the one on screen. Each P says on stderr what it wrote.
+  local asked=0
+  words() { [[ $(grep -c 'clouds: saved \|clouds: not saved' "$APP_ERR") -ge $asked ]]; }
+  save_of_last() {
+    asked=$((asked + 1))
+    press "$win" p
+    wait_until 60 "the word of P number $asked on stderr" words
+    [[ -s $saves/clouds-$last-frame.png ]]
+  }
+  wait_until 120 "a save of the last tap's sky (seed $last)" save_of_last
+  ok "20 taps of R: 20 seeds, the last ($last) on screen"
+  escape_exits_0 "$win"
+  [[ $(grep -c '(key R)' "$APP_ERR") == 20 ]] || fail "20 taps said $(grep -c '(key R)' "$APP_ERR") seeds"
+}
+
 # Records from a window: an animated WebP ended by Escape (whatever frames
 # were drawn, at the window's size), three PNG frames from --frames, and no
 # folder for a run refused for its size.

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// The skies asked for and the skies before (see sky_history.hpp).
+#include "app/demo/sky_history.hpp"
+
+#include <cstdio>
+#include <deque>
+
+#include "app/demo/app_state.hpp"
+#include "app/sky/sky_handover.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t HISTORY = 64;  // skies that Back can return to
+
+struct History {
+  SKYHANDOVER job{app::TEXCLOUD};
+  // Asked for and not on screen yet, oldest first, each with the tag the job
+  // knows it by.
+  struct Request {
+    std::uint64_t tag;
+    SKYSETTINGS sky;
+    std::uint64_t gesture;
+    bool back;  // asked for by Back: the sky it replaces is not remembered
+  };
+  std::deque<Request> asked;
+  std::deque<SKYSETTINGS> before;  // skies before the one on screen, newest last
+  std::uint64_t next_tag = 1, next_gesture = 1, asks = 0;
+  std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
+};
+
+History& history() {
+  static History h;
+  return h;
+}
+
+void ask(const SKYSETTINGS& want, std::uint64_t gesture, bool back) {
+  History& h = history();
+  SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    params[static_cast<std::size_t>(i)] = want.SEEDED ? SKYCLOUD(want.SEED, i, want.LOOK)
+                                                      : CLOUDPARAMSOF(want.SEEDS[static_cast<std::size_t>(i)], i, want.LOOK);
+  const std::uint64_t tag = h.next_tag++;
+  h.job.START(params, tag);
+  h.asked.push_back(History::Request{tag, want, gesture, back});
+  ++h.asks;
+}
+
+// The job put the sky of tag DONE on screen: it becomes SKY. The one it
+// replaces is remembered for Back, unless Back asked for this one or it came
+// from the same gesture as this one.
+void shown(std::uint64_t done) {
+  History& h = history();
+  while (!h.asked.empty() && h.asked.front().tag != done) h.asked.pop_front();  // made no more
+  if (h.asked.empty()) return;
+  const History::Request request = h.asked.front();
+  h.asked.pop_front();
+  const bool same_gesture = request.gesture != 0 && request.gesture == h.shown_gesture;
+  if (!request.back && !same_gesture) {
+    h.before.push_back(SKY);
+    if (h.before.size() > HISTORY) h.before.pop_front();
+  }
+  h.shown_gesture = request.back ? 0 : request.gesture;
+  const bool verbose = SKY.VERBOSE;
+  SKY = request.sky;
+  SKY.VERBOSE = verbose;
+}
+
+}  // namespace
+
+SKYSETTINGS WANTEDSKY() {
+  const History& h = history();
+  return h.asked.empty() ? SKY : h.asked.back().sky;
+}
+
+void ASKSKY(const SKYSETTINGS& WANT, std::uint64_t GESTURE) { ask(WANT, GESTURE, false); }
+
+SKYSETTINGS SEEDEDSKY(SKYSETTINGS WANT, std::uint32_t SEED) {
+  WANT.SEEDED = true;
+  WANT.SEED = SEED;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    WANT.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(SEED, i);
+  return WANT;
+}
+
+void ASKNEWSEED(const char* WHY) {
+  const SKYSETTINGS want = SEEDEDSKY(WANTEDSKY(), CLOCKSEED());
+  if (WHY && SKY.VERBOSE) {
+    std::fprintf(stderr, "clouds: seed %u (%s)\n", want.SEED, WHY);
+    std::fflush(stderr);
+  }
+  ask(want, 0, false);
+}
+
+std::uint64_t NEWGESTURE() { return history().next_gesture++; }
+
+bool CANGOBACK() { return !history().before.empty(); }
+
+void GOBACK() {
+  History& h = history();
+  if (h.before.empty()) return;
+  const SKYSETTINGS previous = h.before.back();
+  h.before.pop_back();
+  ask(previous, 0, true);
+}
+
+std::uint64_t SKYASKS() { return history().asks; }
+
+bool SKYBUSY() { return history().job.BUSY(); }
+
+bool STEPSKY() {
+  History& h = history();
+  if (!h.job.STEP()) return false;
+  shown(h.job.DONE());
+  return true;
+}
+
+void FINISHSKY() {
+  History& h = history();
+  while (h.job.BUSY()) {
+    h.job.FINISH();
+    shown(h.job.DONE());
+  }
+}
+
+void DROPSKIES() {
+  History& h = history();
+  h.job.DROP();
+  h.asked.clear();
+  h.before.clear();
+  h.shown_gesture = 0;
+}
+
+}  // namespace app

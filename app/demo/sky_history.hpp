@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// The skies asked for while the frames go on, and the skies before the one on
+// screen: the key R and the panel's seed, New seed, look and Back all ask here,
+// so that each sky is made the same way (on the workers, handed to GL a
+// texture a frame by the sky's job) and Back returns through the same history
+// whatever asked. Back undoes one step: a sky asked for on its own (a seed, a
+// new seed, a checkbox, a size), or all the skies one gesture asked for (a
+// slider dragged from press to release). Builds on the sky's settings and its
+// job.
+#pragma once
+
+#include <cstdint>
+
+#include "app/sky/sky.hpp"
+
+namespace app {
+
+// The sky the next change starts from: the one asked for last, or the one on
+// screen (SKY) when none is waiting.
+SKYSETTINGS WANTEDSKY();
+
+// Asks for the sky WANT. GESTURE 0: a step of its own, which Back undoes;
+// otherwise the number NEWGESTURE gave one gesture, all of whose skies Back
+// undoes at once.
+void ASKSKY(const SKYSETTINGS& WANT, std::uint64_t GESTURE = 0);
+
+// WANT with the one seed SEED (its three derived from it).
+SKYSETTINGS SEEDEDSKY(SKYSETTINGS WANT, std::uint32_t SEED);
+
+// Asks for the wanted sky with a new seed from the clock (the key R and the
+// panel's New seed). With SKY.VERBOSE and a WHY, the seed is said on stderr.
+void ASKNEWSEED(const char* WHY = nullptr);
+
+// A number for a new gesture, never 0 and never given before in this run.
+std::uint64_t NEWGESTURE();
+
+// Whether there is a sky before to go back to, and the step back to it.
+bool CANGOBACK();
+void GOBACK();
+
+// How many skies have been asked for so far: WANTEDSKY may have changed
+// whenever this has.
+std::uint64_t SKYASKS();
+
+// Whether a sky is being made or handed to GL.
+bool SKYBUSY();
+
+// On the GL thread, once a frame: hands the sky in the making on to GL (see
+// SKYHANDOVER::STEP); when it is in place it becomes SKY. True in that frame.
+bool STEPSKY();
+
+// Waits for the sky in the making and puts it in place (tests).
+void FINISHSKY();
+
+// At the end of a run (and between tests): the work in hand is thrown away
+// and the history forgotten.
+void DROPSKIES();
+
+}  // namespace app
