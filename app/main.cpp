@@ -4,9 +4,9 @@
 // on stdout got there.
 #include <cstdio>
 
-#include "app/entry.hpp"
-#include "app/options.hpp"
-#include "app/run_control.hpp"
+#include "app/run/entry.hpp"
+#include "app/run/options.hpp"
+#include "app/run/signals_and_streams.hpp"
 
 int main(int argc, char** argv) {
   app::CATCHSTOPSIGNALS();

@@ -131,7 +131,7 @@ void BM_GenTexHighCloud2D(benchmark::State& state) {
   const auto mode = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
     std::uint32_t texture = 0;
-    cloudgen::GENTEXHIGHCLOUD2D(256, 8.0f, 150, 150, 150, mode, texture);
+    clouds::GENTEXHIGHCLOUD2D(256, 8.0f, 150, 150, 150, mode, texture);
     state.PauseTiming();
     glDeleteTextures(1, &texture);
     state.ResumeTiming();

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sky.hpp"
+#include "app/sky/sky.hpp"
 #include "cloudgen/cloudgen.hpp"
 
 namespace {

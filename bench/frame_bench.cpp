@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/app_state.hpp"
-#include "app/entry.hpp"
-#include "app/frame.hpp"
-#include "app/scene.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/scene.hpp"
 #include "support/gl_context.hpp"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 void start_up() {
   app::SETUPGL();
   const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "pictures");
+  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::OPENGL_CREATELIST();
   std::filesystem::current_path(old);
 }

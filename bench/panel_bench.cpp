@@ -21,13 +21,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/app_state.hpp"
-#include "app/entry.hpp"
-#include "app/frame.hpp"
-#include "app/panel.hpp"
-#include "app/scene.hpp"
-#include "app/sky.hpp"
-#include "app/sky_job.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/frame.hpp"
+#include "app/panel/panel.hpp"
+#include "app/demo/scene.hpp"
+#include "app/sky/sky.hpp"
+#include "app/sky/sky_handover.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -44,7 +44,7 @@ void ensure_started() {
   testsupport::ensure_gl_context(800, 600);
   app::SETUPGL();
   const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "pictures");
+  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::SKY.SEEDED = true;
   app::SKY.SEED = 11;
   app::OPENGL_CREATELIST();
@@ -101,7 +101,7 @@ void BM_LookChange(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames;
     for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
-    app::SKYJOB job;
+    app::SKYHANDOVER job{app::TEXCLOUD};
     app::SKYPARAMS params;
     for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, 1024, false);
     ++seed;

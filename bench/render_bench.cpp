@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "app/scene.hpp"
+#include "app/demo/scene.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/render/shapes.hpp"

@@ -13,7 +13,7 @@
 // the bare program plus one such frame (`floor_ratio`; the bare program's own
 // clear and swap count in both, so the floor lies a little above the true one).
 // CLOUDS_NO_TUNING=1 in the environment starts the demo without its start-up
-// tuning (app/process_tuning.hpp), to see what the tuning buys.
+// tuning (app/run/process_tuning.hpp), to see what the tuning buys.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

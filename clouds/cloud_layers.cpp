@@ -22,7 +22,7 @@
 #define GL_ONE_MINUS_CONSTANT_ALPHA 0x8004
 #endif
 
-namespace cloudgen {
+namespace clouds {
 
 std::int32_t CLOUDLAYERCOUNT(float QUALITY) {
   const long double layers = std::nearbyintl(static_cast<long double>(QUALITY) / 2 * 10);
@@ -84,4 +84,4 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   framework::SETGLSPRITEOFF();
 }
 
-}  // namespace cloudgen
+}  // namespace clouds

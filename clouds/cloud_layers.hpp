@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace cloudgen {
+namespace clouds {
 
 // Layers on each side of the base plane for a QUALITY: (QUALITY / 2) * 10
 // rounded to the nearest integer, halves to even. A count outside the 32-bit
@@ -22,4 +22,4 @@ std::int32_t CLOUDLAYERCOUNT(float QUALITY);
 void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
                  std::int32_t TYPECLOUD, std::uint32_t TEXTURE);
 
-}  // namespace cloudgen
+}  // namespace clouds

@@ -15,12 +15,12 @@
 #include "framework/texture/pixel_texture.hpp"
 #include "platform/win32.hpp"
 
-namespace cloudgen {
+namespace clouds {
 
 namespace {
 
-detail::Pcg32& generator() {
-  static detail::Pcg32 engine;
+cloudgen::detail::Pcg32& generator() {
+  static cloudgen::detail::Pcg32 engine;
   return engine;
 }
 
@@ -33,18 +33,18 @@ std::optional<std::uint32_t>& fixed_seed() {
 
 void RANDSEED(std::uint32_t SEED) { generator().seed(SEED); }
 
-std::int32_t RANDOM(std::int32_t N) { return detail::below(generator().next(), N); }
+std::int32_t RANDOM(std::int32_t N) { return cloudgen::detail::below(generator().next(), N); }
 
-float RANDOMFLOAT() { return detail::unit_float(generator().next()); }
+float RANDOMFLOAT() { return cloudgen::detail::unit_float(generator().next()); }
 
 void FIXCLOUDSEED(std::optional<std::uint32_t> SEED) { fixed_seed() = SEED; }
 
 std::uint32_t CLOCKCLOUDSEED() { return fixed_seed() ? *fixed_seed() : platform::GetTickCount(); }
 
-void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
+void MAKECLOUDTEXTURE(const cloudgen::CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
   std::vector<std::uint8_t> PIXELS;
   try {
-    PIXELS = detail::CLASSICPIXELS(PARAMS);
+    PIXELS = cloudgen::detail::CLASSICPIXELS(PARAMS);
   } catch (const std::exception& e) {
     framework::RUNTIME_ERROR(e.what());
   }
@@ -64,7 +64,7 @@ void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::i
     std::snprintf(what, sizeof what, "GENTEXHIGHCLOUD2D: QUALITY %d outside 0..767", QUALITY);
     framework::RUNTIME_ERROR(what);
   }
-  CLOUDPARAMS PARAMS;
+  cloudgen::CLOUDPARAMS PARAMS;
   PARAMS.SIZE = QUALITY;
   PARAMS.SCALE = SCALE;
   PARAMS.R = R;
@@ -75,4 +75,4 @@ void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::i
   MAKECLOUDTEXTURE(PARAMS, TEXTURE);
 }
 
-}  // namespace cloudgen
+}  // namespace clouds

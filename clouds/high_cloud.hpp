@@ -13,7 +13,7 @@
 #include "cloudgen/cloudgen.hpp"
 #include "cloudgen/src/generator.hpp"  // SIZELN2, MAX_VAL
 
-namespace cloudgen {
+namespace clouds {
 
 // The byte grid the generator was first made for, written MAP[row][column]; the
 // pixel generator now sizes its grid to the request, so only the limit on
@@ -43,7 +43,7 @@ std::uint32_t CLOCKCLOUDSEED();
 // than 0, 1 and 2 add no detail), R, G and B 0..255; anything else, or a SCALE
 // so large that the noise leaves 32 bits, ends the program with a run-time
 // error before any texture is made.
-void MAKECLOUDTEXTURE(const CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
+void MAKECLOUDTEXTURE(const cloudgen::CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE);
 
 // The upload MAKECLOUDTEXTURE makes, of SIZE x SIZE texels made earlier (on
 // any thread) by CLOUDPIXELS.
@@ -58,4 +58,4 @@ void UPLOADCLOUDTEXTURE(std::int32_t SIZE, std::span<const std::uint8_t> PIXELS,
 void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::int32_t G, std::int32_t B,
                        std::int32_t MODE, std::uint32_t& TEXTURE);
 
-}  // namespace cloudgen
+}  // namespace clouds

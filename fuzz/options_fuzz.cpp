@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.hpp"
+#include "app/run/options.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "platform/win32_types.hpp"
 

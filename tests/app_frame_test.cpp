@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "app/app_state.hpp"
-#include "app/entry.hpp"
-#include "app/frame.hpp"
-#include "app/state_reset.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/demo_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
-#include "app/frame.hpp"
-#include "app/state_reset.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/demo_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"

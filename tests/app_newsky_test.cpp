@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "app/app_state.hpp"
-#include "app/frame.hpp"
-#include "app/sky.hpp"
-#include "app/state_reset.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/demo/frame.hpp"
+#include "app/sky/sky.hpp"
+#include "app/demo/demo_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -26,7 +26,7 @@ class NewSkyTest : public testsupport::GlTest {
   void SetUp() override {
     GlTest::SetUp();
     app::RESETSTATE();
-    app::MAKESKY();  // the clock-seeded start-up clouds, as without options
+    app::MAKESKY(app::TEXCLOUD);  // the clock-seeded start-up clouds, as without options
   }
   void TearDown() override { key(false); }
 
@@ -67,7 +67,7 @@ TEST_F(NewSkyTest, RActsOncePerPressOnItsThirdHeldFrame) {
 
 // The new textures are the generator's clouds of the new seed.
 TEST_F(NewSkyTest, TheNewTexturesAreTheCloudsOfTheNewSeed) {
-  app::NEWSKY();
+  app::NEWSKY(app::TEXCLOUD);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.hpp"
+#include "app/run/options.hpp"
 #include "platform/win32_types.hpp"
 #include "support/run_program.hpp"
 

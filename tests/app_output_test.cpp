@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output_file.hpp"
-#include "app/png_file.hpp"
+#include "app/output/output_file.hpp"
+#include "app/output/png_file.hpp"
 #include "support/run_program.hpp"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
-#include "app/frame.hpp"
-#include "app/keep.hpp"
-#include "app/panel.hpp"
-#include "app/scene.hpp"
-#include "app/sky.hpp"
-#include "app/sky_job.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/demo/frame.hpp"
+#include "app/panel/view_save.hpp"
+#include "app/panel/panel.hpp"
+#include "app/demo/scene.hpp"
+#include "app/sky/sky.hpp"
+#include "app/sky/sky_handover.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -55,7 +55,7 @@ class SkyJobTest : public testsupport::GlTest {
     app::SKY = app::SKYSETTINGS{};
     app::SKY.SEEDED = true;
     app::SKY.SEED = 3;
-    app::MAKESKY();
+    app::MAKESKY(app::TEXCLOUD);
   }
   std::array<std::uint32_t, 3> names() const { return {app::TEXCLOUD[0], app::TEXCLOUD[1], app::TEXCLOUD[2]}; }
 
@@ -72,7 +72,7 @@ class SkyJobTest : public testsupport::GlTest {
 
 TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
   const auto before = names();
-  app::SKYJOB job;
+  app::SKYHANDOVER job{app::TEXCLOUD};
   const app::SKYPARAMS wanted = sky_of(77, 128, true);
   job.START(wanted);
   EXPECT_TRUE(job.BUSY());
@@ -103,7 +103,7 @@ TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
 }
 
 TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
-  app::SKYJOB job;
+  app::SKYHANDOVER job{app::TEXCLOUD};
   job.START(sky_of(1, 256, false));
   job.START(sky_of(2, 64, false));
   job.START(sky_of(3, 32, true));
@@ -123,7 +123,7 @@ TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
     SCOPED_TRACE(c.size);
     ASSERT_EQ(app::UPLOADBANDS(c.size), c.bands);
     const auto before = names();
-    app::SKYJOB job;
+    app::SKYHANDOVER job{app::TEXCLOUD};
     const app::SKYPARAMS wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
     job.START(wanted);
     int handing_frames = 0;
@@ -152,7 +152,7 @@ TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
 TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   struct Case {
     std::vector<std::string> existing;
-    std::string frame;  // the frame's name KEEPNAMES gives
+    std::string frame;  // the frame's name SAVENAMES gives
   };
   const std::vector<Case> cases = {
       {{}, "clouds-9-frame.png"},
@@ -164,7 +164,7 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   for (const Case& c : cases) {
     TempDir dir;
     for (const std::string& name : c.existing) std::ofstream(fs::path(dir.path()) / name) << "x";
-    const auto names = app::KEEPNAMES(dir.path(), "9");
+    const auto names = app::SAVENAMES(dir.path(), "9");
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(fs::path(names[0]).filename(), c.frame);
     const std::string tag = c.frame.substr(0, c.frame.size() - std::string("frame.png").size());
@@ -174,7 +174,7 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   // A link to nothing is taken as well: writing there would follow it.
   TempDir dir;
   fs::create_symlink(fs::path(dir.path()) / "nowhere", fs::path(dir.path()) / "clouds-9-cloud-0.png");
-  EXPECT_EQ(fs::path(app::KEEPNAMES(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
+  EXPECT_EQ(fs::path(app::SAVENAMES(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
 }
 
 // P while the panel is hidden, through the window's messages: the frame drawn
@@ -188,7 +188,7 @@ class PanelTest : public testsupport::GlTest {
     app::SKY.SEEDED = true;
     app::SKY.SEED = 42;
     app::SKY.LOOK.SIZE = 64;
-    app::MAKESKY();
+    app::MAKESKY(app::TEXCLOUD);
   }
   void TearDown() override { app::PANELSTOP(); }
   void message(platform::UINT m, platform::WPARAM w, platform::LPARAM l = 0) {
@@ -220,8 +220,8 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   app::PANELFRAME();
-  ASSERT_TRUE(app::LASTKEEP().WHY.empty()) << app::LASTKEEP().WHY;
-  EXPECT_EQ(fs::path(app::LASTKEEP().PATH).filename(), "clouds-42-frame.png");
+  ASSERT_TRUE(app::LASTSAVE().WHY.empty()) << app::LASTSAVE().WHY;
+  EXPECT_EQ(fs::path(app::LASTSAVE().PATH).filename(), "clouds-42-frame.png");
   for (const char* name : {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png",
                            "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;

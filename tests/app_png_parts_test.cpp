@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/png_file.hpp"
-#include "app/recipe.hpp"
-#include "app/sky.hpp"
+#include "app/output/png_file.hpp"
+#include "app/demo/recipe.hpp"
+#include "app/sky/sky.hpp"
 #include "cloudgen/cloudgen.hpp"
 
 namespace {

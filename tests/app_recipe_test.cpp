@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/png_file.hpp"
-#include "app/recipe.hpp"
+#include "app/output/png_file.hpp"
+#include "app/demo/recipe.hpp"
 #include "support/run_program.hpp"
 
 namespace {

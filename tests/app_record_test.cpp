@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
-#include "app/entry.hpp"
-#include "app/frame.hpp"
-#include "app/recipe.hpp"
-#include "app/scene.hpp"
-#include "app/sky.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/recipe.hpp"
+#include "app/demo/scene.hpp"
+#include "app/sky/sky.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
 #include "support/run_program.hpp"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/png_file.hpp"
-#include "app/sky.hpp"
+#include "app/output/png_file.hpp"
+#include "app/sky/sky.hpp"
 #include "cloudgen/cloudgen.hpp"
 #include "support/run_program.hpp"
 

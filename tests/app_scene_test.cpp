@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.hpp"
-#include "app/scene.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/demo/scene.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/texture/pixel_texture.hpp"
 #include "framework/window/framework_state.hpp"
@@ -58,7 +58,7 @@ class SceneTest : public testsupport::GlTest {
 
 TEST_F(SceneTest, CreateListLoadsFourPicturesAndThreeClouds) {
   for (auto& t : app::TEXCLOUD) t = 0;
-  in_directory(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "pictures",
+  in_directory(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures",
                [] { app::OPENGL_CREATELIST(); });
 
   std::set<GLuint> names;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/work_pool.hpp"
+#include "app/sky/work_pool.hpp"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "support/gl_context.hpp"
 
 using namespace cloudgen;
+using namespace clouds;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/feedback.hpp"
 #include "support/gl_context.hpp"
 
-using namespace cloudgen;
+using namespace clouds;
 
 namespace {
 

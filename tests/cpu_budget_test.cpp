@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How many threads the parallel work takes: the affinity mask, cgroup quotas
 // (on small trees of real cgroup files) and CLOUDS_THREADS.
-#include "app/cpu_budget.hpp"
+#include "app/sky/cpu_budget.hpp"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -92,7 +92,9 @@ std::size_t usable_in_child(const std::vector<int>& cpus, const char* threads) {
 TEST(CpuBudget, TheAffinityMaskAndTheEnvironmentSetTheCount) {
   const std::size_t all = app::affinity_cpus();
   ASSERT_GE(all, 1u);
-  if (all >= 2) EXPECT_EQ(usable_in_child({0, 1}, nullptr), 2u);
+  if (all >= 2) {
+    EXPECT_EQ(usable_in_child({0, 1}, nullptr), 2u);
+  }
   EXPECT_EQ(usable_in_child({0}, nullptr), 1u);
   EXPECT_EQ(usable_in_child({0}, "6"), 6u) << "CLOUDS_THREADS wins over the mask";
   EXPECT_EQ(usable_in_child({0}, "zero"), 1u) << "an unusable CLOUDS_THREADS is ignored";

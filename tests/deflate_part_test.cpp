@@ -3,7 +3,7 @@
 // of streams made by zlib and by libdeflate in every kind of block, refuses
 // streams that are cut short or not DEFLATE, and parts made at every level
 // join into one stream that zlib inflates to the data given.
-#include "app/deflate_part.hpp"
+#include "app/output/deflate_part.hpp"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_state.hpp"
-#include "app/entry.hpp"
-#include "app/frame.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/frame.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "platform/win32.hpp"

@@ -17,10 +17,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_state.hpp"
-#include "app/entry.hpp"
-#include "app/scene.hpp"
-#include "app/state_reset.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/scene.hpp"
+#include "app/demo/demo_reset.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "framework/window/window_procedure.hpp"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/process_tuning.hpp"
+#include "app/run/process_tuning.hpp"
 
 namespace {
 

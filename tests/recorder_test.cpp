@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/frame_queue.hpp"
-#include "app/recorder.hpp"
+#include "app/output/frame_queue.hpp"
+#include "app/output/recorder.hpp"
 #include "support/run_program.hpp"
 
 namespace {

@@ -350,7 +350,7 @@ TEST_F(BmpTextureGl, LoadingTwiceIntoASlotKeepsTheFirstTextureAlive) {
 TEST_F(BmpTextureGl, TheScenePicturesLoad) {
   for (const char* name : {"Floor04.bmp", "rock.bmp", "stoneblocks.bmp", "marmorizato.bmp"}) {
     SCOPED_TRACE(name);
-    const std::string path = std::string(CLOUDS_SOURCE_DIR) + "/app/pictures/" + name;
+    const std::string path = std::string(CLOUDS_SOURCE_DIR) + "/app/demo/pictures/" + name;
     EXPECT_EQ(GETBMPDEPTH(path.c_str()), 24);
     EXPECT_EQ(load(path), "");
     EXPECT_EQ(level_width(0), 256);

@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/entry.hpp"
-#include "app/scene.hpp"
+#include "app/run/entry.hpp"
+#include "app/demo/scene.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   // The scene's pictures are read from the current folder, as the demo does.
-  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "pictures");
+  std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
 
   // The demo's start-up (app::RUN's, answered "windowed", at this size).
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");

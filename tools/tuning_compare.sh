@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up with and without the program's start-up tuning (app/process_tuning.hpp),
+# Start-up with and without the program's start-up tuning (app/run/process_tuning.hpp),
 # side by side in turns so both see the same machine load, in the cases users
 # meet. Prints, per case, the median of the "first frame shown" figure that
 # --verbose gives (process start to the first frame drawn and finished).

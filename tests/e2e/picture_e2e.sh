@@ -80,7 +80,7 @@ install_into() {
     fail "install into $1 failed: $(cat "$WORK/install.log")"
 }
 
-SOURCE_PICTURES="${CLOUDS_SOURCE_DIR:?}/app/pictures"
+SOURCE_PICTURES="${CLOUDS_SOURCE_DIR:?}/app/demo/pictures"
 
 # From the clone's root, as `./build/clouds` would be started.
 case_from_root() {

@@ -1,0 +1,155 @@
+// One frame of the demo (OPENGL_DRAW) with its projection reset, mouse hook and
+// controls, and the cloud clock. Builds on the framework's GL set-up, lights
+// and input state (SETGLKEY, SETGLMOUSEMOVE), the scene (SCENA), the cloud
+// slab (GENCLOUDS3D) and new cloud textures on R (NEWSKY).
+#include "app/demo/frame.hpp"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "app/demo/app_state.hpp"
+#include "app/demo/scene.hpp"
+#include "app/sky/sky.hpp"
+#include "clouds/cloud_layers.hpp"
+#include "framework/render/gl_setup.hpp"
+#include "framework/render/lights.hpp"
+#include "framework/runtime_check.hpp"
+#include "framework/window/framework_state.hpp"
+#include "framework/window/window_procedure.hpp"
+
+namespace app {
+
+namespace {
+
+// Sky colour of every frame after the first: (119, 187, 240) / 255.
+constexpr double SKY_R = 0.4666666666666667;
+constexpr double SKY_G = 0.7333333333333333;
+constexpr double SKY_B = 0.9411764705882353;
+constexpr double FAR_PLANE = 100.0;
+
+// How far the cloud texture moves along t per frame, in texture periods.
+constexpr long double TIME_STEP = 0.0025L;
+
+// A held key acts on its 3rd frame and then every 10th (13th, 23rd, ...).
+constexpr std::int32_t FIRE_AT = 3;
+constexpr std::int32_t REPEAT_AFTER = 10;
+
+// The cloud slab: base plane centre, edge, layer density.
+constexpr float CLOUD_X = 0.0f, CLOUD_Y = 14.0f, CLOUD_Z = 0.0f;
+constexpr float CLOUD_SIZE = 30.0f;
+constexpr float CLOUD_QUALITY = 6.0f;
+
+// One key's block: counts a held frame (or resets the count when the key is
+// up) and tells whether the key's action fires in this frame.
+bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
+  if (!framework::SETGLKEY(KEY)) {
+    TIMER[COUNTER] = 0;
+    return false;
+  }
+  TIMER[COUNTER] = framework::checked_add(TIMER[COUNTER], 1);
+  const bool fires = TIMER[COUNTER] == FIRE_AT;
+  if (TIMER[COUNTER] >= REPEAT_AFTER) TIMER[COUNTER] = 0;
+  return fires;
+}
+
+// R makes a whole new sky, which takes a while and replaces the one on
+// screen: it acts once per press, on the third held frame like the other
+// keys, and not again until the key has been let go.
+bool PRESSFIRESONCE(char KEY, std::int32_t& COUNTER) {
+  if (!framework::SETGLKEY(KEY)) {
+    COUNTER = 0;
+    return false;
+  }
+  if (COUNTER == FIRE_AT) return false;
+  COUNTER = framework::checked_add(COUNTER, 1);
+  return COUNTER == FIRE_AT;
+}
+
+}  // namespace
+
+void OPENGL_DRAW2D() {
+  framework::OPENGL_I2D(0, 0, 0, 0);
+  framework::OPENGL_INIT(FAR_PLANE, 0.0, SKY_R, SKY_G, SKY_B);
+}
+
+void OPENGL_MOUSE2D() {}
+
+void OPENGL_KEYBOARD() {
+  if (HOLDFIRES('A', 1)) SELTYPE = framework::checked_add(SELTYPE, 1);
+  if (SELTYPE > 4) SELTYPE = 0;
+
+  if (HOLDFIRES('S', 2)) SELMODE = framework::checked_add(SELMODE, 1);
+  if (SELMODE > 2) SELMODE = 0;
+
+  if (HOLDFIRES('Z', 3)) SELVOLUME = static_cast<float>(SELVOLUME - 0.25L);
+  if (SELVOLUME < 0.5f) SELVOLUME = 0.5f;
+
+  if (HOLDFIRES('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
+  if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
+
+  if (PRESSFIRESONCE('R', NEWSKYTIMER)) NEWSKY(TEXCLOUD);
+}
+
+float NEXTTIME(float TIME_, float SPEED) {
+  // At the usual speed the step is the one the clock has always taken.
+  const long double step = SPEED == 1.0f ? TIME_STEP : TIME_STEP * SPEED;
+  float next = static_cast<float>(TIME_ - step);
+  // The cloud textures repeat with period 1 along t, so a whole period less
+  // shows the same sky. Keeping the clock within one period keeps its steps
+  // exact enough that the drift never slows or freezes, however long the run.
+  // (The addition is exact: both values are multiples of 2^-23 below 2.)
+  if (next <= -1.0f) next += 1.0f;
+  return next;
+}
+
+float LOOPTIME(std::int64_t K) {
+  return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOPLENGTH));
+}
+
+namespace {
+
+// The sky view's eye: below the middle of the cloud slab, far enough down
+// that the slab still fills the picture at 4:3 and up to 16:9.
+constexpr float SKY_EYE_BELOW = 10.0f;
+
+}  // namespace
+
+void OPENGL_DRAW() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  OPENGL_DRAW2D();
+  OPENGL_MOUSE2D();
+  OPENGL_KEYBOARD();
+
+  if (SKYVIEW) {
+    // Looking straight up from below the slab: the mouse view, then the
+    // scene's up axis turned to the line of sight, then the eye put down.
+    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+    glRotatef(-90, 1, 0, 0);
+    glTranslatef(0, SKY_EYE_BELOW, 0);
+  } else {
+    // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
+    // view, then a turn of 45 degrees about the vertical axis.
+    glTranslatef(0, -7, -30);
+    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+    glRotatef(45, 0, -1, 0);
+
+    // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+    framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+
+    SCENA(1.5f);
+  }
+
+  if (HOLDCLOCK) {
+    HOLDCLOCK = false;
+  } else {
+    TIME = LOOPFRAME < 0 ? NEXTTIME(TIME, DRIFT) : LOOPTIME(LOOPFRAME);
+  }
+  DRAWNFIRST = !DRAWNANY;
+  DRAWNANY = true;
+  clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
+                        SELTYPE, TEXCLOUD[SELMODE]);
+}
+
+}  // namespace app

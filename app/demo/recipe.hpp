@@ -1,0 +1,54 @@
+// Recipes: the text that every PNG the program writes carries in a tEXt chunk
+// keyed "clouds-recipe", the program's name and version followed by the
+// options that make the same picture again (for a frame: its drawable size,
+// blending kind, cloud texture, slab thickness, view, cloud clock, look and
+// seed). Built from the live state, so a frame saved after minutes of steering
+// still names what drew it; and read back for --recipe. Builds on the demo's
+// state (app_state, the sky, the framework's view and window size) and the
+// PNG reader; the options it writes are those the command line reads
+// (app/run/options.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/output/png_file.hpp"  // RECIPEKEY
+#include "app/sky/sky.hpp"
+
+namespace app {
+
+// The program's name and version as --version prints them.
+std::string VERSIONTEXT();
+
+// A float as the shortest text that reads back as the same float.
+std::string FLOATTEXT(float VALUE);
+
+// The options of a look: only those that differ from the classic one.
+std::string LOOKOPTIONS(const CLOUDLOOK& LOOK);
+
+// The seed of the sky on screen as an option: --seed, or for a sky of clock
+// seeds, --cloud-seeds with the three.
+std::string SEEDOPTIONS();
+
+// The options that make the sky on screen again: its seed and its look.
+std::string SKYOPTIONS();
+
+// The recipe of the frame drawn last (call it after the frame, before any
+// state changes): version, then the options that draw it as the first frame.
+std::string FRAMERECIPE();
+
+// The recipe of cloud pictures made from the generator seeds SEEDS (or from
+// sky seed SEED) with LOOK, written with straight alpha or not, at zlib LEVEL
+// (-1 the default): what --export-clouds needs to make the same files.
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL);
+
+// The recipe of the textures on screen, for saving them as pictures.
+std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL);
+
+// The options a PNG file's recipe holds. Returns "" and sets ARGS, or says
+// why not (no file, not a PNG file, no recipe in it, a text that is no recipe).
+std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS);
+
+}  // namespace app

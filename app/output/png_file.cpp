@@ -1,0 +1,307 @@
+// PNG files written whole or not at all (see png_file.hpp).
+#include "app/output/png_file.hpp"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "app/output/deflate_part.hpp"
+#include "app/output/output_file.hpp"
+
+namespace app {
+
+namespace {
+
+// libpng reports an error by a longjmp back to encode_rows; its message is
+// kept here for the caller.
+struct Encoder {
+  std::string* out;
+  std::string error;
+};
+
+void on_error(png_structp png, png_const_charp message) {
+  auto* e = static_cast<Encoder*>(png_get_error_ptr(png));
+  e->error = message ? message : "libpng error";
+  png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+void on_write(png_structp png, png_bytep data, png_size_t length) {
+  auto* e = static_cast<Encoder*>(png_get_io_ptr(png));
+  e->out->append(reinterpret_cast<const char*>(data), length);
+}
+void on_flush(png_structp) {}
+
+// The encoder's work where a longjmp may land: no C++ object with a
+// destructor lives in this frame.
+bool encode_rows(png_structp png, png_infop info, const PNGPICTURE& p, png_text* text, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.WIDTH), static_cast<png_uint_32>(p.HEIGHT), 8,
+               p.CHANNELS == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Measured on the three cloud pictures of a sky against libpng's defaults
+  // (every filter tried on each row, zlib level 6, Z_FILTERED): the "up"
+  // filter alone with zlib's default strategy at level 5 writes files 1.10
+  // times as large at 8192 in a quarter of the time (level 4: 1.19 times, too
+  // large; level 6: 1.01 times in 0.45 of the time); the other filters and
+  // strategies were larger at the same speed or slower.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL);
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  if (text) png_set_text(png, info, text, 1);
+  png_set_write_fn(png, png_get_error_ptr(png), on_write, on_flush);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT) {
+  OUT.clear();
+  Encoder encoder{&OUT, {}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
+  if (!png) return "cannot start the PNG encoder";
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return "cannot start the PNG encoder";
+  }
+  const std::size_t stride = static_cast<std::size_t>(PICTURE.WIDTH) * PICTURE.CHANNELS;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(PICTURE.HEIGHT));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t from = PICTURE.BOTTOMUP ? rows.size() - 1 - r : r;
+    rows[r] = const_cast<png_bytep>(PICTURE.PIXELS.data() + from * stride);
+  }
+  std::string key = PICTURE.TEXTKEY, value = PICTURE.TEXT;
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = key.data();
+  text.text = value.data();
+  text.text_length = value.size();
+  const bool done = encode_rows(png, info, PICTURE, key.empty() ? nullptr : &text, rows.data());
+  png_destroy_write_struct(&png, &info);
+  if (!done) {
+    OUT.clear();
+    return encoder.error;
+  }
+  return {};
+}
+
+namespace {
+
+// Raw bytes wanted in one part (see PNGPARTCOUNT).
+constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
+std::int32_t level_of(const PNGPICTURE& p) { return p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL; }
+
+// The libdeflate level that takes the place of each zlib level: the fastest
+// whose files stay within 1.05 times zlib's at that level. Measured on the
+// "up"-filtered rows of cloud pictures in each mode at 2048 and 8192, against
+// zlib's single stream (bytes, time): at 5, libdeflate's 5 writes 1.00 to
+// 1.013 times the bytes in 0.55 to 0.6 of the time (its 3 and 4, faster, come
+// to 1.08 at 8192); at 1 to 3 its 1 writes 0.80 to 1.005 times them in a
+// half to a third of the time; at 6 its 6 came to 1.051 at 1024, its 7 to
+// 0.99 in nine tenths of the time; at 9, its 10 writes 0.91 to 0.93 times
+// them in a third to a quarter.
+constexpr std::array<int, 10> DEFLATE_LEVEL = {0, 1, 1, 1, 4, 5, 7, 7, 8, 10};
+
+std::size_t stride_of(const PNGPICTURE& p) { return static_cast<std::size_t>(p.WIDTH) * p.CHANNELS; }
+
+std::int32_t rows_per_part(const PNGPICTURE& p) {
+  return static_cast<std::int32_t>(std::max<std::size_t>(1, PART_BYTES / (stride_of(p) + 1)));
+}
+
+const std::uint8_t* row_of(const PNGPICTURE& p, std::int32_t r) {
+  const std::int32_t from = p.BOTTOMUP ? p.HEIGHT - 1 - r : r;
+  return p.PIXELS.data() + static_cast<std::size_t>(from) * stride_of(p);
+}
+
+// Rows FIRST..LAST - 1 as the stream holds them: each with the "up" filter
+// (the first row of the picture has nothing above it and stays as it is).
+void filter_rows(const PNGPICTURE& p, std::int32_t first, std::int32_t last, std::vector<std::uint8_t>& out) {
+  const std::size_t stride = stride_of(p);
+  out.reserve(out.size() + static_cast<std::size_t>(last - first) * (stride + 1));
+  for (std::int32_t r = first; r < last; ++r) {
+    out.push_back(PNG_FILTER_VALUE_UP);
+    const std::uint8_t* row = row_of(p, r);
+    const std::size_t at = out.size();
+    out.resize(at + stride);
+    std::uint8_t* to = out.data() + at;
+    if (r == 0) {
+      std::memcpy(to, row, stride);
+    } else {
+      const std::uint8_t* above = row_of(p, r - 1);
+      for (std::size_t i = 0; i < stride; ++i) to[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    }
+  }
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                         static_cast<char>(v)};
+  out.append(bytes, 4);
+}
+
+// Ends the chunk that starts at byte AT of OUT (its length still a
+// placeholder): sets the length and appends the CRC of type and data.
+void close_chunk(std::string& out, std::size_t at) {
+  const std::size_t length = out.size() - at - 8;
+  const std::uint32_t n = static_cast<std::uint32_t>(length);
+  out[at] = static_cast<char>(n >> 24);
+  out[at + 1] = static_cast<char>(n >> 16);
+  out[at + 2] = static_cast<char>(n >> 8);
+  out[at + 3] = static_cast<char>(n);
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + at + 4), static_cast<uInt>(length + 4));
+  put32(out, static_cast<std::uint32_t>(crc));
+}
+
+std::size_t open_chunk(std::string& out, const char* type) {
+  const std::size_t at = out.size();
+  out.append(4, '\0');
+  out.append(type, 4);
+  return at;
+}
+
+void add_chunk(std::string& out, const char* type, std::string_view data) {
+  const std::size_t at = open_chunk(out, type);
+  out.append(data);
+  close_chunk(out, at);
+}
+
+// The zlib stream's two opening bytes as zlib writes them for LEVEL: a 32 KiB
+// window and the level's class.
+std::string zlib_header(std::int32_t level) {
+  const unsigned level_class = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = (0x78u << 8) | (level_class << 6);
+  header += 31 - header % 31;
+  return {static_cast<char>(header >> 8), static_cast<char>(header & 0xFF)};
+}
+
+}  // namespace
+
+std::int32_t PNGPARTCOUNT(const PNGPICTURE& PICTURE) {
+  if (PICTURE.HEIGHT <= 0) return 1;
+  const std::int32_t rows = rows_per_part(PICTURE);
+  return (PICTURE.HEIGHT + rows - 1) / rows;
+}
+
+PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
+  PNGPART part;
+  const std::int32_t count = PNGPARTCOUNT(PICTURE);
+  const std::int32_t rows = rows_per_part(PICTURE);
+  const std::int32_t first = std::min(PART * rows, PICTURE.HEIGHT);
+  const std::int32_t last = std::min(first + rows, PICTURE.HEIGHT);
+  const bool final = PART == count - 1;
+
+  std::vector<std::uint8_t> raw;
+  filter_rows(PICTURE, first, last, raw);
+  part.RAW = raw.size();
+  part.ADLER = static_cast<std::uint32_t>(adler32_z(1L, raw.data(), raw.size()));
+  // Each part is deflated on its own by libdeflate, two to four times as fast
+  // as zlib at the same size (DEFLATE_LEVEL); starting without the window of
+  // the rows before costs a few hundred bytes a part.
+  std::string& out = part.CHUNK;
+  const std::size_t at = open_chunk(out, "IDAT");
+  if (PART == 0) out += zlib_header(level_of(PICTURE));
+  if (std::string error = deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final, out); !error.empty()) {
+    part.ERROR = error;
+    out.clear();
+    return part;
+  }
+  close_chunk(out, at);
+  return part;
+}
+
+std::string PNGJOIN(const PNGPICTURE& PICTURE, std::span<const PNGPART> PARTS, std::string& OUT) {
+  OUT.clear();
+  for (const PNGPART& part : PARTS)
+    if (!part.ERROR.empty()) return part.ERROR;
+  std::size_t total = 64 + PICTURE.TEXTKEY.size() + PICTURE.TEXT.size();
+  for (const PNGPART& part : PARTS) total += part.CHUNK.size();
+  OUT.reserve(total);
+  OUT.append("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  put32(header, static_cast<std::uint32_t>(PICTURE.WIDTH));
+  put32(header, static_cast<std::uint32_t>(PICTURE.HEIGHT));
+  header += static_cast<char>(8);
+  header += static_cast<char>(PICTURE.CHANNELS == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
+  header.append(3, '\0');  // deflate, adaptive filtering, no interlace
+  add_chunk(OUT, "IHDR", header);
+  if (!PICTURE.TEXTKEY.empty()) add_chunk(OUT, "tEXt", PICTURE.TEXTKEY + '\0' + PICTURE.TEXT);
+  uLong adler = 1;
+  for (const PNGPART& part : PARTS) {
+    OUT += part.CHUNK;
+    adler = adler32_combine(adler, part.ADLER, static_cast<z_off_t>(part.RAW));
+  }
+  // The stream's checksum closes it, in an IDAT of its own.
+  std::string check;
+  put32(check, static_cast<std::uint32_t>(adler));
+  add_chunk(OUT, "IDAT", check);
+  add_chunk(OUT, "IEND", {});
+  return {};
+}
+
+std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE) {
+  std::string bytes;
+  if (std::string error = PNGENCODE(PICTURE, bytes); !error.empty()) return error;
+  // A failed write needs no words here: the set reports the system's reason.
+  std::fwrite(bytes.data(), 1, bytes.size(), FILE);
+  return {};
+}
+
+std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
+  OUTPUTSET set;
+  if (std::string error = set.ADD(PATH, [&](std::FILE* file) { return WRITEPNG(file, PICTURE); });
+      !error.empty())
+    return error;
+  return set.COMMIT();
+}
+
+std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT) {
+  std::FILE* file = std::fopen(PATH.c_str(), "rb");
+  if (!file) return "cannot read '" + PATH + "': " + std::strerror(errno);
+  // The chunks are read one by one up to the first image data: a recipe is
+  // written before it, and nothing of the picture needs decoding.
+  unsigned char head[8];
+  static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::string why;
+  bool found = false;
+  if (std::fread(head, 1, 8, file) != 8 || std::memcmp(head, SIGNATURE, 8) != 0) {
+    why = "'" + PATH + "' is not a PNG file";
+  } else {
+    for (;;) {
+      unsigned char chunk[8];
+      if (std::fread(chunk, 1, 8, file) != 8) {
+        why = "'" + PATH + "' is a damaged PNG file";
+        break;
+      }
+      const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (std::uint32_t{chunk[1]} << 16) |
+                                   (std::uint32_t{chunk[2]} << 8) | chunk[3];
+      const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
+      if (type == "IDAT" || type == "IEND" || length > (1u << 24)) break;
+      std::string data(length, '\0');
+      if (std::fread(data.data(), 1, length, file) != length || std::fseek(file, 4, SEEK_CUR) != 0) {
+        why = "'" + PATH + "' is a damaged PNG file";
+        break;
+      }
+      if (type == "tEXt" && data.size() > KEY.size() && data.compare(0, KEY.size(), KEY) == 0 &&
+          data[KEY.size()] == '\0') {
+        TEXT = data.substr(KEY.size() + 1);
+        found = true;
+        break;
+      }
+    }
+  }
+  std::fclose(file);
+  if (found) return {};
+  if (why.empty()) why = "'" + PATH + "' holds no " + KEY + " text";
+  return why;
+}
+
+}  // namespace app

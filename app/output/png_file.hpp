@@ -1,0 +1,75 @@
+// Writing 8-bit PNG pictures (RGB or RGBA), whole or not at all: through the
+// output files' sets (output_file.hpp), so that a failure leaves no file and
+// says the system's reason. Each picture may carry a text chunk (the recipe
+// that made it), and the text can be read back. A large picture can also be
+// encoded in parts on several threads at once: each part of its rows is
+// filtered and compressed on its own, and
+// the parts are joined into one zlib stream. Builds on libpng, zlib and
+// libdeflate (deflate_part.hpp).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+#include <string>
+
+namespace app {
+
+// The key of the tEXt chunk in which every PNG the program writes carries its
+// recipe (app/demo/recipe.hpp).
+inline constexpr const char* RECIPEKEY = "clouds-recipe";
+
+struct PNGPICTURE {
+  std::int32_t WIDTH = 0, HEIGHT = 0;
+  std::int32_t CHANNELS = 4;      // 3: RGB, 4: RGBA
+  bool BOTTOMUP = false;          // rows from the bottom (as glReadPixels gives them)
+  std::span<const std::uint8_t> PIXELS;  // WIDTH * HEIGHT * CHANNELS bytes, rows without padding
+  std::string TEXTKEY, TEXT;      // a tEXt chunk KEY: TEXT when TEXTKEY is not empty (Latin-1)
+  std::int32_t LEVEL = -1;        // zlib level 0..9; -1: PNGDEFAULTLEVEL
+};
+
+// The compression level taken when a picture names none (see PNGENCODE).
+inline constexpr std::int32_t PNGDEFAULTLEVEL = 5;
+
+// The picture as the bytes of a PNG file, into OUT. "" or libpng's words.
+std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT);
+
+// One part of a picture encoded in parts: its rows as a whole IDAT chunk
+// (the first part's data opens with the zlib header), and what joining
+// needs of them. ERROR is "" or what went wrong.
+struct PNGPART {
+  std::string CHUNK;
+  std::uint32_t ADLER = 1;  // the Adler-32 of the part's filtered rows
+  std::size_t RAW = 0;      // how many bytes those are
+  std::string ERROR;
+};
+
+// How many parts PNGENCODEPART splits the picture into: about a megabyte of
+// rows each, so that the parts of a sky's three pictures keep two or more
+// cores busy to the end. The number depends on the picture alone, never on
+// the threads, so the file's bytes are always the same.
+std::int32_t PNGPARTCOUNT(const PNGPICTURE& PICTURE);
+
+// Part PART of PNGPARTCOUNT(PICTURE): rows "up"-filtered and deflated at the
+// picture's level, the last part finishing the stream; any thread.
+PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART);
+
+// The PNG file of the picture from all its parts in order, into OUT: the same
+// pixels and text as PNGENCODE writes, in a few more bytes (each part ends on
+// a byte boundary). "" or what went wrong in a part.
+std::string PNGJOIN(const PNGPICTURE& PICTURE, std::span<const PNGPART> PARTS, std::string& OUT);
+
+// Writes the picture into FILE, an OUTPUTSET's stream. "" or libpng's words.
+std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE);
+
+// Writes the picture to PATH as a set of one file. Returns "" on success,
+// else a sentence saying what went wrong (PATH is then untouched: no file,
+// or the old one).
+std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE);
+
+// The text of the tEXt chunk KEY in the PNG file PATH. Returns "" and sets
+// TEXT, or says why not: no such file, not a PNG file, no such chunk.
+std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT);
+
+}  // namespace app

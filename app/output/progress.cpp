@@ -1,0 +1,99 @@
+// The progress line on a terminal's stderr (see progress.hpp).
+#include "app/output/progress.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace
+
+PROGRESSLINE::PROGRESSLINE(std::string WHAT, std::string UNIT, std::int64_t TOTAL, std::chrono::milliseconds AFTER)
+    : what_(std::move(WHAT)),
+      unit_(std::move(UNIT)),
+      total_(TOTAL),
+      after_(AFTER),
+      terminal_(isatty(STDERR_FILENO) == 1),
+      start_(Clock::now()),
+      last_draw_(start_) {}
+
+PROGRESSLINE::~PROGRESSLINE() {
+  if (shown_ && !ended_) END(last_done_);
+}
+
+std::string PROGRESSLINE::TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
+                               std::int64_t TOTAL, double SECONDS) {
+  std::string text = WHAT + ": " + std::to_string(DONE);
+  if (TOTAL > 0) text += " of " + std::to_string(TOTAL);
+  text += " " + UNIT;
+  const double rate = SECONDS > 0.0 ? static_cast<double>(DONE) / SECONDS : 0.0;
+  // A rate says something for many quick steps (frames), not for a few long ones.
+  if (UNIT == "frames") {
+    char figure[32];
+    std::snprintf(figure, sizeof figure, ", %.1f fps", rate);
+    text += figure;
+  }
+  if (TOTAL > 0 && DONE < TOTAL) {
+    if (DONE > 0 && rate > 0.0)
+      text += ", " + std::to_string(std::llround(static_cast<double>(TOTAL - DONE) / rate)) + " s left";
+    else
+      text += ", " + std::to_string(std::llround(SECONDS)) + " s so far";
+  }
+  return text;
+}
+
+void PROGRESSLINE::draw(std::int64_t done) {
+  const Clock::time_point now = Clock::now();
+  // "\r" back to the line's start; "\033[K" clears what a longer line left.
+  std::fprintf(stderr, "\r%s\033[K", TEXT(what_, unit_, done, total_, seconds_between(start_, now)).c_str());
+  std::fflush(stderr);
+  shown_ = true;
+  last_draw_ = now;
+}
+
+void PROGRESSLINE::UPDATE(std::int64_t DONE) {
+  last_done_ = DONE;
+  if (!terminal_ || ended_) return;
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < after_) return;
+  if (shown_ && now - last_draw_ < REDRAW_EVERY) return;
+  draw(DONE);
+}
+
+void PROGRESSLINE::END(std::int64_t DONE) {
+  last_done_ = DONE;
+  if (!terminal_ || ended_) return;
+  ended_ = true;
+  if (!shown_ && Clock::now() - start_ < after_) return;
+  draw(DONE);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+PROGRESSTICKER::PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
+                               std::chrono::milliseconds AFTER)
+    : line_(std::move(WHAT), std::move(UNIT), TOTAL, AFTER), ticker_([this](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+          line_.UPDATE(done_);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      }) {}
+
+PROGRESSTICKER::~PROGRESSTICKER() {
+  ticker_.request_stop();
+  ticker_.join();
+  line_.END(done_);
+}
+
+}  // namespace app

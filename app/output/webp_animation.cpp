@@ -1,0 +1,226 @@
+// Animated WebP files written as the frames come (see webp_animation.hpp).
+// The container: "RIFF" size "WEBP", a VP8X chunk (canvas size, the
+// animation flag), an ANIM chunk (background, loop for ever), then one ANMF
+// chunk per frame holding its place, duration and image data.
+#include "app/output/webp_animation.hpp"
+
+#include <webp/demux.h>
+#include <webp/encode.h>
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "app/output/output_file.hpp"
+
+namespace app {
+
+namespace {
+
+// The VP8X flag of an animation, and of frames with transparency.
+constexpr std::uint8_t ANIMATION_FLAG = 0x02;
+constexpr std::uint8_t ALPHA_FLAG = 0x10;
+// Where the VP8X flags and the RIFF size lie in the file.
+constexpr long RIFF_SIZE_AT = 4, FLAGS_AT = 20;
+constexpr std::uint64_t MOST_RIFF_BYTES = 0xFFFFFFFEull;
+// The longest a frame can be shown, in milliseconds (24 bits).
+constexpr std::int64_t MOST_DURATION = 0xFFFFFF;
+
+void put24(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+  at[2] = static_cast<std::uint8_t>(value >> 16);
+}
+void put32(std::uint8_t* at, std::uint32_t value) {
+  put24(at, value);
+  at[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+}  // namespace
+
+WEBPANIMATION::WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS)
+    : path_(std::move(PATH)), settings_(SETTINGS) {}
+
+WEBPANIMATION::~WEBPANIMATION() { abandon(); }
+
+void WEBPANIMATION::abandon() {
+  // The set removes the temporary file it made.
+  set_.reset();
+  file_ = nullptr;
+}
+
+std::string WEBPANIMATION::write(const void* bytes, std::size_t size) {
+  if (size_ + size > MOST_RIFF_BYTES) return "cannot write '" + path_ + "': the animation outgrows 4 GiB";
+  if (std::fwrite(bytes, 1, size, file_) != size) return "cannot write '" + path_ + "': " + std::strerror(errno);
+  size_ += size;
+  return {};
+}
+
+std::string WEBPANIMATION::OPEN() {
+  set_ = std::make_unique<OUTPUTSET>();
+  std::string error;
+  file_ = set_->BEGIN(path_, error);
+  if (!file_) {
+    abandon();
+    return error;
+  }
+  std::array<std::uint8_t, 12 + 18 + 14> header{};
+  std::memcpy(&header[0], "RIFF", 4);  // the size follows at the end
+  std::memcpy(&header[8], "WEBP", 4);
+  std::memcpy(&header[12], "VP8X", 4);
+  put32(&header[16], 10);
+  header[20] = ANIMATION_FLAG;
+  put24(&header[24], static_cast<std::uint32_t>(settings_.WIDTH - 1));
+  put24(&header[27], static_cast<std::uint32_t>(settings_.HEIGHT - 1));
+  std::memcpy(&header[30], "ANIM", 4);
+  put32(&header[34], 6);
+  put32(&header[38], 0xFFFFFFFFu);  // background: opaque white, as libwebp's own default
+  // header[42..43]: loop count 0, for ever.
+  return write(header.data(), header.size());
+}
+
+namespace {
+
+// libwebp's writer callback: the encoded bytes appended to a vector.
+int append_bytes(const std::uint8_t* data, std::size_t size, const WebPPicture* picture) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(picture->custom_ptr);
+  out->insert(out->end(), data, data + size);
+  return 1;
+}
+
+// PIXELS (WIDTH x HEIGHT in ORDER, rows from the bottom) as opaque ARGB
+// words, rows from the top, into ARGB: what libwebp's encoder works on, made
+// in one pass.
+void to_argb(const std::uint8_t* pixels, PIXELORDER order, std::size_t width, std::size_t height,
+             std::vector<std::uint32_t>& argb) {
+  argb.resize(width * height);
+  const std::size_t row_bytes = width * PIXELBYTES(order);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + (height - 1 - y) * row_bytes;
+    std::uint32_t* out = argb.data() + y * width;
+    if (order == PIXELORDER::BGRX && std::endian::native == std::endian::little) {
+      // B, G, R, X in memory is the word X R G B already.
+      std::memcpy(out, in, row_bytes);
+      for (std::size_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+    } else if (order == PIXELORDER::BGRX) {
+      for (std::size_t x = 0; x < width; ++x, in += 4)
+        out[x] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
+    } else {
+      for (std::size_t x = 0; x < width; ++x, in += 3)
+        out[x] = 0xFF000000u | std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+    }
+  }
+}
+
+}  // namespace
+
+std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
+  if (!file_) return "cannot write '" + path_ + "': the file is not open";
+
+  WebPConfig config;
+  if (!WebPConfigInit(&config)) return "cannot encode WebP: libwebp's version does not match";
+  if (settings_.QUALITY < 0) {
+    // The fastest lossless level: the picture is exact whatever the level.
+    WebPConfigLosslessPreset(&config, 0);
+    // Every pixel is opaque: nothing hidden to clean up first.
+    config.exact = 1;
+  } else {
+    config.quality = static_cast<float>(settings_.QUALITY);
+    config.method = 2;
+  }
+  to_argb(PIXELS, ORDER, static_cast<std::size_t>(settings_.WIDTH), static_cast<std::size_t>(settings_.HEIGHT),
+          argb_);
+  // The same picture again: the held frame lasts longer (up to the longest
+  // time one frame can be shown).
+  if (held_from_ >= 0 && argb_ == previous_ && stamp(frames_ + 1) - stamp(held_from_) <= MOST_DURATION) {
+    ++frames_;
+    return {};
+  }
+  if (std::string error = write_held(); !error.empty()) return error;
+  WebPPicture picture;
+  if (!WebPPictureInit(&picture)) return "cannot encode WebP: libwebp's version does not match";
+  picture.use_argb = 1;
+  picture.width = settings_.WIDTH;
+  picture.height = settings_.HEIGHT;
+  picture.argb = argb_.data();
+  picture.argb_stride = settings_.WIDTH;
+  held_.clear();
+  picture.writer = append_bytes;
+  picture.custom_ptr = &held_;
+  const bool encoded = WebPEncode(&config, &picture) != 0;
+  const WebPEncodingError why = picture.error_code;
+  // Frees what a lossy encoding converted the words into (argb_ stays ours).
+  WebPPictureFree(&picture);
+  if (!encoded)
+    return why == VP8_ENC_ERROR_OUT_OF_MEMORY ? "cannot encode WebP: out of memory"
+                                              : "cannot encode WebP: libwebp's error " + std::to_string(why);
+  held_from_ = frames_;
+  std::swap(argb_, previous_);
+  ++frames_;
+  return {};
+}
+
+std::int64_t WEBPANIMATION::stamp(std::int64_t frame) const {
+  return std::llround(static_cast<double>(frame) * 1000.0 / settings_.FPS);
+}
+
+// The held frame's image chunks (out of held_, a whole WebP file of one
+// picture) written as the animation's next frame, shown from its first
+// frame's time stamp to the time stamp of the frame now added.
+std::string WEBPANIMATION::write_held() {
+  if (held_from_ < 0) return {};
+  const WebPData data{held_.data(), held_.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  std::string error;
+  WebPIterator frame;
+  if (!demux || !WebPDemuxGetFrame(demux, 1, &frame)) {
+    error = "cannot encode WebP: the encoder's output does not read back";
+  } else {
+    std::array<std::uint8_t, 24> head{};
+    std::memcpy(&head[0], "ANMF", 4);
+    put32(&head[4], static_cast<std::uint32_t>(16 + frame.fragment.size));
+    // head[8..13]: placed at the top left corner.
+    put24(&head[14], static_cast<std::uint32_t>(frame.width - 1));
+    put24(&head[17], static_cast<std::uint32_t>(frame.height - 1));
+    put24(&head[20], static_cast<std::uint32_t>(stamp(frames_) - stamp(held_from_)));
+    // Drawn over the canvas as it is, not blended with the frame before.
+    head[23] = 2;
+    if (frame.has_alpha) flags_ |= ALPHA_FLAG;
+    error = write(head.data(), head.size());
+    if (error.empty()) error = write(frame.fragment.bytes, frame.fragment.size);
+    if (error.empty() && frame.fragment.size % 2 != 0) error = write("", 1);
+    WebPDemuxReleaseIterator(&frame);
+  }
+  WebPDemuxDelete(demux);
+  held_from_ = -1;
+  return error;
+}
+
+std::string WEBPANIMATION::FINISH() {
+  if (!file_) return "cannot write '" + path_ + "': the file is not open";
+  if (frames_ == 0) {
+    abandon();
+    return "no frame was drawn, so '" + path_ + "' was not written";
+  }
+  std::string error = write_held();
+  std::array<std::uint8_t, 4> riff{};
+  put32(riff.data(), static_cast<std::uint32_t>(size_ - 8));
+  const std::uint8_t flags = static_cast<std::uint8_t>(ANIMATION_FLAG | flags_);
+  if (error.empty() &&
+      (std::fseek(file_, RIFF_SIZE_AT, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, file_) != 4 ||
+       std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1))
+    error = "cannot write '" + path_ + "': " + std::strerror(errno);
+  if (error.empty()) {
+    error = set_->FINISH(file_);
+    file_ = nullptr;
+  }
+  if (error.empty()) error = set_->COMMIT();
+  abandon();
+  return error;
+}
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// Animated WebP files of any length written as the frames come. Each frame is
+// encoded on its own as a whole still picture (libwebp's encoder) and its
+// image chunks go into the file as one animation frame; the container header
+// is completed when the record ends. Nothing is compared with the frame
+// before, which the drifting clouds change nearly everywhere anyway, so a
+// frame costs one encoding (none when it equals the one before) and memory
+// stays that of two frames. The file is
+// made under a temporary name and takes its own name only when complete.
+// Builds on libwebp (encoder, and the demuxer to find the image chunks in its
+// output), the output file sets, whose one file is written bit by bit, and the
+// frame queue's pixel orders.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/output/frame_queue.hpp"
+
+namespace app {
+
+class OUTPUTSET;
+
+struct WEBPSETTINGS {
+  std::int32_t WIDTH = 0, HEIGHT = 0;
+  std::int32_t QUALITY = -1;  // -1: lossless; 0..100: lossy at that quality
+  std::int32_t FPS = 30;      // frames per second the file plays at
+};
+
+class WEBPANIMATION {
+ public:
+  WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS);
+  // An animation not finished is abandoned: its temporary file is removed.
+  // (Out of line: OUTPUTSET is complete only there.)
+  ~WEBPANIMATION();
+  WEBPANIMATION(const WEBPANIMATION&) = delete;
+  WEBPANIMATION& operator=(const WEBPANIMATION&) = delete;
+
+  // Makes the temporary file and writes the header; "" or what went wrong.
+  std::string OPEN();
+  // One frame: WIDTH x HEIGHT pixels in ORDER, rows from the bottom (as read
+  // back from GL). "" or what went wrong.
+  std::string ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER = PIXELORDER::RGB);
+  // Writes what is left, completes the header and gives the file its name.
+  // A record with no frame leaves no file (an animation needs one).
+  std::string FINISH();
+  std::int64_t FRAMES() const { return frames_; }
+
+ private:
+  std::string write_held();
+  std::int64_t stamp(std::int64_t frame) const;
+  std::string write(const void* bytes, std::size_t size);
+  void abandon();
+
+  std::string path_;
+  std::unique_ptr<OUTPUTSET> set_;
+  WEBPSETTINGS settings_;
+  std::FILE* file_ = nullptr;
+  // Kept from frame to frame, so that each frame allocates nothing new: the
+  // frame as libwebp's ARGB words, rows from the top, and the one before.
+  std::vector<std::uint32_t> argb_, previous_;
+  // The last frame encoded, written once the next different frame comes (or
+  // the end): frames equal to it only lengthen its time, as libwebp's own
+  // animations do, and cost no encoding.
+  std::vector<std::uint8_t> held_;
+  std::int64_t held_from_ = -1;  // its first frame; -1: none held
+  std::int64_t frames_ = 0;
+  std::uint32_t flags_ = 0;  // the frames' features, for the container header
+  std::uint64_t size_ = 0;   // bytes written so far
+};
+
+}  // namespace app

@@ -1,0 +1,40 @@
+// The control panel over the scene: F1 shows and hides it (--panel starts with
+// it shown). It shows the frame rate, the seed, the blending kind, the texture
+// in use, the slab thickness and the drift, and sets them and the look of the
+// clouds; a new look is made on worker threads while the frames go on. Key P
+// (and the panel's button) keeps the frame and the cloud textures as PNG files.
+// The panel is fed from the GL window's own messages (the framework's input
+// overlay), never from SDL; while the pointer or the keyboard is on it, the
+// scene does not take that input. While it is hidden it makes no GL call.
+// Builds on Dear ImGui and its fixed-function OpenGL 2 renderer, the sky and
+// its worker job, and the save of view_save.hpp.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+struct PANELSETTINGS {
+  bool SHOWN = false;    // shown from the first frame
+  std::string SAVEDIR;   // where P saves; "" is the current folder
+};
+
+// Before the first frame: takes the window's messages from now on.
+void PANELSTART(const PANELSETTINGS& SETTINGS);
+
+// Once a frame, after the scene is drawn: a finished new sky goes to GL, a
+// save asked for is made (of the scene alone), then the panel is drawn if shown.
+void PANELFRAME();
+
+// Before the GL context goes: lets go of the panel's GL objects and the messages.
+void PANELSTOP();
+
+bool PANELSHOWN();
+
+// What the last save wrote: the frame's path, or "" and the reason in WHY.
+struct SAVERESULT {
+  std::string PATH, WHY;
+};
+const SAVERESULT& LASTSAVE();
+
+}  // namespace app

@@ -1,0 +1,412 @@
+// The demo's entry and its frame loop (see entry.hpp), with what the command
+// line adds around them: cloud export without a window, the headless driver,
+// the window's size, screenshots, the frame-rate title, the benchmark line,
+// and signals that end the loop as Escape does.
+#include "app/run/entry.hpp"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <tuple>
+#include <vector>
+
+#include "app/demo/app_state.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/app_state.hpp"
+#include "app/output/output_file.hpp"
+#include "app/panel/panel.hpp"
+#include "app/output/png_file.hpp"
+#include "app/output/progress.hpp"
+#include "app/output/recorder.hpp"
+#include "app/run/process_tuning.hpp"
+#include "app/demo/recipe.hpp"
+#include "app/run/run_figures.hpp"
+#include "app/run/signals_and_streams.hpp"
+#include "app/demo/scene.hpp"
+#include "app/sky/sky.hpp"
+#include "framework/render/gl_setup.hpp"
+#include "framework/render/lights.hpp"
+#include "framework/window/framework_state.hpp"
+#include "framework/window/gl_window.hpp"
+#include "platform/win32.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr std::int32_t DEFAULT_WIDTH = 800;
+constexpr std::int32_t DEFAULT_HEIGHT = 600;
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+int fail(const std::string& why, int code) {
+  std::fprintf(stderr, "clouds: %s\n", why.c_str());
+  std::fflush(stderr);
+  return code;
+}
+
+// Whether a display can be opened. SDL's video set-up tries its drivers in
+// turn; without a session the Wayland one's libwayland-client prints "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment.", which tells a
+// user nothing the message below does not say better, so unless --verbose is
+// given the set-up runs with stderr closed off.
+bool display_ready(bool quiet) {
+  const QUIETSTDERR q(quiet);
+  return platform::GetSystemMetrics(platform::SM_CXSCREEN) > 0;
+}
+
+// The message for a machine without a display, naming the ways out.
+std::string no_display_message() {
+  const char* display = std::getenv("DISPLAY");
+  std::string why = display && *display
+                        ? std::string("no display could be opened: no X server answers at DISPLAY=") + display
+                        : "no display could be opened: DISPLAY is not set";
+  return why +
+         ".\n  Run it on a desktop, set DISPLAY to a running X server (for example DISPLAY=:0),"
+         "\n  or add --headless to draw without a display, with --frames to end the run, for example"
+         "\n  clouds --headless --frames 100 --screenshot sky.png";
+}
+
+// The frame-rate title: a WM_TIMER with FPS_TIMER every FPS_INTERVAL ms for
+// the window procedure's title step, and one frame counted per frame.
+class FpsTicker {
+ public:
+  explicit FpsTicker(bool on) : on_(on), last_(Clock::now()) {
+    if (on_) framework::VIEWFPS = true;
+  }
+  // Before a frame: post the tick when its time has come.
+  std::int32_t before_frame() {
+    if (on_ && ms_since(last_) >= framework::FPS_INTERVAL) {
+      last_ = Clock::now();
+      platform::PostMessageA(framework::HWINDOW, platform::WM_TIMER, framework::FPS_TIMER, 0);
+    }
+    return framework::FPSCOUNT;
+  }
+  // After it: count it, and print the rate when the title step ran (it
+  // leaves the count at 0, from at least 1).
+  void after_frame(std::int32_t count_before) {
+    if (!on_) return;
+    const bool ticked = framework::FPSCOUNT != count_before;
+    // The rate the title now shows, as the framework keeps it.
+    if (ticked) PRINTOUT("fps " + std::to_string(framework::FPSRATE) + "\n");
+    framework::FPSCOUNT = framework::checked_add(framework::FPSCOUNT, 1);
+  }
+
+ private:
+  bool on_;
+  Clock::time_point last_;
+};
+
+// Exports the clouds without any window or GL context. A signal ends it
+// after the cloud in progress, with no file written and the shell's code for
+// the signal (128 + its number).
+int export_clouds(const RUNOPTIONS& o) {
+  // The pictures are made from the sky seed, or from three generator seeds.
+  std::array<std::uint32_t, 3> seeds{};
+  std::string seed_option;
+  if (o.CLOUDSEEDS) {
+    seeds = *o.CLOUDSEEDS;
+    seed_option = "--cloud-seeds " + std::to_string(seeds[0]) + "," + std::to_string(seeds[1]) + "," +
+                  std::to_string(seeds[2]);
+  } else {
+    const std::uint32_t seed = o.SEED ? *o.SEED : CLOCKSEED();
+    if (o.VERBOSE) std::fprintf(stderr, "clouds: seed %u\n", seed);
+    for (std::int32_t i = 0; i <= 2; ++i) seeds[i] = cloudgen::DERIVEDSEED(seed, i);
+    seed_option = "--seed " + std::to_string(seed);
+  }
+  EXPORTSETTINGS how;
+  how.STRAIGHT = o.STRAIGHT;
+  how.LEVEL = o.PNGLEVEL;
+  how.RECIPE = CLOUDRECIPE(seed_option, o.LOOK, o.STRAIGHT, o.PNGLEVEL);
+  const Clock::time_point start = Clock::now();
+  const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
+  if (error == EXPORT_STOPPED)
+    return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
+  if (!error.empty()) return fail(error, FAILURE_EXIT_CODE);
+  if (o.VERBOSE) std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n",
+                              o.LOOK.SIZE, o.LOOK.SIZE, ms_since(start));
+  return 0;
+}
+
+// The first frame's state as the options give it; "" or why it cannot be had.
+std::string apply_start_state(const RUNOPTIONS& o) {
+  if (o.LOOK.SIZE != CLOUDLOOK{}.SIZE) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (o.LOOK.SIZE > largest)
+      return "--cloud-size " + std::to_string(o.LOOK.SIZE) + " is larger than the driver's largest texture (" +
+             std::to_string(largest) + ")";
+  }
+  if (o.BLEND) SELTYPE = *o.BLEND;
+  if (o.TEXTURE) SELMODE = *o.TEXTURE;
+  if (o.THICKNESS) SELVOLUME = *o.THICKNESS;
+  if (o.VIEWANGLES) std::tie(framework::XROT, framework::YROT) = *o.VIEWANGLES;
+  if (o.DEPTH) framework::DEPTH = *o.DEPTH;
+  if (o.CLOCK) {
+    // Drawn as a running frame: the running sky colour, the clock as given.
+    TIME = *o.CLOCK;
+    HOLDCLOCK = true;
+    DRAWNANY = true;
+    OPENGL_DRAW2D();
+  }
+  return {};
+}
+
+// The drawable size asked for; "" or why it cannot be had.
+std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& height) {
+  width = DEFAULT_WIDTH;
+  height = DEFAULT_HEIGHT;
+  if (o.SIZEW <= 0) return {};
+  width = o.SIZEW;
+  height = o.SIZEH;
+  if (o.HEADLESS) return {};
+  const std::int32_t sw = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+  const std::int32_t sh = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+  if (width <= sw && height <= sh) return {};
+  return "--size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than the screen (" +
+         std::to_string(sw) + "x" + std::to_string(sh) + ")";
+}
+
+// How long the start-up's stages took, in ms.
+struct StartupTimes {
+  double loading = 0;  // process start to the run's start: the program and its libraries
+  double display = 0, window = 0, textures = 0, first_draw = 0;
+  double first_frame = 0;  // since the process started
+};
+
+// One frame of a record: drawn into a buffer of the recorder and handed to
+// it; also kept in KEEP when asked. Returns ACTIVE as FRAME does.
+bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
+  std::optional<FRAMEPIXELS> buffer = record.BUFFER();
+  if (!buffer) return FRAME(keep);  // writing failed: this is the run's last frame
+  // A frame kept for a screenshot is RGB, as the screenshot is.
+  const bool active = FRAME(&*buffer, keep ? PIXELORDER::RGB : record.ORDER());
+  if (buffer->empty()) {  // the window went in this pass and took its picture along
+    record.GIVEBACK(std::move(*buffer));
+    return active;
+  }
+  if (keep) *keep = *buffer;
+  record.ADD(std::move(*buffer), record.TAKESRECIPES() ? FRAMERECIPE() : std::string());
+  return active;
+}
+
+// What the frame loop did: frames drawn, and the seconds from the first
+// frame's start to the last frame's end.
+struct LoopFigures {
+  std::int64_t frames = 0;
+  double seconds = 0;
+};
+
+// The frame loop: until ACTIVE goes, --frames (or a loop's frames) are done
+// or a stop is asked (a signal, a closed stdout, a record that can no longer
+// be written), each ending the run as Escape does once the frame in progress
+// is drawn. With RECORD every frame drawn goes to it.
+LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning,
+                       std::vector<std::uint8_t>* keep, RECORDER* record, PROGRESSLINE* progress) {
+  FpsTicker fps(o.FPS);
+  const std::int64_t last = o.LOOP ? LOOPLENGTH : o.FRAMES;
+  std::int64_t frames = 0;
+  bool first = true;
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    if (o.LOOP) LOOPFRAME = frames;
+    const std::int32_t counted = fps.before_frame();
+    const bool active = record ? recorded_frame(*record, keep) : FRAME(keep);
+    fps.after_frame(counted);
+    if (progress) progress->UPDATE(record->ADDED());
+    if (first) {
+      first = false;
+      // Where the figure is shown, it counts the frame drawn, not only handed
+      // over: the display-free driver's swap does not wait for the drawing.
+      if (o.BENCHMARK > 0 || o.VERBOSE) glFinish();
+      times.first_draw = ms_since(start);
+      times.first_frame = PROCESSMS();
+      tuning.finish();
+      if (record) HOLDLARGEBLOCKS();
+      if (o.VERBOSE)
+        std::fprintf(stderr,
+                     "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
+                     "GL set-up, pictures and clouds %.1f ms, first frame %.1f ms; first frame shown "
+                     "%.1f ms after the process started\n",
+                     times.loading, times.display, times.window, times.textures, times.first_draw,
+                     times.first_frame);
+    }
+    if (active) ++frames;
+    // A scripted run, or one asked to stop, ends exactly as Escape ends it.
+    if (active && ((last > 0 && frames == last) || STOPREQUESTED() || (record && record->FAILED())))
+      platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+    if (!framework::ACTIVE) break;
+  }
+  return {frames, ms_since(start) / 1000.0};
+}
+
+// The last frame (RGB, rows from the bottom) as FILE; "" or what went wrong.
+std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture,
+                             std::int32_t level) {
+  PNGPICTURE shot;
+  shot.TEXTKEY = RECIPEKEY;
+  shot.TEXT = FRAMERECIPE();
+  shot.LEVEL = level;
+  shot.WIDTH = framework::WIDTH;
+  shot.HEIGHT = framework::HEIGHT;
+  shot.CHANNELS = 3;
+  shot.BOTTOMUP = true;
+  shot.PIXELS = picture;
+  return WRITEPNG(file, shot);
+}
+
+}  // namespace
+
+bool FRAME(std::vector<std::uint8_t>* PICTURE, PIXELORDER ORDER) {
+  glClear(GL_COLOR_BUFFER_BIT);
+  framework::SETGLMSG();
+  OPENGL_DRAW();
+  // A window closed in this pass took its picture with it; the one before stays.
+  if (PICTURE && platform::IsWindow(framework::HWINDOW)) {
+    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * PIXELBYTES(ORDER));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, ORDER == PIXELORDER::RGB ? GL_RGB : GL_BGRA,
+                 GL_UNSIGNED_BYTE, PICTURE->data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  }
+  PANELFRAME();
+  platform::SwapBuffers(framework::DCWINDOW);
+  return framework::ACTIVE;
+}
+
+void SETUPGL() {
+  // 7/15, 11/15, 1: the sky blue (119, 187, 255)/255 of the first frame.
+  framework::OPENGL_INIT(100.0, 0.0, 0.4666666666666667, 0.7333333333333333, 1.0);
+  framework::SETGLREFRACTIVE();
+  framework::SETGLLIGHT(GL_LIGHT0, 0.0f, 0.0f, 0.0f, 0.1f);
+}
+
+int RUN(const RUNOPTIONS& OPTIONS) {
+  const RUNOPTIONS& o = OPTIONS;
+  if (!o.EXPORTDIR.empty()) return export_clouds(o);
+  if (!o.SCREENSHOT.empty())
+    if (std::string why = CHECKOUTPUTFILE(o.SCREENSHOT); !why.empty())
+      return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
+  if (!o.RECORD.empty())
+    if (std::string why = CANRECORD(o.RECORD); !why.empty()) return fail("cannot record: " + why, FAILURE_EXIT_CODE);
+
+  StartupTimes times;
+  times.loading = PROCESSMS();
+  Clock::time_point stage = Clock::now();
+  // The display-free driver draws with the same Mesa as a window would.
+  if (o.HEADLESS) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (!display_ready(!o.VERBOSE)) return fail(no_display_message(), FAILURE_EXIT_CODE);
+  times.display = ms_since(stage);
+
+  std::int32_t width = 0, height = 0;
+  if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_OPTION_EXIT_CODE);
+
+  SKY.SEEDED = !o.CLOUDSEEDS && (o.SEED.has_value() || o.LOOK.SEAMLESS || o.VERBOSE);
+  SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
+  SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
+  if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
+  SKY.LOOK = o.LOOK;
+  SKY.VERBOSE = o.VERBOSE;
+
+  // Before the answer nothing is drawn or written: a signal ends it all at once.
+  if (!o.ANSWER) STOPATONCE(true);
+  const std::int32_t answer =
+      o.ANSWER ? o.ANSWER
+               : platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
+                                       platform::MB_YESNO | platform::MB_ICONQUESTION);
+  STOPATONCE(false);
+  framework::FULLSCREEN = answer != platform::IDNO;
+
+  // Made just before the GL driver is loaded with the first window.
+  StartupTuning tuning(o.TUNESTARTUP);
+  stage = Clock::now();
+  framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
+  framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
+  times.window = ms_since(stage);
+
+  stage = Clock::now();
+  SETUPGL();
+  if (std::string why = apply_start_state(o); !why.empty()) {
+    framework::DELETEOGLWINDOW();
+    RESTORESTOPSIGNALS();
+    return fail(why, BAD_OPTION_EXIT_CODE);
+  }
+  OPENGL_CREATELIST();
+  times.textures = ms_since(stage);
+  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
+
+  SKYVIEW = o.SKYVIEW;
+  // A loop's first frame is drawn over the same sky colour as every later
+  // one (the start-up colour would show only in it), so that it follows on
+  // from the last without a flash.
+  if (o.LOOP) OPENGL_DRAW2D();
+
+  std::optional<RECORDER> record;
+  std::optional<PROGRESSLINE> progress;
+  if (!o.RECORD.empty()) {
+    record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
+    if (std::string error = record->START(); !error.empty()) {
+      record.reset();
+      PANELSTOP();
+      framework::DELETEOGLWINDOW();
+      return fail(error, FAILURE_EXIT_CODE);
+    }
+    progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
+  }
+
+  std::vector<std::uint8_t> picture;
+  if (!o.SCREENSHOT.empty()) {
+    // The screenshot's memory is had before the first frame, or the run ends.
+    try {
+      picture.reserve(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    } catch (const std::bad_alloc&) {
+      framework::DELETEOGLWINDOW();
+      return fail("not enough memory for a screenshot of " + std::to_string(framework::WIDTH) + " x " +
+                      std::to_string(framework::HEIGHT),
+                  FAILURE_EXIT_CODE);
+    }
+  }
+  const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture,
+                                     record ? &*record : nullptr, progress ? &*progress : nullptr);
+
+  int rc = 0;
+  if (!picture.empty())
+    if (std::string error = write_screenshot(o.SCREENSHOT, picture, o.PNGLEVEL); !error.empty())
+      rc = fail(error, FAILURE_EXIT_CODE);
+  PANELSTOP();
+  framework::DELETEOGLWINDOW();
+  // Signals are still caught: one while the record is completed ends nothing.
+  // A record's frames are done once written: the wait for the last ones
+  // queued counts in the run's time.
+  double seconds = run.seconds;
+  if (record) {
+    const Clock::time_point finishing = Clock::now();
+    const std::string error = record->FINISH();
+    seconds += ms_since(finishing) / 1000.0;
+    progress->END(record->WRITTEN());
+    if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
+  }
+
+  if (o.BENCHMARK > 0) {
+    // The frames drawn, not those asked for: a run stopped early says so.
+    char line[256];
+    std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
+                  static_cast<long long>(run.frames), seconds,
+                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
+                  PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
+    PRINTOUT(line);
+  }
+  return rc;
+}
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// The demo's entry: the full-screen question, the framework's window, the GL
+// set-up, the scene's textures, the unpaced frame loop and the tear-down.
+// Builds on the framework's window and rendering set-up and on the scene and
+// frame drawing of the demo. The process entry (app/main.cpp) only reads the
+// command line and calls RUN.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/output/frame_queue.hpp"
+#include "app/sky/sky.hpp"
+
+namespace app {
+
+inline constexpr const char* QUESTION_TEXT = "Settare lo schermo intero?  ";
+inline constexpr const char* QUESTION_CAPTION = "Video!";
+inline constexpr const char* WINDOW_TITLE =
+    "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume";
+
+// The program's exit codes besides 0 (and 3, a run-time error): a display,
+// window or output file that could not be had; a bad command line.
+inline constexpr int FAILURE_EXIT_CODE = 1;
+inline constexpr int BAD_OPTION_EXIT_CODE = 2;
+
+// How a run is steered from the command line. By default the user is asked
+// and the loop runs until Escape or the window is closed.
+struct RUNOPTIONS {
+  std::int32_t ANSWER = 0;       // 0: ask; platform::IDYES or IDNO: answered already
+  std::int64_t FRAMES = 0;       // above 0: end like Escape after that many frames
+  std::optional<std::uint32_t> SEED;  // the start-up clouds from this seed, not the clock
+  bool VERBOSE = false;          // seed and start-up times on stderr, SDL's own warnings too
+  CLOUDLOOK LOOK;                // the clouds' size, noise, cover curve, colour, seamless
+  std::optional<std::array<std::uint32_t, 3>> CLOUDSEEDS;  // each texture's own generator seed
+  std::string EXPORTDIR;         // not empty: write the clouds as PNG files there and end
+  bool STRAIGHT = false;         // exports: straight alpha
+  std::int32_t PNGLEVEL = -1;    // zlib level of every PNG written, -1 the writer's default
+  std::string SCREENSHOT;        // not empty: the last frame drawn goes to this PNG file
+  bool HEADLESS = false;         // no display: SDL's offscreen driver, answered No
+  std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
+  bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
+  std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
+  std::string RECORD;            // not empty: the frames go to FILE.webp or to DIR/ as PNG files
+  std::int32_t QUALITY = -1;     // -1: a lossless record; 0..100: lossy at that quality
+  std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
+  bool LOOP = false;             // record one whole drift period (seamless clouds only)
+  bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
+  bool PANEL = false;            // the control panel shown from the first frame
+  std::string SAVEDIR;           // where key P saves; "" is the current folder
+  bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/run/process_tuning.hpp);
+                                 // set by the program's entry, not from the command line
+  // The state of the first frame, where given: blending kind, cloud texture,
+  // slab thickness, the view's two angles and depth, and the cloud clock of
+  // the first frame (which is then drawn as a running frame, not a first one).
+  std::optional<std::int32_t> BLEND, TEXTURE;
+  std::optional<float> THICKNESS, DEPTH, CLOCK;
+  std::optional<std::pair<float, float>> VIEWANGLES;
+};
+
+// The GL set-up that follows the window's creation: projection and sky-blue
+// clear colour, the refractive material and the light. RUN then makes the
+// scene's textures with OPENGL_CREATELIST.
+void SETUPGL();
+
+// Runs the demo as OPTIONS say; returns the process exit code: 0, or 1 when
+// no display can be opened or an output file cannot be written, 2 for a
+// --size larger than the screen.
+int RUN(const RUNOPTIONS& OPTIONS);
+
+// One pass of the frame loop: clear, at most one message, draw, swap. Returns
+// ACTIVE as it is after the swap. With PICTURE, the frame drawn is also read
+// into it (in ORDER, rows from the bottom) before the swap, while the window
+// exists.
+bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr, PIXELORDER ORDER = PIXELORDER::RGB);
+
+}  // namespace app

@@ -1,0 +1,191 @@
+// The demo's cloud textures and their seeds (see sky.hpp).
+#include "app/sky/sky.hpp"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "app/output/output_file.hpp"
+#include "app/output/png_file.hpp"
+#include "app/output/progress.hpp"
+#include "clouds/high_cloud.hpp"
+#include "platform/win32.hpp"
+
+namespace app {
+
+SKYSETTINGS SKY;
+
+namespace {
+
+constexpr const char* NO_MEMORY = "not enough memory for clouds of ";
+
+void say_seed(const char* why, std::uint32_t seed) {
+  if (!SKY.VERBOSE) return;
+  std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
+  std::fflush(stderr);
+}
+
+// Makes the three textures of SKY.SEEDS into TEXTURES.
+void make_from_seeds(CLOUDTEXTURENAMES& textures) {
+  std::array<cloudgen::CLOUDPARAMS, 3> params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
+  const std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
+  for (std::int32_t i = 0; i <= 2; ++i) clouds::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], textures[i]);
+}
+
+void derive_seeds() {
+  for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = cloudgen::DERIVEDSEED(SKY.SEED, i);
+}
+
+}  // namespace
+
+cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
+  cloudgen::CLOUDPARAMS p;
+  p.SIZE = LOOK.SIZE;
+  p.SCALE = LOOK.ROUGHNESS;
+  p.R = LOOK.R;
+  p.G = LOOK.G;
+  p.B = LOOK.B;
+  p.MODE = INDEX;
+  p.SEED = GENERATORSEED;
+  p.SEAMLESS = LOOK.SEAMLESS;
+  p.CURVE = LOOK.CURVE;
+  p.COVERAGE = LOOK.COVERAGE;
+  p.SHARPNESS = LOOK.SHARPNESS;
+  return p;
+}
+
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
+  return CLOUDPARAMSOF(cloudgen::DERIVEDSEED(SEED, INDEX), INDEX, LOOK);
+}
+
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
+  CLOUDLOOK look;
+  look.SIZE = SIZE;
+  look.SEAMLESS = SEAMLESS;
+  return SKYCLOUD(SEED, INDEX, look);
+}
+
+std::uint32_t CLOCKSEED() {
+  static std::uint32_t last = 0;
+  static bool any = false;
+  std::uint32_t seed = platform::GetTickCount();
+  // Two skies asked for within one millisecond still differ.
+  if (any && seed == last) ++seed;
+  last = seed;
+  any = true;
+  return seed;
+}
+
+void MAKESKY(CLOUDTEXTURENAMES& TEXTURES) {
+  if (!SKY.SEEDED) {
+    // Each texture takes its own seed from the clock, as the generator always
+    // did, so every run has its own sky.
+    if (!SKY.SEEDSGIVEN)
+      for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = clouds::CLOCKCLOUDSEED();
+  } else {
+    say_seed("start", SKY.SEED);
+    derive_seeds();
+  }
+  make_from_seeds(TEXTURES);
+}
+
+void NEWSKY(CLOUDTEXTURENAMES& TEXTURES) {
+  for (std::int32_t mode = 0; mode <= 2; ++mode) {
+    const GLuint old = TEXTURES[mode];
+    if (old != 0) glDeleteTextures(1, &old);
+    TEXTURES[mode] = 0;
+  }
+  SKY.SEEDED = true;
+  SKY.SEED = CLOCKSEED();
+  say_seed("key R", SKY.SEED);
+  derive_seeds();
+  make_from_seeds(TEXTURES);
+}
+
+std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
+                                     bool SIDEBYSIDE) {
+  SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    params[i] = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
+    params[i].STRAIGHT = HOW.STRAIGHT;
+  }
+  SKYENCODING encoding;
+  encoding.LEVEL = HOW.LEVEL;
+  if (!HOW.RECIPE.empty()) {
+    encoding.TEXTKEY = RECIPEKEY;
+    encoding.TEXT = HOW.RECIPE;
+  }
+  const std::string no_memory = NO_MEMORY + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
+  std::array<std::string, 3> files;
+  if (SIDEBYSIDE) {
+    SKYMAKER work(params, encoding, false);
+    work.WAIT();
+    for (std::size_t i = 0; i < 3; ++i) {
+      try {
+        files[i] = work.TAKEFILE(i, ERRORS[i]);
+      } catch (const std::bad_alloc&) {
+        ERRORS[i] = no_memory;
+      }
+    }
+    return files;
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    try {
+      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
+      PNGPICTURE picture;
+      picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
+      picture.CHANNELS = 4;
+      picture.PIXELS = pixels;
+      picture.LEVEL = encoding.LEVEL;
+      picture.TEXTKEY = encoding.TEXTKEY;
+      picture.TEXT = encoding.TEXT;
+      ERRORS[i] = PNGENCODE(picture, files[i]);
+    } catch (const std::bad_alloc&) {
+      ERRORS[i] = no_memory;
+    }
+  }
+  return files;
+}
+
+std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
+  OUTPUTSET set;
+  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
+  std::string paths[3];
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
+    // Every name is checked before the long work of making the clouds.
+    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+  }
+  // Made and encoded side by side, each file in parts (the encoding is most
+  // of the time), then written in turn as one set.
+  std::array<std::string, 3> errors;
+  std::array<std::string, 3> files;
+  {
+    // Large clouds take long (8192 texels some 50 s): a terminal is shown
+    // that the export goes on, and for how long it has.
+    PROGRESSTICKER progress("exporting", "clouds", 3, std::chrono::seconds(1));
+    files = ENCODESKY(SEEDS, LOOK, HOW, errors);
+    progress.DONE(3);
+  }
+  if (STOPPED()) return EXPORT_STOPPED;
+  for (std::int32_t i = 0; i <= 2; ++i) {
+    // A lack of memory is said as it is; libpng's words name the file.
+    if (!errors[i].empty())
+      return errors[i].rfind(NO_MEMORY, 0) == 0 ? errors[i] : "cannot write '" + paths[i] + "': " + errors[i];
+    auto write = [&](std::FILE* file) {
+      std::fwrite(files[i].data(), 1, files[i].size(), file);
+      return std::string();
+    };
+    if (std::string error = set.ADD(paths[i], write); !error.empty()) return error;
+  }
+  if (STOPPED()) return EXPORT_STOPPED;
+  return set.COMMIT();
+}
+
+}  // namespace app

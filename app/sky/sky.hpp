@@ -1,0 +1,94 @@
+// The demo's three cloud textures: made at start-up either as always (each
+// seeded from the clock by the generator's own rule) or all three from one
+// seed that a user gives or that is shown to them, so that a sky can be made
+// again; made anew from a fresh seed on the key R; and written as PNG files.
+// The three of one sky are made side by side on the work pool (sky_pictures.hpp),
+// and uploaded in turn on the GL thread. Builds on the cloud generator's pixel
+// function, the sky's work and the PNG writer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/sky/sky_pictures.hpp"
+#include "cloudgen/cloudgen.hpp"
+#include "framework/runtime_check.hpp"
+
+namespace app {
+
+// What the clouds look like, as the look options set it; the defaults are
+// the classic sky (256 texels, noise 8, grey 150, no cover curve).
+struct CLOUDLOOK {
+  std::int32_t SIZE = 256;
+  float ROUGHNESS = 8.0f;  // the generator's SCALE
+  bool CURVE = false;      // the cover curve, with the two values below
+  float COVERAGE = 0.5f, SHARPNESS = 0.96f;
+  std::int32_t R = 150, G = 150, B = 150;
+  bool SEAMLESS = false;
+  bool operator==(const CLOUDLOOK&) const = default;
+};
+
+// How the demo's clouds are made. SEEDED false: texture i from its own seed
+// SEEDS[i], taken from the clock as the generator always took it. SEEDED
+// true: texture i from DERIVEDSEED(SEED, i). SEEDS always holds the seeds the
+// textures on screen were made from.
+struct SKYSETTINGS {
+  bool SEEDED = false;
+  std::uint32_t SEED = 0;
+  std::array<std::uint32_t, 3> SEEDS{};
+  bool SEEDSGIVEN = false;  // not SEEDED: SEEDS were set before MAKESKY, not from the clock
+  CLOUDLOOK LOOK;
+  bool VERBOSE = false;  // say each seed on stderr
+};
+extern SKYSETTINGS SKY;
+
+// The parameters of cloud texture INDEX (0..2, also its mode) made with the
+// generator seed GENERATORSEED (already derived, or the clock's).
+cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
+
+// The parameters of cloud texture INDEX of sky seed SEED.
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
+cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS);
+
+// A seed from the clock, different from the one before it in this run.
+std::uint32_t CLOCKSEED();
+
+// The names of the cloud textures (0..2 used), as the demo keeps them.
+using CLOUDTEXTURENAMES = framework::CheckedArray<std::uint32_t, 0, 4>;
+
+// The three cloud textures into TEXTURES[0..2], as SKY says. Needs GL.
+void MAKESKY(CLOUDTEXTURENAMES& TEXTURES);
+
+// The key R: a new seed from the clock, three new textures in place of the
+// old ones (which are deleted), the seed said on stderr with VERBOSE.
+void NEWSKY(CLOUDTEXTURENAMES& TEXTURES);
+
+// How an export writes its pictures.
+struct EXPORTSETTINGS {
+  bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
+  std::int32_t LEVEL = -1;   // zlib level, -1 the writer's default
+  std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
+};
+
+// The three clouds of generator seeds SEEDS as PNG files' bytes, made and
+// encoded at once on the work pool, each file in parts (SIDEBYSIDE), or one
+// after the other on the caller's thread, each file in one stream (the
+// reference the benchmarks measure against: the same pixels and text, a few
+// bytes fewer). ERRORS[i] is "" or why picture i could not be made.
+std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
+                                     bool SIDEBYSIDE = true);
+
+// Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
+// cloud-2.png (RGBA, alpha the density), made and encoded side by side, all
+// three or none. Returns "" or what went wrong; STOPPED is asked once the
+// pictures are encoded, and a true answer leaves no file and returns
+// EXPORT_STOPPED.
+inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
+std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
+                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED);
+
+}  // namespace app

@@ -1,0 +1,133 @@
+// The cloud textures made on worker threads (see sky_handover.hpp).
+#include "app/sky/sky_handover.hpp"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "framework/texture/pixel_texture.hpp"
+
+namespace app {
+
+namespace {
+// Bytes of a texture handed to GL in one frame before it is cut into bands,
+// and the most bands it is cut into (so that the largest sky is still in
+// place within a dozen frames).
+constexpr std::size_t BAND_BYTES = std::size_t{1} << 20;
+constexpr std::int32_t MOST_UPLOAD_BANDS = 4;
+}  // namespace
+
+std::int32_t UPLOADBANDS(std::int32_t SIZE) {
+  const std::size_t bytes = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4;
+  return static_cast<std::int32_t>(std::clamp<std::size_t>(bytes / BAND_BYTES, 1, MOST_UPLOAD_BANDS));
+}
+
+SKYHANDOVER::~SKYHANDOVER() { DROP(); }
+
+void SKYHANDOVER::DROP() {
+  work_.reset();
+  making_ = uploading_ = false;
+  waiting_.reset();
+  for (auto& r : ready_) r = {};
+}
+
+void SKYHANDOVER::launch(const SKYPARAMS& params, std::uint64_t tag) {
+  params_ = params;
+  tag_ = tag;
+  // The frames come first: the background workers yield the cores to them.
+  work_ = std::make_unique<SKYMAKER>(params, std::nullopt, true);
+  making_ = true;
+  uploaded_ = 0;
+  band_ = 0;
+}
+
+void SKYHANDOVER::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
+  if (making_ || uploading_) {
+    waiting_ = PARAMS;
+    waiting_tag_ = TAG;
+    return;
+  }
+  launch(PARAMS, TAG);
+}
+
+bool SKYHANDOVER::STEP() {
+  if (making_) {
+    if (!work_->READY()) return false;
+    making_ = false;
+    {
+      // The work goes whatever its pictures throw.
+      const std::unique_ptr<SKYMAKER> done = std::move(work_);
+      for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->TAKEPIXELS(i);
+    }
+    if (waiting_) {
+      // A newer sky was asked for meanwhile: this one would be shown for
+      // only a moment, so the newer one is made instead.
+      const SKYPARAMS next = *waiting_;
+      waiting_.reset();
+      launch(next, waiting_tag_);
+      return false;
+    }
+    uploading_ = true;
+  }
+  if (!uploading_) {
+    if (waiting_) {
+      const SKYPARAMS next = *waiting_;
+      waiting_.reset();
+      launch(next, waiting_tag_);
+    }
+    return false;
+  }
+
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
+  const std::size_t i = static_cast<std::size_t>(uploaded_);
+  const cloudgen::CLOUDPARAMS& p = params_[i];
+  const std::int32_t bands = UPLOADBANDS(p.SIZE);
+  if (bands == 1) {
+    framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, ready_[i].data(), names_[i]);
+  } else {
+    // A large texture goes over in bands of rows, one a frame: the first
+    // frame makes it (its texels not yet given), each fills its rows.
+    if (band_ == 0) {
+      framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, nullptr, names_[i]);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, names_[i]);
+    }
+    const std::int32_t first = p.SIZE * band_ / bands, end = p.SIZE * (band_ + 1) / bands;
+    const std::size_t row_bytes = static_cast<std::size_t>(p.SIZE) * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, p.SIZE, end - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                    ready_[i].data() + static_cast<std::size_t>(first) * row_bytes);
+  }
+  ++band_;
+  if (band_ == bands) {
+    band_ = 0;
+    ready_[i] = {};
+    ++uploaded_;
+  }
+  const bool done = uploaded_ == 3;
+  if (done) {
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      const GLuint old = textures_[mode];
+      textures_[mode] = names_[static_cast<std::size_t>(mode)];
+      if (old == 0) continue;
+      glDeleteTextures(1, &old);
+      // A deleted name bound again would make a new, empty texture.
+      if (bound == static_cast<GLint>(old)) bound = static_cast<GLint>(textures_[mode]);
+    }
+    uploading_ = false;
+    done_ = tag_;
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  if (!enabled) glDisable(GL_TEXTURE_2D);
+  return done;
+}
+
+void SKYHANDOVER::FINISH() {
+  while (BUSY()) {
+    if (work_) work_->WAIT();
+    STEP();
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,75 @@
+// A new sky made without stalling the frame loop: the three cloud pictures of
+// one sky are made by the sky's work on the pool's background workers, and the
+// GL thread, polling once a frame, hands them to GL when they are ready, one
+// texture per frame (a large one in bands of rows, one band a frame), putting
+// all three in place together in the last of those frames. Builds on the sky's pictures (sky_pictures.hpp) and the texture toolkit's
+// upload.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/sky/sky.hpp"
+#include "app/sky/sky_pictures.hpp"
+
+namespace app {
+
+// How many frames a texture of SIZE x SIZE texels takes to hand to GL: 1
+// (one glTexImage2D with its texels) up to 512, then bands of its rows, each
+// given by glTexSubImage2D in a frame of its own.
+std::int32_t UPLOADBANDS(std::int32_t SIZE);
+
+class SKYHANDOVER {
+ public:
+  // The finished skies go into TEXTURES[0..2].
+  explicit SKYHANDOVER(CLOUDTEXTURENAMES& TEXTURES) : textures_(TEXTURES) {}
+  SKYHANDOVER(const SKYHANDOVER&) = delete;
+  SKYHANDOVER& operator=(const SKYHANDOVER&) = delete;
+  ~SKYHANDOVER();
+
+  // Asks for the sky of PARAMS, known to the caller as TAG. A sky asked for
+  // while another is still being made waits until that one is done (its
+  // threads are never abandoned) and then replaces it; of several such
+  // requests only the newest is made.
+  void START(const SKYPARAMS& PARAMS, std::uint64_t TAG = 0);
+
+  // The TAG of the sky STEP put in place last.
+  std::uint64_t DONE() const { return done_; }
+
+  // Whether a sky is being made or is waiting to be.
+  bool BUSY() const { return making_ || uploading_ || waiting_.has_value(); }
+
+  // Whether a finished sky is being handed to GL (STEP makes GL calls).
+  bool HANDINGOVER() const { return uploading_; }
+
+  // On the GL thread, once a frame: hands at most one finished picture (or
+  // band of one) to GL;
+  // when all three are there, puts them into TEXTURES[0..2] (deleting the old
+  // textures) and returns true. Leaves the texture binding and the
+  // GL_TEXTURE_2D switch as they were. Makes no GL call while nothing is ready.
+  bool STEP();
+
+  // Waits for the sky in the making and puts it in place (tests and benchmarks).
+  void FINISH();
+
+  // Waits for the work in hand and throws it away (at the end of a run).
+  void DROP();
+
+ private:
+  void launch(const SKYPARAMS& params, std::uint64_t tag);
+
+  CLOUDTEXTURENAMES& textures_;
+  std::unique_ptr<SKYMAKER> work_;
+  std::array<SKYPICTURE, 3> ready_;
+  std::array<std::uint32_t, 3> names_{};
+  SKYPARAMS params_{};
+  std::int32_t uploaded_ = 0, band_ = 0;
+  bool making_ = false, uploading_ = false;
+  std::uint64_t tag_ = 0, done_ = 0, waiting_tag_ = 0;
+  std::optional<SKYPARAMS> waiting_;
+};
+
+}  // namespace app

@@ -1,0 +1,218 @@
+// A sky's three pictures made on the work pool (see sky_pictures.hpp).
+#include "app/sky/sky_pictures.hpp"
+
+#include <atomic>
+#include <memory>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/output/png_file.hpp"
+#include "app/sky/work_pool.hpp"
+
+namespace app {
+
+namespace {
+
+// Freed picture buffers kept for the next sky's pictures. glibc gives a
+// worker's heap back to the system once a few megabytes lie free at its top,
+// as they do when two of a sky's pictures were made by one worker and both
+// are let go: then each sky faulted its pictures' pages in afresh, costing as
+// much as a third of making 1024 x 1024 pictures, where one thread making
+// them one after the other reuses one buffer. Only a sky's worth (three) of
+// small buffers are kept, so that large pictures still go back to the system.
+constexpr std::size_t KEPT_BUFFERS = 3;
+constexpr std::size_t KEPT_BYTES = std::size_t{32} << 20;
+
+struct KeptBuffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+// Set once the kept buffers are gone at exit: pictures freed later go
+// straight back to the heap.
+constinit std::atomic<bool> kept_closed{false};
+
+struct KeptBuffers {
+  std::mutex mutex;
+  std::vector<KeptBuffer> buffers;
+  std::size_t bytes = 0;
+  ~KeptBuffers() { kept_closed = true; }
+};
+
+KeptBuffers& kept() {
+  static KeptBuffers k;
+  return k;
+}
+
+}  // namespace
+
+std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES) {
+  if (!kept_closed) {
+    KeptBuffers& k = kept();
+    std::vector<KeptBuffer> stale;  // let go outside the lock
+    std::lock_guard lock(k.mutex);
+    for (auto it = k.buffers.begin(); it != k.buffers.end(); ++it) {
+      if (it->size != BYTES) continue;
+      std::uint8_t* at = it->bytes.release();
+      k.bytes -= BYTES;
+      k.buffers.erase(it);
+      return at;
+    }
+    // None of this size: those kept are of another look's size.
+    stale.swap(k.buffers);
+    k.bytes = 0;
+  }
+  return new std::uint8_t[BYTES];
+}
+
+void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept {
+  std::unique_ptr<std::uint8_t[]> bytes(AT);
+  if (!bytes || kept_closed) return;
+  KeptBuffers& k = kept();
+  std::lock_guard lock(k.mutex);
+  if (k.buffers.size() >= KEPT_BUFFERS || k.bytes + BYTES > KEPT_BYTES) return;
+  try {
+    k.buffers.push_back({std::move(bytes), BYTES});
+    k.bytes += BYTES;
+  } catch (...) {
+    // No room to note it: it goes back to the heap.
+  }
+}
+
+struct SKYMAKER::State {
+  SKYPARAMS params;
+  std::optional<SKYENCODING> encoding;
+  WORKPOOL* pool = nullptr;
+
+  struct Picture {
+    SKYPICTURE pixels;
+    PNGPICTURE png;
+    std::vector<PNGPART> parts;
+    std::vector<std::exception_ptr> part_failures;  // each written by its own part's task alone
+    std::atomic<std::int32_t> parts_left{0};
+    std::string file, error;
+    std::exception_ptr failure;
+  };
+  std::array<Picture, 3> pictures;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable finished;
+  std::int32_t left = 3;
+
+  void picture_done() {
+    {
+      std::lock_guard lock(mutex);
+      --left;
+    }
+    finished.notify_all();
+  }
+
+  // Generates picture I, then (for files) hands its parts to the pool.
+  static void generate(const std::shared_ptr<State>& s, std::size_t i) {
+    Picture& p = s->pictures[i];
+    try {
+      // Each level's rows in bands, so that a worker left without a picture
+      // of its own helps with one still in the making.
+      WORKPOOL* pool = s->pool;
+      p.pixels = SKYPICTURE(cloudgen::CLOUDBYTES(s->params[i].SIZE));
+      cloudgen::CLOUDPIXELSBANDED(s->params[i], p.pixels,
+                                  [pool](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+                                    pool->SPLIT(count, band);
+                                  });
+    } catch (...) {
+      p.failure = std::current_exception();
+      s->picture_done();
+      return;
+    }
+    if (!s->encoding) {
+      s->picture_done();
+      return;
+    }
+    p.png.WIDTH = p.png.HEIGHT = s->params[i].SIZE;
+    p.png.CHANNELS = 4;
+    p.png.PIXELS = p.pixels;
+    p.png.LEVEL = s->encoding->LEVEL;
+    p.png.TEXTKEY = s->encoding->TEXTKEY;
+    p.png.TEXT = s->encoding->TEXT;
+    const std::int32_t count = PNGPARTCOUNT(p.png);
+    try {
+      p.parts.resize(static_cast<std::size_t>(count));
+      p.part_failures.resize(static_cast<std::size_t>(count));
+    } catch (...) {
+      p.failure = std::current_exception();
+      p.pixels = {};
+      s->picture_done();
+      return;
+    }
+    p.parts_left = count;
+    for (std::int32_t k = 0; k < count; ++k) s->pool->POST([s, i, k] { encode(s, i, k); });
+  }
+
+  // Compresses part K of picture I; the last part to finish joins the file.
+  static void encode(const std::shared_ptr<State>& s, std::size_t i, std::int32_t k) {
+    Picture& p = s->pictures[i];
+    const auto at = static_cast<std::size_t>(k);
+    try {
+      p.parts[at] = PNGENCODEPART(p.png, k);
+    } catch (...) {
+      p.part_failures[at] = std::current_exception();
+    }
+    if (p.parts_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    for (const std::exception_ptr& e : p.part_failures)
+      if (e && !p.failure) p.failure = e;
+    if (!p.failure) {
+      try {
+        p.error = PNGJOIN(p.png, p.parts, p.file);
+      } catch (...) {
+        p.failure = std::current_exception();
+        p.file = {};
+      }
+    }
+    p.parts = {};
+    p.pixels = {};
+    s->picture_done();
+  }
+};
+
+SKYMAKER::SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND)
+    : state_(std::make_shared<State>()) {
+  state_->params = PARAMS;
+  state_->encoding = std::move(ENCODING);
+  state_->pool = &WORKPOOL::SHARED(BACKGROUND);
+  for (std::size_t i = 0; i < 3; ++i) state_->pool->POST([s = state_, i] { State::generate(s, i); });
+}
+
+SKYMAKER::~SKYMAKER() { WAIT(); }
+
+bool SKYMAKER::READY() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->left == 0;
+}
+
+void SKYMAKER::WAIT() const {
+  std::unique_lock lock(state_->mutex);
+  state_->finished.wait(lock, [&] { return state_->left == 0; });
+}
+
+SKYPICTURE SKYMAKER::TAKEPIXELS(std::size_t I) {
+  State::Picture& p = state_->pictures[I];
+  if (p.failure) std::rethrow_exception(p.failure);
+  return std::move(p.pixels);
+}
+
+std::string SKYMAKER::TAKEFILE(std::size_t I, std::string& ERROR) {
+  State::Picture& p = state_->pictures[I];
+  if (p.failure) std::rethrow_exception(p.failure);
+  ERROR = p.error;
+  return std::move(p.file);
+}
+
+std::array<SKYPICTURE, 3> SKYPIXELS(const SKYPARAMS& PARAMS) {
+  SKYMAKER work(PARAMS, std::nullopt, false);
+  work.WAIT();
+  std::array<SKYPICTURE, 3> pixels;
+  for (std::size_t i = 0; i < 3; ++i) pixels[i] = work.TAKEPIXELS(i);
+  return pixels;
+}
+
+}  // namespace app

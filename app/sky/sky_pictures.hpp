@@ -1,0 +1,101 @@
+// The one place that makes the three pictures of a sky: generated at once on
+// the shared worker pool (the generator is pure and shares nothing), each
+// level's rows in bands that a worker with nothing of its own to do takes up
+// too, and, for an export, each encoded as PNG in parts compressed at once
+// too, so that two cores stay busy with three pictures to the end. The
+// pictures' buffers of one sky are kept for the next when small, already
+// faulted in. The panel asks and then polls it from the frame loop; the
+// start-up and the export wait for it.
+// Builds on the cloud generator, the PNG writer's parts and the work pool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cloudgen/cloudgen.hpp"
+
+namespace app {
+
+using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
+
+// Where the pictures' buffers come from and go back to. A few freed buffers
+// of one sky are kept for the next (see sky_pictures.cpp); new ones are left unset.
+std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES);
+void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept;
+
+// An allocator that leaves new bytes unset: the generator clears a picture's
+// buffer itself, in bands on the workers, where a zero-filled vector would
+// have one thread clear (and fault in) the whole of it first; and that
+// takes the buffers of the sky before, already faulted in, when it can.
+template <class T>
+struct LEAVEUNSET : std::allocator<T> {
+  static_assert(sizeof(T) == 1, "picture buffers are bytes");
+  template <class U>
+  struct rebind {
+    using other = LEAVEUNSET<U>;
+  };
+  LEAVEUNSET() = default;
+  template <class U>
+  LEAVEUNSET(const LEAVEUNSET<U>&) noexcept {}
+  T* allocate(std::size_t n) { return reinterpret_cast<T*>(TAKEPICTUREBUFFER(n)); }
+  void deallocate(T* at, std::size_t n) noexcept { GIVEBACKPICTUREBUFFER(reinterpret_cast<std::uint8_t*>(at), n); }
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... ARGS>
+  void construct(U* at, ARGS&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<ARGS>(args)...);
+  }
+};
+
+// A picture's RGBA bytes as the sky's work hands them over.
+using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
+
+// How the pictures are written as PNG files (see EXPORTSETTINGS; STRAIGHT is
+// already in the pictures' parameters).
+struct SKYENCODING {
+  std::int32_t LEVEL = -1;    // zlib level, -1 the writer's default
+  std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
+};
+
+class SKYMAKER {
+ public:
+  // Starts making the sky of PARAMS: the pixels, and with ENCODING the PNG
+  // files too (the pixels are then let go as soon as they are encoded).
+  // BACKGROUND: on the workers that yield to the frames.
+  SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND);
+  SKYMAKER(const SKYMAKER&) = delete;
+  SKYMAKER& operator=(const SKYMAKER&) = delete;
+  // Waits for the work still running: the workers never outlive what they fill.
+  ~SKYMAKER();
+
+  // Whether all three are made; never waits.
+  bool READY() const;
+  // Waits until all three are made.
+  void WAIT() const;
+
+  // Once READY: picture I's pixels, taken out (rethrows what its generation
+  // threw, as the generator says it).
+  SKYPICTURE TAKEPIXELS(std::size_t I);
+  // Once READY, with ENCODING: picture I's file, taken out, or "" and ERROR
+  // set to why it could not be made.
+  std::string TAKEFILE(std::size_t I, std::string& ERROR);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// The three pictures of PARAMS, made at once, waited for.
+std::array<SKYPICTURE, 3> SKYPIXELS(const SKYPARAMS& PARAMS);
+
+}  // namespace app

@@ -1,0 +1,145 @@
+// The shared worker threads (see work_pool.hpp).
+#include "app/sky/work_pool.hpp"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+#include "app/sky/cpu_budget.hpp"
+
+namespace app {
+
+namespace {
+// The panel's workers: on Linux a thread's niceness is its own, so the
+// driver's rasterising threads keep the cores while these wait.
+constexpr int BACKGROUND_NICENESS = 10;
+
+std::size_t core_count() { return usable_cpus(); }
+}  // namespace
+
+// The tasks of one SPLIT, taken one by one by whoever comes first. A helper
+// that comes after the last was taken touches nothing but the counter.
+struct WORKPOOL::Batch {
+  std::int32_t count = 0;
+  const std::function<void(std::int32_t)>* task = nullptr;
+  std::atomic<std::int32_t> next{0}, left{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr error;
+
+  bool taken() const { return next.load(std::memory_order_relaxed) >= count; }
+
+  void take() {
+    for (;;) {
+      const std::int32_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count) return;
+      try {
+        (*task)(i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!error) error = std::current_exception();
+      }
+      if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(mutex);
+        finished.notify_all();
+      }
+    }
+  }
+};
+
+WORKPOOL& WORKPOOL::SHARED(bool BACKGROUND) {
+  if (BACKGROUND) {
+    static WORKPOOL background(core_count(), BACKGROUND_NICENESS);
+    return background;
+  }
+  static WORKPOOL plain(core_count());
+  return plain;
+}
+
+WORKPOOL::WORKPOOL(std::size_t WORKERS, int NICENESS) {
+  threads_.reserve(WORKERS);
+  for (std::size_t i = 0; i < WORKERS; ++i) threads_.emplace_back([this, NICENESS] { work(NICENESS); });
+}
+
+WORKPOOL::~WORKPOOL() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WORKPOOL::POST(std::function<void()> TASK) {
+  bool idle;
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(TASK));
+    idle = idle_ > 0;
+  }
+  if (idle) wake_.notify_one();
+}
+
+void WORKPOOL::SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK) {
+  if (COUNT <= 0) return;
+  auto batch = std::make_shared<Batch>();
+  batch->count = COUNT;
+  batch->task = &TASK;
+  batch->left = COUNT;
+  // Open to any worker that comes free while the bands last: one busy with
+  // a task of its own looks in when it is done, so only the idle are woken.
+  std::size_t wake = 0;
+  if (COUNT > 1) {
+    std::lock_guard lock(mutex_);
+    open_.push_back(batch);
+    wake = std::min(static_cast<std::size_t>(COUNT - 1), idle_);
+  }
+  for (std::size_t i = 0; i < wake; ++i) wake_.notify_one();
+  batch->take();
+  if (COUNT > 1) {
+    std::lock_guard lock(mutex_);
+    std::erase(open_, batch);
+  }
+  {
+    std::unique_lock lock(batch->mutex);
+    batch->finished.wait(lock, [&] { return batch->left.load(std::memory_order_acquire) == 0; });
+  }
+  if (batch->error) std::rethrow_exception(batch->error);
+}
+
+void WORKPOOL::work(int niceness) {
+  if (niceness != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), niceness);
+  for (;;) {
+    std::function<void()> task;
+    std::shared_ptr<Batch> batch;
+    {
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        if (!tasks_.empty()) {
+          task = std::move(tasks_.front());
+          tasks_.pop_front();
+          break;
+        }
+        std::erase_if(open_, [](const std::shared_ptr<Batch>& b) { return b->taken(); });
+        if (!open_.empty()) {
+          batch = open_.front();
+          break;
+        }
+        if (ending_) return;
+        ++idle_;
+        wake_.wait(lock);
+        --idle_;
+      }
+    }
+    if (task)
+      task();
+    else
+      batch->take();
+  }
+}
+
+}  // namespace app
