@@ -3,7 +3,8 @@
 // and wrapped, side by side with a plain diamond-square of the same sizes (a
 // wrap-around height grid, one noise draw from the same PCG32 per new point, or
 // three for the three-estimate mode, and nothing else: no range checks, no
-// colour ramp, no RGBA buffer) as the floor for this kind of algorithm. Compare
+// colour ramp but the plainest, turning the heights into RGBA texels in the
+// same buffer) as the floor for this kind of algorithm. Compare
 // the two in one run: items per second counts texels, so equal rates across
 // sizes mean time in proportion to the pixel count. BM_RatioToFloor gives the
 // ratio itself, timing both in turn in every iteration. Then the whole start-up
@@ -28,10 +29,10 @@ constexpr float SCALE = 8.0f;
 
 // Plain diamond-square on a SIZE x SIZE torus (SIZE a power of two): each level
 // sets the cells' centres from their four corners, then the edges' midpoints
-// from their four neighbours, each plus noise scaled by the cell's edge.
+// from their four neighbours, each plus noise scaled by the cell's edge. The
+// heights go into the first SIZE * SIZE bytes of MAP.
 template <int DRAWS>
-std::vector<std::uint8_t> plain_diamond_square(int size, std::uint32_t seed) {
-  std::vector<std::uint8_t> map(static_cast<std::size_t>(size) * size);
+void plain_diamond_square(int size, std::uint32_t seed, std::uint8_t* map) {
   cloudgen::detail::Pcg32 rng(seed);
   const int mask = size - 1;
   auto at = [&](int y, int x) -> std::uint8_t& {
@@ -59,16 +60,37 @@ std::vector<std::uint8_t> plain_diamond_square(int size, std::uint32_t seed) {
         at(y + h, x) = value(at(y, x) + at(y + step, x) + at(y + h, x - h) + at(y + h, x + h));
       }
   }
-  return map;
+}
+
+// The heights in the first quarter of PIXELS turned into RGBA texels in place,
+// last first, through a ramp to the generator's default colour: the same bytes
+// the generator writes, by the plainest loop.
+void plain_colour(std::uint8_t* pixels, int size) {
+  std::uint8_t ramp[256];
+  for (int h = 0; h < 256; ++h) ramp[h] = static_cast<std::uint8_t>(150 * h / 255);
+  for (std::size_t i = static_cast<std::size_t>(size) * size; i-- > 0;) {
+    const std::uint8_t h = pixels[i];
+    pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = ramp[h];
+    pixels[4 * i + 3] = h;
+  }
+}
+
+// The floor's picture into PIXELS (SIZE * SIZE * 4 bytes).
+void plain_picture(int size, int draws, std::uint32_t seed, std::uint8_t* pixels) {
+  if (draws == 3)
+    plain_diamond_square<3>(size, seed, pixels);
+  else
+    plain_diamond_square<1>(size, seed, pixels);
+  plain_colour(pixels, size);
 }
 
 void BM_PlainDiamondSquare(benchmark::State& state) {
   const auto size = static_cast<int>(state.range(0));
   std::uint32_t seed = 1;
   for (auto _ : state) {
-    auto map = state.range(1) == 3 ? plain_diamond_square<3>(size, seed++)  //
-                                   : plain_diamond_square<1>(size, seed++);
-    benchmark::DoNotOptimize(map.data());
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    plain_picture(size, static_cast<int>(state.range(1)), seed++, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * size * size);
 }
@@ -104,20 +126,37 @@ double thread_seconds() {
 
 // The generator against the floor, one after the other in every iteration, so
 // that both see the same machine; "ratio" is the generator's time over the
-// floor's (mode 2 against the floor with three draws a point, as it draws three).
+// floor's (mode 2 against the floor with three draws a point, as it draws
+// three). Both write a picture's bytes into the same kind of memory: with
+// REUSE (the fourth argument) each into a buffer of its own written before,
+// else each into a fresh one, whose pages the first write faults in.
 void BM_RatioToFloor(benchmark::State& state) {
   cloudgen::CLOUDPARAMS params = bench_params(state);
+  const bool reuse = state.range(3) != 0;
+  const std::size_t bytes = cloudgen::CLOUDBYTES(params.SIZE);
+  std::vector<std::uint8_t> floor_buffer(reuse ? bytes : 0, 1), generator_buffer(reuse ? bytes : 0, 1);
   double floor_time = 0, generator_time = 0;
   std::uint32_t seed = 1;
+  const int draws = params.MODE == 2 ? 3 : 1;
   for (auto _ : state) {
     const double t0 = thread_seconds();
-    auto map = params.MODE == 2 ? plain_diamond_square<3>(params.SIZE, seed)  //
-                                : plain_diamond_square<1>(params.SIZE, seed);
-    benchmark::DoNotOptimize(map.data());
+    if (reuse) {
+      plain_picture(params.SIZE, draws, seed, floor_buffer.data());
+      benchmark::DoNotOptimize(floor_buffer.data());
+    } else {
+      std::vector<std::uint8_t> pixels(bytes);
+      plain_picture(params.SIZE, draws, seed, pixels.data());
+      benchmark::DoNotOptimize(pixels.data());
+    }
     const double t1 = thread_seconds();
     params.SEED = seed++;
-    auto pixels = cloudgen::CLOUDPIXELS(params);
-    benchmark::DoNotOptimize(pixels.data());
+    if (reuse) {
+      cloudgen::CLOUDPIXELS(params, generator_buffer);
+      benchmark::DoNotOptimize(generator_buffer.data());
+    } else {
+      auto pixels = cloudgen::CLOUDPIXELS(params);
+      benchmark::DoNotOptimize(pixels.data());
+    }
     const double t2 = thread_seconds();
     floor_time += t1 - t0;
     generator_time += t2 - t1;
@@ -149,12 +188,12 @@ BENCHMARK(BM_CloudPixels)->ArgsProduct({{1024}, {0, 1, 2}, {0, 1}})->Unit(benchm
 BENCHMARK(BM_PlainDiamondSquare)->ArgsProduct({{4096}, {1, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloudPixels)->ArgsProduct({{4096}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RatioToFloor)
-    ->ArgsProduct({{256, 1024}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{256, 1024}, {0, 1, 2}, {0, 1}, {0, 1}})
     ->UseManualTime()
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RatioToFloor)
-    ->ArgsProduct({{4096}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{4096}, {0, 1, 2}, {0, 1}, {0, 1}})
     ->UseManualTime()
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/sky/sky.hpp"
+#include "app/sky/work_pool.hpp"
 #include "cloudgen/cloudgen.hpp"
 
 namespace {
@@ -155,5 +156,41 @@ void BM_SkyPixels(benchmark::State& state) {
 BENCHMARK(BM_SkyPixels)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkyPixels)->Arg(4096)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkyPixels)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One large picture alone, the way the panel's texture size makes one: made
+// on one thread against its bands on the work pool (speedup; goal: at least
+// 10 on 15 cores, 1.8 on 2), into buffers of the same kind on both sides.
+void BM_OnePicture(benchmark::State& state) {
+  cloudgen::CLOUDPARAMS params;
+  params.SIZE = static_cast<std::int32_t>(state.range(0));
+  params.SEED = SEEDS[1];
+  params.MODE = 1;
+  app::WORKPOOL& pool = app::WORKPOOL::SHARED(false);
+  const cloudgen::BANDRUNNER run = [&](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+    pool.SPLIT(count, band);
+  };
+  std::vector<std::uint8_t> serial_buffer(static_cast<std::size_t>(params.SIZE) * params.SIZE * 4),
+      parallel_buffer(serial_buffer.size());
+  // Both buffers written once, so neither side pays for fresh pages.
+  cloudgen::CLOUDPIXELS(params, serial_buffer);
+  cloudgen::CLOUDPIXELSBANDED(params, parallel_buffer, run);
+  double serial = 0, parallel = 0;
+  for (auto _ : state) {
+    Clock::time_point t = Clock::now();
+    cloudgen::CLOUDPIXELS(params, serial_buffer);
+    serial += seconds_since(t);
+    t = Clock::now();
+    cloudgen::CLOUDPIXELSBANDED(params, parallel_buffer, run);
+    parallel += seconds_since(t);
+  }
+  if (serial_buffer != parallel_buffer) state.SkipWithError("the banded picture differs from the serial one");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["serial_ms"] = 1000 * serial / n;
+  state.counters["parallel_ms"] = 1000 * parallel / n;
+  state.counters["speedup"] = serial / parallel;
+  state.counters["workers"] = static_cast<double>(pool.WORKERS());
+  state.counters["load_1min"] = load_1min();
+}
+BENCHMARK(BM_OnePicture)->Arg(4096)->Arg(8192)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -134,6 +134,28 @@ TEST(PngParts, DecodeToThePixelsAndTextGivenInAFewMoreBytesThanOneStream) {
   }
 }
 
+// Parts are deflated by another library than the single stream's zlib: at
+// every level a cloud picture's file in parts stays within 1.05 times zlib's.
+TEST(PngParts, CloudPicturesInPartsStayWithinAFewPercentOfZlibsSizeAtEveryLevel) {
+  for (std::int32_t mode = 0; mode <= 2; ++mode) {
+    cloudgen::CLOUDPARAMS params;
+    params.SIZE = 1024;
+    params.SEED = 12;
+    params.MODE = mode;
+    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
+    for (std::int32_t level = 1; level <= 9; ++level) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", level " << level);
+      app::PNGPICTURE picture;
+      picture.WIDTH = picture.HEIGHT = params.SIZE;
+      picture.PIXELS = pixels;
+      picture.LEVEL = level;
+      std::string one_stream;
+      ASSERT_EQ(app::PNGENCODE(picture, one_stream), "");
+      EXPECT_LE(static_cast<double>(in_parts(picture).size()), 1.05 * static_cast<double>(one_stream.size()));
+    }
+  }
+}
+
 // The export's files made at once hold the pixels and the recipe of the same
 // files made one after the other in one stream each, for every picture and
 // the options that change the files.

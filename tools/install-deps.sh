@@ -16,7 +16,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libcli11-dev libpng-dev zlib1g-dev libimgui-dev libwebp-dev
+  libcli11-dev libpng-dev zlib1g-dev libdeflate-dev libimgui-dev libwebp-dev
 )
 # The tests, benchmarks and fuzzers, and making and checking the Debian
 # packages (tools/test.sh).

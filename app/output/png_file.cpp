@@ -6,11 +6,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "app/output/deflate_part.hpp"
 #include "app/output/output_file.hpp"
 
 namespace app {
@@ -97,11 +99,18 @@ namespace {
 
 // Raw bytes wanted in one part (see PNGPARTCOUNT).
 constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
-// Deflate's window: each part is primed with this much of the data before it,
-// so that splitting costs only a few bytes at each seam.
-constexpr std::size_t WINDOW = 32768;
-
 std::int32_t level_of(const PNGPICTURE& p) { return p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL; }
+
+// The libdeflate level that takes the place of each zlib level: the fastest
+// whose files stay within 1.05 times zlib's at that level. Measured on the
+// "up"-filtered rows of cloud pictures in each mode at 2048 and 8192, against
+// zlib's single stream (bytes, time): at 5, libdeflate's 5 writes 1.00 to
+// 1.013 times the bytes in 0.55 to 0.6 of the time (its 3 and 4, faster, come
+// to 1.08 at 8192); at 1 to 3 its 1 writes 0.80 to 1.005 times them in a
+// half to a third of the time; at 6 its 6 came to 1.051 at 1024, its 7 to
+// 0.99 in nine tenths of the time; at 9, its 10 writes 0.91 to 0.93 times
+// them in a third to a quarter.
+constexpr std::array<int, 10> DEFLATE_LEVEL = {0, 1, 1, 1, 4, 5, 7, 7, 8, 10};
 
 std::size_t stride_of(const PNGPICTURE& p) { return static_cast<std::size_t>(p.WIDTH) * p.CHANNELS; }
 
@@ -195,39 +204,14 @@ PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
   filter_rows(PICTURE, first, last, raw);
   part.RAW = raw.size();
   part.ADLER = static_cast<std::uint32_t>(adler32_z(1L, raw.data(), raw.size()));
-  // The window's worth of rows before the part, as the stream had them.
-  std::vector<std::uint8_t> before;
-  const std::int32_t window_rows = static_cast<std::int32_t>((WINDOW + stride_of(PICTURE)) / (stride_of(PICTURE) + 1));
-  filter_rows(PICTURE, std::max(0, first - window_rows), first, before);
-
-  z_stream z{};
-  if (deflateInit2(&z, level_of(PICTURE), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    part.ERROR = "cannot start the PNG encoder";
-    return part;
-  }
-  if (!before.empty()) {
-    const std::size_t n = std::min(before.size(), WINDOW);
-    deflateSetDictionary(&z, before.data() + before.size() - n, static_cast<uInt>(n));
-  }
+  // Each part is deflated on its own by libdeflate, two to four times as fast
+  // as zlib at the same size (DEFLATE_LEVEL); starting without the window of
+  // the rows before costs a few hundred bytes a part.
   std::string& out = part.CHUNK;
-  // A sync flush adds a few bytes that deflateBound leaves out.
-  out.reserve(deflateBound(&z, static_cast<uLong>(raw.size())) + 32);
   const std::size_t at = open_chunk(out, "IDAT");
   if (PART == 0) out += zlib_header(level_of(PICTURE));
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
-  int status = Z_OK;
-  do {
-    char buffer[65536];
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    status = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
-    if (status == Z_STREAM_ERROR) break;
-    out.append(buffer, sizeof buffer - z.avail_out);
-  } while (z.avail_out == 0 || (final && status != Z_STREAM_END));
-  deflateEnd(&z);
-  if (status == Z_STREAM_ERROR || (final && status != Z_STREAM_END)) {
-    part.ERROR = "the PNG encoder failed";
+  if (std::string error = deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final, out); !error.empty()) {
+    part.ERROR = error;
     out.clear();
     return part;
   }

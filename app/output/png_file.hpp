@@ -4,8 +4,9 @@
 // says the system's reason. Each picture may carry a text chunk (the recipe
 // that made it), and the text can be read back. A large picture can also be
 // encoded in parts on several threads at once: each part of its rows is
-// filtered and compressed on its own, primed with the data before it, and
-// the parts are joined into one zlib stream. Builds on libpng and zlib.
+// filtered and compressed on its own, and
+// the parts are joined into one zlib stream. Builds on libpng, zlib and
+// libdeflate (deflate_part.hpp).
 #pragma once
 
 #include <cstdint>

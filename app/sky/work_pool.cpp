@@ -10,6 +10,8 @@
 #include <atomic>
 #include <exception>
 
+#include "app/sky/cpu_budget.hpp"
+
 namespace app {
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 // driver's rasterising threads keep the cores while these wait.
 constexpr int BACKGROUND_NICENESS = 10;
 
-std::size_t core_count() { return std::max(1u, std::thread::hardware_concurrency()); }
+std::size_t core_count() { return usable_cpus(); }
 }  // namespace
 
 // The tasks of one SPLIT, taken one by one by whoever comes first. A helper

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A small pool of worker threads shared by everything that makes a sky's
-// pictures: as many workers as the machine has cores, started on first use
+// pictures: as many workers as the process may use CPUs (cpu_budget.hpp), started on first use
 // and kept for the rest of the run, taking tasks in the order they came and,
 // with none queued, the tasks still untaken of a split that is running: so a
 // split wakes only the workers that are idle, and one busy with a task of

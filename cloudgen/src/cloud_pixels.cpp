@@ -273,9 +273,11 @@ Pcg32 by_mode(std::int32_t mode, Pcg32 rng, Run run) {
 template <int MODE>
 constexpr std::uint64_t DRAWS_PER_CELL = MODE == 0 ? 4 : MODE == 1 ? 3 : 9;
 
-// At most this many bands a level's rows are cut into: enough for two or
-// more threads to even out, few enough that each is long.
-constexpr std::int32_t MOST_BANDS = 8;
+// At most this many bands a level's rows are cut into: enough for the
+// cores of a large machine to even out (with 8, an 8192 picture came to 3.3
+// to 3.8 times one thread on 15 cores; with 64, 6.7 to 8.6 with the machine
+// busy), few enough that each is long.
+constexpr std::int32_t MOST_BANDS = 64;
 
 // A level's cell rows are made in bands when RUN is given. Cell row r (origin
 // row (r + 1) * STEP) writes its own top and middle rows and reads the top row
