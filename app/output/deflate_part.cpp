@@ -79,7 +79,9 @@ constexpr int MOST_BITS = 15;
 // first, so the table is filled at their reversed bits) and its length.
 class Huffman {
  public:
-  bool build(const std::uint8_t* lengths, int symbols) {
+  // EXTRA (or null): bits that follow each symbol's code, which a walk skips
+  // with it, folded into the entry's length.
+  bool build(const std::uint8_t* lengths, int symbols, const std::uint8_t* extra = nullptr) {
     std::array<int, MOST_BITS + 1> count{};
     for (int s = 0; s < symbols; ++s) ++count[lengths[s]];
     count[0] = 0;
@@ -101,7 +103,7 @@ class Huffman {
       int reversed = 0;
       for (int b = 0; b < len; ++b) reversed |= ((c >> b) & 1) << (len - 1 - b);
       for (int fill = reversed; fill < (1 << bits_); fill += 1 << len)
-        table_[static_cast<std::size_t>(fill)] = static_cast<std::uint16_t>(s << 4 | len);
+        table_[static_cast<std::size_t>(fill)] = static_cast<std::uint16_t>(s << 5 | (len + (extra ? extra[s] : 0)));
     }
     return true;
   }
@@ -109,8 +111,8 @@ class Huffman {
   int decode(Bits& bits) const {
     const std::uint16_t entry = table_[bits.peek(bits_)];
     if (!entry) return -1;
-    bits.skip(entry & 15);
-    return entry >> 4;
+    bits.skip(entry & 31);
+    return entry >> 5;
   }
 
  private:
@@ -122,6 +124,12 @@ constexpr std::array<std::uint8_t, 29> LENGTH_EXTRA = {0, 0, 0, 0, 0, 0, 0, 0, 1
                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<std::uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// LENGTH_EXTRA by literal/length symbol (0 for literals and the end of block).
+constexpr std::array<std::uint8_t, 288> LITERAL_EXTRA = [] {
+  std::array<std::uint8_t, 288> extra{};
+  for (std::size_t s = 257; s <= 285; ++s) extra[s] = LENGTH_EXTRA[s - 257];
+  return extra;
+}();
 
 // The code lengths of a dynamic block's two codes, read from its header.
 bool read_dynamic(Bits& bits, Huffman& literals, Huffman& distances) {
@@ -155,7 +163,8 @@ bool read_dynamic(Bits& bits, Huffman& literals, Huffman& distances) {
     if (i + repeat > hlit + hdist) return false;
     while (repeat--) lengths[static_cast<std::size_t>(i++)] = value;
   }
-  return lengths[256] != 0 && literals.build(lengths.data(), hlit) && distances.build(lengths.data() + hlit, hdist);
+  return lengths[256] != 0 && literals.build(lengths.data(), hlit, LITERAL_EXTRA.data()) &&
+         distances.build(lengths.data() + hlit, hdist, DISTANCE_EXTRA.data());
 }
 
 const Huffman& fixed_literals() {
@@ -163,7 +172,7 @@ const Huffman& fixed_literals() {
     std::array<std::uint8_t, 288> lengths{};
     for (int s = 0; s < 288; ++s) lengths[static_cast<std::size_t>(s)] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     Huffman h;
-    h.build(lengths.data(), 288);
+    h.build(lengths.data(), 288, LITERAL_EXTRA.data());
     return h;
   }();
   return code;
@@ -174,23 +183,22 @@ const Huffman& fixed_distances() {
     std::array<std::uint8_t, 30> lengths;
     lengths.fill(5);
     Huffman h;
-    h.build(lengths.data(), 30);
+    h.build(lengths.data(), 30, DISTANCE_EXTRA.data());
     return h;
   }();
   return code;
 }
 
-// A compressed block's symbols up to its end-of-block code.
+// A compressed block's symbols up to its end-of-block code. Only where each
+// symbol ends matters, never its value.
 bool skip_symbols(Bits& bits, const Huffman& literals, const Huffman& distances) {
   for (;;) {
     const int symbol = literals.decode(bits);
     if (symbol < 0 || symbol > 285 || bits.past_end()) return false;
     if (symbol < 256) continue;
     if (symbol == 256) return true;
-    bits.skip(LENGTH_EXTRA[static_cast<std::size_t>(symbol - 257)]);
-    const int distance = distances.decode(bits);
-    if (distance < 0 || distance >= 30) return false;
-    bits.skip(DISTANCE_EXTRA[static_cast<std::size_t>(distance)]);
+    // The length's and the distance's extra bits were skipped with their codes.
+    if (distances.decode(bits) < 0) return false;
   }
 }
 

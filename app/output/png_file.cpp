@@ -2,6 +2,7 @@
 // PNG files written whole or not at all (see png_file.hpp).
 #include "app/output/png_file.hpp"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -158,7 +159,8 @@ void close_chunk(std::string& out, std::size_t at) {
   out[at + 1] = static_cast<char>(n >> 16);
   out[at + 2] = static_cast<char>(n >> 8);
   out[at + 3] = static_cast<char>(n);
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + at + 4), static_cast<uInt>(length + 4));
+  // libdeflate's checksums: the same values as zlib's, several times as fast.
+  const std::uint32_t crc = libdeflate_crc32(0, out.data() + at + 4, length + 4);
   put32(out, static_cast<std::uint32_t>(crc));
 }
 
@@ -203,7 +205,7 @@ PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
   std::vector<std::uint8_t> raw;
   filter_rows(PICTURE, first, last, raw);
   part.RAW = raw.size();
-  part.ADLER = static_cast<std::uint32_t>(adler32_z(1L, raw.data(), raw.size()));
+  part.ADLER = libdeflate_adler32(1, raw.data(), raw.size());
   // Each part is deflated on its own by libdeflate, two to four times as fast
   // as zlib at the same size (DEFLATE_LEVEL); starting without the window of
   // the rows before costs a few hundred bytes a part.
