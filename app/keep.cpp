@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <filesystem>
+#include <new>
 
 #include "app/app_state.hpp"
 #include "app/output_file.hpp"
@@ -43,7 +44,9 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
   return {};
 }
 
-std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+namespace {
+
+std::string keep_view(const std::string& DIR, const std::string& SEED, std::string& WHY) {
   // A folder made for a save that then fails goes again with the set.
   OUTPUTSET set;
   if (!DIR.empty())
@@ -57,19 +60,28 @@ std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::strin
   glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const auto restore = [&] {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  };
 
-  std::vector<std::uint8_t> frame(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
-  glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+  std::vector<std::uint8_t> frame;
   std::vector<std::vector<std::uint8_t>> clouds(3);
   std::vector<GLint> sides(3, 0);
-  for (std::size_t i = 0; i < 3; ++i) {
-    glBindTexture(GL_TEXTURE_2D, TEXCLOUD[static_cast<std::int32_t>(i)]);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sides[i]);
-    clouds[i].resize(static_cast<std::size_t>(sides[i]) * static_cast<std::size_t>(sides[i]) * 4);
-    if (sides[i] > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, clouds[i].data());
+  try {
+    frame.resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+    for (std::size_t i = 0; i < 3; ++i) {
+      glBindTexture(GL_TEXTURE_2D, TEXCLOUD[static_cast<std::int32_t>(i)]);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sides[i]);
+      clouds[i].resize(static_cast<std::size_t>(sides[i]) * static_cast<std::size_t>(sides[i]) * 4);
+      if (sides[i] > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, clouds[i].data());
+    }
+  } catch (...) {
+    restore();
+    throw;
   }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  restore();
 
   // The four appear together or not at all.
   std::vector<PNGPICTURE> pictures(4);
@@ -92,6 +104,18 @@ std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::strin
       return {};
   if (WHY = set.COMMIT(); !WHY.empty()) return {};
   return names[0];
+}
+
+}  // namespace
+
+std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+  try {
+    return keep_view(DIR, SEED, WHY);
+  } catch (const std::bad_alloc&) {
+    // Nothing is written: the set's files went as it was unwound.
+    WHY = "not enough memory to save the frame and the clouds";
+    return {};
+  }
 }
 
 }  // namespace app

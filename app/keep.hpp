@@ -18,7 +18,8 @@ std::vector<std::string> KEEPNAMES(const std::string& DIR, const std::string& SE
 
 // Reads the frame drawn so far (the scene, before any overlay) and the three
 // cloud textures back from GL and writes them under KEEPNAMES. Returns the
-// frame's path, or "" with WHY set when something could not be written. Needs
+// frame's path, or "" with WHY set when something could not be written (too
+// little memory for the pictures too: then nothing is written). Needs
 // the GL context; leaves the pack alignment and the texture binding as they were.
 std::string KEEPVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY);
 

@@ -63,6 +63,7 @@ struct Panel {
   std::int32_t rate_frames = 0;
   double rate = 0.0;
   std::int32_t largest_size = 0;
+  std::string sky_failure;  // why the last sky asked for could not be made, until one is
 };
 
 Panel& panel() {
@@ -227,6 +228,19 @@ void sky_shown(std::uint64_t done) {
   const bool verbose = SKY.VERBOSE;
   SKY = request.sky;
   SKY.VERBOSE = verbose;
+  p.sky_failure.clear();
+}
+
+// The sky of tag FAILED could not be made: it, and those before it that were
+// not made either, are asked for no more; the sky on screen stays, and the
+// controls show it again unless a newer one is on its way.
+void sky_failed(const SKYJOB::Failure& failed) {
+  Panel& p = panel();
+  while (!p.asked.empty() && p.asked.front().tag <= failed.tag) p.asked.pop_front();
+  if (p.asked.empty() && SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  p.sky_failure = failed.why;
+  std::fprintf(stderr, "clouds: %s; the sky on screen stays\n", failed.why.c_str());
+  std::fflush(stderr);
 }
 
 void go_back() {
@@ -273,6 +287,7 @@ void draw_controls() {
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
   ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
+  if (!p.sky_failure.empty()) ImGui::TextWrapped("no new sky: %s", p.sky_failure.c_str());
   ImGui::Text("%.1f frames a second", p.rate);
 
   // The look: each change makes the sky anew (the newest asked for wins).
@@ -393,6 +408,7 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 void PANELFRAME() {
   Panel& p = panel();
   if (p.job.STEP()) sky_shown(p.job.DONE());
+  if (const std::optional<SKYJOB::Failure> failed = p.job.take_failure()) sky_failed(*failed);
   if (p.save_asked) {
     p.save_asked = false;
     p.last_keep = {};
