@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -73,6 +75,34 @@ std::string check(const std::string& path, std::string& target) {
   return {};
 }
 
+// The temporary files that exist now, by name, for remove_temporary_files,
+// which may run in a signal handler: a fixed table of slots, each taken,
+// filled and let go with atomics alone. A few files are pending at a time (a
+// set's three or four, a record's one); one that finds no free slot, or whose
+// name is too long for one, is only removed the usual way.
+struct NotedName {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+  char name[PATH_MAX]{};
+};
+constexpr std::size_t NOTED_NAMES = 32;
+constinit NotedName noted[NOTED_NAMES]{};
+
+int note_temporary(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < NOTED_NAMES; ++i) {
+    int free = 0;
+    if (!noted[i].state.compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;
+    std::memcpy(noted[i].name, name.c_str(), name.size() + 1);
+    noted[i].state.store(2, std::memory_order_release);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forget_temporary(int slot) {
+  if (slot >= 0) noted[static_cast<std::size_t>(slot)].state.store(0, std::memory_order_release);
+}
+
 // A new file with a short random name in the folder of TARGET, whatever the
 // length of TARGET's own name; its name, or "" with ERROR set.
 std::string make_temporary(const std::string& target, int& fd, std::string& error) {
@@ -91,6 +121,11 @@ std::string make_temporary(const std::string& target, int& fd, std::string& erro
 }
 
 }  // namespace
+
+void remove_temporary_files() noexcept {
+  for (NotedName& n : noted)
+    if (n.state.load(std::memory_order_acquire) == 2) unlink(n.name);
+}
 
 std::string CHECKOUTPUTFILE(const std::string& PATH) {
   std::string target;
@@ -191,6 +226,7 @@ OUTPUTSET::~OUTPUTSET() {
     if (p.file) std::fclose(p.file);
     if (p.sink && p.sink->fd >= 0) close(p.sink->fd);
     unlink(p.temporary.c_str());
+    forget_temporary(p.noted);
   }
   if (!committed_)
     for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
@@ -202,7 +238,8 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
   auto sink = std::make_unique<Sink>();
   const std::string temporary = make_temporary(target, sink->fd, ERROR);
   if (temporary.empty()) return nullptr;
-  Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr});
+  Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr, -1});
+  p.noted = note_temporary(temporary);
   p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, Sink::seek_to, nullptr});
   if (!p.file) ERROR = "cannot write " + in_quotes(PATH) + ": " + std::strerror(errno);
   return p.file;
@@ -247,6 +284,7 @@ std::string OUTPUTSET::COMMIT() {
     const Pending& p = pending_.front();
     if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0)
       return "cannot write " + in_quotes(p.path) + ": " + std::strerror(errno);
+    forget_temporary(p.noted);
     pending_.erase(pending_.begin());
     committed_ = true;
   }

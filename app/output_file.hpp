@@ -27,6 +27,11 @@ std::string CHECKOUTPUTFILE(const std::string& PATH);
 // parents) if missing, to stay. "" or the reason.
 std::string MAKEOUTPUTFOLDER(const std::string& DIR);
 
+// Removes every temporary file an OUTPUTSET holds now, leaving the sets
+// themselves as they are: for a process about to end at once (in a signal
+// handler too: it only reads a table of names and unlinks them).
+void remove_temporary_files() noexcept;
+
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.
@@ -67,6 +72,7 @@ class OUTPUTSET {
     std::string temporary, target, path;  // target: PATH with a final link resolved
     std::unique_ptr<Sink> sink;
     std::FILE* file = nullptr;  // open until FINISH
+    int noted = -1;             // its slot among the names remove_temporary_files knows
   };
   std::string end(std::FILE* FILE, const std::string& SAID);
   std::vector<Pending> pending_;

@@ -4,6 +4,10 @@
 #   demo_display_lost, button_demo_display_lost: the X server is killed under
 #     the windowed program, which then ends by itself with exit code 1 and
 #     "the display connection was lost" on stderr;
+#   demo_display_stopped: the X server is stopped (SIGSTOP) under the
+#     recording demo, which a stop signal then still ends within a few
+#     seconds: exit code 128 + the signal, "the display does not answer" on
+#     stderr, and no file left in the record's folder;
 #   runtime_error: a run-time error mid-run ends it with exit code 3;
 #   exit: exit() mid-run, with the window and its context alive, ends it with
 #     the code asked for;
@@ -56,6 +60,24 @@ case "$case_name" in
     wait_end
     expect_rc 1
     expect_err "$lost_message"
+    ;;
+  demo_display_stopped)
+    mkdir "$work/rec"
+    has_temporary() { ls -A "$work/rec" | grep -q '^\.clouds-'; }
+    xvfb=$(cat "$work/x/xvfb.pid")
+    for sig in TERM HUP; do
+      start "${CLOUDS_BIN:?}" --windowed --record "$work/rec/run.webp"
+      wait_ready "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume"
+      wait_until "$LIMIT" "the record's temporary file" has_temporary
+      kill -STOP "$xvfb"
+      kill -s "$sig" "$app_pid"
+      wait_end
+      kill -CONT "$xvfb"
+      expect_rc $((128 + $(kill -l "$sig")))
+      expect_err "the display does not answer"
+      [ -z "$(ls -A "$work/rec")" ] || fail "SIG$sig left in the record's folder: $(ls -A "$work/rec")"
+      echo "ok: SIG$sig with the server stopped"
+    done
     ;;
   runtime_error)
     start "${EXIT_PATHS_BIN:?}" runtime_error
