@@ -281,6 +281,20 @@ class RunDisplay {
   void window_opened() { window_ = true; }
   void panel_started() { panel_ = true; }
 
+  // For a step that needs no display and may take long (making large
+  // clouds): a stop signal meanwhile counts from the step's end.
+  template <class STEP>
+  void unwatched(const STEP& step) {
+    if (watched_) watch_stop(false);
+    try {
+      step();
+    } catch (...) {
+      if (watched_) watch_stop(true);
+      throw;
+    }
+    if (watched_) watch_stop(true);
+  }
+
   void close() {
     if (panel_) PANELSTOP();
     if (window_) framework::DELETEOGLWINDOW();
@@ -361,7 +375,7 @@ Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& disp
   SETUPGL();
   if (std::string why = apply_start_state(o); !why.empty()) return {why, BAD_OPTION_EXIT_CODE};
   try {
-    OPENGL_CREATELIST();
+    display.unwatched(OPENGL_CREATELIST);
   } catch (const std::bad_alloc&) {
     return {no_memory_for_clouds(o.LOOK.SIZE), FAILURE_EXIT_CODE};
   }
