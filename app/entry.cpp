@@ -105,9 +105,9 @@ class FpsTicker {
   Clock::time_point last_;
 };
 
-// Exports the clouds without any window or GL context. A signal ends it
-// after the cloud in progress, with no file written and the shell's code for
-// the signal (128 + its number).
+// Exports the clouds without any window or GL context. A signal ends it at
+// the next band or part of its work, with no file written and the shell's
+// code for the signal (128 + its number).
 int export_clouds(const RUNOPTIONS& o) {
   // The pictures are made from the sky seed, or from three generator seeds.
   std::array<std::uint32_t, 3> seeds{};

@@ -358,7 +358,7 @@ TEST(Memory, TooLittleMemoryOrNoThreadsEndWithAMessageOrWorkOnOneThread) {
   }
 }
 
-// A signal during an export ends it after the cloud in progress: no file,
+// A signal during an export ends it at the next band or part: no file,
 // not even a temporary one, a message, and the shell's code for the signal.
 TEST(Export, ASignalEndsItWithNothingWritten) {
   for (const int sig : {SIGINT, SIGTERM}) {
