@@ -7,12 +7,18 @@
 
 namespace framework {
 
-void RUNTIME_ERROR(const char* what, source_location where) {
+void fatal_error(const char* what, int code) {
   std::fflush(stdout);
-  std::fprintf(stderr, "clouds: run-time error: %s (%s:%u)\n", what, where.file_name(),
-               static_cast<unsigned>(where.line()));
+  std::fprintf(stderr, "clouds: %s\n", what);
   std::fflush(stderr);
-  std::_Exit(RUNTIME_ERROR_EXIT_CODE);
+  std::_Exit(code);
+}
+
+void RUNTIME_ERROR(const char* what, source_location where) {
+  char text[1024];
+  std::snprintf(text, sizeof text, "run-time error: %s (%s:%u)", what, where.file_name(),
+                static_cast<unsigned>(where.line()));
+  fatal_error(text, RUNTIME_ERROR_EXIT_CODE);
 }
 
 void INDEX_ERROR(long long index, long long lo, long long hi, source_location where) {

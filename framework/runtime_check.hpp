@@ -36,8 +36,14 @@ struct source_location {
 // Exit code of a run-time error (index out of range, integer overflow).
 inline constexpr int RUNTIME_ERROR_EXIT_CODE = 3;
 
+// The one fatal path: flushes stdout, prints "clouds: <what>" to stderr and
+// ends the process with CODE at once (no exit handler or static destructor
+// runs: they could wait on threads or a display that hold the failure). Never
+// returns.
+[[noreturn]] void fatal_error(const char* what, int code);
+
 // Prints "clouds: run-time error: <what> (<file>:<line>)" to stderr and ends the
-// process with RUNTIME_ERROR_EXIT_CODE. Never returns.
+// process with RUNTIME_ERROR_EXIT_CODE, through fatal_error. Never returns.
 [[noreturn]] void RUNTIME_ERROR(const char* what,
                                 source_location where = source_location::current());
 

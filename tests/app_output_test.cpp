@@ -532,7 +532,72 @@ TEST(Export, TooLittleMemoryEndsWithAMessageAndNothingLeft) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
-// A signal during an export ends it after the cloud in progress: no file,
+// Too little memory for the start-up sky ends the run with the reason and
+// exit code 1; an export or a run the system gives no thread for (each new
+// thread's stack larger than the room left; the driver told to draw on the
+// program's thread) is made on the program's own thread; a record, whose
+// writer needs a thread, ends with the system's reason. None aborts.
+TEST(Memory, TooLittleMemoryOrNoThreadsEndWithAMessageOrWorkOnOneThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "DIR" stands for the case's folder
+    std::vector<std::pair<int, std::uint64_t>> limits;
+    bool driver_threads;  // false: the driver draws on the program's thread
+    int code;
+    std::string says;
+    std::vector<std::string> files;  // left in the folder
+  };
+  const std::vector<Case> cases = {
+      {"the start-up sky at 8192 in 2000 MiB",
+       {"--headless", "--frames", "1", "--cloud-size", "8192", "--seed", "1", "--screenshot", "DIR/shot.png"},
+       {{RLIMIT_AS, 2000ull << 20}},
+       true,
+       1,
+       "clouds: not enough memory for clouds of 8192 x 8192\n",
+       {}},
+      {"an export with no room for a thread's stack",
+       {"--export-clouds", "DIR", "--seed", "1", "--cloud-size", "256"},
+       {{RLIMIT_STACK, 1ull << 30}, {RLIMIT_AS, 600ull << 20}},
+       true,
+       0,
+       "",
+       {"cloud-0.png", "cloud-1.png", "cloud-2.png"}},
+      {"a run with no room for a thread's stack",
+       {"--headless", "--frames", "3", "--seed", "1", "--screenshot", "DIR/shot.png"},
+       {{RLIMIT_STACK, 1ull << 30}, {RLIMIT_AS, 1500ull << 20}},
+       false,
+       0,
+       "",
+       {"shot.png"}},
+      {"a record with no room for its writer's thread",
+       {"--headless", "--frames", "3", "--seed", "1", "--record", "DIR/run.webp"},
+       {{RLIMIT_STACK, 1ull << 30}, {RLIMIT_AS, 1500ull << 20}},
+       false,
+       1,
+       "clouds: the system refused: Resource temporarily unavailable\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a.rfind("DIR", 0) == 0) a = dir.path() + a.substr(3);
+    testsupport::ChildSetup setup;
+    setup.limits = c.limits;
+    testsupport::EnvChanges env = testsupport::no_display();
+    if (!c.driver_threads) env["LP_NUM_THREADS"] = "0";
+    const auto r = testsupport::run_clouds(args, env, setup);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err, c.says);
+    EXPECT_EQ(dir.entries(), c.files);
+  }
+}
+
+// A signal during an export ends it at the next band or part: no file,
 // not even a temporary one, a message, and the shell's code for the signal.
 TEST(Export, ASignalEndsItWithNothingWritten) {
   for (const int sig : {SIGINT, SIGTERM}) {

@@ -3,17 +3,21 @@
 // handed to GL a texture a frame, the names of a save and the save itself
 // (written on a worker and said on stderr), the window's messages as the panel
 // shares them with the scene, the key R seen by the panel's seed and Back, one
-// Back per gesture, and the drift speed of the cloud clock. On a real Mesa
-// context, the panel driven by the window's messages as a user drives it.
+// Back per gesture, and the drift speed of the cloud clock; a sky or a save
+// that does not fit in memory says why and leaves the sky on screen. On a real
+// Mesa context, the panel driven by the window's messages as a user drives it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,16 @@ std::vector<std::uint8_t> texture_pixels(std::uint32_t name, GLint& side) {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   return pixels;
+}
+
+// From now on the process may map only ROOM bytes more than it has.
+void leave_room(std::uint64_t room) {
+  std::ifstream status("/proc/self/status");
+  std::uint64_t mapped = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+  const rlimit as{mapped + room, mapped + room};
+  if (mapped == 0 || setrlimit(RLIMIT_AS, &as) != 0) std::_Exit(10);
 }
 
 app::SKYPARAMS sky_of(std::uint32_t seed, std::int32_t size, bool seamless) {
@@ -115,6 +129,31 @@ TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
   job.START(sky_of(3, 32, true));
   job.FINISH();
   expect_sky(sky_of(3, 32, true));
+}
+
+// A sky whose pictures do not fit in memory: the sky on screen stays, the job
+// says why once, and a sky asked for after it is made. Run in a process of
+// its own, with little room left in its address space.
+TEST_F(SkyJobTest, ASkyTooLargeForMemoryLeavesTheSkyOnScreenAndSaysWhy) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [this] {
+    const auto before = names();
+    leave_room(std::uint64_t{128} << 20);  // half of one 8192 picture
+    app::SKYHANDOVER job{app::TEXCLOUD};
+    job.START(sky_of(1, 8192, false), 5);
+    job.FINISH();
+    const std::optional<app::SKYHANDOVER::Failure> failure = job.take_failure();
+    bool ok = failure && failure->tag == 5 && failure->why == "not enough memory for clouds of 8192 x 8192" &&
+              names() == before && job.DONE() == 0 && !job.take_failure();
+    job.START(sky_of(2, 64, false), 6);
+    job.FINISH();
+    ok = ok && job.DONE() == 6 && !job.take_failure() && names() != before;
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 // Each texture goes to GL in as many frames as it has bands (large ones in
@@ -414,6 +453,42 @@ TEST_F(PanelTest, BackUndoesOneGestureAStep) {
     EXPECT_EQ(app::SKY.LOOK, looks[static_cast<std::size_t>(step)]);
   }
   EXPECT_FALSE(app::CANGOBACK()) << "three gestures, three steps back";
+}
+
+// P with cloud textures too large for the memory left: nothing is written,
+// the reason is kept (and said), the GL state stays as it was. In a process
+// of its own, with little room left in its address space.
+TEST_F(PanelTest, ASaveThatDoesNotFitInMemorySaysSoAndWritesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [this] {
+    TempDir dir;
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8192, 8192, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      app::TEXCLOUD[i] = name;
+    }
+    glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[1]);
+    app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+    leave_room(std::uint64_t{64} << 20);
+    message(platform::WM_KEYDOWN, 'P');
+    message(platform::WM_KEYUP, 'P');
+    app::PANELFRAME();
+    app::PANELFRAME();  // the reason is said in the frame after the press, as a save's is
+    GLint pack = 0, bound = 0;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const bool ok = app::LASTSAVE().PATH.empty() &&
+                    app::LASTSAVE().WHY == "not enough memory to save the frame and the clouds" &&
+                    dir.entries().empty() && pack == 4 && static_cast<GLuint>(bound) == app::TEXCLOUD[1];
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "clouds: not saved: not enough memory to save the frame and the clouds");
 }
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {

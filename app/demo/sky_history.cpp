@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "app/demo/app_state.hpp"
 #include "app/sky/sky_handover.hpp"
@@ -28,6 +30,7 @@ struct History {
   std::deque<SKYSETTINGS> before;  // skies before the one on screen, newest last
   std::uint64_t next_tag = 1, next_gesture = 1, asks = 0;
   std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
+  std::string failure;              // why the last sky asked for is not there, or ""
 };
 
 History& history() {
@@ -65,6 +68,20 @@ void shown(std::uint64_t done) {
   const bool verbose = SKY.VERBOSE;
   SKY = request.sky;
   SKY.VERBOSE = verbose;
+  h.failure.clear();
+}
+
+// The sky of tag FAILED could not be made: it, and those before it that were
+// not made either, are asked for no more, and the sky on screen stays. The
+// count of asks moves on, so that whatever follows the sky asked for (the
+// panel's seed field) shows the sky on screen again unless a newer one waits.
+void failed(const SKYHANDOVER::Failure& failure) {
+  History& h = history();
+  while (!h.asked.empty() && h.asked.front().tag <= failure.tag) h.asked.pop_front();
+  h.failure = failure.why;
+  ++h.asks;
+  std::fprintf(stderr, "clouds: %s; the sky on screen stays\n", failure.why.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -111,7 +128,9 @@ bool SKYBUSY() { return history().job.BUSY(); }
 
 bool STEPSKY() {
   History& h = history();
-  if (!h.job.STEP()) return false;
+  const bool done = h.job.STEP();
+  if (const std::optional<SKYHANDOVER::Failure> failure = h.job.take_failure()) failed(*failure);
+  if (!done) return false;
   shown(h.job.DONE());
   return true;
 }
@@ -120,9 +139,12 @@ void FINISHSKY() {
   History& h = history();
   while (h.job.BUSY()) {
     h.job.FINISH();
+    if (const std::optional<SKYHANDOVER::Failure> failure = h.job.take_failure()) failed(*failure);
     shown(h.job.DONE());
   }
 }
+
+const std::string& SKYFAILURE() { return history().failure; }
 
 void DROPSKIES() {
   History& h = history();
@@ -130,6 +152,7 @@ void DROPSKIES() {
   h.asked.clear();
   h.before.clear();
   h.shown_gesture = 0;
+  h.failure.clear();
 }
 
 }  // namespace app

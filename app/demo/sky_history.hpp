@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/sky/sky.hpp"
 
@@ -51,6 +52,10 @@ bool STEPSKY();
 
 // Waits for the sky in the making and puts it in place (tests).
 void FINISHSKY();
+
+// Why the last sky asked for could not be made (too little memory for its
+// pictures), said on stderr too; "" once a sky asked for is on screen.
+const std::string& SKYFAILURE();
 
 // At the end of a run (and between tests): the work in hand is thrown away
 // and the history forgotten.

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <climits>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +84,34 @@ std::string check(const std::string& path, std::string& target) {
 // Whether files are written as on a file system that has none of Linux's
 // newer calls (no unnamed files, no swap nor no-replace flag for a rename),
 // as on some that a user may write to: a switch for the tests of that way.
+// The temporary files that exist now, by name, for remove_temporary_files,
+// which may run in a signal handler: a fixed table of slots, each taken,
+// filled and let go with atomics alone. A few files are pending at a time (a
+// set's three or four, a record's one); one that finds no free slot, or whose
+// name is too long for one, is only removed the usual way.
+struct NotedName {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+  char name[PATH_MAX]{};
+};
+constexpr std::size_t NOTED_NAMES = 32;
+constinit NotedName noted[NOTED_NAMES]{};
+
+int note_temporary(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (std::size_t i = 0; i < NOTED_NAMES; ++i) {
+    int free = 0;
+    if (!noted[i].state.compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;
+    std::memcpy(noted[i].name, name.c_str(), name.size() + 1);
+    noted[i].state.store(2, std::memory_order_release);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void forget_temporary(int slot) {
+  if (slot >= 0) noted[static_cast<std::size_t>(slot)].state.store(0, std::memory_order_release);
+}
+
 bool plain_files() { return std::getenv("CLOUDS_TEST_PLAIN_FILES") != nullptr; }
 
 std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -135,6 +166,11 @@ bool make_temporary(const std::string& target, int& fd, std::string& name, std::
 }
 
 }  // namespace
+
+void remove_temporary_files() noexcept {
+  for (NotedName& n : noted)
+    if (n.state.load(std::memory_order_acquire) == 2) unlink(n.name);
+}
 
 std::string CHECKOUTPUTFILE(const std::string& PATH) {
   std::string target;
@@ -258,6 +294,7 @@ void OUTPUTSET::drop() {
     if (p.file) std::fclose(p.file);
     if (p.sink && p.sink->fd >= 0) close(p.sink->fd);
     if (!p.temporary.empty()) unlink(p.temporary.c_str());
+    forget_temporary(p.noted);
   }
   pending_.clear();
 }
@@ -274,7 +311,8 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
   auto sink = std::make_unique<Sink>();
   std::string temporary;
   if (!make_temporary(target, sink->fd, temporary, ERROR)) return nullptr;
-  Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr});
+  Pending& p = pending_.emplace_back(Pending{temporary, target, PATH, std::move(sink), nullptr, -1});
+  if (!temporary.empty()) p.noted = note_temporary(temporary);
   p.file = fopencookie(p.sink.get(), "w", cookie_io_functions_t{nullptr, Sink::write_all, Sink::seek_to, nullptr});
   if (!p.file) ERROR = "cannot write " + in_quotes(PATH) + ": " + std::strerror(errno);
   return p.file;
@@ -356,6 +394,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
     // A file is there: the new one takes a name beside it, then its place.
     p.temporary = hidden_name(folder, [&](const std::string& name) { return link_to(p.sink->fd, name); });
     if (p.temporary.empty()) return cannot + std::strerror(errno);
+    p.noted = note_temporary(p.temporary);
   } else if (!replace) {
     // Never over a file that came meanwhile: where the call is missing, a
     // second link fails on a name that is taken as well.
@@ -369,6 +408,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
       return cannot + (taken ? "a file of that name is there already" : std::strerror(errno));
     }
     p.temporary.clear();
+    forget_temporary(std::exchange(p.noted, -1));
     placed.push_back({p.target, {}, false});
     return {};
   }
@@ -377,6 +417,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
     if (errno != ENOENT) return cannot + std::strerror(errno);
     if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0) return cannot + std::strerror(errno);
     p.temporary.clear();
+    forget_temporary(std::exchange(p.noted, -1));
     placed.push_back({p.target, {}, false});
     return {};
   }
@@ -387,6 +428,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
     // The old file now has the temporary name.
     placed.push_back({p.target, p.temporary, true});
     p.temporary.clear();
+    forget_temporary(std::exchange(p.noted, -1));
     return {};
   }
   if (!unsupported(errno)) return cannot + std::strerror(errno);
@@ -415,6 +457,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
     return cannot + std::strerror(e);
   }
   p.temporary.clear();
+  forget_temporary(std::exchange(p.noted, -1));
   placed.push_back({p.target, aside, false});
   return {};
 }

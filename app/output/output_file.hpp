@@ -33,6 +33,11 @@ std::string CHECKOUTPUTFOLDER(const std::string& DIR);
 // given), outermost first. "" or the reason.
 std::string MAKEOUTPUTFOLDER(const std::string& DIR, std::vector<std::string>* MADE = nullptr);
 
+// Removes every temporary file an OUTPUTSET holds now, leaving the sets
+// themselves as they are: for a process about to end at once (in a signal
+// handler too: it only reads a table of names and unlinks them).
+void remove_temporary_files() noexcept;
+
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.
@@ -85,6 +90,7 @@ class OUTPUTSET {
     std::string temporary, target, path;
     std::unique_ptr<Sink> sink;
     std::FILE* file = nullptr;  // open until FINISH
+    int noted = -1;             // its slot among the names remove_temporary_files knows
   };
   std::string end(std::FILE* FILE, const std::string& SAID);
   std::string place(Pending& p, bool replace, bool& taken, std::vector<Placed>& placed);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace app {
 
@@ -84,16 +85,24 @@ void PROGRESSLINE::END(std::int64_t DONE) {
 
 PROGRESSTICKER::PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
                                std::chrono::milliseconds AFTER)
-    : line_(std::move(WHAT), std::move(UNIT), TOTAL, AFTER), ticker_([this](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-          line_.UPDATE(done_);
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-      }) {}
+    : line_(std::move(WHAT), std::move(UNIT), TOTAL, AFTER) {
+  try {
+    ticker_ = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        line_.UPDATE(done_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work goes on without the moving line.
+  }
+}
 
 PROGRESSTICKER::~PROGRESSTICKER() {
-  ticker_.request_stop();
-  ticker_.join();
+  if (ticker_.joinable()) {
+    ticker_.request_stop();
+    ticker_.join();
+  }
   line_.END(done_);
 }
 

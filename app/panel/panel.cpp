@@ -55,6 +55,7 @@ struct Panel {
   std::int32_t rate_frames = 0;
   double rate = 0.0;
   std::int32_t largest_size = 0;
+  std::string sky_failure;  // why the last sky asked for could not be made, until one is
 };
 
 Panel& panel() {
@@ -220,6 +221,7 @@ void draw_controls() {
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
   ImGui::Text("seed %s%s", seed_label(SKY).c_str(), SKYBUSY() ? "  (making a new sky...)" : "");
+  if (!SKYFAILURE().empty()) ImGui::TextWrapped("no new sky: %s", SKYFAILURE().c_str());
   ImGui::Text("%.1f frames a second", p.rate);
 
   // The look: each change makes the sky anew (the newest asked for wins).

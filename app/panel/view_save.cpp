@@ -49,29 +49,43 @@ std::vector<std::string> SAVENAMES(const std::string& DIR, const std::string& SE
   return {};
 }
 
+namespace {
+
+constexpr const char* NO_MEMORY = "not enough memory to save the frame and the clouds";
+
+}  // namespace
+
 SAVEDVIEW SAVEREAD() {
   SAVEDVIEW view;
   GLint pack = 4, bound = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const auto restore = [&] {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  };
 
-  view.WIDTH = framework::WIDTH;
-  view.HEIGHT = framework::HEIGHT;
-  view.FRAME.resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
-  glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, view.FRAME.data());
-  view.CLOUDS.resize(3);
-  view.SIDES.assign(3, 0);
-  for (std::size_t i = 0; i < 3; ++i) {
-    GLint side = 0;
-    glBindTexture(GL_TEXTURE_2D, TEXCLOUD[static_cast<std::int32_t>(i)]);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &side);
-    view.SIDES[i] = side;
-    view.CLOUDS[i].resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
-    if (side > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, view.CLOUDS[i].data());
+  try {
+    view.WIDTH = framework::WIDTH;
+    view.HEIGHT = framework::HEIGHT;
+    view.FRAME.resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, view.FRAME.data());
+    view.CLOUDS.resize(3);
+    view.SIDES.assign(3, 0);
+    for (std::size_t i = 0; i < 3; ++i) {
+      GLint side = 0;
+      glBindTexture(GL_TEXTURE_2D, TEXCLOUD[static_cast<std::int32_t>(i)]);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &side);
+      view.SIDES[i] = side;
+      view.CLOUDS[i].resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+      if (side > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, view.CLOUDS[i].data());
+    }
+  } catch (...) {
+    restore();
+    throw;
   }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  restore();
   // The recipes say the state that drew the frame, taken here with it.
   view.FRAMERECIPE = FRAMERECIPE();
   view.CLOUDRECIPE = SKYCLOUDRECIPE(false, -1);
@@ -122,7 +136,13 @@ std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAV
 }
 
 std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
-  return SAVEWRITE(DIR, SEED, SAVEREAD(), WHY);
+  try {
+    return SAVEWRITE(DIR, SEED, SAVEREAD(), WHY);
+  } catch (const std::bad_alloc&) {
+    // Nothing is written: the set's files went as it was unwound.
+    WHY = NO_MEMORY;
+    return {};
+  }
 }
 
 struct SAVEJOB::State {
@@ -134,8 +154,15 @@ struct SAVEJOB::State {
 SAVEJOB::~SAVEJOB() { WAIT(); }
 
 void SAVEJOB::START(const std::string& DIR, const std::string& SEED) {
-  auto view = std::make_shared<SAVEDVIEW>(SAVEREAD());
   state_ = std::make_shared<State>();
+  std::shared_ptr<SAVEDVIEW> view;
+  try {
+    view = std::make_shared<SAVEDVIEW>(SAVEREAD());
+  } catch (const std::bad_alloc&) {
+    // Said in the next frame, as a save written is.
+    state_->result = SAVERESULT{{}, NO_MEMORY};
+    return;
+  }
   WORKPOOL::SHARED(true).POST([s = state_, view = std::move(view), DIR, SEED]() mutable {
     SAVERESULT result;
     try {

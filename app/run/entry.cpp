@@ -108,9 +108,9 @@ class FpsTicker {
   Clock::time_point last_;
 };
 
-// Exports the clouds without any window or GL context. A signal ends it
-// after the cloud in progress, with no file written and the shell's code for
-// the signal (128 + its number).
+// Exports the clouds without any window or GL context. A signal ends it at
+// the next band or part of its work, with no file written and the shell's
+// code for the signal (128 + its number).
 int export_clouds(const RUNOPTIONS& o) {
   // The pictures are made from the sky seed, or from three generator seeds.
   std::array<std::uint32_t, 3> seeds{};
@@ -251,12 +251,13 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
   return {frames, ms_since(start) / 1000.0};
 }
 
-// The last frame (RGB, rows from the bottom) as FILE; "" or what went wrong.
+// The last frame (RGB, rows from the bottom) with its RECIPE as FILE; "" or
+// what went wrong.
 std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture,
-                             std::int32_t level) {
+                             const std::string& recipe, std::int32_t level) {
   PNGPICTURE shot;
   shot.TEXTKEY = RECIPEKEY;
-  shot.TEXT = FRAMERECIPE();
+  shot.TEXT = recipe;
   shot.LEVEL = level;
   shot.WIDTH = framework::WIDTH;
   shot.HEIGHT = framework::HEIGHT;
@@ -264,6 +265,191 @@ std::string write_screenshot(const std::string& file, const std::vector<std::uin
   shot.BOTTOMUP = true;
   shot.PIXELS = picture;
   return WRITEPNG(file, shot);
+}
+
+// What a run has opened on the display, let go of in one place however the
+// run ends (a step that fails, the loop's end, an exception unwinding it):
+// the panel, then the window with its GL context. On a real display a stop
+// signal is watched meanwhile, so that a display that does not answer cannot
+// hold the run (watch_stop).
+class RunDisplay {
+ public:
+  explicit RunDisplay(bool watched) : watched_(watched) {
+    if (watched_) watch_stop(true);
+  }
+  ~RunDisplay() { close(); }
+  RunDisplay(const RunDisplay&) = delete;
+  RunDisplay& operator=(const RunDisplay&) = delete;
+
+  void window_opened() { window_ = true; }
+  void panel_started() { panel_ = true; }
+
+  // For a step that needs no display and may take long (making large
+  // clouds): a stop signal meanwhile counts from the step's end.
+  template <class STEP>
+  void unwatched(const STEP& step) {
+    if (watched_) watch_stop(false);
+    try {
+      step();
+    } catch (...) {
+      if (watched_) watch_stop(true);
+      throw;
+    }
+    if (watched_) watch_stop(true);
+  }
+
+  void close() {
+    if (panel_) PANELSTOP();
+    if (window_) framework::DELETEOGLWINDOW();
+    panel_ = window_ = false;
+    if (watched_) watch_stop(false);
+    watched_ = false;
+  }
+
+  // Closes, then says WHY and returns CODE: a run that ends early.
+  int end(const std::string& why, int code) {
+    close();
+    return fail(why, code);
+  }
+
+ private:
+  bool watched_;
+  bool window_ = false, panel_ = false;
+};
+
+// A step that ended the run early: why, and the exit code (0: it did not).
+struct Ending {
+  std::string why;
+  int code = 0;
+};
+
+// The output files named are checked before any window opens.
+std::string check_outputs(const RUNOPTIONS& o) {
+  if (!o.SCREENSHOT.empty())
+    if (std::string why = CHECKOUTPUTFILE(o.SCREENSHOT); !why.empty()) return "cannot write the screenshot: " + why;
+  if (!o.RECORD.empty())
+    if (std::string why = CANRECORD(o.RECORD); !why.empty()) return "cannot record: " + why;
+  return {};
+}
+
+// Whether the display (or, headless, the display-free driver) is there.
+bool open_display(const RUNOPTIONS& o, StartupTimes& times) {
+  const Clock::time_point stage = Clock::now();
+  // The display-free driver draws with the same Mesa as a window would.
+  if (o.HEADLESS) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (!display_ready(!o.VERBOSE)) return false;
+  times.display = ms_since(stage);
+  return true;
+}
+
+// How the start-up sky is made: seeded or from the clock, with its look.
+void set_sky(const RUNOPTIONS& o) {
+  SKY.SEEDED = !o.CLOUDSEEDS && (o.SEED.has_value() || o.LOOK.SEAMLESS || o.VERBOSE);
+  SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
+  SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
+  if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
+  SKY.LOOK = o.LOOK;
+  SKY.VERBOSE = o.VERBOSE;
+}
+
+// The full-screen question, unless the options answered it.
+std::int32_t ask_full_screen(const RUNOPTIONS& o) {
+  if (o.ANSWER) return o.ANSWER;
+  // Before the answer nothing is drawn or written: a signal ends it all at once.
+  STOPATONCE(true);
+  const std::int32_t answer = platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
+                                                    platform::MB_YESNO | platform::MB_ICONQUESTION);
+  STOPATONCE(false);
+  return answer;
+}
+
+void open_window(std::int32_t width, std::int32_t height, StartupTimes& times, RunDisplay& display) {
+  const Clock::time_point stage = Clock::now();
+  framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
+  framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
+  display.window_opened();
+  times.window = ms_since(stage);
+}
+
+// The GL set-up, the first frame's state, the scene's textures and the
+// clouds, and the panel: everything the first frame draws.
+Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& display) {
+  const Clock::time_point stage = Clock::now();
+  SETUPGL();
+  if (std::string why = apply_start_state(o); !why.empty()) return {why, BAD_OPTION_EXIT_CODE};
+  try {
+    display.unwatched(OPENGL_CREATELIST);
+  } catch (const std::bad_alloc&) {
+    return {no_memory_for_clouds(o.LOOK.SIZE), FAILURE_EXIT_CODE};
+  }
+  times.textures = ms_since(stage);
+  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
+  display.panel_started();
+
+  SKYVIEW = o.SKYVIEW;
+  // A loop's first frame is drawn over the same sky colour as every later
+  // one (the start-up colour would show only in it), so that it follows on
+  // from the last without a flash.
+  if (o.LOOP) OPENGL_DRAW2D();
+  return {};
+}
+
+// The record, when asked for, started with its progress line; "" or why not.
+std::string start_record(const RUNOPTIONS& o, std::optional<RECORDER>& record,
+                         std::optional<PROGRESSLINE>& progress) {
+  if (o.RECORD.empty()) return {};
+  record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
+  if (std::string error = record->START(); !error.empty()) {
+    record.reset();
+    return error;
+  }
+  progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
+  return {};
+}
+
+// The screenshot's memory is had before the first frame, or the run ends.
+std::string hold_screenshot(const RUNOPTIONS& o, std::vector<std::uint8_t>& picture) {
+  if (o.SCREENSHOT.empty()) return {};
+  try {
+    picture.reserve(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory for a screenshot of " + std::to_string(framework::WIDTH) + " x " +
+           std::to_string(framework::HEIGHT);
+  }
+  return {};
+}
+
+// After the display has gone: the screenshot written, the record completed,
+// the benchmark's line; the run's exit code.
+int finish_outputs(const RUNOPTIONS& o, const LoopFigures& run, const StartupTimes& times,
+                   const std::vector<std::uint8_t>& picture, const std::string& recipe, RECORDER* record,
+                   PROGRESSLINE* progress) {
+  int rc = 0;
+  if (!picture.empty())
+    if (std::string error = write_screenshot(o.SCREENSHOT, picture, recipe, o.PNGLEVEL); !error.empty())
+      rc = fail(error, FAILURE_EXIT_CODE);
+  // Signals are still caught: one while the record is completed ends nothing.
+  // A record's frames are done once written: the wait for the last ones
+  // queued counts in the run's time.
+  double seconds = run.seconds;
+  if (record) {
+    const Clock::time_point finishing = Clock::now();
+    const std::string error = record->FINISH();
+    seconds += ms_since(finishing) / 1000.0;
+    progress->END(record->WRITTEN());
+    if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
+  }
+
+  if (o.BENCHMARK > 0) {
+    // The frames drawn, not those asked for: a run stopped early says so.
+    char line[256];
+    std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
+                  static_cast<long long>(run.frames), seconds,
+                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
+                  PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
+    PRINTOUT(line);
+  }
+  return rc;
 }
 
 }  // namespace
@@ -295,119 +481,35 @@ void SETUPGL() {
 int RUN(const RUNOPTIONS& OPTIONS) {
   const RUNOPTIONS& o = OPTIONS;
   if (!o.EXPORTDIR.empty()) return export_clouds(o);
-  if (!o.SCREENSHOT.empty())
-    if (std::string why = CHECKOUTPUTFILE(o.SCREENSHOT); !why.empty())
-      return fail("cannot write the screenshot: " + why, FAILURE_EXIT_CODE);
-  if (!o.RECORD.empty())
-    if (std::string why = CANRECORD(o.RECORD); !why.empty()) return fail("cannot record: " + why, FAILURE_EXIT_CODE);
+  if (std::string why = check_outputs(o); !why.empty()) return fail(why, FAILURE_EXIT_CODE);
 
   StartupTimes times;
   times.loading = PROCESSMS();
-  Clock::time_point stage = Clock::now();
-  // The display-free driver draws with the same Mesa as a window would.
-  if (o.HEADLESS) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  if (!display_ready(!o.VERBOSE)) return fail(no_display_message(), FAILURE_EXIT_CODE);
-  times.display = ms_since(stage);
-
+  RunDisplay display(!o.HEADLESS);
+  if (!open_display(o, times)) return display.end(no_display_message(), FAILURE_EXIT_CODE);
   std::int32_t width = 0, height = 0;
-  if (std::string why = window_size(o, width, height); !why.empty()) return fail(why, BAD_OPTION_EXIT_CODE);
-
-  SKY.SEEDED = !o.CLOUDSEEDS && (o.SEED.has_value() || o.LOOK.SEAMLESS || o.VERBOSE);
-  SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
-  SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
-  if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
-  SKY.LOOK = o.LOOK;
-  SKY.VERBOSE = o.VERBOSE;
-
-  // Before the answer nothing is drawn or written: a signal ends it all at once.
-  if (!o.ANSWER) STOPATONCE(true);
-  const std::int32_t answer =
-      o.ANSWER ? o.ANSWER
-               : platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
-                                       platform::MB_YESNO | platform::MB_ICONQUESTION);
-  STOPATONCE(false);
-  framework::FULLSCREEN = answer != platform::IDNO;
+  if (std::string why = window_size(o, width, height); !why.empty()) return display.end(why, BAD_OPTION_EXIT_CODE);
+  set_sky(o);
+  framework::FULLSCREEN = ask_full_screen(o) != platform::IDNO;
 
   // Made just before the GL driver is loaded with the first window.
   StartupTuning tuning(o.TUNESTARTUP);
-  stage = Clock::now();
-  framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
-  framework::CREATEOGLWINDOW(WINDOW_TITLE, width, height, 32, framework::FULLSCREEN);
-  times.window = ms_since(stage);
-
-  stage = Clock::now();
-  SETUPGL();
-  if (std::string why = apply_start_state(o); !why.empty()) {
-    framework::DELETEOGLWINDOW();
-    RESTORESTOPSIGNALS();
-    return fail(why, BAD_OPTION_EXIT_CODE);
-  }
-  OPENGL_CREATELIST();
-  times.textures = ms_since(stage);
-  PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
-
-  SKYVIEW = o.SKYVIEW;
-  // A loop's first frame is drawn over the same sky colour as every later
-  // one (the start-up colour would show only in it), so that it follows on
-  // from the last without a flash.
-  if (o.LOOP) OPENGL_DRAW2D();
-
+  open_window(width, height, times, display);
+  if (Ending e = prepare_frames(o, times, display); e.code) return display.end(e.why, e.code);
   std::optional<RECORDER> record;
   std::optional<PROGRESSLINE> progress;
-  if (!o.RECORD.empty()) {
-    record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
-    if (std::string error = record->START(); !error.empty()) {
-      record.reset();
-      PANELSTOP();
-      framework::DELETEOGLWINDOW();
-      return fail(error, FAILURE_EXIT_CODE);
-    }
-    progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
-  }
-
+  if (std::string why = start_record(o, record, progress); !why.empty())
+    return display.end(why, FAILURE_EXIT_CODE);
   std::vector<std::uint8_t> picture;
-  if (!o.SCREENSHOT.empty()) {
-    // The screenshot's memory is had before the first frame, or the run ends.
-    try {
-      picture.reserve(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * 3);
-    } catch (const std::bad_alloc&) {
-      framework::DELETEOGLWINDOW();
-      return fail("not enough memory for a screenshot of " + std::to_string(framework::WIDTH) + " x " +
-                      std::to_string(framework::HEIGHT),
-                  FAILURE_EXIT_CODE);
-    }
-  }
+  if (std::string why = hold_screenshot(o, picture); !why.empty()) return display.end(why, FAILURE_EXIT_CODE);
+
   const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture,
                                      record ? &*record : nullptr, progress ? &*progress : nullptr);
-
-  int rc = 0;
-  if (!picture.empty())
-    if (std::string error = write_screenshot(o.SCREENSHOT, picture, o.PNGLEVEL); !error.empty())
-      rc = fail(error, FAILURE_EXIT_CODE);
-  PANELSTOP();
-  framework::DELETEOGLWINDOW();
-  // Signals are still caught: one while the record is completed ends nothing.
-  // A record's frames are done once written: the wait for the last ones
-  // queued counts in the run's time.
-  double seconds = run.seconds;
-  if (record) {
-    const Clock::time_point finishing = Clock::now();
-    const std::string error = record->FINISH();
-    seconds += ms_since(finishing) / 1000.0;
-    progress->END(record->WRITTEN());
-    if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
-  }
-
-  if (o.BENCHMARK > 0) {
-    // The frames drawn, not those asked for: a run stopped early says so.
-    char line[256];
-    std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
-                  static_cast<long long>(run.frames), seconds,
-                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
-                  PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
-    PRINTOUT(line);
-  }
-  return rc;
+  // The last frame's recipe is read while everything it tells is as drawn.
+  const std::string recipe = picture.empty() ? std::string() : FRAMERECIPE();
+  display.close();
+  return finish_outputs(o, run, times, picture, recipe, record ? &*record : nullptr,
+                        progress ? &*progress : nullptr);
 }
 
 }  // namespace app

@@ -68,8 +68,11 @@ struct RUNOPTIONS {
 void SETUPGL();
 
 // Runs the demo as OPTIONS say; returns the process exit code: 0, or 1 when
-// no display can be opened or an output file cannot be written, 2 for a
-// --size larger than the screen.
+// no display can be opened, an output file cannot be written or the clouds do
+// not fit in memory, 2 for a --size larger than the screen or a --cloud-size
+// larger than the driver's largest texture, 128 + N for an export that signal
+// N interrupted. Whatever way it ends, what it opened on the display is let go
+// in one place.
 int RUN(const RUNOPTIONS& OPTIONS);
 
 // One pass of the frame loop: clear, at most one message, draw, swap. Returns

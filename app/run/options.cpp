@@ -252,8 +252,9 @@ constexpr const char* HELP_FOOTER =
     "P save the frame and the clouds, Escape quits.\n"
     "Cover curve: density = 255 (1 - K^v) where v = h + 1 - 256 (1 - C) > 0 for height h, else clear.\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
-    "Exit codes: 0 done, 1 no window or an output file could not be written, 2 bad option,\n"
-    "3 run-time error, 128+N an export interrupted by signal N.";
+    "Exit codes: 0 done, 1 no window, too little memory or an output file could not be written,\n"
+    "2 bad option, 3 run-time error, 128+N an export interrupted by signal N, or a run whose\n"
+    "display did not let go of it within 3 s of signal N.";
 
 }  // namespace
 

@@ -5,28 +5,63 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <exception>
+#include <fstream>
+#include <new>
+#include <sstream>
 #include <string>
+#include <system_error>
+
+#include "app/output/output_file.hpp"
+#include "framework/runtime_check.hpp"
 
 namespace app {
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
-volatile std::sig_atomic_t stop_signal = 0;
-volatile std::sig_atomic_t stop_at_once = 0;
+// Read by the workers too (an export asks between bands), and written in
+// signal handlers: lock-free atomics serve both.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> stop_requested{0};
+std::atomic<int> stop_signal{0};
+std::atomic<int> stop_at_once{0};
+// The watch on the display's part of a run (watch_stop): on, and whether its
+// alarm is set.
+std::atomic<int> watching{0};
+std::atomic<int> alarm_set{0};
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous[3]{}, previous_pipe{};
+struct sigaction previous[3]{}, previous_pipe{}, previous_alarm{};
 bool caught = false;
 int stdout_error = 0;  // errno of the first lost write to stdout, EPIPE aside
+
+void set_alarm() {
+  if (!alarm_set.exchange(1)) alarm(STOP_GRACE_SECONDS);
+}
 
 extern "C" void on_stop_signal(int sig) {
   if (stop_at_once) _exit(0);
   stop_signal = sig;
   stop_requested = 1;
+  if (watching) set_alarm();
+}
+
+// The run did not end in time after a stop signal: the display holds it (a
+// server that is stopped or does not read). Nothing it holds can be waited
+// for any more; the temporary files go and the process ends as the signal
+// would have ended it.
+extern "C" void on_stop_overdue(int) {
+  if (!watching) return;
+  static constexpr char said[] =
+      "clouds: the run did not end within a few seconds of the stop signal (the display does not answer); "
+      "ending it now\n";
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, said, sizeof said - 1);
+  remove_temporary_files();
+  _exit(128 + stop_signal.load());
 }
 
 }  // namespace
@@ -52,6 +87,10 @@ void CATCHSTOPSIGNALS() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous_pipe);
+  struct sigaction overdue{};
+  overdue.sa_handler = on_stop_overdue;
+  sigemptyset(&overdue.sa_mask);
+  sigaction(SIGALRM, &overdue, &previous_alarm);
   caught = true;
 }
 
@@ -59,6 +98,8 @@ void RESTORESTOPSIGNALS() {
   if (!caught) return;
   for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
   sigaction(SIGPIPE, &previous_pipe, nullptr);
+  watch_stop(false);
+  sigaction(SIGALRM, &previous_alarm, nullptr);
   caught = false;
 }
 
@@ -69,6 +110,34 @@ int STOPSIGNAL() { return stop_signal; }
 void STOPATONCE(bool ON) {
   stop_at_once = ON;
   if (ON && stop_requested) _exit(0);
+}
+
+void watch_stop(bool on) {
+  if (on) {
+    watching = 1;
+    // A signal that came before the watch began counts from now.
+    if (stop_signal) set_alarm();
+    return;
+  }
+  watching = 0;
+  alarm(0);
+  alarm_set = 0;
+}
+
+void end_on_exception() noexcept {
+  std::string what = "an unexpected error";
+  try {
+    if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    what = "not enough memory";
+  } catch (const std::system_error& e) {
+    what = std::string("the system refused: ") + e.what();
+  } catch (const std::exception& e) {
+    what = std::string("unexpected error: ") + e.what();
+  } catch (...) {
+  }
+  remove_temporary_files();
+  framework::fatal_error(what.c_str(), FATAL_EXIT_CODE);
 }
 
 void PRINTOUT(const std::string& TEXT) {

@@ -21,7 +21,6 @@ SKYSETTINGS SKY;
 
 namespace {
 
-constexpr const char* NO_MEMORY = "not enough memory for clouds of ";
 
 void say_seed(const char* why, std::uint32_t seed) {
   if (!SKY.VERBOSE) return;
@@ -97,7 +96,7 @@ void MAKESKY(CLOUDTEXTURENAMES& TEXTURES) {
 
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE) {
+                                     bool SIDEBYSIDE, const std::function<bool()>& STOPPED) {
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i) {
     params[i] = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
@@ -109,16 +108,18 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
     encoding.TEXTKEY = RECIPEKEY;
     encoding.TEXT = HOW.RECIPE;
   }
-  const std::string no_memory = NO_MEMORY + std::to_string(LOOK.SIZE) + " x " + std::to_string(LOOK.SIZE);
+  const std::string no_memory = no_memory_for_clouds(LOOK.SIZE);
   std::array<std::string, 3> files;
   if (SIDEBYSIDE) {
-    SKYMAKER work(params, encoding, false);
+    SKYMAKER work(params, encoding, false, STOPPED);
     work.WAIT();
     for (std::size_t i = 0; i < 3; ++i) {
       try {
         files[i] = work.TAKEFILE(i, ERRORS[i]);
       } catch (const std::bad_alloc&) {
         ERRORS[i] = no_memory;
+      } catch (const SkyStopped&) {
+        ERRORS[i] = EXPORT_STOPPED;
       }
     }
     return files;
@@ -159,14 +160,15 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
     // Large clouds take long (8192 texels some 50 s): a terminal is shown
     // that the export goes on, and for how long it has.
     PROGRESSTICKER progress("exporting", "clouds", 3, std::chrono::seconds(1));
-    files = ENCODESKY(SEEDS, LOOK, HOW, errors);
+    files = ENCODESKY(SEEDS, LOOK, HOW, errors, true, STOPPED);
     progress.DONE(3);
   }
   if (STOPPED()) return EXPORT_STOPPED;
   for (std::int32_t i = 0; i <= 2; ++i) {
     // A lack of memory is said as it is; libpng's words name the file.
     if (!errors[i].empty())
-      return errors[i].rfind(NO_MEMORY, 0) == 0 ? errors[i] : "cannot write '" + paths[i] + "': " + errors[i];
+      return errors[i].rfind(NO_MEMORY_FOR_CLOUDS, 0) == 0 ? errors[i]
+                                                          : "cannot write '" + paths[i] + "': " + errors[i];
     auto write = [&](std::FILE* file) {
       std::fwrite(files[i].data(), 1, files[i].size(), file);
       return std::string();

@@ -65,6 +65,8 @@ using CLOUDTEXTURENAMES = framework::CheckedArray<std::uint32_t, 0, 4>;
 // The three cloud textures into TEXTURES[0..2], as SKY says. Needs GL.
 void MAKESKY(CLOUDTEXTURENAMES& TEXTURES);
 
+inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
+
 // How an export writes its pictures.
 struct EXPORTSETTINGS {
   bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
@@ -76,17 +78,19 @@ struct EXPORTSETTINGS {
 // encoded at once on the work pool, each file in parts (SIDEBYSIDE), or one
 // after the other on the caller's thread, each file in one stream (the
 // reference the benchmarks measure against: the same pixels and text, a few
-// bytes fewer). ERRORS[i] is "" or why picture i could not be made.
+// bytes fewer). ERRORS[i] is "" or why picture i could not be made. Side by
+// side, STOPPED (when given) is asked before every band and part, and a true
+// answer ends the work there, with EXPORT_STOPPED in ERRORS.
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE = true);
+                                     bool SIDEBYSIDE = true, const std::function<bool()>& STOPPED = {});
 
 // Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
 // cloud-2.png (RGBA, alpha the density), made and encoded side by side, all
-// three or none. Returns "" or what went wrong; STOPPED is asked once the
-// pictures are encoded, and a true answer leaves no file and returns
+// three or none. Returns "" or what went wrong; STOPPED is asked (from the
+// workers too) before every band and part of the work and again before the
+// files are written, and a true answer leaves no file and returns
 // EXPORT_STOPPED.
-inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
 std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                       const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED);
 

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <new>
 
 #include "framework/texture/pixel_texture.hpp"
 
@@ -26,6 +27,8 @@ std::int32_t UPLOADBANDS(std::int32_t SIZE) {
 SKYHANDOVER::~SKYHANDOVER() { DROP(); }
 
 void SKYHANDOVER::DROP() {
+  // Its pictures would be thrown away: the work ends at its next band.
+  if (work_) work_->stop();
   work_.reset();
   making_ = uploading_ = false;
   waiting_.reset();
@@ -42,6 +45,13 @@ void SKYHANDOVER::launch(const SKYPARAMS& params, std::uint64_t tag) {
   band_ = 0;
 }
 
+void SKYHANDOVER::launch_waiting() {
+  if (!waiting_) return;
+  const SKYPARAMS next = *waiting_;
+  waiting_.reset();
+  launch(next, waiting_tag_);
+}
+
 void SKYHANDOVER::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
   if (making_ || uploading_) {
     waiting_ = PARAMS;
@@ -55,27 +65,27 @@ bool SKYHANDOVER::STEP() {
   if (making_) {
     if (!work_->READY()) return false;
     making_ = false;
-    {
+    bool made = true;
+    try {
       // The work goes whatever its pictures throw.
       const std::unique_ptr<SKYMAKER> done = std::move(work_);
       for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->TAKEPIXELS(i);
+    } catch (const std::bad_alloc&) {
+      // The sky on screen stays; the caller hears why this one is not there.
+      for (auto& r : ready_) r = {};
+      failure_ = Failure{tag_, no_memory_for_clouds(params_[0].SIZE)};
+      made = false;
     }
-    if (waiting_) {
-      // A newer sky was asked for meanwhile: this one would be shown for
-      // only a moment, so the newer one is made instead.
-      const SKYPARAMS next = *waiting_;
-      waiting_.reset();
-      launch(next, waiting_tag_);
+    // A newer sky asked for meanwhile is made instead: this one would be
+    // shown for only a moment.
+    if (!made || waiting_) {
+      launch_waiting();
       return false;
     }
     uploading_ = true;
   }
   if (!uploading_) {
-    if (waiting_) {
-      const SKYPARAMS next = *waiting_;
-      waiting_.reset();
-      launch(next, waiting_tag_);
-    }
+    launch_waiting();
     return false;
   }
 
@@ -122,6 +132,12 @@ bool SKYHANDOVER::STEP() {
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   if (!enabled) glDisable(GL_TEXTURE_2D);
   return done;
+}
+
+std::optional<SKYHANDOVER::Failure> SKYHANDOVER::take_failure() {
+  std::optional<Failure> failure = std::move(failure_);
+  failure_.reset();
+  return failure;
 }
 
 void SKYHANDOVER::FINISH() {

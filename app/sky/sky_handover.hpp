@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/sky/sky.hpp"
@@ -56,11 +57,23 @@ class SKYHANDOVER {
   // Waits for the sky in the making and puts it in place (tests and benchmarks).
   void FINISH();
 
-  // Waits for the work in hand and throws it away (at the end of a run).
+  // Stops the work in hand at its next band, waits for it and throws it away
+  // (at the end of a run).
   void DROP();
+
+  // A sky that could not be made (too little memory for its pictures): the
+  // tag it was asked for with and why. The sky on screen stays as it was and
+  // the job goes on with the next one asked for.
+  struct Failure {
+    std::uint64_t tag = 0;
+    std::string why;
+  };
+  // The last such failure STEP met, once; nullopt if none since the last call.
+  std::optional<Failure> take_failure();
 
  private:
   void launch(const SKYPARAMS& params, std::uint64_t tag);
+  void launch_waiting();
 
   CLOUDTEXTURENAMES& textures_;
   std::unique_ptr<SKYMAKER> work_;
@@ -71,6 +84,7 @@ class SKYHANDOVER {
   bool making_ = false, uploading_ = false;
   std::uint64_t tag_ = 0, done_ = 0, waiting_tag_ = 0;
   std::optional<SKYPARAMS> waiting_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace app

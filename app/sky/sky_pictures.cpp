@@ -80,10 +80,23 @@ void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept {
   }
 }
 
+std::string no_memory_for_clouds(std::int32_t size) {
+  return NO_MEMORY_FOR_CLOUDS + std::to_string(size) + " x " + std::to_string(size);
+}
+
 struct SKYMAKER::State {
   SKYPARAMS params;
   std::optional<SKYENCODING> encoding;
   WORKPOOL* pool = nullptr;
+  std::function<bool()> stopped;
+  std::atomic<bool> stop_asked{false};
+
+  bool stopping() const {
+    return stop_asked.load(std::memory_order_relaxed) || (stopped && stopped());
+  }
+  void stop_here() const {
+    if (stopping()) throw SkyStopped();
+  }
 
   struct Picture {
     SKYPICTURE pixels;
@@ -114,12 +127,19 @@ struct SKYMAKER::State {
     try {
       // Each level's rows in bands, so that a worker left without a picture
       // of its own helps with one still in the making.
-      WORKPOOL* pool = s->pool;
+      // A stop is seen between bands: before each level and each band.
+      const State* state = s.get();
+      s->stop_here();
       p.pixels = SKYPICTURE(cloudgen::CLOUDBYTES(s->params[i].SIZE));
       cloudgen::CLOUDPIXELSBANDED(s->params[i], p.pixels,
-                                  [pool](std::int32_t count, const std::function<void(std::int32_t)>& band) {
-                                    pool->SPLIT(count, band);
+                                  [state](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+                                    state->stop_here();
+                                    state->pool->SPLIT(count, [state, &band](std::int32_t b) {
+                                      state->stop_here();
+                                      band(b);
+                                    });
                                   });
+      if (s->encoding) s->stop_here();
     } catch (...) {
       p.failure = std::current_exception();
       s->picture_done();
@@ -154,6 +174,7 @@ struct SKYMAKER::State {
     Picture& p = s->pictures[i];
     const auto at = static_cast<std::size_t>(k);
     try {
+      s->stop_here();
       p.parts[at] = PNGENCODEPART(p.png, k);
     } catch (...) {
       p.part_failures[at] = std::current_exception();
@@ -175,10 +196,12 @@ struct SKYMAKER::State {
   }
 };
 
-SKYMAKER::SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND)
+SKYMAKER::SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND,
+                 std::function<bool()> STOPPED)
     : state_(std::make_shared<State>()) {
   state_->params = PARAMS;
   state_->encoding = std::move(ENCODING);
+  state_->stopped = std::move(STOPPED);
   state_->pool = &WORKPOOL::SHARED(BACKGROUND);
   for (std::size_t i = 0; i < 3; ++i) state_->pool->POST([s = state_, i] { State::generate(s, i); });
 }
@@ -194,6 +217,8 @@ void SKYMAKER::WAIT() const {
   std::unique_lock lock(state_->mutex);
   state_->finished.wait(lock, [&] { return state_->left == 0; });
 }
+
+void SKYMAKER::stop() { state_->stop_asked.store(true, std::memory_order_relaxed); }
 
 SKYPICTURE SKYMAKER::TAKEPIXELS(std::size_t I) {
   State::Picture& p = state_->pictures[I];

@@ -3,7 +3,8 @@
 // the shared worker pool (the generator is pure and shares nothing), each
 // level's rows in bands that a worker with nothing of its own to do takes up
 // too, and, for an export, each encoded as PNG in parts compressed at once
-// too, so that two cores stay busy with three pictures to the end. The
+// too, so that two cores stay busy with three pictures to the end. Work that
+// is asked to stop ends at the next band or part it would begin. The
 // pictures' buffers of one sky are kept for the next when small, already
 // faulted in. The panel asks and then polls it from the frame loop; the
 // start-up and the export wait for it.
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <new>
@@ -67,12 +69,25 @@ struct SKYENCODING {
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
 };
 
+// What a picture's work throws when it was asked to stop (SKYMAKER::stop, or
+// its STOPPED answering true) before it was done.
+struct SkyStopped : std::exception {
+  const char* what() const noexcept override { return "the sky's making was stopped"; }
+};
+
+// The words for a sky of SIZE x SIZE that did not fit in memory.
+inline constexpr const char* NO_MEMORY_FOR_CLOUDS = "not enough memory for clouds of ";
+std::string no_memory_for_clouds(std::int32_t size);
+
 class SKYMAKER {
  public:
   // Starts making the sky of PARAMS: the pixels, and with ENCODING the PNG
   // files too (the pixels are then let go as soon as they are encoded).
-  // BACKGROUND: on the workers that yield to the frames.
-  SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND);
+  // BACKGROUND: on the workers that yield to the frames. STOPPED, when given,
+  // is asked (from the workers) before every band and part: a true answer
+  // stops the work as stop() does.
+  SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND,
+          std::function<bool()> STOPPED = {});
   SKYMAKER(const SKYMAKER&) = delete;
   SKYMAKER& operator=(const SKYMAKER&) = delete;
   // Waits for the work still running: the workers never outlive what they fill.
@@ -82,6 +97,10 @@ class SKYMAKER {
   bool READY() const;
   // Waits until all three are made.
   void WAIT() const;
+
+  // Asks the work to end early: each picture stops at its next band or part
+  // (its TAKEPIXELS and TAKEFILE then throw SkyStopped). Never waits.
+  void stop();
 
   // Once READY: picture I's pixels, taken out (rethrows what its generation
   // threw, as the generator says it).

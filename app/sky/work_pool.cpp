@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 
 #include "app/sky/cpu_budget.hpp"
 
@@ -63,7 +64,16 @@ WORKPOOL& WORKPOOL::SHARED(bool BACKGROUND) {
 
 WORKPOOL::WORKPOOL(std::size_t WORKERS, int NICENESS) {
   threads_.reserve(WORKERS);
-  for (std::size_t i = 0; i < WORKERS; ++i) threads_.emplace_back([this, NICENESS] { work(NICENESS); });
+  for (std::size_t i = 0; i < WORKERS; ++i) {
+    try {
+      threads_.emplace_back([this, NICENESS] { work(NICENESS); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads (too little memory for their
+      // stacks, a limit on processes): the pool works with those it has,
+      // and with none the callers' threads do all the work.
+      break;
+    }
+  }
 }
 
 WORKPOOL::~WORKPOOL() {
@@ -76,6 +86,10 @@ WORKPOOL::~WORKPOOL() {
 }
 
 void WORKPOOL::POST(std::function<void()> TASK) {
+  if (threads_.empty()) {
+    TASK();
+    return;
+  }
   bool idle;
   {
     std::lock_guard lock(mutex_);

@@ -29,13 +29,15 @@ class WORKPOOL {
   // yield to the frames.
   static WORKPOOL& SHARED(bool BACKGROUND);
 
+  // Starts WORKERS threads, or as many as the system gives (see WORKERS()).
   explicit WORKPOOL(std::size_t WORKERS, int NICENESS = 0);
   WORKPOOL(const WORKPOOL&) = delete;
   WORKPOOL& operator=(const WORKPOOL&) = delete;
   // Finishes the tasks already posted, then ends the workers.
   ~WORKPOOL();
 
-  // TASK runs on a worker. It must not throw: what it makes or fails it
+  // TASK runs on a worker; in a pool that could start none, on the caller's
+  // thread before POST returns. It must not throw: what it makes or fails it
   // hands over itself.
   void POST(std::function<void()> TASK);
 
@@ -46,6 +48,7 @@ class WORKPOOL {
   // elsewhere, so nothing waits for a worker that is waiting too.
   void SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK);
 
+  // The workers it has: fewer than asked when the system refused threads.
   std::size_t WORKERS() const { return threads_.size(); }
 
  private:

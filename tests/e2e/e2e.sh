@@ -117,6 +117,41 @@ case_frames() {
   expect_eq "exit code after 5 frames" 0 "$EXIT_RC"
 }
 
+# The processes whose parent is $1.
+children_of() { pgrep -P "$1" || true; }
+
+# Whether none of the processes $@ runs any more (one that has ended but is
+# not yet reaped counts as gone).
+all_gone() {
+  local pid stat
+  for pid in "$@"; do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    [[ ${stat%% *} == Z ]] || return 1
+  done
+}
+
+no_question_shown() { ! xwininfo -root -children 2>/dev/null | grep -qF "\"$QUESTION\":"; }
+
+# A stop signal while the question is on screen ends the program at once,
+# and the question's box (a process of its own) with it.
+case_signal_question() {
+  use_display
+  local sig box_processes
+  for sig in TERM HUP; do
+    start_app
+    wait_window "$QUESTION" >/dev/null
+    # shellcheck disable=SC2207  # pids are words
+    box_processes=($(children_of "$APP_PID"))
+    kill -s "$sig" "$APP_PID"
+    wait_exit 30
+    expect_eq "exit code after SIG$sig during the question" 0 "$EXIT_RC"
+    wait_until 30 "end of the question box's processes (${box_processes[*]:-none})" all_gone "${box_processes[@]}"
+    wait_until 30 "question box gone from the screen" no_question_shown
+    ok "SIG$sig ends the question box too"
+  done
+}
+
 case_bad_options() {
   local rc out
   for args in "--bogus" "--frames" "--frames 0" "--frames 12x" "--frames -3" "--windowed --fullscreen"; do

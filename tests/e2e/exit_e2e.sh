@@ -9,6 +9,10 @@
 #     into a WebP file (unnamed temporary files, then hidden names as on a
 #     file system without unnamed ones): the record is finished with the
 #     frames so far and nothing else is left in its folder;
+#   demo_display_stopped: the X server is stopped (SIGSTOP) under the
+#     recording demo, which a stop signal then still ends within a few
+#     seconds: exit code 128 + the signal, "the display does not answer" on
+#     stderr, and no file left in the record's folder;
 #   runtime_error: a run-time error mid-run ends it with exit code 3;
 #   exit: exit() mid-run, with the window and its context alive, ends it with
 #     the code asked for;
@@ -76,6 +80,24 @@ case "$case_name" in
     left=$(ls -A "$work/record")
     [ "$left" = r.webp ] || fail "the record's folder holds \"$left\", not r.webp alone"
     webpinfo -quiet "$work/record/r.webp" >/dev/null 2>&1 || fail "r.webp is no whole WebP file"
+    ;;
+  demo_display_stopped)
+    mkdir "$work/rec"
+    xvfb=$(cat "$work/x/xvfb.pid")
+    for sig in TERM HUP; do
+      start "${CLOUDS_BIN:?}" --windowed --verbose --record "$work/rec/run.webp"
+      wait_ready "Sistema avanzato per generare le nubi - A sel tipo - S sel modalita - Z/X volume"
+      # The record's file is open (unnamed) once the first frame is shown.
+      wait_file "$app_pid" "$LIMIT" "the first frame" "$work/err" grep -qF "first frame shown" "$work/err"
+      kill -STOP "$xvfb"
+      kill -s "$sig" "$app_pid"
+      wait_end
+      kill -CONT "$xvfb"
+      expect_rc $((128 + $(kill -l "$sig")))
+      expect_err "the display does not answer"
+      [ -z "$(ls -A "$work/rec")" ] || fail "SIG$sig left in the record's folder: $(ls -A "$work/rec")"
+      echo "ok: SIG$sig with the server stopped"
+    done
     ;;
   runtime_error)
     start "${EXIT_PATHS_BIN:?}" runtime_error
