@@ -398,12 +398,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
 
   if (o.BENCHMARK > 0) {
     // The frames drawn, not those asked for: a run stopped early says so.
-    char line[256];
-    std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
-                  static_cast<long long>(run.frames), seconds,
-                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
-                  PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
-    PRINTOUT(line);
+    PRINTOUT(BENCHMARKLINE(run.frames, seconds, times.first_frame, PEAKRESIDENTMIB(), run.frames < o.BENCHMARK));
   }
   return rc;
 }
