@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,7 +181,8 @@ std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& 
 struct StartupTimes {
   double loading = 0;  // process start to the run's start: the program and its libraries
   double display = 0, window = 0, textures = 0, first_draw = 0;
-  double first_frame = 0;  // since the process started
+  double question = -1;    // how long the question waited for its answer; -1: not asked
+  double first_frame = 0;  // since the process started, but for the question's wait
 };
 
 // One frame of a record: drawn into a buffer of the recorder and handed to
@@ -229,16 +231,24 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
       // over: the display-free driver's swap does not wait for the drawing.
       if (o.BENCHMARK > 0 || o.VERBOSE) glFinish();
       times.first_draw = ms_since(start);
-      times.first_frame = PROCESSMS();
+      // The time a user takes to answer is no start-up time of the program's.
+      const double since_start = PROCESSMS();
+      times.first_frame = since_start - std::max(times.question, 0.0);
       tuning.finish();
       if (record) HOLDLARGEBLOCKS();
-      if (o.VERBOSE)
+      if (o.VERBOSE) {
+        char answer[160] = "";
+        if (times.question >= 0)
+          std::snprintf(answer, sizeof answer,
+                        ", not counting the %.1f ms the question waited for its answer (%.1f ms in all)",
+                        times.question, since_start);
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
                      "GL set-up, pictures and clouds %.1f ms, first frame %.1f ms; first frame shown "
-                     "%.1f ms after the process started\n",
+                     "%.1f ms after the process started%s\n",
                      times.loading, times.display, times.window, times.textures, times.first_draw,
-                     times.first_frame);
+                     times.first_frame, answer);
+      }
     }
     if (active) ++frames;
     // A scripted run, or one asked to stop, ends exactly as Escape ends it.
@@ -319,10 +329,12 @@ int RUN(const RUNOPTIONS& OPTIONS) {
 
   // Before the answer nothing is drawn or written: a signal ends it all at once.
   if (!o.ANSWER) STOPATONCE(true);
+  stage = Clock::now();
   const std::int32_t answer =
       o.ANSWER ? o.ANSWER
                : platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
                                        platform::MB_YESNO | platform::MB_ICONQUESTION);
+  if (!o.ANSWER) times.question = ms_since(stage);
   STOPATONCE(false);
   framework::FULLSCREEN = answer != platform::IDNO;
 
