@@ -330,8 +330,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
       ->check(checked_by([](std::string_view v) { return real(v, -1.0f, 0.0f) && *real(v, -1.0f, 0.0f) > -1.0f; },
                          "a number above -1 and at most 0"));
   cli.add_option("--recipe", t.recipe_file,
-                 "take the options of the recipe in FILE.png (a picture this program wrote); "
-                 "options after it override them")
+                 "take the look, seeds, view, size and first frame of the recipe in FILE.png (a picture this "
+                 "program wrote); options after it override them")
       ->type_name("FILE.png");
   cli.add_option("--screenshot", o.SCREENSHOT, "when the run ends, write its last frame to FILE.png")
       ->type_name("FILE.png")
