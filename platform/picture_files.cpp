@@ -47,12 +47,12 @@ PictureFile::~PictureFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t PictureFile::read_head(void* out, std::size_t count) const {
+std::size_t PictureFile::read_at(std::uint64_t offset, void* out, std::size_t count) const {
   if (fd_ < 0) return 0;
   auto* bytes = static_cast<char*>(out);
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = ::pread(fd_, bytes + got, count - got, static_cast<off_t>(got));
+    const ssize_t n = ::pread(fd_, bytes + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -103,6 +103,40 @@ std::string listed(const std::vector<std::string>& items) {
 
 }  // namespace
 
+int PictureFile::open_at(const std::string& path, const std::string& shown, PictureFile& file) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return errno;
+    file.error_ = shown + " cannot be looked at (" + std::strerror(errno) + ")";
+    return 0;
+  }
+  // The first file of that name wins, whatever it is: a user's own entry is
+  // never passed over for another folder's picture without a word.
+  if (!S_ISREG(info.st_mode)) {
+    file.error_ = shown + " is " + kind_of(info.st_mode) + ", not a regular file";
+    return 0;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    file.error_ = shown + " cannot be opened for reading (" + std::strerror(errno) + ")";
+    return 0;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino ||
+      opened.st_dev != info.st_dev) {
+    ::close(fd);
+    file.error_ = shown + " is not a regular file (it changed while it was opened)";
+    return 0;
+  }
+  // Regular files never block; reads stay plain.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd_ = fd;
+  file.path_ = path;
+  file.shown_ = shown;
+  file.size_ = static_cast<std::uint64_t>(opened.st_size);
+  return 0;
+}
+
 std::vector<std::string> PictureFolders() {
   std::vector<std::string> folders;
   auto add = [&](const fs::path& folder) {
@@ -147,39 +181,8 @@ PictureFile OpenPictureFile(const char* name) {
     }
   }
 
-  for (const auto& [candidate, shown] : candidates) {
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) continue;
-      file.error_ = shown + " cannot be looked at (" + std::strerror(errno) + ")";
-      return file;
-    }
-    // The first file of that name wins, whatever it is: a user's own entry is
-    // never passed over for another folder's picture without a word.
-    if (!S_ISREG(info.st_mode)) {
-      file.error_ = shown + " is " + kind_of(info.st_mode) + ", not a regular file";
-      return file;
-    }
-    const int fd = ::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      file.error_ = shown + " cannot be opened for reading (" + std::strerror(errno) + ")";
-      return file;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino ||
-        opened.st_dev != info.st_dev) {
-      ::close(fd);
-      file.error_ = shown + " is not a regular file (it changed while it was opened)";
-      return file;
-    }
-    // Regular files never block; reads stay plain.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file.fd_ = fd;
-    file.path_ = candidate;
-    file.shown_ = shown;
-    file.size_ = static_cast<std::uint64_t>(opened.st_size);
-    return file;
-  }
+  for (const auto& [candidate, shown] : candidates)
+    if (PictureFile::open_at(candidate, shown, file) == 0) return file;
 
   if (given.is_relative()) {
     if (here.empty()) folders.insert(folders.begin(), "the current folder");
@@ -187,6 +190,18 @@ PictureFile OpenPictureFile(const char* name) {
   } else {
     file.error_ = "no such file";
   }
+  return file;
+}
+
+PictureFile OpenRegularFile(const std::string& path) {
+  PictureFile file;
+  if (path.empty()) {
+    file.error_ = "no file name";
+    return file;
+  }
+  const std::string shown = "'" + path + "'";
+  if (const int missing = PictureFile::open_at(path, shown, file); missing != 0)
+    file.error_ = shown + " cannot be read (" + std::strerror(missing) + ")";
   return file;
 }
 

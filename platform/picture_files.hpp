@@ -6,7 +6,8 @@
 // its pictures wherever it is started from and wherever its tree is moved.
 // Only regular files are ever opened: a FIFO, a directory, a device or a socket
 // under a picture's name is reported as unreadable instead of blocking or
-// reading for ever. Builds on POSIX open/fstat and /proc/self/exe.
+// reading for ever. A file named by the user (a recipe's picture) is opened
+// the same way, by its name alone. Builds on POSIX open/fstat and /proc/self/exe.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +39,17 @@ class PictureFile {
 
   // Reads up to `count` bytes from the start of the file into `out`; gives the
   // number read (fewer only at the end of the file or on a read error).
-  std::size_t read_head(void* out, std::size_t count) const;
+  std::size_t read_head(void* out, std::size_t count) const { return read_at(0, out, count); }
+  // The same from byte `offset` on.
+  std::size_t read_at(std::uint64_t offset, void* out, std::size_t count) const;
 
  private:
   friend PictureFile OpenPictureFile(const char* name);
+  friend PictureFile OpenRegularFile(const std::string& path);
+  // Opens `path` into `file` when it is a regular file, or sets file's error
+  // (naming it `shown`), and gives 0; gives the system's error number, with
+  // `file` untouched, when there is nothing of that name.
+  static int open_at(const std::string& path, const std::string& shown, PictureFile& file);
   int fd_ = -1;
   std::string path_;
   std::string shown_;
@@ -56,5 +64,10 @@ std::vector<std::string> PictureFolders();
 
 // Finds `name` (see above) and opens it read-only when it is a regular file.
 PictureFile OpenPictureFile(const char* name);
+
+// Opens `path` itself, with no lookup, read-only when it is a regular file;
+// error() names it in quotes and says why not ("'x.png' is a FIFO, not a
+// regular file", "'x.png' cannot be read (No such file or directory)").
+PictureFile OpenRegularFile(const std::string& path);
 
 }  // namespace platform

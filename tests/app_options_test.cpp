@@ -3,11 +3,14 @@
 // way a command line or its output path can be wrong, run against the real
 // binary (exit code, message, no file left behind), with --version and the
 // message of a machine with no display in the same table.
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
@@ -140,6 +143,95 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(q.OPTIONS.RECORDFPS, 60);
   EXPECT_FALSE(q.OPTIONS.LOOP || q.OPTIONS.SKYVIEW);
   EXPECT_EQ(parse({"--record", "frames/"}).OPTIONS.RECORD, "frames/");
+}
+
+// Options after a recipe override it, the sky's seed too, given either way:
+// a --seed or --cloud-seeds drops the seed given before it by another part of
+// the command line (the recipe, or the line before it).
+TEST(Options, OptionsAroundARecipeOverrideItsSeed) {
+  testsupport::TempDir dir;
+  const std::string seed = dir / "seed.png", seeds = dir / "seeds.png";
+  ASSERT_EQ(testsupport::write_recipe_picture(seed, "clouds 1.0 --size 320x240 --seed 3 --seamless"), "");
+  ASSERT_EQ(testsupport::write_recipe_picture(seeds, "clouds 1.0 --cloud-seeds 5,6,7 --view sky"), "");
+  using Seeds = std::array<std::uint32_t, 3>;
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::uint32_t> seed;
+    std::optional<Seeds> seeds;
+  };
+  const Case cases[] = {
+      {{"--recipe", seed}, 3, std::nullopt},
+      {{"--recipe", seed, "--cloud-seeds", "1,2,3"}, std::nullopt, Seeds{1, 2, 3}},
+      {{"--recipe=" + seed, "--cloud-seeds=1,2,3"}, std::nullopt, Seeds{1, 2, 3}},
+      {{"--recipe", seeds, "--seed", "9"}, 9, std::nullopt},
+      {{"--recipe", seeds, "--cloud-seeds", "1,2,3"}, std::nullopt, Seeds{1, 2, 3}},
+      // The recipe overrides what comes before it.
+      {{"--cloud-seeds", "1,2,3", "--recipe", seed}, 3, std::nullopt},
+      {{"--seed=4", "--recipe", seeds}, std::nullopt, Seeds{5, 6, 7}},
+      {{"--recipe", seed, "--recipe", seeds}, std::nullopt, Seeds{5, 6, 7}},
+      {{"--recipe", seeds, "--recipe", seed, "--seed", "8"}, 8, std::nullopt},
+      // A value that only looks like a seed option is kept as the value it is.
+      {{"--save-dir", "--seed", "--recipe", seeds}, std::nullopt, Seeds{5, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const app::PARSEDOPTIONS p = parse(c.args);
+    ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
+    EXPECT_EQ(p.OPTIONS.SEED, c.seed);
+    EXPECT_EQ(p.OPTIONS.CLOUDSEEDS, c.seeds);
+  }
+  // The rest of the recipe still holds, and options after it override it.
+  const app::PARSEDOPTIONS p = parse({"--recipe", seed, "--cloud-seeds", "1,2,3", "--size", "640x480"});
+  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS);
+  EXPECT_EQ(p.OPTIONS.SIZEW, 640);
+  EXPECT_EQ(parse({"--save-dir", "--seed", "--recipe", seeds}).OPTIONS.SAVEDIR, "--seed");
+  // Both seeds given by the same part of the line are still one too many.
+  const app::PARSEDOPTIONS both = parse({"--recipe", seed, "--seed", "1", "--cloud-seeds", "1,2,3"});
+  EXPECT_EQ(both.EXITCODE, 2);
+  EXPECT_NE(both.ERR.find("--seed and --cloud-seeds cannot be given together"), std::string::npos) << both.ERR;
+}
+
+// Options that cannot be given together are named in the order --help lists
+// them, whatever the order they were given in and wherever the parser's
+// objects lie in memory: here the blocks the parser's options are made in are
+// handed out first, last, or with gaps.
+TEST(Options, OptionsGivenApartAreNamedTheSameEveryTime) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--record", "x.webp", "--screenshot", "a.png", "--size", "100x100", "--blend", "1", "--frames", "3",
+        "--export-clouds", "d"},
+       "clouds: --frames and --export-clouds cannot be given together\n"},
+      {{"--export-clouds", "d", "--benchmark", "3", "--headless", "--size", "100x100", "--fullscreen"},
+       "clouds: --fullscreen and --export-clouds cannot be given together\n"},
+      {{"--fullscreen", "--seamless", "--record", "a.webp", "--frames", "2", "--loop", "--benchmark", "3"},
+       "clouds: --fullscreen and --benchmark cannot be given together\n"},
+      {{"--view-angles=1,1", "--cloud-clock=0", "--texture", "1", "--export-clouds", "d", "--blend", "1",
+        "--depth=1"},
+       "clouds: --export-clouds and --blend cannot be given together\n"},
+  };
+  enum class Memory { AS_IT_COMES, FREED_FIRST_TO_LAST, FREED_LAST_TO_FIRST, FREED_WITH_GAPS };
+  for (const Memory memory :
+       {Memory::AS_IT_COMES, Memory::FREED_FIRST_TO_LAST, Memory::FREED_LAST_TO_FIRST, Memory::FREED_WITH_GAPS}) {
+    SCOPED_TRACE("memory arranged " + std::to_string(static_cast<int>(memory)));
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    for (int i = 0; i < 96; ++i) blocks.push_back(std::make_unique<std::byte[]>(sizeof(CLI::Option)));
+    if (memory == Memory::FREED_FIRST_TO_LAST)
+      for (auto& block : blocks) block.reset();
+    if (memory == Memory::FREED_LAST_TO_FIRST)
+      for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) block->reset();
+    if (memory == Memory::FREED_WITH_GAPS)
+      for (std::size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+    for (const Case& c : cases) {
+      const app::PARSEDOPTIONS p = parse(c.args);
+      EXPECT_EQ(p.EXITCODE, 2);
+      EXPECT_EQ(p.ERR.substr(0, p.ERR.find('\n') + 1), c.says);
+    }
+  }
 }
 
 // One command line run by the real binary and what must come of it.

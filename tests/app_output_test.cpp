@@ -16,12 +16,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -29,6 +32,7 @@
 
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
+#include "app/run/run_figures.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -664,6 +668,60 @@ TEST(Signals, AnIgnoredHangupStaysIgnored) {
   }
 }
 
+// The figures of a benchmark line: frames, seconds and fps as printed, and
+// half a unit of the last printed decimal of each.
+struct BenchmarkFigures {
+  double frames = 0, seconds = 0, fps = 0, seconds_rounding = 0, fps_rounding = 0;
+};
+std::optional<BenchmarkFigures> benchmark_figures(const std::string& line, bool interrupted) {
+  std::smatch m;
+  const std::regex form("frames ([0-9]+) seconds ([0-9]+\\.([0-9]+)) fps ([0-9]+\\.([0-9]+)) startup_ms [0-9.]+ "
+                        "peak_rss_mib [0-9.]+" + std::string(interrupted ? " interrupted" : "") + "\n");
+  if (!std::regex_match(line, m, form)) return std::nullopt;
+  return BenchmarkFigures{std::stod(m[1]), std::stod(m[2]), std::stod(m[4]), 0.5 * std::pow(10.0, -m[3].length()),
+                          0.5 * std::pow(10.0, -m[5].length())};
+}
+
+// The rate printed is the frames over the seconds printed, within what the
+// printing of the two rounded away.
+void expect_rate_agrees(const BenchmarkFigures& f) {
+  const double fastest = f.frames / (f.seconds - f.seconds_rounding) + f.fps_rounding;
+  const double slowest = f.frames / (f.seconds + f.seconds_rounding) - f.fps_rounding;
+  EXPECT_LE(f.fps, fastest);
+  EXPECT_GE(f.fps, slowest);
+}
+
+// However short a run, its line gives figures from which its rate can be
+// told again to a thousandth.
+TEST(Benchmark, TheLineKeepsTheDigitsItsFiguresNeed) {
+  struct Case {
+    std::int64_t frames;
+    double seconds;
+    const char* line;
+  };
+  const Case cases[] = {
+      {100, 4.0051, "frames 100 seconds 4.005 fps 24.97 startup_ms 1.5 peak_rss_mib 2.0\n"},
+      {4, 0.069156, "frames 4 seconds 0.06916 fps 57.84 startup_ms 1.5 peak_rss_mib 2.0\n"},
+      {3, 0.0012, "frames 3 seconds 0.001200 fps 2500.00 startup_ms 1.5 peak_rss_mib 2.0\n"},
+      {2, 5.5, "frames 2 seconds 5.500 fps 0.3636 startup_ms 1.5 peak_rss_mib 2.0\n"},
+      {0, 0.0, "frames 0 seconds 0.000 fps 0.00 startup_ms 1.5 peak_rss_mib 2.0\n"},
+      {12345, 123.4567, "frames 12345 seconds 123.457 fps 99.99 startup_ms 1.5 peak_rss_mib 2.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = app::BENCHMARKLINE(c.frames, c.seconds, 1.5, 2.0, false);
+    EXPECT_EQ(line, c.line);
+    const std::optional<BenchmarkFigures> f = benchmark_figures(line, false);
+    ASSERT_TRUE(f);
+    if (c.frames > 0) {
+      expect_rate_agrees(*f);
+      EXPECT_NEAR(f->frames / f->seconds, f->fps, 0.001 * f->fps);
+    }
+  }
+  EXPECT_EQ(app::BENCHMARKLINE(4, 0.069156, 1.5, 2.0, true),
+            "frames 4 seconds 0.06916 fps 57.84 startup_ms 1.5 peak_rss_mib 2.0 interrupted\n");
+}
+
 // A benchmark cut short says how many frames it drew, their rate, and that
 // it was interrupted.
 TEST(Signals, AnInterruptedBenchmarkCountsTheFramesDrawn) {
@@ -671,16 +729,12 @@ TEST(Signals, AnInterruptedBenchmarkCountsTheFramesDrawn) {
   ASSERT_TRUE(run.wait_for_output("first frame shown", 120s)) << run.err();
   kill(run.pid(), SIGINT);
   ASSERT_EQ(run.wait_exit(120s), 0) << run.err();
-  std::smatch m;
   const std::string out = run.out();
-  ASSERT_TRUE(std::regex_match(out, m,
-                               std::regex("frames ([0-9]+) seconds ([0-9.]+) fps ([0-9.]+) startup_ms [0-9.]+ "
-                                          "peak_rss_mib [0-9.]+ interrupted\n")))
-      << out;
-  const double frames = std::stod(m[1]), seconds = std::stod(m[2]), fps = std::stod(m[3]);
-  EXPECT_GE(frames, 1);
-  EXPECT_LT(frames, 1000000);
-  EXPECT_NEAR(fps, frames / seconds, 0.01 * fps + 0.01);
+  const std::optional<BenchmarkFigures> f = benchmark_figures(out, true);
+  ASSERT_TRUE(f) << out;
+  EXPECT_GE(f->frames, 1);
+  EXPECT_LT(f->frames, 1000000);
+  expect_rate_agrees(*f);
 }
 
 // Output lost on stdout is an error, said as the standard tools say it; a

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <imgui.h>
 #include <unistd.h>
 
 #include <array>
@@ -489,6 +490,59 @@ TEST_F(PanelTest, ASaveThatDoesNotFitInMemorySaysSoAndWritesNothing) {
     std::_Exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "clouds: not saved: not enough memory to save the frame and the clouds");
+}
+
+// Whether the panel's last frame drew TEXT whole: its glyphs one after the
+// other, each with the whole of its picture in the font (a glyph cut at a
+// clipping edge has its picture cut too, one past the edge is not drawn).
+bool drawn_whole(const char* text) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  ImFont* font = ImGui::GetFont();
+  std::vector<const ImFontGlyph*> glyphs;
+  for (const char* c = text; *c; ++c)
+    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(*c)); g && g->Visible) glyphs.push_back(g);
+  for (int n = 0; data && n < data->CmdListsCount; ++n) {
+    const ImVector<ImDrawVert>& v = data->CmdLists[n]->VtxBuffer;
+    for (int at = 0; at + 4 * static_cast<int>(glyphs.size()) <= v.Size; ++at) {
+      bool all = true;
+      for (std::size_t k = 0; all && k < glyphs.size(); ++k) {
+        const ImDrawVert& first = v[at + 4 * static_cast<int>(k)];
+        const ImDrawVert& third = v[at + 4 * static_cast<int>(k) + 2];
+        all = first.uv.x == glyphs[k]->U0 && first.uv.y == glyphs[k]->V0 && third.uv.x == glyphs[k]->U1 &&
+              third.uv.y == glyphs[k]->V1;
+      }
+      if (all) return true;
+    }
+  }
+  return false;
+}
+
+// Each blending kind and texture the panel's choices show is shown whole.
+TEST_F(PanelTest, EveryChoiceOfTheBlendingKindAndTheTextureShowsWhole) {
+  struct Choice {
+    std::int32_t kind, texture;
+    const char *kind_name, *texture_name;
+  };
+  const Choice choices[] = {
+      {0, 0, "0: white, soft", "0: plain steps"},
+      {1, 1, "1: dark, heavy", "1: smooth"},
+      {2, 2, "2: dark, soft edges", "2: smoothest"},
+      {3, 1, "3: black silhouettes", "1: smooth"},
+      {4, 1, "4: white, soft (alike 0)", "1: smooth"},
+  };
+  TempDir dir;
+  app::PANELSTART(app::PANELSETTINGS{true, dir.path()});
+  for (const Choice& c : choices) {
+    SCOPED_TRACE(c.kind_name);
+    app::SELTYPE = c.kind;
+    app::SELMODE = c.texture;
+    // A window that fits itself to what it holds is drawn from its second frame.
+    for (int frame = 0; frame < 3; ++frame) app::PANELFRAME();
+    EXPECT_TRUE(drawn_whole(c.kind_name));
+    EXPECT_TRUE(drawn_whole(c.texture_name));
+  }
+  EXPECT_TRUE(drawn_whole("blending kind")) << "the check finds a label drawn whole";
+  EXPECT_FALSE(drawn_whole("5: no such kind")) << "and no text that is not drawn";
 }
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {

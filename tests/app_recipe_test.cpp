@@ -3,9 +3,15 @@
 // clouds-recipe text; an export's recipe, given to --recipe, makes the same
 // files byte for byte in another folder; a screenshot's recipe draws that
 // same frame, pixel for pixel, as the first frame of a headless run; options
-// after --recipe override it. Builds on the test support's runs and PNG reading.
+// after --recipe override it. A picture is outside input: a recipe that
+// would write anywhere or steer the run, a recipe too large, a name that is
+// no regular file are each refused before anything is written or waited for.
+// Builds on the test support's runs and PNG reading.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@ using testsupport::file_bytes;
 using testsupport::read_png;
 using testsupport::run_clouds;
 using testsupport::TempDir;
+using testsupport::write_recipe_picture;
 
 std::string recipe_of(const std::string& path) {
   std::string text;
@@ -113,6 +120,114 @@ TEST(Recipe, AScreenshotsRecipeDrawsTheSameFrameFirst) {
     EXPECT_TRUE(a->pixels == b->pixels);
     EXPECT_EQ(recipe_of(dir / "again.png"), recipe);
   }
+}
+
+std::string with_dir(std::string text, const TempDir& dir) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.path());
+  return text;
+}
+
+// A recipe may set the look, the seeds, the view, the size and the first
+// frame's state; whatever else it holds is refused, with nothing written,
+// even where the command line around it would draw and save a frame.
+TEST(Recipe, ARecipeThatAsksForMoreIsRefusedWithNothingWritten) {
+  struct Case {
+    const char* recipe;  // after "clouds 1.0 --seed 7"; "{dir}" is the case's folder
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--export-clouds {dir}/export", "'--export-clouds', which a recipe may not give"},
+      {"--export-clouds={dir}/export", "'--export-clouds', which a recipe may not give"},
+      {"--screenshot {dir}/victim.png", "'--screenshot'"},
+      {"--record {dir}/frames/", "'--record'"},
+      {"--record={dir}/film.webp", "'--record'"},
+      {"--panel --save-dir {dir}/saves", "'--panel'"},
+      {"--save-dir {dir}/saves", "'--save-dir'"},
+      {"--recipe {dir}/evil.png", "'--recipe'"},
+      {"--frames 5", "'--frames'"},
+      {"--benchmark 1", "'--benchmark'"},
+      {"--help", "'--help'"},
+      {"--version", "'--version'"},
+      {"-h", "'-h', which is no option"},
+      // A word that would be taken as a value of an option after it.
+      {"--size --screenshot={dir}/victim.png", "gives no value before '--screenshot="},
+      {"-- --screenshot {dir}/victim.png", "'--', which is no option"},
+      {"{dir}/victim.png", "which is no option"},
+      {"--seamless=1", "gives --seamless a value"},
+      {"--coverage", "ends with '--coverage', with no value after it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    TempDir dir;
+    const std::string recipe = with_dir(std::string("clouds 1.0 --seed 7 ") + c.recipe, dir);
+    ASSERT_EQ(write_recipe_picture(dir / "evil.png", recipe), "");
+    testsupport::ChildSetup here;
+    here.cwd = dir.path();
+    const testsupport::Finished r = run_clouds(
+        {"--recipe", dir / "evil.png", "--headless", "--frames", "1", "--screenshot", dir / "again.png"}, {}, here);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("clouds: --recipe: the recipe in '" + dir / "evil.png" + "' ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"evil.png"});
+  }
+}
+
+// A recipe is a few hundred bytes: a text of more than 4 KB, or a word longer
+// than any option's, is refused with a message that quotes little of it.
+TEST(Recipe, ARecipesSizeIsBounded) {
+  struct Case {
+    const char* what;
+    std::string recipe;
+    int code;
+    const char* says;
+  };
+  std::string many;
+  while (many.size() < (16u << 20) - 64) many += " --seed 1";
+  const std::string longest = "clouds 1.0 --seed 1" + std::string(4096 - 19, ' ');
+  const Case cases[] = {
+      {"16 MiB", "clouds 1.0" + many, 2, "text of 16777"},
+      {"one byte too many", longest + " ", 2, "text of 4097 bytes, more than the 4096"},
+      {"as long as it may be", longest, 0, ""},
+      {"a long word", "clouds 1.0 --cloud-color " + std::string(3000, 'A'), 2, "a word of 3000 characters, 'AAAA"},
+      {"a long value after '='", "clouds 1.0 --size=" + std::string(2000, '1') + "x64", 2, "a word of 2010"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(write_recipe_picture(dir / "big.png", c.recipe), "");
+    const testsupport::Finished r = run_clouds({"--recipe", dir / "big.png", "--export-clouds", dir / "out",
+                                                "--cloud-size", "16"});
+    EXPECT_EQ(r.code, c.code) << r.err.substr(0, 400);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err.substr(0, 400);
+    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+    EXPECT_EQ(std::filesystem::exists(dir / "out"), c.code == 0);
+  }
+}
+
+// Only a regular file is read as a recipe: a FIFO would hold the program in
+// open() for ever, deaf to Ctrl+C, and a device would feed it without end.
+TEST(Recipe, ARecipeIsReadOnlyFromARegularFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.png");
+  struct Case {
+    std::string path, says;
+  };
+  const Case cases[] = {
+      {dir / "fifo.png", "a FIFO"},
+      {dir / "folder.png", "a directory"},
+      {"/dev/zero", "a character device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testsupport::Program run({"--recipe", c.path, "--export-clouds", dir / "out"});
+    EXPECT_EQ(run.wait_exit(std::chrono::seconds(60)), 2) << run.err();
+    EXPECT_NE(run.err().find("clouds: --recipe: '" + c.path + "' is " + c.says + ", not a regular file"),
+              std::string::npos)
+        << run.err();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ bool near(Rgb a, Rgb b, int tolerance) {
 }
 
 constexpr Rgb SKY{119, 187, 240};
+constexpr Rgb START_SKY{119, 187, 255};  // the first frame's
 
 // A headless run to its end; its screenshot, read back as RGB.
 testsupport::PngPicture headless_shot(const TempDir& dir, std::vector<std::string> more) {
@@ -189,7 +190,11 @@ TEST(Headless, ASignalEndsTheRunLikeEscapeAndTheScreenshotIsWritten) {
     EXPECT_EQ(run.wait_exit(120s), 0) << run.err();
     const auto png = testsupport::read_png(dir / "end.png", 3);
     ASSERT_TRUE(png);
-    EXPECT_TRUE(near(pixel(*png, 40, 245), SKY, 1));
+    // The last frame drawn: most often a later one, but on a busy machine the
+    // signal can come before the second frame, and the first clears with the
+    // start-up colour.
+    const Rgb sky = pixel(*png, 40, 245);
+    EXPECT_TRUE(near(sky, SKY, 1) || near(sky, START_SKY, 1)) << sky[0] << "," << sky[1] << "," << sky[2];
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"end.png"});
   }
 }

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "app/demo/app_state.hpp"
 #include "app/output/png_file.hpp"
@@ -24,6 +26,60 @@ std::string hex_colour(const CLOUDLOOK& look) {
 }
 
 std::string with_version(const std::string& options) { return VERSIONTEXT() + " " + options; }
+
+// The options a recipe may give, and whether each takes a value: what the
+// recipes above write, and nothing that names a file or folder or steers the
+// run (a picture is outside input, and redrawing it must not write anywhere).
+struct RecipeOption {
+  std::string_view name;
+  bool takes_value;
+};
+constexpr RecipeOption RECIPE_OPTIONS[] = {
+    // the seeds and the look
+    {"--seed", true}, {"--cloud-seeds", true}, {"--cloud-size", true}, {"--seamless", false},
+    {"--roughness", true}, {"--coverage", true}, {"--sharpness", true}, {"--cloud-color", true},
+    // the size, the view and the first frame's state
+    {"--size", true}, {"--blend", true}, {"--texture", true}, {"--thickness", true}, {"--view-angles", true},
+    {"--depth", true}, {"--cloud-clock", true}, {"--view", true},
+    // how an export's pictures are written
+    {"--straight-alpha", false}, {"--png-level", true},
+};
+
+// The longest word a recipe holds ("--view-angles=-1.2345678e+08,..." is
+// under 50), and how much of a longer one a message quotes.
+constexpr std::size_t LONGEST_WORD = 64;
+constexpr std::size_t QUOTED = 32;
+
+std::string quoted(const std::string& word) {
+  return "'" + (word.size() <= QUOTED ? word : word.substr(0, QUOTED) + "...") + "'";
+}
+
+// "" when WORD may stand next in a recipe, else the rest of a sentence saying
+// why not; VALUE_NEXT says whether WORD is a value and becomes whether the
+// next word must be one.
+std::string recipe_word(const std::string& word, bool& value_next) {
+  if (word.size() > LONGEST_WORD)
+    return "holds a word of " + std::to_string(word.size()) + " characters, " + quoted(word);
+  if (value_next) {
+    value_next = false;
+    // The recipes written put a value that starts with '-' after "=".
+    if (word.front() == '-') return "gives no value before " + quoted(word);
+    return {};
+  }
+  const std::size_t equals = word.find('=');
+  const std::string_view option = std::string_view(word).substr(0, equals);
+  for (const RecipeOption& allowed : RECIPE_OPTIONS) {
+    if (option != allowed.name) continue;
+    if (equals == std::string::npos) {
+      value_next = allowed.takes_value;
+      return {};
+    }
+    return allowed.takes_value ? "" : "gives " + std::string(option) + " a value, which it does not take";
+  }
+  if (word.rfind("--", 0) == 0 && option.size() > 2)
+    return "asks for " + quoted(std::string(option)) + ", which a recipe may not give";
+  return "holds " + quoted(word) + ", which is no option";
+}
 
 }  // namespace
 
@@ -80,13 +136,21 @@ std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL) {
 
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) {
   std::string text;
-  if (std::string why = READPNGTEXT(PATH, RECIPEKEY, text); !why.empty()) return why;
+  if (std::string why = READPNGTEXT(PATH, RECIPEKEY, text, RECIPELIMIT); !why.empty()) return why;
   std::istringstream words(text);
   std::string name, version, word;
   words >> name >> version;
   if (name != "clouds" || version.empty()) return "'" + PATH + "' holds no recipe of this program";
-  ARGS.clear();
-  while (words >> word) ARGS.push_back(word);
+  std::vector<std::string> taken;
+  bool value_next = false;  // the word after an option that takes a value is that value
+  while (words >> word) {
+    if (std::string why = recipe_word(word, value_next); !why.empty())
+      return "the recipe in '" + PATH + "' " + why +
+             "; a recipe sets only the look, the seeds, the view, the size and the first frame's state";
+    taken.push_back(word);
+  }
+  if (value_next) return "the recipe in '" + PATH + "' ends with " + quoted(taken.back()) + ", with no value after it";
+  ARGS = std::move(taken);
   return {};
 }
 

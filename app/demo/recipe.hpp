@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,8 +49,14 @@ std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bo
 // The recipe of the textures on screen, for saving them as pictures.
 std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL);
 
+// The most bytes a recipe's text may have; one the program writes has a few hundred.
+inline constexpr std::size_t RECIPELIMIT = 4096;
+
 // The options a PNG file's recipe holds. Returns "" and sets ARGS, or says
-// why not (no file, not a PNG file, no recipe in it, a text that is no recipe).
+// why not (no regular file, not a PNG file, no recipe in it, a text that is
+// no recipe or is longer than RECIPELIMIT, an option a recipe may not give:
+// a recipe sets only the look, the seeds, the view, the size and the first
+// frame's state, never where anything is written or how the run goes).
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS);
 
 }  // namespace app

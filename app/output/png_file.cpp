@@ -15,6 +15,7 @@
 
 #include "app/output/deflate_part.hpp"
 #include "app/output/output_file.hpp"
+#include "platform/picture_files.hpp"
 
 namespace app {
 
@@ -266,45 +267,43 @@ std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
   return set.COMMIT();
 }
 
-std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT) {
-  std::FILE* file = std::fopen(PATH.c_str(), "rb");
-  if (!file) return "cannot read '" + PATH + "': " + std::strerror(errno);
+std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT, std::size_t LIMIT) {
+  // Only a regular file is read, opened without waiting: a FIFO or a device
+  // under the name would hold the program in open() or read() for ever.
+  const platform::PictureFile file = platform::OpenRegularFile(PATH);
+  if (!file.is_open()) return file.error();
+  const std::string damaged = "'" + PATH + "' is a damaged PNG file";
   // The chunks are read one by one up to the first image data: a recipe is
-  // written before it, and nothing of the picture needs decoding.
+  // written before it, and nothing of the picture needs decoding. Only the
+  // head of a text chunk is read until its key is known, so a large chunk of
+  // any kind costs nothing but a skip.
   unsigned char head[8];
   static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::string why;
-  bool found = false;
-  if (std::fread(head, 1, 8, file) != 8 || std::memcmp(head, SIGNATURE, 8) != 0) {
-    why = "'" + PATH + "' is not a PNG file";
-  } else {
-    for (;;) {
-      unsigned char chunk[8];
-      if (std::fread(chunk, 1, 8, file) != 8) {
-        why = "'" + PATH + "' is a damaged PNG file";
-        break;
-      }
-      const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (std::uint32_t{chunk[1]} << 16) |
-                                   (std::uint32_t{chunk[2]} << 8) | chunk[3];
-      const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
-      if (type == "IDAT" || type == "IEND" || length > (1u << 24)) break;
-      std::string data(length, '\0');
-      if (std::fread(data.data(), 1, length, file) != length || std::fseek(file, 4, SEEK_CUR) != 0) {
-        why = "'" + PATH + "' is a damaged PNG file";
-        break;
-      }
-      if (type == "tEXt" && data.size() > KEY.size() && data.compare(0, KEY.size(), KEY) == 0 &&
-          data[KEY.size()] == '\0') {
-        TEXT = data.substr(KEY.size() + 1);
-        found = true;
-        break;
-      }
-    }
+  if (file.read_head(head, 8) != 8 || std::memcmp(head, SIGNATURE, 8) != 0) return "'" + PATH + "' is not a PNG file";
+  const std::string wanted = KEY + '\0';
+  for (std::uint64_t at = 8;;) {
+    unsigned char chunk[8];
+    if (file.read_at(at, chunk, 8) != 8) return damaged;
+    const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (std::uint32_t{chunk[1]} << 16) |
+                                 (std::uint32_t{chunk[2]} << 8) | chunk[3];
+    const std::string type(reinterpret_cast<const char*>(chunk + 4), 4);
+    if (type == "IDAT" || type == "IEND" || length > (1u << 24)) break;
+    const std::uint64_t data = at + 8;
+    if (data + length + 4 > file.size()) return damaged;
+    at = data + length + 4;  // past the chunk's CRC
+    if (type != "tEXt" || length < wanted.size()) continue;
+    std::string key(wanted.size(), '\0');
+    if (file.read_at(data, key.data(), key.size()) != key.size()) return damaged;
+    if (key != wanted) continue;
+    const std::size_t size = length - wanted.size();
+    if (size > LIMIT)
+      return "'" + PATH + "' holds a " + KEY + " text of " + std::to_string(size) + " bytes, more than the " +
+             std::to_string(LIMIT) + " it may have";
+    TEXT.assign(size, '\0');
+    if (file.read_at(data + wanted.size(), TEXT.data(), size) != size) return damaged;
+    return {};
   }
-  std::fclose(file);
-  if (found) return {};
-  if (why.empty()) why = "'" + PATH + "' holds no " + KEY + " text";
-  return why;
+  return "'" + PATH + "' holds no " + KEY + " text";
 }
 
 }  // namespace app

@@ -69,8 +69,10 @@ std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE);
 // or the old one).
 std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE);
 
-// The text of the tEXt chunk KEY in the PNG file PATH. Returns "" and sets
-// TEXT, or says why not: no such file, not a PNG file, no such chunk.
-std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT);
+// The text of the tEXt chunk KEY in the PNG file PATH, a regular file. Returns
+// "" and sets TEXT, or says why not: no such file, not a regular file, not a
+// PNG file, no such chunk, a text longer than LIMIT bytes (none of it read).
+std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT,
+                        std::size_t LIMIT = std::size_t{1} << 24);
 
 }  // namespace app

@@ -192,6 +192,14 @@ std::int32_t largest_texture() {
   return std::clamp<std::int32_t>(most, SMALLEST_SIZE, cloudgen::MAX_CLOUD_SIZE);
 }
 
+// The width of a combo whose every choice shows whole: the widest name, the
+// frame's padding and the arrow button, and never narrower than WIDTH.
+float combo_width(const char* const* names, int count, float width) {
+  float widest = 0;
+  for (int i = 0; i < count; ++i) widest = std::max(widest, ImGui::CalcTextSize(names[i]).x);
+  return std::max(width, widest + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight());
+}
+
 void draw_controls() {
   Panel& p = panel();
   ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
@@ -270,9 +278,9 @@ void draw_controls() {
   }
 
   ImGui::Separator();
-  ImGui::SetNextItemWidth(160);
+  ImGui::SetNextItemWidth(combo_width(KIND_NAMES, 5, 160));
   ImGui::Combo("blending kind", &SELTYPE, KIND_NAMES, 5);
-  ImGui::SetNextItemWidth(160);
+  ImGui::SetNextItemWidth(combo_width(TEXTURE_NAMES, 3, 160));
   ImGui::Combo("texture", &SELMODE, TEXTURE_NAMES, 3);
   ImGui::SetNextItemWidth(160);
   // The keys step the thickness by quarters; the slider goes by the same steps.

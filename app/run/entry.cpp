@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -182,7 +183,8 @@ std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& 
 struct StartupTimes {
   double loading = 0;  // process start to the run's start: the program and its libraries
   double display = 0, window = 0, textures = 0, first_draw = 0;
-  double first_frame = 0;  // since the process started
+  double question = -1;    // how long the question waited for its answer; -1: not asked
+  double first_frame = 0;  // since the process started, but for the question's wait
 };
 
 // One frame of a record: drawn into a buffer of the recorder and handed to
@@ -231,16 +233,24 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
       // over: the display-free driver's swap does not wait for the drawing.
       if (o.BENCHMARK > 0 || o.VERBOSE) glFinish();
       times.first_draw = ms_since(start);
-      times.first_frame = PROCESSMS();
+      // The time a user takes to answer is no start-up time of the program's.
+      const double since_start = PROCESSMS();
+      times.first_frame = since_start - std::max(times.question, 0.0);
       tuning.finish();
       if (record) HOLDLARGEBLOCKS();
-      if (o.VERBOSE)
+      if (o.VERBOSE) {
+        char answer[160] = "";
+        if (times.question >= 0)
+          std::snprintf(answer, sizeof answer,
+                        ", not counting the %.1f ms the question waited for its answer (%.1f ms in all)",
+                        times.question, since_start);
         std::fprintf(stderr,
                      "clouds: start-up: loading %.1f ms, display %.1f ms, window and GL context %.1f ms, "
                      "GL set-up, pictures and clouds %.1f ms, first frame %.1f ms; first frame shown "
-                     "%.1f ms after the process started\n",
+                     "%.1f ms after the process started%s\n",
                      times.loading, times.display, times.window, times.textures, times.first_draw,
-                     times.first_frame);
+                     times.first_frame, answer);
+      }
     }
     if (active) ++frames;
     // A scripted run, or one asked to stop, ends exactly as Escape ends it.
@@ -352,13 +362,16 @@ void set_sky(const RUNOPTIONS& o) {
   SKY.VERBOSE = o.VERBOSE;
 }
 
-// The full-screen question, unless the options answered it.
-std::int32_t ask_full_screen(const RUNOPTIONS& o) {
+// The full-screen question, unless the options answered it; how long it
+// waited for the answer goes into TIMES.
+std::int32_t ask_full_screen(const RUNOPTIONS& o, StartupTimes& times) {
   if (o.ANSWER) return o.ANSWER;
   // Before the answer nothing is drawn or written: a signal ends it all at once.
   STOPATONCE(true);
+  const Clock::time_point asked = Clock::now();
   const std::int32_t answer = platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
                                                     platform::MB_YESNO | platform::MB_ICONQUESTION);
+  times.question = ms_since(asked);
   STOPATONCE(false);
   return answer;
 }
@@ -442,12 +455,7 @@ int finish_outputs(const RUNOPTIONS& o, const LoopFigures& run, const StartupTim
 
   if (o.BENCHMARK > 0) {
     // The frames drawn, not those asked for: a run stopped early says so.
-    char line[256];
-    std::snprintf(line, sizeof line, "frames %lld seconds %.3f fps %.2f startup_ms %.1f peak_rss_mib %.1f%s\n",
-                  static_cast<long long>(run.frames), seconds,
-                  seconds > 0.0 ? static_cast<double>(run.frames) / seconds : 0.0, times.first_frame,
-                  PEAKRESIDENTMIB(), run.frames < o.BENCHMARK ? " interrupted" : "");
-    PRINTOUT(line);
+    PRINTOUT(BENCHMARKLINE(run.frames, seconds, times.first_frame, PEAKRESIDENTMIB(), run.frames < o.BENCHMARK));
   }
   return rc;
 }
@@ -490,7 +498,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   std::int32_t width = 0, height = 0;
   if (std::string why = window_size(o, width, height); !why.empty()) return display.end(why, BAD_OPTION_EXIT_CODE);
   set_sky(o);
-  framework::FULLSCREEN = ask_full_screen(o) != platform::IDNO;
+  framework::FULLSCREEN = ask_full_screen(o, times) != platform::IDNO;
 
   // Made just before the GL driver is loaded with the first window.
   StartupTuning tuning(o.TUNESTARTUP);

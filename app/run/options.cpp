@@ -206,11 +206,6 @@ std::string plain_error(const CLI::App& cli, const CLI::Error& e) {
     if (text.find("At Most") != std::string::npos) return name + " is given more than once; give it once";
     if (text.find(" missing") != std::string::npos) return name + " needs a value after it";
   }
-  if (dynamic_cast<const CLI::ExcludesError*>(&e)) {
-    const std::size_t at = text.find(" excludes ");
-    if (at != std::string::npos)
-      return text.substr(0, at) + " and " + text.substr(at + 10) + " cannot be given together";
-  }
   if (dynamic_cast<const CLI::RequiresError*>(&e)) {
     const std::size_t at = text.find(" requires ");
     if (at != std::string::npos) return text.substr(0, at) + " is given only with " + text.substr(at + 10);
@@ -256,13 +251,17 @@ constexpr const char* HELP_FOOTER =
     "2 bad option, 3 run-time error, 128+N an export interrupted by signal N, or a run whose\n"
     "display did not let go of it within 3 s of signal N.";
 
-}  // namespace
+// The texts of the options whose values are read once the command line is
+// parsed, and the two answers that are no RUNOPTIONS field themselves.
+struct GivenTexts {
+  bool windowed = false, fullscreen = false;
+  std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, roughness, coverage, sharpness,
+      colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file;
+};
 
-PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
-  PARSEDOPTIONS parsed;
-  RUNOPTIONS& o = parsed.OPTIONS;
-
-  CLI::App cli;
+// The program's name, help and version, and its options in the order --help
+// lists them.
+void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.name("clouds");
   cli.formatter(std::make_shared<HelpFormat>());
   cli.get_formatter()->column_width(26);
@@ -270,141 +269,195 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   cli.set_help_flag("-h,--help", "show this text and end");
   cli.set_version_flag("--version", VERSIONTEXT(), "show the program's name and version and end");
 
-  bool windowed = false, fullscreen = false;
-  std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
-  std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
-      depth, clock, recipe_file;
-  auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
-  auto* o_fullscreen =
-      cli.add_flag("--fullscreen", fullscreen, "answer Yes without asking: a window as large as the screen");
-  auto* o_frames = cli.add_option("--frames", frames, "end after N frames, as if Escape had been pressed")
-                       ->type_name("N")
-                       ->check(number_from(1, 2147483647));
-  cli.add_option("--seed", seed, "make the start-up clouds from seed N instead of the clock")
-                     ->type_name("N")
-                     ->check(number_from(0, 4294967295LL));
+  cli.add_flag("--windowed", t.windowed, "answer No without asking: an 800 x 600 window");
+  cli.add_flag("--fullscreen", t.fullscreen, "answer Yes without asking: a window as large as the screen");
+  cli.add_option("--frames", t.frames, "end after N frames, as if Escape had been pressed")
+      ->type_name("N")
+      ->check(number_from(1, 2147483647));
+  cli.add_option("--seed", t.seed, "make the start-up clouds from seed N instead of the clock")
+      ->type_name("N")
+      ->check(number_from(0, 4294967295LL));
   cli.add_flag("--verbose", o.VERBOSE, "print the seed and the start-up times on stderr, and SDL's warnings");
   cli.add_flag("--seamless", o.LOOK.SEAMLESS, "make clouds that tile with no seam");
-  auto* o_export = cli.add_option("--export-clouds", o.EXPORTDIR,
-                                  "write the three clouds as DIR/cloud-0.png .. cloud-2.png and end, "
-                                  "with no window")
-                       ->type_name("DIR")
-                       ->check(NOT_EMPTY);
-  cli.add_option("--cloud-size", cloud_size,
+  cli.add_option("--export-clouds", o.EXPORTDIR,
+                 "write the three clouds as DIR/cloud-0.png .. cloud-2.png and end, "
+                 "with no window")
+      ->type_name("DIR")
+      ->check(NOT_EMPTY);
+  cli.add_option("--cloud-size", t.cloud_size,
                  "side of the clouds (256); a power of two up to the driver's largest texture when drawn")
       ->type_name("N")
       ->check(number_from(2, 8192));
-  cli.add_option("--roughness", roughness, "strength of the clouds' noise (8)")
+  cli.add_option("--roughness", t.roughness, "strength of the clouds' noise (8)")
       ->type_name("S")
       ->check(real_from(0, 64, "a number from 0 to 64"));
-  auto* o_coverage = cli.add_option("--coverage", coverage, "share of the sky under cloud, 0 to 1 (cover curve)")
-                         ->type_name("C")
-                         ->check(real_from(0, 1, "a number from 0 to 1"));
-  auto* o_sharpness =
-      cli.add_option("--sharpness", sharpness, "softness of the clouds' edges, 0 (hard) to 1 (cover curve)")
-          ->type_name("K")
-          ->check(real_from(0, 1, "a number from 0 to 1"));
-  cli.add_option("--cloud-color", colour, "colour of the densest cloud in hex (969696)")
+  cli.add_option("--coverage", t.coverage, "share of the sky under cloud, 0 to 1 (cover curve)")
+      ->type_name("C")
+      ->check(real_from(0, 1, "a number from 0 to 1"));
+  cli.add_option("--sharpness", t.sharpness, "softness of the clouds' edges, 0 (hard) to 1 (cover curve)")
+      ->type_name("K")
+      ->check(real_from(0, 1, "a number from 0 to 1"));
+  cli.add_option("--cloud-color", t.colour, "colour of the densest cloud in hex (969696)")
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
-  auto* o_straight = cli.add_flag("--straight-alpha", o.STRAIGHT,
-                                  "exported clouds: RGB the full colour and alpha the density");
-  cli.add_option("--png-level", png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
+  cli.add_flag("--straight-alpha", o.STRAIGHT, "exported clouds: RGB the full colour and alpha the density");
+  cli.add_option("--png-level", t.png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
       ->type_name("N")
       ->check(number_from(0, 9));
-  auto* o_cloud_seeds =
-      cli.add_option("--cloud-seeds", cloud_seeds, "make the three clouds from these generator seeds")
-          ->type_name("A,B,C")
-          ->check(checked_by(seed_triple, "three whole numbers A,B,C from 0 to 4294967295"));
-  auto* o_blend = cli.add_option("--blend", blend, "start with cloud blending kind N (0 to 4; 0)")
-                      ->type_name("N")
-                      ->check(number_from(0, 4));
-  auto* o_texture = cli.add_option("--texture", texture, "start with cloud texture N (0 to 2; 1)")
-                        ->type_name("N")
-                        ->check(number_from(0, 2));
-  auto* o_thickness = cli.add_option("--thickness", thickness, "start with slab thickness T (0.5 to 4; 2.5)")
-                          ->type_name("T")
-                          ->check(real_from(0.5f, 4.0f, "a number from 0.5 to 4"));
-  auto* o_angles = cli.add_option("--view-angles", angles, "start with the view turned by X,Y degrees")
-                       ->type_name("X,Y")
-                       ->check(checked_by([](std::string_view t) { return real_pair(t, -VIEW_LIMIT, VIEW_LIMIT); },
-                                          "two numbers X,Y"));
-  auto* o_depth = cli.add_option("--depth", depth, "start with the view moved D farther")
-                      ->type_name("D")
-                      ->check(real_from(-VIEW_LIMIT, VIEW_LIMIT, "a number"));
-  auto* o_clock = cli.add_option("--cloud-clock", clock,
-                                 "draw the first frame as a running one with cloud clock T (-1 < T <= 0)")
-                      ->type_name("T")
-                      ->check(checked_by([](std::string_view t) { return real(t, -1.0f, 0.0f) && *real(t, -1.0f, 0.0f) > -1.0f; },
-                                         "a number above -1 and at most 0"));
-  cli.add_option("--recipe", recipe_file,
-                 "take the options of the recipe in FILE.png (a picture this program wrote); "
-                 "options after it override them")
+  cli.add_option("--cloud-seeds", t.cloud_seeds, "make the three clouds from these generator seeds")
+      ->type_name("A,B,C")
+      ->check(checked_by(seed_triple, "three whole numbers A,B,C from 0 to 4294967295"));
+  cli.add_option("--blend", t.blend, "start with cloud blending kind N (0 to 4; 0)")
+      ->type_name("N")
+      ->check(number_from(0, 4));
+  cli.add_option("--texture", t.texture, "start with cloud texture N (0 to 2; 1)")
+      ->type_name("N")
+      ->check(number_from(0, 2));
+  cli.add_option("--thickness", t.thickness, "start with slab thickness T (0.5 to 4; 2.5)")
+      ->type_name("T")
+      ->check(real_from(0.5f, 4.0f, "a number from 0.5 to 4"));
+  cli.add_option("--view-angles", t.angles, "start with the view turned by X,Y degrees")
+      ->type_name("X,Y")
+      ->check(checked_by([](std::string_view v) { return real_pair(v, -VIEW_LIMIT, VIEW_LIMIT); },
+                         "two numbers X,Y"));
+  cli.add_option("--depth", t.depth, "start with the view moved D farther")
+      ->type_name("D")
+      ->check(real_from(-VIEW_LIMIT, VIEW_LIMIT, "a number"));
+  cli.add_option("--cloud-clock", t.clock, "draw the first frame as a running one with cloud clock T (-1 < T <= 0)")
+      ->type_name("T")
+      ->check(checked_by([](std::string_view v) { return real(v, -1.0f, 0.0f) && *real(v, -1.0f, 0.0f) > -1.0f; },
+                         "a number above -1 and at most 0"));
+  cli.add_option("--recipe", t.recipe_file,
+                 "take the look, seeds, view, size and first frame of the recipe in FILE.png (a picture this "
+                 "program wrote); options after it override them")
       ->type_name("FILE.png");
-  auto* o_screenshot =
-      cli.add_option("--screenshot", o.SCREENSHOT, "when the run ends, write its last frame to FILE.png")
-          ->type_name("FILE.png")
-          ->check(PNG_NAME);
-  auto* o_headless =
-      cli.add_flag("--headless", o.HEADLESS, "draw with no display (answers No; ends on --frames or a signal)");
-  auto* o_size = cli.add_option("--size", size, "drawable size of the window instead of 800x600")
-                     ->type_name("WxH")
-                     ->check(SIZE_CHECK);
-  auto* o_fps = cli.add_flag("--fps", o.FPS, "show the frame rate in the title and print 'fps N' every 5 s");
-  auto* o_benchmark =
-      cli.add_option("--benchmark", benchmark, "draw N frames headless as fast as they go, then print figures")
-          ->type_name("N")
-          ->check(number_from(1, 2147483647));
+  cli.add_option("--screenshot", o.SCREENSHOT, "when the run ends, write its last frame to FILE.png")
+      ->type_name("FILE.png")
+      ->check(PNG_NAME);
+  cli.add_flag("--headless", o.HEADLESS, "draw with no display (answers No; ends on --frames or a signal)");
+  cli.add_option("--size", t.size, "drawable size of the window instead of 800x600")
+      ->type_name("WxH")
+      ->check(SIZE_CHECK);
+  cli.add_flag("--fps", o.FPS, "show the frame rate in the title and print 'fps N' every 5 s");
+  cli.add_option("--benchmark", t.benchmark, "draw N frames headless as fast as they go, then print figures")
+      ->type_name("N")
+      ->check(number_from(1, 2147483647));
 
-  auto* o_record = cli.add_option("--record", o.RECORD,
-                                  "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
-                       ->type_name("FILE.webp|DIR/")
-                       ->check(NOT_EMPTY);
-  auto* o_quality = cli.add_option("--quality", quality, "a lossy WebP record at quality Q (lossless without)")
-                        ->type_name("Q")
-                        ->check(number_from(0, 100));
-  auto* o_record_fps =
-      cli.add_option("--record-fps", record_fps, "the WebP record plays at N frames per second (30)")
-          ->type_name("N")
-          ->check(number_from(1, 1000));
-  auto* o_loop = cli.add_flag("--loop", o.LOOP,
-                              "record one whole drift period (400 frames) that plays on with no jump; "
-                              "needs --seamless");
-  cli.add_option("--view", view, "sky: look up at the clouds, with no scene; scene: as always (the default)")
+  cli.add_option("--record", o.RECORD, "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
+      ->type_name("FILE.webp|DIR/")
+      ->check(NOT_EMPTY);
+  cli.add_option("--quality", t.quality, "a lossy WebP record at quality Q (lossless without)")
+      ->type_name("Q")
+      ->check(number_from(0, 100));
+  cli.add_option("--record-fps", t.record_fps, "the WebP record plays at N frames per second (30)")
+      ->type_name("N")
+      ->check(number_from(1, 1000));
+  cli.add_flag("--loop", o.LOOP,
+               "record one whole drift period (400 frames) that plays on with no jump; "
+               "needs --seamless");
+  cli.add_option("--view", t.view, "sky: look up at the clouds, with no scene; scene: as always (the default)")
       ->type_name("sky|scene")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             return text == "sky" || text == "scene" ? "" : "needs sky or scene, not '" + text + "'";
           },
           ""));
-  auto* o_panel = cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
-  auto* o_save_dir =
-      cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
-          ->type_name("DIR")
-          ->check(NOT_EMPTY);
+  cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
+  cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
+      ->type_name("DIR")
+      ->check(NOT_EMPTY);
+}
 
-  o_windowed->excludes(o_fullscreen);
-  o_headless->excludes(o_fullscreen);
-  o_size->excludes(o_fullscreen);
-  o_benchmark->excludes(o_fullscreen)->excludes(o_frames);
-  o_straight->needs(o_export);
-  o_cloud_seeds->excludes("--seed");
-  o_quality->needs(o_record);
-  o_record_fps->needs(o_record);
-  o_loop->needs(o_record)->excludes(o_frames)->excludes(o_benchmark);
-  for (CLI::Option* run_only : {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps,
-                                o_benchmark, o_panel, o_save_dir, o_blend, o_texture, o_thickness, o_angles,
-                                o_depth, o_clock, o_record})
-    o_export->excludes(run_only);
+// Options that are given only with another. CLI11 checks them while it
+// parses: each needs one other only, so its message is the same on every run.
+constexpr std::pair<const char*, const char*> NEEDS[] = {
+    {"--straight-alpha", "--export-clouds"},
+    {"--quality", "--record"},
+    {"--record-fps", "--record"},
+    {"--loop", "--record"},
+};
 
-  // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so
-  // that nothing a caller hands in can make the parser itself fail.
+void add_needs(CLI::App& cli) {
+  for (const auto& [option, needed] : NEEDS) cli.get_option(option)->needs(cli.get_option(needed));
+}
+
+// The options of a run with a window, which an export (no window) refuses.
+constexpr std::string_view RUN_ONLY[] = {"--windowed", "--fullscreen", "--frames",  "--screenshot",  "--headless",
+                                         "--size",     "--fps",        "--benchmark", "--panel",     "--save-dir",
+                                         "--blend",    "--texture",    "--thickness", "--view-angles", "--depth",
+                                         "--cloud-clock", "--record"};
+
+// Pairs of options that cannot be given together.
+constexpr std::pair<std::string_view, std::string_view> APART[] = {
+    {"--windowed", "--fullscreen"},  {"--headless", "--fullscreen"}, {"--size", "--fullscreen"},
+    {"--benchmark", "--fullscreen"}, {"--benchmark", "--frames"},    {"--cloud-seeds", "--seed"},
+    {"--loop", "--frames"},          {"--loop", "--benchmark"},
+};
+
+bool apart(std::string_view a, std::string_view b) {
+  for (const auto& [x, y] : APART)
+    if ((a == x && b == y) || (a == y && b == x)) return true;
+  const auto run_only = [](std::string_view name) {
+    return std::find(std::begin(RUN_ONLY), std::end(RUN_ONLY), name) != std::end(RUN_ONLY);
+  };
+  return (a == "--export-clouds" && run_only(b)) || (b == "--export-clouds" && run_only(a));
+}
+
+// "" or the first two options given that cannot be given together, both in
+// the order --help lists them (CLI11's own check goes by the options'
+// addresses, which named a different pair from one build or run to the next).
+std::string given_apart(const CLI::App& cli) {
+  const std::vector<const CLI::Option*> options = cli.get_options();
+  for (const CLI::Option* a : options) {
+    if (a->count() == 0) continue;
+    for (const CLI::Option* b : options)
+      if (b->count() > 0 && apart(a->get_name(), b->get_name()))
+        return a->get_name() + " and " + b->get_name() + " cannot be given together";
+  }
+  return {};
+}
+
+// The arguments after the program's name. Any ARGC or ARGV is taken, so that
+// nothing a caller hands in can make the parser itself fail.
+std::vector<std::string> arguments(int argc, const char* const* argv) {
   std::vector<std::string> given;
-  for (int i = 1; i < ARGC && ARGV; ++i) given.emplace_back(ARGV[i] ? ARGV[i] : "");
-  // A recipe's options take the place of --recipe FILE, so that the options
-  // after it, read later, override them.
-  std::vector<std::string> forward;
-  bool from_recipe = false;
+  for (int i = 1; i < argc && argv; ++i) given.emplace_back(argv[i] ? argv[i] : "");
+  return given;
+}
+
+bool is_seed_option(std::string_view word) {
+  for (std::string_view name : {"--seed", "--cloud-seeds"})
+    if (word.rfind(name, 0) == 0 && (word.size() == name.size() || word[name.size()] == '=')) return true;
+  return false;
+}
+
+// WORDS without their seed options and the values that follow them. A word
+// is a value where the option before it takes one, as CLI11 reads it.
+std::vector<std::string> without_seeds(const CLI::App& cli, const std::vector<std::string>& words) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool has_value = word.find('=') == std::string::npos && i + 1 < words.size();
+    if (is_seed_option(word)) {
+      if (has_value) ++i;
+      continue;
+    }
+    kept.push_back(word);
+    const CLI::Option* option = word.rfind("--", 0) == 0 ? cli.get_option_no_throw(word) : nullptr;
+    if (option && option->get_items_expected_max() > 0 && has_value) kept.push_back(words[++i]);
+  }
+  return kept;
+}
+
+// The command line with each --recipe FILE replaced by the options of its
+// recipe, so that the options after it, read later, override them (every
+// option then takes its last value). The sky's seed is one choice made in two
+// ways: a --seed or --cloud-seeds drops those given before it by another
+// part of the line (the line before a recipe, a recipe, the line after it).
+// "" or why a recipe cannot be had.
+std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& given, std::vector<std::string>& args,
+                         bool& from_recipe) {
+  std::vector<std::vector<std::string>> parts(1);
   for (std::size_t i = 0; i < given.size(); ++i) {
     std::string file;
     if (given[i] == "--recipe" && i + 1 < given.size()) {
@@ -412,103 +465,150 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     } else if (given[i].rfind("--recipe=", 0) == 0) {
       file = given[i].substr(9);
     } else {
-      forward.push_back(given[i]);
+      parts.back().push_back(given[i]);
       continue;
     }
     std::vector<std::string> taken;
-    if (std::string why = READRECIPE(file, taken); !why.empty()) {
-      parsed.ERR = "clouds: --recipe: " + why + "\nTry 'clouds --help'.\n";
-      parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
-      return parsed;
-    }
-    forward.insert(forward.end(), taken.begin(), taken.end());
-    from_recipe = true;
+    if (std::string why = READRECIPE(file, taken); !why.empty()) return why;
+    parts.push_back(std::move(taken));
+    parts.emplace_back();
   }
-  if (from_recipe)
-    for (CLI::Option* option : cli.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  std::vector<std::string> args(forward.rbegin(), forward.rend());
-  if (std::string why = empty_value(cli, {args.rbegin(), args.rend()}); !why.empty()) {
-    parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
-    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
-    return parsed;
-  }
+  from_recipe = parts.size() > 1;
+  const auto gives_seed = [](const std::vector<std::string>& part) {
+    return std::any_of(part.begin(), part.end(), is_seed_option);
+  };
+  const auto last_seed = std::find_if(parts.rbegin(), parts.rend(), gives_seed);
+  if (last_seed != parts.rend())
+    for (auto part = std::next(last_seed); part != parts.rend(); ++part) *part = without_seeds(cli, *part);
+  args.clear();
+  for (const std::vector<std::string>& part : parts) args.insert(args.end(), part.begin(), part.end());
+  return {};
+}
+
+// A command line refused: the message and exit code 2.
+PARSEDOPTIONS refused(const std::string& why) {
+  PARSEDOPTIONS parsed;
+  parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
+  parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+  return parsed;
+}
+
+// CLI11's parse of ARGS (in order), or the end it asks for: --help, --version
+// or a bad command line.
+std::optional<PARSEDOPTIONS> parse(CLI::App& cli, const std::vector<std::string>& args) {
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  PARSEDOPTIONS end;
+  end.EXITCODE = 0;
   try {
-    cli.parse(args);
+    cli.parse(reversed);
+    return std::nullopt;
   } catch (const CLI::CallForHelp&) {
-    parsed.OUT = cli.help();
-    parsed.EXITCODE = 0;
-    return parsed;
+    end.OUT = cli.help();
   } catch (const CLI::CallForVersion&) {
-    parsed.OUT = VERSIONTEXT() + "\n";
-    parsed.EXITCODE = 0;
-    return parsed;
+    end.OUT = VERSIONTEXT() + "\n";
   } catch (const CLI::Error& e) {
-    parsed.ERR = "clouds: " + plain_error(cli, e) + "\nTry 'clouds --help'.\n";
-    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
-    return parsed;
+    end = refused(plain_error(cli, e));
   }
+  return end;
+}
 
-  if (!o.RECORD.empty()) {
-    const RECORDKIND kind = RECORDKINDOF(o.RECORD);
-    std::string why;
-    if (kind == RECORDKIND::UNKNOWN)
-      why = "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
-            "(ending in '/') for PNG files";
-    else if (kind == RECORDKIND::FOLDER && (!quality.empty() || !record_fps.empty()))
-      why = "--quality and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
-    if (!why.empty()) {
-      parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
-      parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
-      return parsed;
-    }
-  }
-  // The drift repeats only when the texture tiles; without it a loop would jump.
-  if (o.LOOP && !o.LOOK.SEAMLESS) {
-    parsed.ERR = "clouds: --loop needs --seamless: only clouds that tile drift back to where they began, "
-                 "so without it the loop would jump where it starts again\nTry 'clouds --help'.\n";
-    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
-    return parsed;
-  }
+// "" or why the record asked for cannot be made as the options say.
+std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
+  if (o.RECORD.empty()) return {};
+  const RECORDKIND kind = RECORDKINDOF(o.RECORD);
+  if (kind == RECORDKIND::UNKNOWN)
+    return "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
+           "(ending in '/') for PNG files";
+  if (kind == RECORDKIND::FOLDER && (!t.quality.empty() || !t.record_fps.empty()))
+    return "--quality and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+  return {};
+}
 
-  if (windowed) o.ANSWER = platform::IDNO;
-  if (fullscreen) o.ANSWER = platform::IDYES;
-  if (!frames.empty()) o.FRAMES = *decimal(frames, 1, 2147483647);
-  if (!seed.empty()) o.SEED = static_cast<std::uint32_t>(*decimal(seed, 0, 4294967295LL));
-  if (!cloud_size.empty()) o.LOOK.SIZE = static_cast<std::int32_t>(*decimal(cloud_size, 2, 8192));
-  if (o.EXPORTDIR.empty() && (o.LOOK.SIZE & (o.LOOK.SIZE - 1)) != 0) {
-    parsed.ERR = "clouds: --cloud-size: the clouds drawn need a power of two, not " + cloud_size +
-                 "\nTry 'clouds --help'.\n";
-    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
-    return parsed;
-  }
-  if (!roughness.empty()) o.LOOK.ROUGHNESS = *real(roughness, 0, 64);
-  o.LOOK.CURVE = o_coverage->count() > 0 || o_sharpness->count() > 0;
-  if (!coverage.empty()) o.LOOK.COVERAGE = *real(coverage, 0, 1);
-  if (!sharpness.empty()) o.LOOK.SHARPNESS = *real(sharpness, 0, 1);
-  if (!colour.empty()) {
-    const std::array<std::int32_t, 3> rgb = *hex_colour(colour);
+// The drift repeats only when the texture tiles; without it a loop would jump.
+std::string loop_settings(const RUNOPTIONS& o) {
+  if (!o.LOOP || o.LOOK.SEAMLESS) return {};
+  return "--loop needs --seamless: only clouds that tile drift back to where they began, "
+         "so without it the loop would jump where it starts again";
+}
+
+// The answer to the question, as the options give it.
+void take_answer(const GivenTexts& t, RUNOPTIONS& o) {
+  if (t.windowed) o.ANSWER = platform::IDNO;
+  if (t.fullscreen) o.ANSWER = platform::IDYES;
+}
+
+// The sky: its seeds and the clouds' look; "" or why the size cannot be drawn.
+std::string take_sky(const CLI::App& cli, const GivenTexts& t, RUNOPTIONS& o) {
+  if (!t.seed.empty()) o.SEED = static_cast<std::uint32_t>(*decimal(t.seed, 0, 4294967295LL));
+  if (!t.cloud_size.empty()) o.LOOK.SIZE = static_cast<std::int32_t>(*decimal(t.cloud_size, 2, 8192));
+  if (o.EXPORTDIR.empty() && (o.LOOK.SIZE & (o.LOOK.SIZE - 1)) != 0)
+    return "--cloud-size: the clouds drawn need a power of two, not " + t.cloud_size;
+  if (!t.roughness.empty()) o.LOOK.ROUGHNESS = *real(t.roughness, 0, 64);
+  o.LOOK.CURVE = cli.get_option("--coverage")->count() > 0 || cli.get_option("--sharpness")->count() > 0;
+  if (!t.coverage.empty()) o.LOOK.COVERAGE = *real(t.coverage, 0, 1);
+  if (!t.sharpness.empty()) o.LOOK.SHARPNESS = *real(t.sharpness, 0, 1);
+  if (!t.colour.empty()) {
+    const std::array<std::int32_t, 3> rgb = *hex_colour(t.colour);
     o.LOOK.R = rgb[0];
     o.LOOK.G = rgb[1];
     o.LOOK.B = rgb[2];
   }
-  if (!png_level.empty()) o.PNGLEVEL = static_cast<std::int32_t>(*decimal(png_level, 0, 9));
-  if (!cloud_seeds.empty()) o.CLOUDSEEDS = *seed_triple(cloud_seeds);
-  if (!blend.empty()) o.BLEND = static_cast<std::int32_t>(*decimal(blend, 0, 4));
-  if (!texture.empty()) o.TEXTURE = static_cast<std::int32_t>(*decimal(texture, 0, 2));
-  if (!thickness.empty()) o.THICKNESS = *real(thickness, 0.5f, 4.0f);
-  if (!angles.empty()) o.VIEWANGLES = *real_pair(angles, -VIEW_LIMIT, VIEW_LIMIT);
-  if (!depth.empty()) o.DEPTH = *real(depth, -VIEW_LIMIT, VIEW_LIMIT);
-  if (!clock.empty()) o.CLOCK = *real(clock, -1.0f, 0.0f);
-  if (!size.empty()) std::tie(o.SIZEW, o.SIZEH) = *window_size(size);
-  if (!benchmark.empty()) {
-    o.BENCHMARK = *decimal(benchmark, 1, 2147483647);
+  if (!t.png_level.empty()) o.PNGLEVEL = static_cast<std::int32_t>(*decimal(t.png_level, 0, 9));
+  if (!t.cloud_seeds.empty()) o.CLOUDSEEDS = *seed_triple(t.cloud_seeds);
+  return {};
+}
+
+// The first frame's state and the view.
+void take_start_state(const GivenTexts& t, RUNOPTIONS& o) {
+  if (!t.blend.empty()) o.BLEND = static_cast<std::int32_t>(*decimal(t.blend, 0, 4));
+  if (!t.texture.empty()) o.TEXTURE = static_cast<std::int32_t>(*decimal(t.texture, 0, 2));
+  if (!t.thickness.empty()) o.THICKNESS = *real(t.thickness, 0.5f, 4.0f);
+  if (!t.angles.empty()) o.VIEWANGLES = *real_pair(t.angles, -VIEW_LIMIT, VIEW_LIMIT);
+  if (!t.depth.empty()) o.DEPTH = *real(t.depth, -VIEW_LIMIT, VIEW_LIMIT);
+  if (!t.clock.empty()) o.CLOCK = *real(t.clock, -1.0f, 0.0f);
+  o.SKYVIEW = t.view == "sky";
+}
+
+// How the run goes: its frames, window size, benchmark and record.
+void take_run(const GivenTexts& t, RUNOPTIONS& o) {
+  if (!t.frames.empty()) o.FRAMES = *decimal(t.frames, 1, 2147483647);
+  if (!t.size.empty()) std::tie(o.SIZEW, o.SIZEH) = *window_size(t.size);
+  if (!t.benchmark.empty()) {
+    o.BENCHMARK = *decimal(t.benchmark, 1, 2147483647);
     o.HEADLESS = true;
     o.FRAMES = o.BENCHMARK;
   }
-  if (!quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(quality, 0, 100));
-  if (!record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(record_fps, 1, 1000));
-  o.SKYVIEW = view == "sky";
+  if (!t.quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(t.quality, 0, 100));
+  if (!t.record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(t.record_fps, 1, 1000));
   if (o.HEADLESS) o.ANSWER = platform::IDNO;
+}
+
+}  // namespace
+
+PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
+  PARSEDOPTIONS parsed;
+  RUNOPTIONS& o = parsed.OPTIONS;
+  GivenTexts t;
+  CLI::App cli;
+  add_options(cli, t, o);
+  add_needs(cli);
+
+  std::vector<std::string> args;
+  bool from_recipe = false;
+  if (std::string why = with_recipes(cli, arguments(ARGC, ARGV), args, from_recipe); !why.empty())
+    return refused("--recipe: " + why);
+  if (from_recipe)
+    for (CLI::Option* option : cli.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  if (std::string why = empty_value(cli, args); !why.empty()) return refused(why);
+  if (std::optional<PARSEDOPTIONS> end = parse(cli, args)) return *end;
+
+  for (const std::string& why : {given_apart(cli), record_settings(o, t), loop_settings(o)})
+    if (!why.empty()) return refused(why);
+  take_answer(t, o);
+  if (std::string why = take_sky(cli, t, o); !why.empty()) return refused(why);
+  take_start_state(t, o);
+  take_run(t, o);
   return parsed;
 }
 

@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -64,6 +66,22 @@ double PEAKRESIDENTMIB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+std::string BENCHMARKLINE(std::int64_t FRAMES, double SECONDS, double STARTUPMS, double PEAKMIB, bool INTERRUPTED) {
+  // A few frames cut short by a signal take some hundredths of a second: at
+  // three decimals their rate could not be had again from the line.
+  const auto decimals = [](double x, int fewest) {
+    int d = fewest;
+    for (double scaled = x * std::pow(10.0, d); x > 0 && scaled < 1000.0 && d < 9; scaled *= 10.0) ++d;
+    return d;
+  };
+  const double fps = SECONDS > 0.0 ? static_cast<double>(FRAMES) / SECONDS : 0.0;
+  char line[256];
+  std::snprintf(line, sizeof line, "frames %lld seconds %.*f fps %.*f startup_ms %.1f peak_rss_mib %.1f%s\n",
+                static_cast<long long>(FRAMES), decimals(SECONDS, 3), SECONDS, decimals(fps, 2), fps, STARTUPMS,
+                PEAKMIB, INTERRUPTED ? " interrupted" : "");
+  return line;
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 // app/output/output_file.hpp and the fatal path of framework/runtime_check.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace app {

@@ -89,6 +89,31 @@ case_click_answers() {
   escape_exits_0 "$win"
 }
 
+# --verbose's start-up figure leaves out the time the user took to answer
+# the question, and says it beside the whole time since the process started.
+case_verbose_question() {
+  use_display
+  start_app --verbose
+  local box
+  box=$(wait_window "$QUESTION")
+  sleep 1.5  # the user thinks it over
+  press "$box" Escape
+  local win
+  win=$(wait_window "$TITLE")
+  wait_text "$APP_ERR" "first frame shown"
+  local line shown waited all
+  line=$(grep "first frame shown" "$APP_ERR")
+  [[ $line =~ first\ frame\ shown\ ([0-9.]+)\ ms\ after\ the\ process\ started,\ not\ counting\ the\ ([0-9.]+)\ ms\ the\ question\ waited\ for\ its\ answer\ \(([0-9.]+)\ ms\ in\ all\) ]] ||
+    fail "the start-up line does not say the question's wait apart: $line"
+  shown=${BASH_REMATCH[1]} waited=${BASH_REMATCH[2]} all=${BASH_REMATCH[3]}
+  awk -v w="$waited" 'BEGIN { exit !(w >= 1500) }' || fail "the question waited only $waited ms"
+  # The three figures are each rounded to a tenth.
+  awk -v s="$shown" -v w="$waited" -v a="$all" 'BEGIN { d = s + w - a; exit !(d > -0.2 && d < 0.2) }' ||
+    fail "$shown ms + $waited ms is not the $all ms in all"
+  ok "start-up $shown ms, the question's $waited ms apart, $all ms in all"
+  escape_exits_0 "$win"
+}
+
 case_wm_close() {
   use_display
   start_app --windowed

@@ -57,6 +57,9 @@ case_screenshot() {
       local win
       win=$(wait_window "$TITLE")
       wait_text "$APP_ERR" "first frame shown"
+      # The first frame clears with the start-up colour: the run is ended
+      # once a later one is on screen, or a fast stop would keep the first.
+      wait_sky "$win"
       case $how in
         escape) press "$win" Escape ;;
         sigterm) kill -TERM "$APP_PID" ;;

@@ -15,6 +15,9 @@
 #include <iterator>
 #include <thread>
 
+#include "app/png_file.hpp"
+#include "app/recipe.hpp"
+
 namespace testsupport {
 
 namespace {
@@ -159,6 +162,17 @@ std::optional<PngPicture> read_png(const std::string& path, int channels) {
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
   const std::string s = read_all(path);
   return {s.begin(), s.end()};
+}
+
+std::string write_recipe_picture(const std::string& path, const std::string& text) {
+  static const std::uint8_t pixels[2 * 2 * 3] = {};
+  app::PNGPICTURE picture;
+  picture.WIDTH = picture.HEIGHT = 2;
+  picture.CHANNELS = 3;
+  picture.PIXELS = pixels;
+  picture.TEXTKEY = app::RECIPEKEY;
+  picture.TEXT = text;
+  return app::WRITEPNG(path, picture);
 }
 
 }  // namespace testsupport

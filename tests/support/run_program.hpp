@@ -2,7 +2,8 @@
 // Running the real clouds binary from a test: its arguments, changes to its
 // environment, its stdout and stderr caught in files, and waits for its output
 // or its end that poll a condition up to a generous deadline (never a fixed
-// sleep). Also reading PNG files back with libpng.
+// sleep). Also reading PNG files back with libpng, and writing a small one
+// that carries a recipe of the test's own.
 #pragma once
 
 #include <sys/types.h>
@@ -91,5 +92,9 @@ struct PngPicture {
 std::optional<PngPicture> read_png(const std::string& path, int channels);
 
 std::vector<std::uint8_t> file_bytes(const std::string& path);
+
+// Writes a 2 x 2 PNG picture to PATH whose clouds-recipe text is TEXT; "" or
+// why it could not be written.
+std::string write_recipe_picture(const std::string& path, const std::string& text);
 
 }  // namespace testsupport
