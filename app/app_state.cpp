@@ -4,6 +4,7 @@
 
 #include "app/sky.hpp"
 #include "app/state_reset.hpp"
+#include "app/sun.hpp"
 #include "framework/window/state_reset.hpp"
 
 namespace app {
@@ -37,6 +38,7 @@ void RESETSTATE() {
   SELVOLUME = INITIAL_SELVOLUME;
   NEWSKYTIMER = 0;
   SKY = SKYSETTINGS{};
+  sun_settings = SunSettings{};
 }
 
 }  // namespace app

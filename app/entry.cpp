@@ -29,6 +29,7 @@
 #include "app/run_control.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
+#include "app/sun.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
@@ -126,7 +127,9 @@ int export_clouds(const RUNOPTIONS& o) {
   EXPORTSETTINGS how;
   how.STRAIGHT = o.STRAIGHT;
   how.LEVEL = o.PNGLEVEL;
-  how.RECIPE = CLOUDRECIPE(seed_option, o.LOOK, o.STRAIGHT, o.PNGLEVEL);
+  const SunSettings sun{o.SUN, o.SUNLIGHT};
+  if (o.SUN) how.LIGHT = o.SUNLIGHT;
+  how.RECIPE = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.STRAIGHT, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
   const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
@@ -316,6 +319,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
   SKY.LOOK = o.LOOK;
   SKY.VERBOSE = o.VERBOSE;
+  sun_settings.on = o.SUN;
+  sun_settings.light = o.SUNLIGHT;
 
   // Before the answer nothing is drawn or written: a signal ends it all at once.
   if (!o.ANSWER) STOPATONCE(true);

@@ -14,6 +14,7 @@
 
 #include "app/frame_queue.hpp"
 #include "app/sky.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -49,6 +50,8 @@ struct RUNOPTIONS {
   std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
   bool LOOP = false;             // record one whole drift period (seamless clouds only)
   bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
+  bool SUN = false;              // the sun on from the start (the key L turns it on and off)
+  cloudgen::SunLight SUNLIGHT;   // where it stands and its low light's colour
   bool PANEL = false;            // the control panel shown from the first frame
   std::string SAVEDIR;           // where key P saves; "" is the current folder
   bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/process_tuning.hpp);

@@ -11,6 +11,7 @@
 #include "app/app_state.hpp"
 #include "app/scene.hpp"
 #include "app/sky.hpp"
+#include "app/sun.hpp"
 #include "clouds/cloud_layers.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
@@ -39,6 +40,7 @@ constexpr std::int32_t REPEAT_AFTER = 10;
 constexpr float CLOUD_X = 0.0f, CLOUD_Y = 14.0f, CLOUD_Z = 0.0f;
 constexpr float CLOUD_SIZE = 30.0f;
 constexpr float CLOUD_QUALITY = 6.0f;
+constexpr float SCENE_SIZE = 1.5f;
 
 // One key's block: counts a held frame (or resets the count when the key is
 // up) and tells whether the key's action fires in this frame.
@@ -89,6 +91,9 @@ void OPENGL_KEYBOARD() {
   if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
 
   if (PRESSFIRESONCE('R', NEWSKYTIMER)) NEWSKY();
+
+  static std::int32_t sun_timer = 0;
+  if (PRESSFIRESONCE('L', sun_timer)) toggle_sun();
 }
 
 float NEXTTIME(float TIME_, float SPEED) {
@@ -121,6 +126,9 @@ void OPENGL_DRAW() {
   OPENGL_DRAW2D();
   OPENGL_MOUSE2D();
   OPENGL_KEYBOARD();
+  // The textures follow the sun: the key, the panel or a new sky may have changed it.
+  show_sun_on_clouds();
+  const bool sun = sun_settings.on;
 
   if (SKYVIEW) {
     // Looking straight up from below the slab: the mouse view, then the
@@ -128,6 +136,10 @@ void OPENGL_DRAW() {
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, SKY_EYE_BELOW, 0);
+    if (sun) {
+      draw_sun_sky();
+      sun_fog(true);
+    }
   } else {
     // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
     // view, then a turn of 45 degrees about the vertical axis.
@@ -135,10 +147,16 @@ void OPENGL_DRAW() {
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
     glRotatef(45, 0, -1, 0);
 
-    // Placed after the camera, so the light stays at the scene point (0, 100, 0).
-    framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+    if (sun) {
+      draw_sun_sky();
+      place_sun_light();
+      sun_fog(true);
+    } else {
+      // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+      framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+    }
 
-    SCENA(1.5f);
+    SCENA(SCENE_SIZE);
   }
 
   if (HOLDCLOCK) {
@@ -148,8 +166,18 @@ void OPENGL_DRAW() {
   }
   DRAWNFIRST = !DRAWNANY;
   DRAWNANY = true;
+  if (!sun) {
+    cloudgen::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
+                          SELTYPE, TEXCLOUD[SELMODE]);
+    return;
+  }
+  if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, TIME, TEXCLOUD[SELMODE]);
+  const cloudgen::LayerShade shade = slab_shade(SELTYPE);
+  sun_blend_colour(true);
   cloudgen::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
-                        SELTYPE, TEXCLOUD[SELMODE]);
+                        SELTYPE, TEXCLOUD[SELMODE], &shade);
+  sun_blend_colour(false);
+  sun_fog(false);
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@
 
 #include "app/recorder.hpp"
 #include "app/recipe.hpp"
+#include "clouds/cloud_light.hpp"
 #include "platform/win32_types.hpp"
 
 #ifndef CLOUDS_VERSION
@@ -116,6 +117,14 @@ CLI::Validator checked_by(Parse parse, std::string what) {
         return "needs " + what + ", not '" + text + "'";
       },
       "");
+}
+
+// "AZ,EL": the sun's azimuth any way round, its elevation above the horizon.
+std::optional<std::pair<float, float>> sun_place(std::string_view text) {
+  const auto place = real_pair(text, -360.0f, 360.0f);
+  if (!place || place->second < cloudgen::MIN_SUN_ELEVATION || place->second > cloudgen::MAX_SUN_ELEVATION)
+    return std::nullopt;
+  return place;
 }
 
 // The view's angles and depth: any value the mouse can reach in a long run.
@@ -252,7 +261,7 @@ class HelpFormat : public CLI::Formatter {
 
 constexpr const char* HELP_FOOTER =
     "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, F1 control panel,\n"
-    "P save the frame and the clouds, Escape quits.\n"
+    "L sun on and off, P save the frame and the clouds, Escape quits.\n"
     "Cover curve: density = 255 (1 - K^v) where v = h + 1 - 256 (1 - C) > 0 for height h, else clear.\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window or an output file could not be written, 2 bad option,\n"
@@ -275,7 +284,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   cli.set_version_flag("--version", VERSIONTEXT(), "show the program's name and version and end");
 
   bool windowed = false, fullscreen = false;
-  std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
+  std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, sun, sun_colour;
   std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
       depth, clock, recipe_file;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
@@ -381,6 +390,14 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
             return text == "sky" || text == "scene" ? "" : "needs sky or scene, not '" + text + "'";
           },
           ""));
+  cli.add_option("--sun", sun,
+                 "a sun at azimuth AZ (degrees from north toward east) and elevation EL (2 to 90): "
+                 "lit clouds, their shadows, a sky and fog (key L turns it on and off)")
+      ->type_name("AZ,EL")
+      ->check(checked_by(sun_place, "two numbers AZ,EL, AZ from -360 to 360 and EL from 2 to 90"));
+  cli.add_option("--sun-color", sun_colour, "colour of a low sun's light in hex (FFB06E)")
+      ->type_name("RRGGBB")
+      ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
   auto* o_panel = cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
   auto* o_save_dir =
       cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
@@ -512,6 +529,14 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (!quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(quality, 0, 100));
   if (!record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(record_fps, 1, 1000));
   o.SKYVIEW = view == "sky";
+  if (!sun.empty()) {
+    o.SUN = true;
+    std::tie(o.SUNLIGHT.azimuth, o.SUNLIGHT.elevation) = *sun_place(sun);
+  }
+  if (!sun_colour.empty()) {
+    const std::array<std::int32_t, 3> rgb = *hex_colour(sun_colour);
+    for (std::size_t k = 0; k < 3; ++k) o.SUNLIGHT.tint[k] = static_cast<std::uint8_t>(rgb[k]);
+  }
   if (o.HEADLESS) o.ANSWER = platform::IDNO;
   return parsed;
 }

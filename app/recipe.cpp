@@ -7,6 +7,7 @@
 #include "app/app_state.hpp"
 #include "app/options.hpp"
 #include "app/png_file.hpp"
+#include "app/sun.hpp"
 #include "framework/window/framework_state.hpp"
 
 namespace app {
@@ -58,7 +59,7 @@ std::string FRAMERECIPE() {
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
   if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);
-  return with_version(o + " " + SKYOPTIONS());
+  return with_version(o + " " + SKYOPTIONS() + sun_options(sun_settings));
 }
 
 std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL) {
@@ -69,7 +70,7 @@ std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bo
 }
 
 std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL) {
-  return CLOUDRECIPE(SEEDOPTIONS(), SKY.LOOK, STRAIGHT, LEVEL);
+  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), SKY.LOOK, STRAIGHT, LEVEL);
 }
 
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) {

@@ -13,6 +13,7 @@
 #include "app/png_file.hpp"
 #include "app/progress.hpp"
 #include "app/recipe.hpp"
+#include "app/sun.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
 
@@ -34,7 +35,8 @@ void say_seed(const char* why, std::uint32_t seed) {
 void make_from_seeds() {
   std::array<cloudgen::CLOUDPARAMS, 3> params;
   for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
-  const std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
+  std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
+  light_new_sky(pixels, params);
   for (std::int32_t i = 0; i <= 2; ++i) cloudgen::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], TEXCLOUD[i]);
 }
 
@@ -118,6 +120,7 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   }
   SKYENCODING encoding;
   encoding.LEVEL = HOW.LEVEL;
+  encoding.LIGHT = HOW.LIGHT;
   if (!HOW.RECIPE.empty()) {
     encoding.TEXTKEY = RECIPEKEY;
     encoding.TEXT = HOW.RECIPE;
@@ -138,7 +141,8 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   }
   for (std::size_t i = 0; i < 3; ++i) {
     try {
-      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
+      std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
+      if (HOW.LIGHT) cloudgen::light_cloud_pixels(pixels, LOOK.SIZE, *HOW.LIGHT);
       PNGPICTURE picture;
       picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
       picture.CHANNELS = 4;

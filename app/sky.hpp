@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/sky_work.hpp"
 #include "cloudgen/cloudgen.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -67,6 +69,7 @@ struct EXPORTSETTINGS {
   bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
   std::int32_t LEVEL = -1;   // zlib level, -1 the writer's default
   std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
+  std::optional<cloudgen::SunLight> LIGHT;  // the pictures lit from this sun
 };
 
 // The three clouds of generator seeds SEEDS as PNG files' bytes, made and

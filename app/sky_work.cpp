@@ -1,6 +1,7 @@
 // A sky's three pictures made on the work pool (see sky_work.hpp).
 #include "app/sky_work.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <condition_variable>
@@ -12,6 +13,10 @@
 namespace app {
 
 namespace {
+
+// An exported picture is lit in bands of at least this many rows, at most this many bands.
+constexpr std::int32_t LIGHT_BAND_ROWS = 64;
+constexpr std::int32_t MOST_LIGHT_BANDS = 32;
 
 // Freed picture buffers kept for the next sky's pictures. glibc gives a
 // worker's heap back to the system once a few megabytes lie free at its top,
@@ -127,6 +132,15 @@ struct SKYWORK::State {
     if (!s->encoding) {
       s->picture_done();
       return;
+    }
+    if (s->encoding->LIGHT) {
+      // Only alpha is read across rows, so bands of rows are lit at once.
+      const std::int32_t side = s->params[i].SIZE;
+      const std::int32_t bands = std::clamp(side / LIGHT_BAND_ROWS, 1, MOST_LIGHT_BANDS);
+      const cloudgen::SunLight light = *s->encoding->LIGHT;
+      s->pool->SPLIT(bands, [&](std::int32_t band) {
+        cloudgen::light_cloud_rows(p.pixels, side, light, side * band / bands, side * (band + 1) / bands);
+      });
     }
     p.png.WIDTH = p.png.HEIGHT = s->params[i].SIZE;
     p.png.CHANNELS = 4;

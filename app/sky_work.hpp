@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cloudgen/cloudgen.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -64,6 +65,7 @@ using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
 struct SKYENCODING {
   std::int32_t LEVEL = -1;    // zlib level, -1 the writer's default
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
+  std::optional<cloudgen::SunLight> LIGHT;  // each picture lit from this sun before it is encoded
 };
 
 class SKYWORK {
