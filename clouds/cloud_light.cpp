@@ -14,10 +14,12 @@ namespace {
 // Densities sampled toward the sun, besides the texel's own.
 constexpr std::int32_t MARCH_SAMPLES = 8;
 // How far the march reaches, in texture widths, per unit of the sun's
-// cotangent: the slab is about a twelfth of its width thick, so light
-// entering at its top crosses some half of that sideways per unit cotangent.
-constexpr float MARCH_PER_COTANGENT = 0.05f;
-constexpr float LONGEST_MARCH = 0.25f;
+// cotangent, and at most. A slab a twelfth of its width thick would let a low
+// sun's light cross a quarter of the texture; marched that far, other clouds
+// blur the difference between a cloud's near and far edges, which is what
+// the eye reads as the light's direction, so the march stays nearer.
+constexpr float MARCH_PER_COTANGENT = 0.02f;
+constexpr float LONGEST_MARCH = 0.08f;
 // Light = LEAST + SPAN * exp(-ABSORPTION * mean density on the way): a
 // cloud's sunward rim gets a little more than its own colour, a deep core a
 // third of it.
@@ -55,7 +57,9 @@ void light_cloud_rows(std::span<std::uint8_t> RGBA, std::int32_t SIZE, const Sun
   const float az = radians(SUN.azimuth);
   std::array<std::int32_t, MARCH_SAMPLES> row_step{}, column_step{};
   for (std::int32_t k = 0; k < MARCH_SAMPLES; ++k) {
-    const float d = reach * static_cast<float>(k + 1) / MARCH_SAMPLES;
+    // Closer together near the texel, where the cloud's own edge is.
+    const float share = static_cast<float>(k + 1) / MARCH_SAMPLES;
+    const float d = reach * share * share;
     const auto wrap = [SIZE](float v) {
       const std::int32_t n = static_cast<std::int32_t>(std::lround(v)) % SIZE;
       return n < 0 ? n + SIZE : n;
