@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cloudgen {
 
 namespace {
@@ -27,6 +31,40 @@ constexpr float LEAST_LIGHT = 0.35f;
 constexpr float LIGHT_SPAN = 0.95f;
 constexpr float ABSORPTION = 3.0f;
 constexpr float WARM_BELOW = 30.0f;  // degrees: a sun lower than this is tinted
+
+// A channel's factor of 1, in the 1/128 steps that keep a byte times the
+// largest factor (1.3) within 16 bits.
+constexpr std::uint32_t UNIT = 128;
+
+// Each of COUNT texels' bytes times its factors (FACTORS[SUMS[j]]), rounded
+// and at most 255; alpha's factor is 1, so it stays as it is.
+void scale_texels(std::uint8_t* texels, const std::uint16_t* sums, std::size_t count, const std::uint64_t* factors) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Four texels at a time: bytes widened to 16 bits, times the factors, back
+  // to bytes with saturation (the same sums as the plain loop below).
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(UNIT / 2);
+  for (; j + 4 <= count; j += 4) {
+    std::uint8_t* at = texels + j * 4;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i f01 = _mm_set_epi64x(static_cast<long long>(factors[sums[j + 1]]),
+                                       static_cast<long long>(factors[sums[j]]));
+    const __m128i f23 = _mm_set_epi64x(static_cast<long long>(factors[sums[j + 3]]),
+                                       static_cast<long long>(factors[sums[j + 2]]));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), f01), half), 7);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), f23), half), 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; j < count; ++j) {
+    const std::uint64_t f = factors[sums[j]];
+    std::uint8_t* at = texels + j * 4;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint32_t m = static_cast<std::uint32_t>((f >> (16 * c)) & 0xFFFF);
+      at[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (at[c] * m + UNIT / 2) >> 7));
+    }
+  }
+}
 
 float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }
 
@@ -68,38 +106,50 @@ void light_cloud_rows(std::span<std::uint8_t> RGBA, std::int32_t SIZE, const Sun
     row_step[k] = wrap(std::cos(az) * d);
   }
 
-  // Each channel's scale, in 1/256, for every sum of densities the march can see.
-  const std::array<float, 3> colour = sun_colour(SUN);
+  // For every sum of densities the march can see, each channel's factor
+  // (the light times the sun's colour) in 1/128 and alpha's 1 (128), four
+  // 16-bit lanes as one texel's bytes lie: red, green, blue, alpha.
   constexpr std::int32_t MOST = 255 * (MARCH_SAMPLES + 1);
-  std::vector<std::array<std::uint16_t, 3>> scale(MOST + 1);
+  const std::array<float, 3> colour = sun_colour(SUN);
+  std::vector<std::uint64_t> factors(MOST + 1);
   for (std::int32_t s = 0; s <= MOST; ++s) {
     const float light = LEAST_LIGHT + LIGHT_SPAN * std::exp(-ABSORPTION * static_cast<float>(s) / MOST);
+    std::uint64_t lanes = std::uint64_t{UNIT} << 48;
     for (std::size_t c = 0; c < 3; ++c)
-      scale[s][c] = static_cast<std::uint16_t>(std::lround(light * colour[c] * 256.0f));
+      lanes |= static_cast<std::uint64_t>(std::lround(light * colour[c] * UNIT)) << (16 * c);
+    factors[static_cast<std::size_t>(s)] = lanes;
   }
 
-  const std::size_t row_bytes = static_cast<std::size_t>(SIZE) * 4;
+  // The densities of the rows the band reads, from its first row on (wrapping
+  // round), one byte a texel, so that the sums below run over plain rows.
+  std::int32_t furthest = 0;
+  for (std::int32_t k = 0; k < MARCH_SAMPLES; ++k) furthest = std::max(furthest, row_step[k]);
+  const std::int32_t rows = std::min(SIZE, END_ROW - FIRST_ROW + furthest);
+  const std::size_t side = static_cast<std::size_t>(SIZE);
+  std::vector<std::uint8_t> density(static_cast<std::size_t>(rows) * side);
   std::uint8_t* const picture = RGBA.data();
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const std::uint8_t* from = picture + static_cast<std::size_t>((FIRST_ROW + r) % SIZE) * side * 4;
+    std::uint8_t* to = density.data() + static_cast<std::size_t>(r) * side;
+    for (std::size_t j = 0; j < side; ++j) to[j] = from[j * 4 + 3];
+  }
+  const auto density_row = [&](std::int32_t row) {
+    return density.data() + static_cast<std::size_t>((row - FIRST_ROW + SIZE) % SIZE) * side;
+  };
+
+  std::vector<std::uint16_t> sum(side);
   for (std::int32_t i = FIRST_ROW; i < END_ROW; ++i) {
-    std::array<const std::uint8_t*, MARCH_SAMPLES> rows{};
+    const std::uint8_t* own = density_row(i);
+    for (std::size_t j = 0; j < side; ++j) sum[j] = own[j];
     for (std::int32_t k = 0; k < MARCH_SAMPLES; ++k) {
-      std::int32_t r = i + row_step[k];
-      if (r >= SIZE) r -= SIZE;
-      rows[k] = picture + static_cast<std::size_t>(r) * row_bytes;
+      const std::uint8_t* along = density_row((i + row_step[k]) % SIZE);
+      const std::size_t shift = static_cast<std::size_t>(column_step[k]);
+      for (std::size_t j = 0; j < side - shift; ++j) sum[j] = static_cast<std::uint16_t>(sum[j] + along[j + shift]);
+      for (std::size_t j = side - shift; j < side; ++j)
+        sum[j] = static_cast<std::uint16_t>(sum[j] + along[j + shift - side]);
     }
-    std::uint8_t* const out = picture + static_cast<std::size_t>(i) * row_bytes;
-    for (std::int32_t j = 0; j < SIZE; ++j) {
-      std::uint8_t* texel = out + static_cast<std::size_t>(j) * 4;
-      std::int32_t sum = texel[3];
-      for (std::int32_t k = 0; k < MARCH_SAMPLES; ++k) {
-        std::int32_t c = j + column_step[k];
-        if (c >= SIZE) c -= SIZE;
-        sum += rows[k][static_cast<std::size_t>(c) * 4 + 3];
-      }
-      const std::array<std::uint16_t, 3>& f = scale[sum];
-      for (std::size_t c = 0; c < 3; ++c)
-        texel[c] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, (texel[c] * f[c] + 128) >> 8));
-    }
+    std::uint8_t* const texels = picture + static_cast<std::size_t>(i) * side * 4;
+    scale_texels(texels, sum.data(), side, factors.data());
   }
 }
 

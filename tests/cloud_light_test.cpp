@@ -157,3 +157,21 @@ TEST(CloudLight, ALowSunIsTintedAndAHighOneWhite) {
   EXPECT_LT(d[0], -0.99f);
   EXPECT_GT(d[1], 0.0f);
 }
+
+// An even cloud gets one light everywhere, at any size: the texels taken four
+// at a time and those left over at a row's end are lit alike.
+TEST(CloudLight, AnEvenCloudIsLitAlikeEverywhere) {
+  for (const std::int32_t side : {1, 7, 13, 64}) {
+    for (const std::uint8_t density : {std::uint8_t{0}, std::uint8_t{90}, std::uint8_t{255}}) {
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 4);
+      for (std::size_t t = 0; t < pixels.size(); t += 4) {
+        pixels[t] = pixels[t + 1] = pixels[t + 2] = 200;
+        pixels[t + 3] = density;
+      }
+      light_cloud_pixels(pixels, side, sun_at(250, 5));
+      for (std::size_t t = 4; t < pixels.size(); t += 4)
+        for (std::size_t c = 0; c < 4; ++c) ASSERT_EQ(pixels[t + c], pixels[c]) << side << " texel " << t / 4;
+      EXPECT_EQ(pixels[3], density);
+    }
+  }
+}
