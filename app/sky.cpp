@@ -38,6 +38,7 @@ void make_from_seeds() {
   std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
   light_new_sky(pixels, params);
   for (std::int32_t i = 0; i <= 2; ++i) cloudgen::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], TEXCLOUD[i]);
+  new_sky_on_screen();
 }
 
 void derive_seeds() {

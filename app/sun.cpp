@@ -63,6 +63,8 @@ struct LitTextures {
   cloudgen::SunLight light;
 };
 std::optional<LitTextures> lit;
+// The light of pictures lit for textures not yet made.
+std::optional<cloudgen::SunLight> lit_pending;
 
 std::array<std::uint32_t, 3> texture_names() { return {TEXCLOUD[0], TEXCLOUD[1], TEXCLOUD[2]}; }
 
@@ -123,10 +125,16 @@ std::string sun_options(const SunSettings& SUN) {
 
 void light_new_sky(std::array<SKYPICTURE, 3>& PIXELS, const SKYPARAMS& PARAMS) {
   lit.reset();
+  lit_pending.reset();
   if (!sun_settings.on) return;
   keep_unlit(PIXELS);
   for (std::size_t i = 0; i < 3; ++i) cloudgen::light_cloud_pixels(PIXELS[i], PARAMS[i].SIZE, sun_settings.light);
-  lit = LitTextures{texture_names(), SKY.SEEDS, SKY.LOOK, sun_settings.light};
+  lit_pending = sun_settings.light;
+}
+
+void new_sky_on_screen() {
+  if (lit_pending) lit = LitTextures{texture_names(), SKY.SEEDS, SKY.LOOK, *lit_pending};
+  lit_pending.reset();
 }
 
 void show_sun_on_clouds() {
@@ -152,8 +160,8 @@ void show_sun_on_clouds() {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  lit = LitTextures{texture_names(), SKY.SEEDS, SKY.LOOK, want ? *want : cloudgen::SunLight{}};
-  if (!want) lit.reset();
+  lit.reset();
+  if (want) lit = LitTextures{texture_names(), SKY.SEEDS, SKY.LOOK, *want};
 }
 
 void toggle_sun() { sun_settings.on = !sun_settings.on; }

@@ -34,8 +34,10 @@ std::optional<cloudgen::SunLight> export_light();
 std::string sun_options(const SunSettings& SUN);
 
 // Lights the three pictures of PARAMS in place when the sun is on, keeping
-// their unlit bytes so that a later change of the sun starts from them.
+// their unlit bytes so that a later change of the sun starts from them; once
+// they are the textures TEXCLOUD names, new_sky_on_screen says so.
 void light_new_sky(std::array<SKYPICTURE, 3>& PIXELS, const SKYPARAMS& PARAMS);
+void new_sky_on_screen();
 
 // Puts the textures on screen (TEXCLOUD) in step with the sun: lit as it is
 // now, or unlit again after it was turned off. Needs GL; costs nothing when

@@ -3,7 +3,7 @@
 # The sun on a real X display (the shared Xvfb server): the key L turns it on
 # and off; P under the sun saves a lit frame whose recipe draws it again, and
 # lit clouds that are the export's with --sun, their density the unlit
-# export's byte for byte.
+# export's byte for byte; the panel's azimuth slider moves the shadows.
 # Usage: sun_e2e.sh CASE   (cases at the bottom)
 # Environment: CLOUDS_BIN (the binary), E2E_STATE (the Xvfb fixture's state).
 set -euo pipefail
@@ -81,6 +81,44 @@ case_save_lit() {
     cmp -s "$WORK/lit-$i.alpha" "$WORK/unlit-$i.alpha" || fail "cloud $i: the lit density differs from the unlit"
   done
   ok "the saved clouds are the lit export's; the density is the unlit export's byte for byte"
+}
+
+# The panel's sun sliders move the shadows: with the drift paused the floor
+# stays as it is, until the azimuth slider is clicked. (A directional light
+# lights the flat floor alike from every azimuth, so what changes there is
+# where the shadows fall.) The panel's layout is fixed: its window sits at
+# (10, 10) with Dear ImGui's default style and font.
+PAUSE=(288 337)
+AZIMUTH_AT=(40 405)
+FLOOR="470x100+330+490"  # a piece of floor right of the panel
+
+floor_of() { import -window "$1" -crop "$FLOOR" +repage "$2" 2>/dev/null; }
+floor_still() {  # the floor now is the picture $2
+  floor_of "$1" "$WORK/floor_now.png"
+  [[ $(differing "$WORK/floor_now.png" "$2") == 0 ]]
+}
+floor_moved() { ! floor_still "$@"; }
+
+case_panel_sliders() {
+  use_display
+  start_app --windowed --verbose --panel --seed 8 --sun=200,50
+  local win
+  win=$(wait_window "$TITLE")
+  wait_text "$APP_ERR" "first frame shown"
+  wait_until 60 "the sun's sky" sky_not_flat "$win"
+  xdotool mousemove --window "$win" "${PAUSE[@]}" click 1 >/dev/null 2>&1
+  # Paused once two shots in a row, a moment apart, show the same floor.
+  paused() {
+    floor_of "$win" "$WORK/floor_a.png"
+    sleep 0.3
+    floor_still "$win" "$WORK/floor_a.png"
+  }
+  wait_until 60 "the drift paused" paused
+  ok "Pause holds the floor still"
+  xdotool mousemove --window "$win" "${AZIMUTH_AT[@]}" click 1 >/dev/null 2>&1
+  wait_until 60 "the shadows moved by the azimuth slider" floor_moved "$win" "$WORK/floor_a.png"
+  ok "the azimuth slider moves the shadows on the floor"
+  escape_exits_0 "$win"
 }
 
 "case_${1:?case name}"
