@@ -136,10 +136,7 @@ void OPENGL_DRAW() {
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, SKY_EYE_BELOW, 0);
-    if (sun) {
-      draw_sun_sky();
-      sun_fog(true);
-    }
+    if (sun) sun_fog(true);
   } else {
     // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
     // view, then a turn of 45 degrees about the vertical axis.
@@ -148,7 +145,6 @@ void OPENGL_DRAW() {
     glRotatef(45, 0, -1, 0);
 
     if (sun) {
-      draw_sun_sky();
       place_sun_light();
       sun_fog(true);
     } else {
@@ -172,6 +168,7 @@ void OPENGL_DRAW() {
     return;
   }
   if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, TIME, TEXCLOUD[SELMODE]);
+  draw_sun_sky();
   const cloudgen::LayerShade shade = slab_shade(SELTYPE);
   sun_blend_colour(true);
   cloudgen::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,

@@ -32,6 +32,9 @@ constexpr Colour HORIZON{0.80f, 0.87f, 0.95f};
 constexpr float GLOW = 0.55f, GLOW_POWER = 48.0f, HAZE = 0.25f, HAZE_POWER = 6.0f;
 // The sky is drawn as a grid of vertex-coloured quads over the window.
 constexpr int SKY_COLUMNS = 24, SKY_ROWS = 16;
+// Just inside the far plane, behind all the scene (whose farthest point lies
+// well nearer), where only the cleared depth lets it through.
+constexpr float SKY_DEPTH = 0.99999f;
 // The slab's lowest layer keeps this share of the sun's light; the highest all of it.
 constexpr float LOWEST_LAYER_LIGHT = 0.6f;
 // The highest layer's light in the kinds that add the layers up.
@@ -184,8 +187,12 @@ void draw_sun_sky() {
     return sky_colour(d, toward_sun, sun);
   };
 
+  // Behind everything, after the scene: the depth test leaves out at once the
+  // pixels the scene covers, which spares filling them twice.
   glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_FOG);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_CULL_FACE);
@@ -205,7 +212,7 @@ void draw_sun_sky() {
         const Colour c = colour_at(x, y);
         // Alpha 0, as the clear leaves it: kinds 2 and 3 blend by the alpha below.
         glColor4f(c[0], c[1], c[2], 0.0f);
-        glVertex2f(x, y);
+        glVertex3f(x, y, SKY_DEPTH);
       }
     }
     glEnd();

@@ -48,7 +48,8 @@ void show_sun_on_clouds();
 void toggle_sun();
 
 // Parts of a frame with the sun on, each leaving the state it found.
-// The sky behind everything, drawn over the clear with the camera set up.
+// The sky behind everything, drawn after the scene (where nothing is drawn
+// yet) and before the clouds, with the camera set up.
 void draw_sun_sky();
 // The scene's light from the sun (a directional light 0), with the camera set up.
 void place_sun_light();

@@ -3,12 +3,14 @@
 // measured in the same run, in turns so that a load that comes and goes on
 // the machine falls on both alike:
 // - a whole frame at 800 x 600 on the offscreen Mesa context (sky, lit
-//   slab, the shadows' second pass), waited for with glFinish (goal <= 1.15);
+//   slab, fog, the shadows' second pass), waited for with glFinish (goal <=
+//   1.15 for the median of the turns' ratios);
 // - a cloud picture at 1024 made and lit against one made alone, both on one
 //   thread (goal <= 1.5).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +51,11 @@ void BM_FrameWithSunAgainstWithout(benchmark::State& state) {
 
   double with = 0, without = 0;
   std::int64_t frames = 0;
+  // Each pair of turns gives a ratio; their median is the figure, so that a
+  // burst of other work on the machine during one turn does not make it.
+  std::vector<double> ratios;
   for (auto _ : state) {
+    double turn[2] = {0, 0};
     for (const bool sun : {false, true}) {
       app::sun_settings.on = sun;
       for (int i = 0; i <= BLOCK; ++i) {
@@ -57,15 +63,20 @@ void BM_FrameWithSunAgainstWithout(benchmark::State& state) {
         glClear(GL_COLOR_BUFFER_BIT);
         app::OPENGL_DRAW();
         glFinish();
-        if (i > 0) (sun ? with : without) += ms_since(t);
+        if (i > 0) turn[sun] += ms_since(t);
       }
     }
+    without += turn[0];
+    with += turn[1];
+    ratios.push_back(turn[1] / turn[0]);
     frames += BLOCK;
   }
   app::sun_settings.on = false;
+  std::sort(ratios.begin(), ratios.end());
   state.counters["ms_without"] = without / frames;
   state.counters["ms_with_sun"] = with / frames;
   state.counters["ratio"] = with / without;
+  state.counters["median_ratio"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(BM_FrameWithSunAgainstWithout)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
 
