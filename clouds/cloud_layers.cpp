@@ -34,6 +34,11 @@ std::int32_t CLOUDLAYERCOUNT(float QUALITY) {
 
 void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
                  std::int32_t TYPECLOUD, std::uint32_t TEXTURE) {
+  GENCLOUDS3D(X, Y, Z, H, SIZE, QUALITY, TIME, TYPECLOUD, TEXTURE, nullptr);
+}
+
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
+                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE, const LayerShade* SHADE) {
   // One textured, two-sided square through four corners; s runs P1 -> P2, t P3 -> P1.
   auto QUAD = [](float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,
                  float X4, float Y4, float Z4) {
@@ -41,6 +46,7 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   };
 
   glBindTexture(GL_TEXTURE_2D, TEXTURE);
+  if (SHADE) glDisable(GL_LIGHTING);
   framework::SETGLSPRITE(false);
   glEnable(GL_ALPHA_TEST);
   switch (TYPECLOUD) {
@@ -66,6 +72,13 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   // Layer I of each set: alpha reference I / (5 * QUALITY), height I * H / (10 * QUALITY).
   for (const long double half_thickness : {static_cast<long double>(H) / 2, -static_cast<long double>(H) / 2}) {
     for (std::int32_t I = 1; I <= N; ++I) {
+      if (SHADE) {
+        // From the lowest layer (0) to the highest (1).
+        const float up = half_thickness > 0 ? 0.5f + 0.5f * I / N : 0.5f - 0.5f * I / N;
+        glColor4f(SHADE->bottom[0] + up * (SHADE->top[0] - SHADE->bottom[0]),
+                  SHADE->bottom[1] + up * (SHADE->top[1] - SHADE->bottom[1]),
+                  SHADE->bottom[2] + up * (SHADE->top[2] - SHADE->bottom[2]), 1.0f);
+      }
       glAlphaFunc(GL_GREATER, static_cast<float>(0.1L / half_quality * I));
       glPushMatrix();
       glTranslatef(0, static_cast<float>(half_thickness / 10 / half_quality * I), 0);
@@ -83,6 +96,10 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glDisable(GL_ALPHA_TEST);
   framework::SETGLSPRITEOFF();
+  if (SHADE) {
+    glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
+    glEnable(GL_LIGHTING);
+  }
 }
 
 }  // namespace clouds

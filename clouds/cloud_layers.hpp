@@ -23,4 +23,18 @@ std::int32_t CLOUDLAYERCOUNT(float QUALITY);
 void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
                  std::int32_t TYPECLOUD, std::uint32_t TEXTURE);
 
+// The colours of a sunlit slab's outermost layers, 0..1 a channel: the layers
+// between take colours in proportion to their height.
+struct LayerShade {
+  float bottom[3];
+  float top[3];
+};
+
+// GENCLOUDS3D with the layers coloured by SHADE instead of lit by GL: lighting
+// is off while they are drawn, each layer's colour modulates its texels (alpha
+// 1, so the alpha test sees the texture's density alone), and lighting is on
+// again afterwards with the colour (1, 1, 1, 0.5). A null SHADE is GENCLOUDS3D.
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
+                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE, const LayerShade* SHADE);
+
 }  // namespace clouds

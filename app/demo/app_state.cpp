@@ -5,6 +5,7 @@
 
 #include "app/sky/sky.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/sun.hpp"
 #include "framework/window/state_reset.hpp"
 
 namespace app {
@@ -38,6 +39,7 @@ void RESETSTATE() {
   SELVOLUME = INITIAL_SELVOLUME;
   NEWSKYTIMER = 0;
   SKY = SKYSETTINGS{};
+  sun_settings = SunSettings{};
 }
 
 }  // namespace app

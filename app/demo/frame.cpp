@@ -12,6 +12,7 @@
 #include "app/demo/app_state.hpp"
 #include "app/demo/scene.hpp"
 #include "app/demo/sky_history.hpp"
+#include "app/demo/sun.hpp"
 #include "clouds/cloud_layers.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
@@ -40,6 +41,7 @@ constexpr std::int32_t REPEAT_AFTER = 10;
 constexpr float CLOUD_X = 0.0f, CLOUD_Y = 14.0f, CLOUD_Z = 0.0f;
 constexpr float CLOUD_SIZE = 30.0f;
 constexpr float CLOUD_QUALITY = 6.0f;
+constexpr float SCENE_SIZE = 1.5f;
 
 // One key's block: counts a held frame (or resets the count when the key is
 // up) and tells whether the key's action fires in this frame.
@@ -91,6 +93,9 @@ void OPENGL_KEYBOARD() {
   if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
 
   if (PRESSFIRESONCE('R', NEWSKYTIMER)) ASKNEWSEED("key R");
+
+  static std::int32_t sun_timer = 0;
+  if (PRESSFIRESONCE('L', sun_timer)) toggle_sun();
 }
 
 float NEXTTIME(float TIME_, float SPEED) {
@@ -123,6 +128,9 @@ void OPENGL_DRAW() {
   OPENGL_DRAW2D();
   OPENGL_MOUSE2D();
   OPENGL_KEYBOARD();
+  // The textures follow the sun: the key, the panel or a new sky may have changed it.
+  show_sun_on_clouds();
+  const bool sun = sun_settings.on;
 
   if (SKYVIEW) {
     // Looking straight up from below the slab: the mouse view, then the
@@ -130,6 +138,7 @@ void OPENGL_DRAW() {
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
     glRotatef(-90, 1, 0, 0);
     glTranslatef(0, SKY_EYE_BELOW, 0);
+    if (sun) sun_fog(true);
   } else {
     // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
     // view, then a turn of 45 degrees about the vertical axis.
@@ -137,10 +146,15 @@ void OPENGL_DRAW() {
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
     glRotatef(45, 0, -1, 0);
 
-    // Placed after the camera, so the light stays at the scene point (0, 100, 0).
-    framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+    if (sun) {
+      place_sun_light();
+      sun_fog(true);
+    } else {
+      // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+      framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+    }
 
-    SCENA(1.5f);
+    SCENA(SCENE_SIZE);
   }
 
   if (HOLDCLOCK) {
@@ -150,8 +164,19 @@ void OPENGL_DRAW() {
   }
   DRAWNFIRST = !DRAWNANY;
   DRAWNANY = true;
+  if (!sun) {
+    clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
+                          SELTYPE, TEXCLOUD[SELMODE]);
+    return;
+  }
+  if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, TIME, TEXCLOUD[SELMODE]);
+  draw_sun_sky();
+  const clouds::LayerShade shade = slab_shade(SELTYPE);
+  sun_blend_colour(true);
   clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
-                        SELTYPE, TEXCLOUD[SELMODE]);
+                        SELTYPE, TEXCLOUD[SELMODE], &shade);
+  sun_blend_colour(false);
+  sun_fog(false);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "app/demo/app_state.hpp"
 #include "app/output/png_file.hpp"
+#include "app/demo/sun.hpp"
 #include "framework/window/framework_state.hpp"
 
 #ifndef CLOUDS_VERSION
@@ -41,6 +42,8 @@ constexpr RecipeOption RECIPE_OPTIONS[] = {
     // the size, the view and the first frame's state
     {"--size", true}, {"--blend", true}, {"--texture", true}, {"--thickness", true}, {"--view-angles", true},
     {"--depth", true}, {"--cloud-clock", true}, {"--view", true},
+    // the sun
+    {"--sun", true}, {"--sun-color", true},
     // how an export's pictures are written
     {"--straight-alpha", false}, {"--png-level", true},
 };
@@ -120,7 +123,7 @@ std::string FRAMERECIPE() {
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
   if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);
-  return with_version(o + " " + SKYOPTIONS());
+  return with_version(o + " " + SKYOPTIONS() + sun_options(sun_settings));
 }
 
 std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL) {
@@ -131,7 +134,7 @@ std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bo
 }
 
 std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL) {
-  return CLOUDRECIPE(SEEDOPTIONS(), SKY.LOOK, STRAIGHT, LEVEL);
+  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), SKY.LOOK, STRAIGHT, LEVEL);
 }
 
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) {

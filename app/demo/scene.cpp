@@ -81,22 +81,26 @@ void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, 
   framework::TWOSIDEDQUAD(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
 }
 
-void SCENA(float SIZE) {
-  glPushMatrix();
-  glScalef(SIZE, SIZE, SIZE);
-
+void draw_floor_and_boxes(bool bind_textures) {
   // A 20 x 20 floor at height 0 with its picture laid 3 x 3 times.
-  framework::TEXTURESELECTID(FLOOR_SLOT);
+  if (bind_textures) framework::TEXTURESELECTID(FLOOR_SLOT);
   QUAD(-10, 0, -10, 10, 0, -10, -10, 0, 10, 10, 0, 10);
 
   std::int32_t bound = -1;
   for (const SCENEBOX& b : SCENEBOXES) {
-    if (b.slot != bound) {
+    if (bind_textures && b.slot != bound) {
       framework::TEXTURESELECTID(b.slot);
       bound = b.slot;
     }
     framework::CUBO2(b.x, b.y, b.z, b.x1, b.y1, b.z1, b.x2, b.y2, b.z2, BOX_TSIZE);
   }
+}
+
+void SCENA(float SIZE) {
+  glPushMatrix();
+  glScalef(SIZE, SIZE, SIZE);
+
+  draw_floor_and_boxes(true);
 
   // The teapot's up-axis is +z; turned to +y it stands on the floor.
   framework::TEXTURESELECTID(MARBLE_SLOT);

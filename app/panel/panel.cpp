@@ -20,6 +20,7 @@
 #include "app/panel/view_save.hpp"
 #include "app/sky/sky.hpp"
 #include "app/demo/sky_history.hpp"
+#include "app/demo/sun.hpp"
 #include "framework/window/framework_state.hpp"
 #include "platform/win32.hpp"
 
@@ -300,6 +301,22 @@ void draw_controls() {
     }
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
+
+  // The sun: live like the look, but only the textures' colours are made
+  // again (from the sky's unlit pictures), at the next frame.
+  ImGui::Separator();
+  ImGui::Checkbox("Sun (L)", &sun_settings.on);
+  ImGui::BeginDisabled(!sun_settings.on);
+  ImGui::SetNextItemWidth(160);
+  float azimuth = sun_settings.light.azimuth;
+  if (ImGui::SliderFloat("sun azimuth", &azimuth, 0.0f, 360.0f, "%.0f deg"))
+    sun_settings.light.azimuth = std::clamp(azimuth, 0.0f, 360.0f);
+  ImGui::SetNextItemWidth(160);
+  float elevation = sun_settings.light.elevation;
+  if (ImGui::SliderFloat("sun elevation", &elevation, clouds::MIN_SUN_ELEVATION, clouds::MAX_SUN_ELEVATION,
+                         "%.0f deg"))
+    sun_settings.light.elevation = std::clamp(elevation, clouds::MIN_SUN_ELEVATION, clouds::MAX_SUN_ELEVATION);
+  ImGui::EndDisabled();
 
   if (p.keep.BUSY()) ImGui::Text("saving...");
   // The name alone: a long folder would widen the panel over the scene.

@@ -32,6 +32,7 @@
 #include "app/run/signals_and_streams.hpp"
 #include "app/demo/scene.hpp"
 #include "app/sky/sky.hpp"
+#include "app/demo/sun.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
@@ -129,7 +130,9 @@ int export_clouds(const RUNOPTIONS& o) {
   EXPORTSETTINGS how;
   how.STRAIGHT = o.STRAIGHT;
   how.LEVEL = o.PNGLEVEL;
-  how.RECIPE = CLOUDRECIPE(seed_option, o.LOOK, o.STRAIGHT, o.PNGLEVEL);
+  const SunSettings sun{o.SUN, o.SUNLIGHT};
+  if (o.SUN) how.LIGHT = o.SUNLIGHT;
+  how.RECIPE = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.STRAIGHT, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
   const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
@@ -360,6 +363,8 @@ void set_sky(const RUNOPTIONS& o) {
   if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
   SKY.LOOK = o.LOOK;
   SKY.VERBOSE = o.VERBOSE;
+  sun_settings.on = o.SUN;
+  sun_settings.light = o.SUNLIGHT;
 }
 
 // The full-screen question, unless the options answered it; how long it

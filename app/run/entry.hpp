@@ -15,6 +15,7 @@
 
 #include "app/output/frame_queue.hpp"
 #include "app/sky/sky.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -50,6 +51,8 @@ struct RUNOPTIONS {
   std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
   bool LOOP = false;             // record one whole drift period (seamless clouds only)
   bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
+  bool SUN = false;              // the sun on from the start (the key L turns it on and off)
+  clouds::SunLight SUNLIGHT;   // where it stands and its low light's colour
   bool PANEL = false;            // the control panel shown from the first frame
   std::string SAVEDIR;           // where key P saves; "" is the current folder
   bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/run/process_tuning.hpp);

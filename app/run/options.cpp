@@ -19,6 +19,7 @@
 
 #include "app/output/recorder.hpp"
 #include "app/demo/recipe.hpp"
+#include "clouds/cloud_light.hpp"
 #include "platform/win32_types.hpp"
 
 namespace app {
@@ -113,6 +114,14 @@ CLI::Validator checked_by(Parse parse, std::string what) {
         return "needs " + what + ", not '" + text + "'";
       },
       "");
+}
+
+// "AZ,EL": the sun's azimuth any way round, its elevation above the horizon.
+std::optional<std::pair<float, float>> sun_place(std::string_view text) {
+  const auto place = real_pair(text, -360.0f, 360.0f);
+  if (!place || place->second < clouds::MIN_SUN_ELEVATION || place->second > clouds::MAX_SUN_ELEVATION)
+    return std::nullopt;
+  return place;
 }
 
 // The view's angles and depth: any value the mouse can reach in a long run.
@@ -244,7 +253,7 @@ class HelpFormat : public CLI::Formatter {
 
 constexpr const char* HELP_FOOTER =
     "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, F1 control panel,\n"
-    "P save the frame and the clouds, Escape quits.\n"
+    "L sun on and off, P save the frame and the clouds, Escape quits.\n"
     "Cover curve: density = 255 (1 - K^v) where v = h + 1 - 256 (1 - C) > 0 for height h, else clear.\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window, too little memory or an output file could not be written,\n"
@@ -256,7 +265,7 @@ constexpr const char* HELP_FOOTER =
 struct GivenTexts {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, roughness, coverage, sharpness,
-      colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file;
+      colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file, sun, sun_colour;
 };
 
 // The program's name, help and version, and its options in the order --help
@@ -362,6 +371,14 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
             return text == "sky" || text == "scene" ? "" : "needs sky or scene, not '" + text + "'";
           },
           ""));
+  cli.add_option("--sun", t.sun,
+                 "a sun at azimuth AZ (degrees from north toward east) and elevation EL (2 to 90): "
+                 "lit clouds, their shadows, a sky and fog (key L turns it on and off)")
+      ->type_name("AZ,EL")
+      ->check(checked_by(sun_place, "two numbers AZ,EL, AZ from -360 to 360 and EL from 2 to 90"));
+  cli.add_option("--sun-color", t.sun_colour, "colour of a low sun's light in hex (FFB06E)")
+      ->type_name("RRGGBB")
+      ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
   cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
   cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
       ->type_name("DIR")
@@ -568,6 +585,14 @@ void take_start_state(const GivenTexts& t, RUNOPTIONS& o) {
   if (!t.depth.empty()) o.DEPTH = *real(t.depth, -VIEW_LIMIT, VIEW_LIMIT);
   if (!t.clock.empty()) o.CLOCK = *real(t.clock, -1.0f, 0.0f);
   o.SKYVIEW = t.view == "sky";
+  if (!t.sun.empty()) {
+    o.SUN = true;
+    std::tie(o.SUNLIGHT.azimuth, o.SUNLIGHT.elevation) = *sun_place(t.sun);
+  }
+  if (!t.sun_colour.empty()) {
+    const std::array<std::int32_t, 3> rgb = *hex_colour(t.sun_colour);
+    for (std::size_t k = 0; k < 3; ++k) o.SUNLIGHT.tint[k] = static_cast<std::uint8_t>(rgb[k]);
+  }
 }
 
 // How the run goes: its frames, window size, benchmark and record.

@@ -28,12 +28,23 @@ void say_seed(const char* why, std::uint32_t seed) {
   std::fflush(stderr);
 }
 
+}  // namespace
+
+SKYPICTUREHOOKS& SKYHOOKS() {
+  static SKYPICTUREHOOKS hooks;
+  return hooks;
+}
+
+namespace {
+
 // Makes the three textures of SKY.SEEDS into TEXTURES.
 void make_from_seeds(CLOUDTEXTURENAMES& textures) {
   std::array<cloudgen::CLOUDPARAMS, 3> params;
   for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
-  const std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
+  std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
+  if (SKYHOOKS().before_upload) SKYHOOKS().before_upload(pixels, params);
   for (std::int32_t i = 0; i <= 2; ++i) clouds::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], textures[i]);
+  if (SKYHOOKS().after_upload) SKYHOOKS().after_upload();
 }
 
 void derive_seeds() {
@@ -104,6 +115,7 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   }
   SKYENCODING encoding;
   encoding.LEVEL = HOW.LEVEL;
+  encoding.LIGHT = HOW.LIGHT;
   if (!HOW.RECIPE.empty()) {
     encoding.TEXTKEY = RECIPEKEY;
     encoding.TEXT = HOW.RECIPE;
@@ -126,7 +138,8 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   }
   for (std::size_t i = 0; i < 3; ++i) {
     try {
-      const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
+      std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
+      if (HOW.LIGHT) clouds::light_cloud_pixels(pixels, LOOK.SIZE, *HOW.LIGHT);
       PNGPICTURE picture;
       picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
       picture.CHANNELS = 4;

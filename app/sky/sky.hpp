@@ -12,12 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/sky/sky_pictures.hpp"
 #include "cloudgen/cloudgen.hpp"
 #include "framework/runtime_check.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -67,11 +69,21 @@ void MAKESKY(CLOUDTEXTURENAMES& TEXTURES);
 
 inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
 
+// What the demo does with a sky's pictures made here, before they go to GL
+// (the sun lights them) and once they are there; set by the layers above,
+// whose state these steps read. Empty hooks do nothing.
+struct SKYPICTUREHOOKS {
+  std::function<void(std::array<SKYPICTURE, 3>&, const SKYPARAMS&)> before_upload;
+  std::function<void()> after_upload;
+};
+SKYPICTUREHOOKS& SKYHOOKS();
+
 // How an export writes its pictures.
 struct EXPORTSETTINGS {
   bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
   std::int32_t LEVEL = -1;   // zlib level, -1 the writer's default
   std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
+  std::optional<clouds::SunLight> LIGHT;  // the pictures lit from this sun
 };
 
 // The three clouds of generator seeds SEEDS as PNG files' bytes, made and

@@ -2,6 +2,7 @@
 // A sky's three pictures made on the work pool (see sky_pictures.hpp).
 #include "app/sky/sky_pictures.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <condition_variable>
@@ -13,6 +14,10 @@
 namespace app {
 
 namespace {
+
+// An exported picture is lit in bands of at least this many rows, at most this many bands.
+constexpr std::int32_t LIGHT_BAND_ROWS = 64;
+constexpr std::int32_t MOST_LIGHT_BANDS = 32;
 
 // Freed picture buffers kept for the next sky's pictures. glibc gives a
 // worker's heap back to the system once a few megabytes lie free at its top,
@@ -148,6 +153,15 @@ struct SKYMAKER::State {
     if (!s->encoding) {
       s->picture_done();
       return;
+    }
+    if (s->encoding->LIGHT) {
+      // Only alpha is read across rows, so bands of rows are lit at once.
+      const std::int32_t side = s->params[i].SIZE;
+      const std::int32_t bands = std::clamp(side / LIGHT_BAND_ROWS, 1, MOST_LIGHT_BANDS);
+      const clouds::SunLight light = *s->encoding->LIGHT;
+      s->pool->SPLIT(bands, [&](std::int32_t band) {
+        clouds::light_cloud_rows(p.pixels, side, light, side * band / bands, side * (band + 1) / bands);
+      });
     }
     p.png.WIDTH = p.png.HEIGHT = s->params[i].SIZE;
     p.png.CHANNELS = 4;

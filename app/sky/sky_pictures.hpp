@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cloudgen/cloudgen.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -67,6 +68,7 @@ using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
 struct SKYENCODING {
   std::int32_t LEVEL = -1;    // zlib level, -1 the writer's default
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
+  std::optional<clouds::SunLight> LIGHT;  // each picture lit from this sun before it is encoded
 };
 
 // What a picture's work throws when it was asked to stop (SKYMAKER::stop, or
