@@ -253,7 +253,8 @@ class HelpFormat : public CLI::Formatter {
 constexpr const char* HELP_FOOTER =
     "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, F1 control panel,\n"
     "P save the frame and the clouds, Escape quits.\n"
-    "Cover curve: density = 255 (1 - K^v) where v = h + 1 - 256 (1 - C) > 0 for height h, else clear.\n"
+    "Cover curve: density = 255 (1 - K^v) where v = h + 1 - T > 0 for height h, else clear; T is the\n"
+    "picture's own threshold that leaves a share C of the texels with cloud (by rules 1: T = 256 (1 - C)).\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window or an output file could not be written, 2 bad option,\n"
     "3 run-time error, 128+N an export interrupted by signal N.";
@@ -277,7 +278,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
   std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
-      depth, clock, recipe_file;
+      depth, clock, recipe_file, rules;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
   auto* o_fullscreen =
       cli.add_flag("--fullscreen", fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -301,13 +302,18 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   cli.add_option("--roughness", roughness, "strength of the clouds' noise (8)")
       ->type_name("S")
       ->check(real_from(0, 64, "a number from 0 to 64"));
-  auto* o_coverage = cli.add_option("--coverage", coverage, "share of the sky under cloud, 0 to 1 (cover curve)")
+  auto* o_coverage = cli.add_option("--coverage", coverage, "share of the texels with any cloud, 0 to 1 (cover curve)")
                          ->type_name("C")
                          ->check(real_from(0, 1, "a number from 0 to 1"));
   auto* o_sharpness =
       cli.add_option("--sharpness", sharpness, "softness of the clouds' edges, 0 (hard) to 1 (cover curve)")
           ->type_name("K")
           ->check(real_from(0, 1, "a number from 0 to 1"));
+  cli.add_option("--rules", rules,
+                 "make the clouds by the generator's rules N: 2 (this version's) or 1 (those of clouds 1.1.0, "
+                 "for its recipes: its seamless clouds and --coverage); 2")
+      ->type_name("N")
+      ->check(number_from(cloudgen::RULES_1_1, cloudgen::RULES_CURRENT));
   cli.add_option("--cloud-color", colour, "colour of the densest cloud in hex (969696)")
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
@@ -489,6 +495,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   o.LOOK.CURVE = o_coverage->count() > 0 || o_sharpness->count() > 0;
   if (!coverage.empty()) o.LOOK.COVERAGE = *real(coverage, 0, 1);
   if (!sharpness.empty()) o.LOOK.SHARPNESS = *real(sharpness, 0, 1);
+  if (!rules.empty()) o.LOOK.RULES = static_cast<std::int32_t>(*decimal(rules, 1, 2));
   if (!colour.empty()) {
     const std::array<std::int32_t, 3> rgb = *hex_colour(colour);
     o.LOOK.R = rgb[0];

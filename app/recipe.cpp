@@ -1,6 +1,7 @@
 // Recipes built from the live state and read back from PNG files (see recipe.hpp).
 #include "app/recipe.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -37,6 +38,8 @@ std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
   if (LOOK.ROUGHNESS != classic.ROUGHNESS) o += " --roughness " + FLOATTEXT(LOOK.ROUGHNESS);
   if (LOOK.CURVE) o += " --coverage " + FLOATTEXT(LOOK.COVERAGE) + " --sharpness " + FLOATTEXT(LOOK.SHARPNESS);
   if (LOOK.R != classic.R || LOOK.G != classic.G || LOOK.B != classic.B) o += " --cloud-color " + hex_colour(LOOK);
+  // Always named: a recipe without it is one of 1.1.0, read by its rules.
+  o += " --rules " + std::to_string(LOOK.RULES);
   return o;
 }
 
@@ -81,6 +84,13 @@ std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) 
   if (name != "clouds" || version.empty()) return "'" + PATH + "' holds no recipe of this program";
   ARGS.clear();
   while (words >> word) ARGS.push_back(word);
+  // Recipes name the generator's rules since 1.1.0; one that names none was
+  // written by 1.1.0 and makes its pictures by that version's rules. Put
+  // first, so that a --rules the recipe holds, or one after it, overrides.
+  if (std::find(ARGS.begin(), ARGS.end(), "--rules") == ARGS.end() &&
+      std::find_if(ARGS.begin(), ARGS.end(), [](const std::string& a) { return a.rfind("--rules=", 0) == 0; }) ==
+          ARGS.end())
+    ARGS.insert(ARGS.begin(), {"--rules", std::to_string(cloudgen::RULES_1_1)});
   return {};
 }
 

@@ -46,6 +46,7 @@ std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL);
 
 // The options a PNG file's recipe holds. Returns "" and sets ARGS, or says
 // why not (no file, not a PNG file, no recipe in it, a text that is no recipe).
+// A recipe that names no --rules (one of 1.1.0) gets --rules 1 in front.
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS);
 
 }  // namespace app

@@ -27,6 +27,9 @@ struct CLOUDLOOK {
   float COVERAGE = 0.5f, SHARPNESS = 0.96f;
   std::int32_t R = 150, G = 150, B = 150;
   bool SEAMLESS = false;
+  // The generator's rules (cloudgen::RULES_1_1 for the pictures of 1.1.0,
+  // whose recipes name no rules).
+  std::int32_t RULES = cloudgen::RULES_CURRENT;
   bool operator==(const CLOUDLOOK&) const = default;
 };
 

@@ -33,14 +33,16 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
     const char* recipe;  // what the recipe holds after the version
   };
   const Case cases[] = {
-      {"classic", {"--seed", "7"}, "--seed 7"},
+      {"classic", {"--seed", "7"}, "--seed 7 --rules 2"},
       {"every look option",
        {"--seed", "42", "--seamless", "--coverage", "0.4", "--sharpness", "0.9", "--roughness", "12.5",
         "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1"},
        "--seed 42 --cloud-size 200 --seamless --roughness 12.5 --coverage 0.4 --sharpness 0.9 --cloud-color "
-       "FF8000 --straight-alpha --png-level 1"},
+       "FF8000 --rules 2 --straight-alpha --png-level 1"},
+      {"the rules of 1.1.0", {"--seed", "8", "--seamless", "--coverage", "0.3", "--rules", "1"},
+       "--seed 8 --seamless --coverage 0.3 --sharpness 0.96 --rules 1"},
       {"three generator seeds", {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},
-       "--cloud-seeds 5,6,7 --cloud-size 64"},
+       "--cloud-seeds 5,6,7 --cloud-size 64 --rules 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,6 +114,45 @@ TEST(Recipe, AScreenshotsRecipeDrawsTheSameFrameFirst) {
     EXPECT_TRUE(a->pixels == b->pixels);
     EXPECT_EQ(recipe_of(dir / "again.png"), recipe);
   }
+}
+
+TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
+  // What 1.1.0 wrote: its version and its options, no --rules.
+  TempDir dir, old_rules, new_rules, again;
+  const std::vector<std::uint8_t> pixel = {0, 0, 0, 0};
+  app::PNGPICTURE png;
+  png.WIDTH = png.HEIGHT = 1;
+  png.PIXELS = pixel;
+  png.TEXTKEY = app::RECIPEKEY;
+  png.TEXT = "clouds 1.1.0 --seed 8 --seamless --coverage 0.3 --sharpness 0.96";
+  ASSERT_EQ(app::WRITEPNG(dir / "old.png", png), "");
+  const std::vector<std::string> look = {"--seed", "8", "--seamless", "--coverage", "0.3"};
+  auto export_to = [&](const TempDir& to, std::vector<std::string> args) {
+    args.insert(args.end(), {"--export-clouds", to.path()});
+    const testsupport::Finished run = run_clouds(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+  };
+  std::vector<std::string> with_old = look, with_new = look;
+  with_old.insert(with_old.end(), {"--rules", "1"});
+  with_new.insert(with_new.end(), {"--rules", "2"});
+  export_to(old_rules, with_old);
+  export_to(new_rules, with_new);
+  export_to(again, {"--recipe", dir / "old.png"});
+  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) {
+    SCOPED_TRACE(name);
+    const auto want = read_png(old_rules / name, 4), got = read_png(again / name, 4), other = read_png(new_rules / name, 4);
+    ASSERT_TRUE(want && got && other);
+    EXPECT_TRUE(got->pixels == want->pixels);
+    EXPECT_FALSE(got->pixels == other->pixels);
+    // The picture made again names the rules it was made by.
+    EXPECT_NE(recipe_of(again / name).find("--rules 1"), std::string::npos);
+  }
+  // Options given after the recipe still override it.
+  TempDir overridden;
+  export_to(overridden, {"--recipe", dir / "old.png", "--rules", "2"});
+  const auto got = read_png(overridden / "cloud-1.png", 4), want = read_png(new_rules / "cloud-1.png", 4);
+  ASSERT_TRUE(got && want);
+  EXPECT_TRUE(got->pixels == want->pixels);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ const BadCase BAD_CASES[] = {
      "SHARPNESS 1.5"},
     {"coverage NaN", [](CLOUDPARAMS& p) { p.CURVE = true; p.COVERAGE = std::nanf(""); }, CLOUDGEN_BAD_CURVE,
      "COVERAGE nan"},
+    {"rules 0", [](CLOUDPARAMS& p) { p.RULES = 0; }, CLOUDGEN_BAD_RULES, "RULES 0 neither 1 nor 2"},
+    {"rules 3", [](CLOUDPARAMS& p) { p.RULES = 3; }, CLOUDGEN_BAD_RULES, "RULES 3 neither 1 nor 2"},
 };
 
 cloudgen_params to_c(const CLOUDPARAMS& p) {
@@ -58,6 +60,7 @@ cloudgen_params to_c(const CLOUDPARAMS& p) {
   c.seed = p.SEED;
   c.seamless = p.SEAMLESS;
   c.curve = p.CURVE;
+  c.rules = p.RULES;
   c.coverage = p.COVERAGE;
   c.sharpness = p.SHARPNESS;
   c.straight = p.STRAIGHT;
@@ -140,6 +143,8 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   EXPECT_EQ(c.coverage, p.COVERAGE);
   EXPECT_EQ(c.sharpness, p.SHARPNESS);
   EXPECT_EQ(c.straight, 0);
+  EXPECT_EQ(c.rules, CLOUDGEN_RULES_CURRENT);
+  EXPECT_EQ(p.RULES, RULES_CURRENT);
   for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
     const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;
     EXPECT_EQ(CLOUDBYTES(size), bytes) << size;
@@ -186,11 +191,12 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
   ASSERT_EQ(cloudgen_generate(&c, got.data(), got.size()), CLOUDGEN_OK);
   EXPECT_EQ(got, want);
   // Each look field counts: the same call without it differs.
-  for (int field = 0; field < 3; ++field) {
+  for (int field = 0; field < 4; ++field) {
     cloudgen_params other = c;
     if (field == 0) other.curve = 0;
     if (field == 1) other.coverage = 0.6f;
     if (field == 2) other.straight = 0;
+    if (field == 3) other.rules = CLOUDGEN_RULES_1_1;
     ASSERT_EQ(cloudgen_generate(&other, got.data(), got.size()), CLOUDGEN_OK);
     EXPECT_NE(got, want) << field;
   }

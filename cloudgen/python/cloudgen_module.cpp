@@ -40,7 +40,8 @@ float to_float(double value) {
 
 py::array_t<std::uint8_t> generate(long long size, long long mode, long long seed, bool seamless, double scale,
                                    std::tuple<long long, long long, long long> colour,
-                                   std::optional<double> coverage, std::optional<double> sharpness, bool straight) {
+                                   std::optional<double> coverage, std::optional<double> sharpness, bool straight,
+                                   long long rules) {
   cloudgen::CLOUDPARAMS p;
   p.SIZE = narrow<std::int32_t>("size", size);
   p.MODE = narrow<std::int32_t>("mode", mode);
@@ -55,6 +56,7 @@ py::array_t<std::uint8_t> generate(long long size, long long mode, long long see
   if (coverage) p.COVERAGE = to_float(*coverage);
   if (sharpness) p.SHARPNESS = to_float(*sharpness);
   p.STRAIGHT = straight;
+  p.RULES = narrow<std::int32_t>("rules", rules);
   auto pixels = std::make_unique<std::vector<std::uint8_t>>();
   {
     // The picture needs no Python object: other threads run meanwhile.
@@ -79,6 +81,7 @@ PYBIND11_MODULE(cloudgen, m) {
   m.def("generate", &generate, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
         py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
         py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
+        py::arg("rules") = cloudgen::RULES_CURRENT,
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
         "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
@@ -90,14 +93,17 @@ PYBIND11_MODULE(cloudgen, m) {
         "scale     strength of the noise (the demo's --roughness), at most MAX_SCALE\n"
         "          either way\n"
         "colour    (red, green, blue) of the densest cloud, each 0..255\n"
-        "coverage  share of the sky under cloud, 0..1, through the cover curve:\n"
-        "          height h becomes density 255 * (1 - sharpness**v), at least 1,\n"
-        "          where v = h + 1 - 256 * (1 - coverage) > 0, else 0 (clear sky)\n"
+        "coverage  share of the texels with any cloud (density > 0), 0..1, through\n"
+        "          the cover curve: height h becomes density\n"
+        "          255 * (1 - sharpness**v), at least 1, where v = h + 1 - T > 0,\n"
+        "          else 0 (clear sky), T the picture's threshold for that share\n"
         "sharpness softness of the clouds' edges under the cover curve, 0 (hard)..1\n"
         "          Giving either switches the curve on (coverage 0.5 and sharpness\n"
         "          0.96 where one is not given); without both, density is height.\n"
         "straight  straight alpha: every texel's colour is the full `colour` and\n"
-        "          only alpha carries the density, as image programs expect\n\n"
+        "          only alpha carries the density, as image programs expect\n"
+        "rules     RULES_CURRENT, or RULES_1_1 for the pictures of 1.1.0 (its\n"
+        "          coverage, T = 256 * (1 - coverage), and its seamless heights)\n\n"
         "Raises ValueError for a value out of its range.");
   m.def(
       "derived_seed",
@@ -111,6 +117,8 @@ PYBIND11_MODULE(cloudgen, m) {
   m.attr("MIN_SIZE") = cloudgen::MIN_CLOUD_SIZE;
   m.attr("MAX_SIZE") = cloudgen::MAX_CLOUD_SIZE;
   m.attr("MAX_SCALE") = cloudgen::MAX_CLOUD_SCALE;
+  m.attr("RULES_1_1") = cloudgen::RULES_1_1;
+  m.attr("RULES_CURRENT") = cloudgen::RULES_CURRENT;
   m.attr("INTERFACE_VERSION") = CLOUDGEN_INTERFACE_VERSION;
   m.attr("__version__") = CLOUDGEN_VERSION_TEXT;
 }

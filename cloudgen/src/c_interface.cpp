@@ -23,6 +23,7 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   p.COVERAGE = c.coverage;
   p.SHARPNESS = c.sharpness;
   p.STRAIGHT = c.straight != 0;
+  p.RULES = c.rules;
   return p;
 }
 
@@ -44,7 +45,8 @@ void cloudgen_default_params(cloudgen_params* params) {
                             .curve = p.CURVE,
                             .coverage = p.COVERAGE,
                             .sharpness = p.SHARPNESS,
-                            .straight = p.STRAIGHT};
+                            .straight = p.STRAIGHT,
+                            .rules = p.RULES};
 }
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
@@ -79,6 +81,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_BAD_CURVE: return "coverage or sharpness outside 0..1";
     case CLOUDGEN_NO_MEMORY: return "out of memory";
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
+    case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
     default: return "unknown error code";
   }
 }

@@ -18,10 +18,12 @@
 
 #include "cloudgen/cloudgen.hpp"
 #include "cloudgen/src/generator.hpp"
+#include "cloudgen/src/height_maps.hpp"
 #include "cloudgen/src/pcg32.hpp"
 
 namespace cloudgen {
 
+using detail::HeightCounts;
 using detail::Pcg32;
 
 namespace {
@@ -558,7 +560,6 @@ void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER*
 }
 
 // How many texels of the picture's square have each height.
-using HeightCounts = std::array<std::uint64_t, MAX_VAL>;
 HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
   HeightCounts counts{};
   for (std::int32_t i = 0; i < size; ++i) {
@@ -566,25 +567,6 @@ HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
     for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
   }
   return counts;
-}
-
-// Each height of a picture counted in FROM to the height of the same rank in a
-// picture counted in TO (both of the same number of texels): the middle rank of
-// the texels at height h goes to the height that holds that rank in TO. The
-// map never reverses two heights, so neighbours stay in order and a picture
-// that tiles still tiles.
-std::array<std::uint8_t, MAX_VAL> distribution_map(const HeightCounts& from, const HeightCounts& to) {
-  std::array<std::uint8_t, MAX_VAL> map{};
-  std::uint64_t below_from = 0, below_to = 0;
-  std::int32_t k = 0;
-  for (std::int32_t h = 0; h < MAX_VAL; ++h) {
-    // Twice the middle rank, to stay in whole numbers.
-    const std::uint64_t middle2 = 2 * below_from + from[h];
-    while (k < MAX_VAL - 1 && 2 * (below_to + to[k]) <= middle2) below_to += to[k++];
-    map[h] = static_cast<std::uint8_t>(k);
-    below_from += from[h];
-  }
-  return map;
 }
 
 // Each density's whole texel: the ramp from black at 0 to (R, G, B) at
@@ -615,23 +597,44 @@ void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
            static_cast<double>(P.COVERAGE), static_cast<double>(P.SHARPNESS));
 }
 
+std::uint8_t curve_density(double v, float sharpness) {
+  if (v <= 0) return 0;
+  const double density = std::nearbyint(255.0 * (1.0 - std::pow(static_cast<double>(sharpness), v)));
+  return static_cast<std::uint8_t>(std::clamp(density, 1.0, 255.0));
+}
+
+// Each grown height's texel: first the height it is mapped to (HEIGHT_MAP),
+// then that height's density (through the cover curve when it is on, with
+// the threshold of the mapped heights' counts), then the density's texel.
+TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, const HeightCounts& grown) {
+  const TexelTable texel = texel_table(P);
+  std::array<std::uint8_t, MAX_VAL> density{};
+  if (!P.CURVE) {
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) density[h] = static_cast<std::uint8_t>(h);
+  } else if (P.RULES == RULES_1_1) {
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) density[h] = COVERDENSITY(h, P.COVERAGE, P.SHARPNESS);
+  } else {
+    HeightCounts mapped{};
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) mapped[height_map[h]] += grown[h];
+    const std::int32_t threshold = detail::cover_threshold(mapped, P.COVERAGE);
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) density[h] = curve_density(h + 1 - threshold, P.SHARPNESS);
+  }
+  TexelTable by_height{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) by_height[h] = texel[density[height_map[h]]];
+  return by_height;
+}
+
 // The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
 // grid_bytes are zero; the open layout's levels in bands when RUN is given.
 void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDRUNNER* run = nullptr) {
   const std::int32_t SIZE = PARAMS.SIZE;
   if (SIZE == 0) return;
-  const TexelTable TEXEL = texel_table(PARAMS);
-  // Each height's density, then its texel.
-  std::array<std::uint8_t, MAX_VAL> DENSITY{};
-  for (std::int32_t h = 0; h < MAX_VAL; ++h)
-    DENSITY[h] = PARAMS.CURVE ? COVERDENSITY(h, PARAMS.COVERAGE, PARAMS.SHARPNESS) : static_cast<std::uint8_t>(h);
-  auto texels_of = [&](const std::array<std::uint8_t, MAX_VAL>& height_map) {
-    TexelTable by_height{};
-    for (std::int32_t h = 0; h < MAX_VAL; ++h) by_height[h] = TEXEL[DENSITY[height_map[h]]];
-    return by_height;
-  };
-  std::array<std::uint8_t, MAX_VAL> SAME{};
+  detail::HeightMap SAME{};
   for (std::int32_t h = 0; h < MAX_VAL; ++h) SAME[h] = static_cast<std::uint8_t>(h);
+  // Only the cover curve's own threshold needs the counts of the heights.
+  auto counts_for_curve = [&](HeightGrid& grid) {
+    return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE) : HeightCounts{};
+  };
   if (PARAMS.SEAMLESS) {
     Pcg32 rng(PARAMS.SEED);
     HeightGrid grid(PIXELS, SIZE, SIZE);
@@ -642,7 +645,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
     grow_wrapped(grid, PARAMS, levels, rng);
     if (SIZE < MATCHED_FROM) {
-      colour_in_place(grid, SIZE, texels_of(SAME), PIXELS, run);
+      colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
     // The open picture of the same seed, only for its heights' distribution.
@@ -650,12 +653,14 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     std::vector<std::uint8_t> open(static_cast<std::size_t>(SIZE + 1) * open_columns);
     HeightGrid open_grid(open, SIZE + 1, open_columns);
     grow_open_heights(open_grid, PARAMS, run);
-    colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
-                    PIXELS, run);
+    const HeightCounts grown = height_counts(grid, SIZE), wanted = height_counts(open_grid, SIZE);
+    const detail::HeightMap matched =
+        PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
+    colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     grow_open_heights(grid, PARAMS, run);
-    colour_in_place(grid, SIZE, texels_of(SAME), PIXELS, run);
+    colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
   }
 }
 
@@ -674,10 +679,7 @@ std::size_t grid_bytes(const CLOUDPARAMS& P) {
 }  // namespace
 
 std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS) {
-  const double v = H + 1 - 256.0 * (1.0 - static_cast<double>(COVERAGE));
-  if (v <= 0) return 0;
-  const double density = std::nearbyint(255.0 * (1.0 - std::pow(static_cast<double>(SHARPNESS), v)));
-  return static_cast<std::uint8_t>(std::clamp(density, 1.0, 255.0));
+  return curve_density(H + 1 - 256.0 * (1.0 - static_cast<double>(COVERAGE)), SHARPNESS);
 }
 
 CLOUDERROR::CLOUDERROR(int code, const std::string& what) : std::invalid_argument(what), code_(code) {}
@@ -690,6 +692,7 @@ int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
   if (!(std::fabs(P.SCALE) <= MAX_CLOUD_SCALE)) return CLOUDGEN_BAD_SCALE;
   if (P.CURVE && !(P.COVERAGE >= 0.0f && P.COVERAGE <= 1.0f && P.SHARPNESS >= 0.0f && P.SHARPNESS <= 1.0f))
     return CLOUDGEN_BAD_CURVE;
+  if (P.RULES != RULES_1_1 && P.RULES != RULES_CURRENT) return CLOUDGEN_BAD_RULES;
   return CLOUDGEN_OK;
 }
 
@@ -703,6 +706,8 @@ void check_caller(const CLOUDPARAMS& P) {
     case CLOUDGEN_BAD_SCALE:
       refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: SCALE %g not within -%g..%g", static_cast<double>(P.SCALE),
              static_cast<double>(MAX_CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE));
+    case CLOUDGEN_BAD_RULES:
+      refuse(CLOUDGEN_BAD_RULES, "CLOUDPIXELS: RULES %d neither %d nor %d", P.RULES, RULES_1_1, RULES_CURRENT);
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
   }
 }

@@ -21,7 +21,7 @@ EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 
 # The program's options for generate()'s look keywords.
 OPTIONS = {"seamless": "--seamless", "scale": "--roughness", "colour": "--cloud-color", "coverage": "--coverage",
-           "sharpness": "--sharpness", "straight": "--straight-alpha"}
+           "sharpness": "--sharpness", "straight": "--straight-alpha", "rules": "--rules"}
 
 
 def exported(tmp_path, seed, size, look):
@@ -47,6 +47,7 @@ def exported(tmp_path, seed, size, look):
     (7, 256, {}), (4000000000, 100, dict(seamless=True)), (12345, 513, {}),
     (99, 128, dict(scale=5.5, colour=(0x33, 0x66, 0xCC), coverage=0.4, sharpness=0.9, straight=True)),
     (3, 200, dict(seamless=True, sharpness=0.5, colour=(0xFF, 0xE0, 0xC0))),
+    (5, 256, dict(seamless=True, coverage=0.3, rules=cloudgen.RULES_1_1)),
 ])
 def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, look):
     for i, want in enumerate(exported(tmp_path, seed, size, look)):
@@ -108,6 +109,7 @@ def test_the_cover_curve_and_straight_alpha():
     (dict(scale=-2 * cloudgen.MAX_SCALE), "SCALE"),
     (dict(coverage=1.5), "COVERAGE"), (dict(coverage=-0.1), "COVERAGE"), (dict(sharpness=2.0), "SHARPNESS"),
     (dict(coverage=math.nan), "COVERAGE"), (dict(sharpness=1e300), "SHARPNESS"),
+    (dict(rules=0), "RULES"), (dict(rules=3), "RULES"), (dict(rules=2**40), "rules"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
@@ -121,7 +123,7 @@ def test_the_limits_and_derived_seeds():
     assert len(seeds) == 3
     with pytest.raises(ValueError):
         cloudgen.derived_seed(-1, 0)
-    assert cloudgen.INTERFACE_VERSION == 1
+    assert cloudgen.INTERFACE_VERSION == 2
 
 
 def test_the_docstrings_say_the_arguments_and_the_error():

@@ -21,15 +21,19 @@ extern "C" {
 #endif
 
 /* The interface version: the shared library's SONAME carries it
- * (libcloudgen.so.1), and it changes whenever a program built against an
+ * (libcloudgen.so.2), and it changes whenever a program built against an
  * older one could no longer run with this one. */
-#define CLOUDGEN_INTERFACE_VERSION 1
+#define CLOUDGEN_INTERFACE_VERSION 2
 
 /* Texels along each side of a picture. */
 #define CLOUDGEN_MIN_SIZE 2
 #define CLOUDGEN_MAX_SIZE 8192
 /* The largest strength of the noise, either way. */
 #define CLOUDGEN_MAX_SCALE 1.0e6f
+/* The rules a picture is made by (cloudgen_params.rules): this version's, or
+ * those of 1.1.0 (its coverage and its seamless heights), for its pictures. */
+#define CLOUDGEN_RULES_1_1 1
+#define CLOUDGEN_RULES_CURRENT 2
 
 /* Results of cloudgen_generate: 0, or which argument was out of range. */
 #define CLOUDGEN_OK 0
@@ -41,6 +45,7 @@ extern "C" {
 #define CLOUDGEN_BAD_CURVE 6  /* with the cover curve: coverage or sharpness outside 0..1 */
 #define CLOUDGEN_NO_MEMORY 7  /* the working storage could not be had */
 #define CLOUDGEN_INTERNAL_ERROR 8 /* a fault of the generator itself */
+#define CLOUDGEN_BAD_RULES 9  /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
 
 typedef struct cloudgen_params {
   int32_t size;       /* texels along each side */
@@ -51,16 +56,19 @@ typedef struct cloudgen_params {
   int32_t seamless;   /* non-zero: the picture tiles with no seam */
   /* The cover curve (off unless curve is non-zero): a height h becomes the
    * density 255 * (1 - sharpness^v), rounded and at least 1, where
-   * v = h + 1 - 256 * (1 - coverage) > 0, and 0 (clear sky) where v <= 0. */
+   * v = h + 1 - T > 0, and 0 (clear sky) where v <= 0; T is the picture's
+   * threshold that makes the share of texels with any cloud come nearest
+   * coverage (under CLOUDGEN_RULES_1_1, T = 256 * (1 - coverage)). */
   int32_t curve;
-  float coverage;     /* share of the sky under cloud, 0..1 */
+  float coverage;     /* share of the texels with density > 0, 0..1 */
   float sharpness;    /* softness of the clouds' edges, 0 (hard)..1 */
   int32_t straight;   /* non-zero: straight alpha, every texel's colour the full one */
+  int32_t rules;      /* CLOUDGEN_RULES_CURRENT, or CLOUDGEN_RULES_1_1 for 1.1.0's pictures */
 } cloudgen_params;
 
 /* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
  * no cover curve (coverage 0.5 and sharpness 0.96 when it is switched on),
- * the colour multiplied by the density. */
+ * the colour multiplied by the density, this version's rules. */
 CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
 
 /* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */

@@ -21,6 +21,10 @@ inline constexpr std::int32_t MAX_CLOUD_SIZE = CLOUDGEN_MAX_SIZE;
 // The largest strength of the noise taken; far past any useful picture, and
 // low enough that no noise value ever leaves 32 bits.
 inline constexpr float MAX_CLOUD_SCALE = CLOUDGEN_MAX_SCALE;
+// The rules a picture is made by: this version's, or those of 1.1.0, which
+// recipes and programs written then need to make their pictures again.
+inline constexpr std::int32_t RULES_1_1 = CLOUDGEN_RULES_1_1;
+inline constexpr std::int32_t RULES_CURRENT = CLOUDGEN_RULES_CURRENT;
 
 struct CLOUDPARAMS {
   std::int32_t SIZE = 256;  // texels along each side
@@ -31,19 +35,27 @@ struct CLOUDPARAMS {
   bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
   // The cover curve (off by default, which leaves the heights as they grow):
   // a height h becomes the density D(h) = 255 * (1 - SHARPNESS^v), rounded and
-  // at least 1, where v = h + 1 - 256 * (1 - COVERAGE) > 0, and 0 (clear sky)
-  // where v <= 0. COVERAGE 0 clears every texel, 1 clears none; a lower
-  // SHARPNESS makes the step from clear sky to cloud harder.
+  // at least 1, where v = h + 1 - T > 0, and 0 (clear sky) where v <= 0. T is
+  // the picture's own threshold: the lowest height that clouds such that the
+  // share of texels carrying any cloud comes nearest COVERAGE (as near as
+  // texels of equal height allow). COVERAGE 0 clears every texel, 1 clears
+  // none; a lower SHARPNESS makes the step from clear sky to cloud harder.
+  // Under RULES_1_1, T is 256 * (1 - COVERAGE) whatever the picture, as
+  // COVERDENSITY gives it.
   bool CURVE = false;
-  float COVERAGE = 0.5f;    // 0..1
+  float COVERAGE = 0.5f;    // 0..1: the share of texels with density > 0
   float SHARPNESS = 0.96f;  // 0..1
   // Straight alpha: every texel's RGB is the full colour and only alpha
   // carries the density, as image programs expect, instead of the colour
   // already multiplied by the density as a texture upload takes it.
   bool STRAIGHT = false;
+  // RULES_CURRENT, or RULES_1_1 for the pictures 1.1.0 made: its coverage
+  // (above) and its match of seamless heights, which speckles (see CLOUDPIXELS).
+  std::int32_t RULES = RULES_CURRENT;
 };
 
-// The cover curve's density for height H (0..255) as CLOUDPARAMS describes it.
+// The cover curve's density for height H (0..255) under RULES_1_1, where the
+// threshold follows COVERAGE alone.
 CLOUDGEN_API std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS);
 
 // What a caller gave wrong: CODE is one of the CLOUDGEN_BAD_... codes of
@@ -61,7 +73,7 @@ class CLOUDGEN_API CLOUDERROR : public std::invalid_argument {
 // CLOUDGEN_OK for parameters CLOUDPIXELS takes, else the code of the first
 // one out of range: SIZE MIN_CLOUD_SIZE..MAX_CLOUD_SIZE, MODE 0..2, R, G and B
 // 0..255, SCALE finite and at most MAX_CLOUD_SCALE either way, and with
-// CURVE, COVERAGE and SHARPNESS 0..1.
+// CURVE, COVERAGE and SHARPNESS 0..1, RULES RULES_1_1 or RULES_CURRENT.
 CLOUDGEN_API int CHECKCLOUDPARAMS(const CLOUDPARAMS& PARAMS) noexcept;
 
 // SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), row by row with
@@ -77,9 +89,12 @@ CLOUDGEN_API int CHECKCLOUDPARAMS(const CLOUDPARAMS& PARAMS) noexcept;
 // every mode and the picture tiles with no seam, for every size (the grid's
 // first line, where its one seed lies, is the picture's last row and column).
 // From SIZE 32 on, the wrapped heights are then mapped, keeping their order,
-// onto the height distribution of the open picture of the same size, mode and
-// seed, so that a seamless sky is as dense and as clear as the classic one and
-// differs only in having no seam.
+// so that the picture takes the clear share and the mean height of the open
+// picture of the same size, mode and seed: the lowest heights clear, the rest
+// on one straight line, so that neighbouring texels stay as close as they grew
+// and a seamless sky is as dense, as clear and as smooth as the classic one.
+// (Under RULES_1_1 the heights take the open picture's whole distribution by
+// rank instead, as 1.1.0 did, which pulls some neighbours far apart.)
 CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELS(const CLOUDPARAMS& PARAMS);
 
 // The same bytes into a caller's buffer of at least SIZE * SIZE * 4 bytes
