@@ -108,6 +108,13 @@ std::optional<std::array<std::int32_t, 3>> hex_colour(std::string_view text) {
   return rgb;
 }
 
+// A cloud scale: 1, 2, 4, ... up to the generator's largest.
+std::optional<float> cloud_scale_value(std::string_view text) {
+  const auto n = decimal(text, 1, static_cast<std::int64_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR));
+  if (!n || (*n & (*n - 1)) != 0) return std::nullopt;
+  return static_cast<float>(*n);
+}
+
 template <class Parse>
 CLI::Validator checked_by(Parse parse, std::string what) {
   return CLI::Validator(
@@ -278,7 +285,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
   std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
-      depth, clock, recipe_file, rules;
+      depth, clock, recipe_file, rules, cloud_scale, detail;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
   auto* o_fullscreen =
       cli.add_flag("--fullscreen", fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -309,6 +316,14 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
       cli.add_option("--sharpness", sharpness, "softness of the clouds' edges, 0 (hard) to 1 (cover curve)")
           ->type_name("K")
           ->check(real_from(0, 1, "a number from 0 to 1"));
+  cli.add_option("--cloud-scale", cloud_scale,
+                 "clouds F times smaller: 1 (as always), 2, 4 ... 64, at most a quarter of --cloud-size")
+      ->type_name("F")
+      ->check(checked_by(cloud_scale_value, "a power of two from 1 to 64"));
+  cli.add_option("--detail", detail,
+                 "how much fine detail the clouds have, 0 (soft, smooth) to 2 (fine, ragged); 1")
+      ->type_name("D")
+      ->check(real_from(cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "a number from 0 to 2"));
   cli.add_option("--rules", rules,
                  "make the clouds by the generator's rules N: 2 (this version's) or 1 (those of clouds 1.1.0, "
                  "for its recipes: its seamless clouds and --coverage); 2")
@@ -496,6 +511,17 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (!coverage.empty()) o.LOOK.COVERAGE = *real(coverage, 0, 1);
   if (!sharpness.empty()) o.LOOK.SHARPNESS = *real(sharpness, 0, 1);
   if (!rules.empty()) o.LOOK.RULES = static_cast<std::int32_t>(*decimal(rules, 1, 2));
+  if (!detail.empty()) o.LOOK.DETAIL = *real(detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+  if (!cloud_scale.empty()) {
+    o.LOOK.CLOUDSCALE = *cloud_scale_value(cloud_scale);
+    if (o.LOOK.CLOUDSCALE > 1.0f && o.LOOK.CLOUDSCALE > static_cast<float>(o.LOOK.SIZE / 4)) {
+      parsed.ERR = "clouds: --cloud-scale " + cloud_scale + " needs a --cloud-size of at least " +
+                   std::to_string(static_cast<std::int32_t>(o.LOOK.CLOUDSCALE) * 4) + ", not " +
+                   std::to_string(o.LOOK.SIZE) + "\nTry 'clouds --help'.\n";
+      parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+      return parsed;
+    }
+  }
   if (!colour.empty()) {
     const std::array<std::int32_t, 3> rgb = *hex_colour(colour);
     o.LOOK.R = rgb[0];

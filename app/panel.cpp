@@ -308,6 +308,8 @@ void draw_controls() {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
       if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
         look.SIZE = side;
+        // A smaller texture takes clouds no smaller than a quarter of it.
+        while (look.CLOUDSCALE > 1.0f && look.CLOUDSCALE > static_cast<float>(side / 4)) look.CLOUDSCALE /= 2;
         ask_sky(want);
       }
     }
@@ -337,6 +339,26 @@ void draw_controls() {
     }
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
+
+  // The clouds' shape, below the rest so that nothing above it moves.
+  ImGui::SetNextItemWidth(160);
+  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.CLOUDSCALE));
+  if (ImGui::BeginCombo("cloud scale", scale_text.c_str())) {
+    for (std::int32_t f = 1; f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.SIZE / 4);
+         f *= 2) {
+      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.CLOUDSCALE) &&
+          static_cast<float>(f) != look.CLOUDSCALE) {
+        look.CLOUDSCALE = static_cast<float>(f);
+        ask_sky(want);
+      }
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::SliderFloat("detail", &look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
+    look.DETAIL = std::clamp(look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+    ask_sky(want);
+  }
 
   // The name alone: a long folder would widen the panel over the scene.
   if (!p.last_keep.PATH.empty())

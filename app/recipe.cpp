@@ -38,6 +38,8 @@ std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
   if (LOOK.ROUGHNESS != classic.ROUGHNESS) o += " --roughness " + FLOATTEXT(LOOK.ROUGHNESS);
   if (LOOK.CURVE) o += " --coverage " + FLOATTEXT(LOOK.COVERAGE) + " --sharpness " + FLOATTEXT(LOOK.SHARPNESS);
   if (LOOK.R != classic.R || LOOK.G != classic.G || LOOK.B != classic.B) o += " --cloud-color " + hex_colour(LOOK);
+  if (LOOK.CLOUDSCALE != classic.CLOUDSCALE) o += " --cloud-scale " + FLOATTEXT(LOOK.CLOUDSCALE);
+  if (LOOK.DETAIL != classic.DETAIL) o += " --detail " + FLOATTEXT(LOOK.DETAIL);
   // Always named: a recipe without it is one of 1.1.0, read by its rules.
   o += " --rules " + std::to_string(LOOK.RULES);
   return o;

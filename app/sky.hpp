@@ -30,6 +30,8 @@ struct CLOUDLOOK {
   // The generator's rules (cloudgen::RULES_1_1 for the pictures of 1.1.0,
   // whose recipes name no rules).
   std::int32_t RULES = cloudgen::RULES_CURRENT;
+  float CLOUDSCALE = 1.0f;  // the generator's CLOUD_SCALE: 2, 4, ... smaller clouds
+  float DETAIL = 1.0f;      // the generator's DETAIL
   bool operator==(const CLOUDLOOK&) const = default;
 };
 

@@ -36,9 +36,10 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
       {"classic", {"--seed", "7"}, "--seed 7 --rules 2"},
       {"every look option",
        {"--seed", "42", "--seamless", "--coverage", "0.4", "--sharpness", "0.9", "--roughness", "12.5",
-        "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1"},
+        "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1", "--cloud-scale",
+        "4", "--detail", "0.75"},
        "--seed 42 --cloud-size 200 --seamless --roughness 12.5 --coverage 0.4 --sharpness 0.9 --cloud-color "
-       "FF8000 --rules 2 --straight-alpha --png-level 1"},
+       "FF8000 --cloud-scale 4 --detail 0.75 --rules 2 --straight-alpha --png-level 1"},
       {"the rules of 1.1.0", {"--seed", "8", "--seamless", "--coverage", "0.3", "--rules", "1"},
        "--seed 8 --seamless --coverage 0.3 --sharpness 0.96 --rules 1"},
       {"three generator seeds", {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},

@@ -86,6 +86,24 @@ struct AlphaFigures {
     for (int j = 0; j < size; ++j) sum += std::abs(at(i, j) - at((i + size - 1) % size, j));
     return sum / size;
   }
+  double deviation() const {
+    const double m = mean();
+    double sum = 0;
+    for (std::size_t t = 3; t < rgba.size(); t += 4) sum += (rgba[t] - m) * (rgba[t] - m);
+    return std::sqrt(sum / texels());
+  }
+  // The first distance across at which the alpha's autocorrelation falls to
+  // one half, from every eighth row (enough texels for a steady figure).
+  double half_correlation() const {
+    const double m = mean(), variance = deviation() * deviation();
+    for (int d = 1; d < size / 2; ++d) {
+      double sum = 0, n = 0;
+      for (int i = 0; i < size; i += 8)
+        for (int j = 0; j + d < size; ++j, ++n) sum += (at(i, j) - m) * (at(i, j + d) - m);
+      if (sum / n < variance / 2) return d;
+    }
+    return size / 2;
+  }
   // The edge's hardness: the mean density of cloud texels beside clear ones,
   // i.e. how high the step from clear sky onto the cloud is.
   double edge_step() const {
@@ -381,4 +399,63 @@ TEST(CloudLook, TheRulesOfOneOneMakeItsPicturesAgain) {
     p.RULES = RULES_CURRENT;
     EXPECT_NE(fnv1a(CLOUDPIXELS(p)), c.hash);
   }
+}
+
+TEST(CloudLook, CloudScaleMakesTheCloudsSmallerAsContrasty) {
+  for (bool seamless : {false, true})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
+      double half_at_one = 0, deviation_at_one = 0;
+      for (float scale : {1.0f, 2.0f, 4.0f, 8.0f}) {
+        SCOPED_TRACE(scale);
+        double half = 0, deviation = 0;
+        for (std::uint32_t seed = 0; seed < 8; ++seed) {
+          CLOUDPARAMS p = look(1024, mode, DERIVEDSEED(5000 + seed, mode));
+          p.SEAMLESS = seamless;
+          p.CLOUD_SCALE = scale;
+          const AlphaFigures a(p);
+          half += a.half_correlation() / 8;
+          deviation += a.deviation() / 8;
+          if (seamless && scale == 8.0f && seed == 0) {
+            // Still tiles: the step across the wrap is an interior line's.
+            double hi = 0;
+            for (int k = 1; k < p.SIZE; ++k) hi = std::max({hi, a.column_step(k), a.row_step(k)});
+            EXPECT_LE(std::max(a.column_step(0), a.row_step(0)), hi);
+          }
+        }
+        if (scale == 1.0f) {
+          half_at_one = half;
+          deviation_at_one = deviation;
+          continue;
+        }
+        EXPECT_NEAR(half / half_at_one, 1 / scale, 0.25 / scale);
+        EXPECT_NEAR(deviation / deviation_at_one, 1.0, 0.20);
+      }
+    }
+}
+
+TEST(CloudLook, MoreDetailGivesRaggederCloudsOfTheSameDensity) {
+  for (bool seamless : {false, true})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
+      double step_before = 0, mean_at_one = 0;
+      std::vector<std::pair<float, double>> means;
+      for (float detail : {0.0f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(detail);
+        double step = 0, mean = 0;
+        for (std::uint32_t seed = 0; seed < 8; ++seed) {
+          CLOUDPARAMS p = look(256, mode, DERIVEDSEED(6000 + seed, mode));
+          p.SEAMLESS = seamless;
+          p.DETAIL = detail;
+          const AlphaFigures a(p);
+          step += a.roughness() / 8;
+          mean += a.mean() / 8;
+        }
+        EXPECT_GT(step, step_before);
+        step_before = step;
+        if (detail == 1.0f) mean_at_one = mean;
+        means.emplace_back(detail, mean);
+      }
+      for (const auto& [detail, mean] : means) EXPECT_NEAR(mean, mean_at_one, 0.10 * mean_at_one) << detail;
+    }
 }

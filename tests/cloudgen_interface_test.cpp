@@ -46,6 +46,12 @@ const BadCase BAD_CASES[] = {
      "COVERAGE nan"},
     {"rules 0", [](CLOUDPARAMS& p) { p.RULES = 0; }, CLOUDGEN_BAD_RULES, "RULES 0 neither 1 nor 2"},
     {"rules 3", [](CLOUDPARAMS& p) { p.RULES = 3; }, CLOUDGEN_BAD_RULES, "RULES 3 neither 1 nor 2"},
+    {"cloud scale 3", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = 3; }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE 3 not"},
+    {"cloud scale 0.5", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = 0.5f; }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE 0.5 not"},
+    {"cloud scale past a quarter", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = 8; }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE 8 not"},
+    {"cloud scale NaN", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE nan"},
+    {"detail -0.1", [](CLOUDPARAMS& p) { p.DETAIL = -0.1f; }, CLOUDGEN_BAD_SHAPE, "DETAIL -0.1 outside 0..2"},
+    {"detail NaN", [](CLOUDPARAMS& p) { p.DETAIL = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "DETAIL nan"},
 };
 
 cloudgen_params to_c(const CLOUDPARAMS& p) {
@@ -61,6 +67,8 @@ cloudgen_params to_c(const CLOUDPARAMS& p) {
   c.seamless = p.SEAMLESS;
   c.curve = p.CURVE;
   c.rules = p.RULES;
+  c.cloud_scale = p.CLOUD_SCALE;
+  c.detail = p.DETAIL;
   c.coverage = p.COVERAGE;
   c.sharpness = p.SHARPNESS;
   c.straight = p.STRAIGHT;
@@ -145,6 +153,8 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   EXPECT_EQ(c.straight, 0);
   EXPECT_EQ(c.rules, CLOUDGEN_RULES_CURRENT);
   EXPECT_EQ(p.RULES, RULES_CURRENT);
+  EXPECT_EQ(c.cloud_scale, 1.0f);
+  EXPECT_EQ(c.detail, 1.0f);
   for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
     const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;
     EXPECT_EQ(CLOUDBYTES(size), bytes) << size;
@@ -191,12 +201,14 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
   ASSERT_EQ(cloudgen_generate(&c, got.data(), got.size()), CLOUDGEN_OK);
   EXPECT_EQ(got, want);
   // Each look field counts: the same call without it differs.
-  for (int field = 0; field < 4; ++field) {
+  for (int field = 0; field < 6; ++field) {
     cloudgen_params other = c;
     if (field == 0) other.curve = 0;
     if (field == 1) other.coverage = 0.6f;
     if (field == 2) other.straight = 0;
     if (field == 3) other.rules = CLOUDGEN_RULES_1_1;
+    if (field == 4) other.cloud_scale = 2;
+    if (field == 5) other.detail = 1.5f;
     ASSERT_EQ(cloudgen_generate(&other, got.data(), got.size()), CLOUDGEN_OK);
     EXPECT_NE(got, want) << field;
   }

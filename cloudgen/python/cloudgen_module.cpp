@@ -41,7 +41,7 @@ float to_float(double value) {
 py::array_t<std::uint8_t> generate(long long size, long long mode, long long seed, bool seamless, double scale,
                                    std::tuple<long long, long long, long long> colour,
                                    std::optional<double> coverage, std::optional<double> sharpness, bool straight,
-                                   long long rules) {
+                                   long long rules, double cloud_scale, double detail) {
   cloudgen::CLOUDPARAMS p;
   p.SIZE = narrow<std::int32_t>("size", size);
   p.MODE = narrow<std::int32_t>("mode", mode);
@@ -57,6 +57,8 @@ py::array_t<std::uint8_t> generate(long long size, long long mode, long long see
   if (sharpness) p.SHARPNESS = to_float(*sharpness);
   p.STRAIGHT = straight;
   p.RULES = narrow<std::int32_t>("rules", rules);
+  p.CLOUD_SCALE = to_float(cloud_scale);
+  p.DETAIL = to_float(detail);
   auto pixels = std::make_unique<std::vector<std::uint8_t>>();
   {
     // The picture needs no Python object: other threads run meanwhile.
@@ -81,7 +83,7 @@ PYBIND11_MODULE(cloudgen, m) {
   m.def("generate", &generate, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
         py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
         py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
-        py::arg("rules") = cloudgen::RULES_CURRENT,
+        py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0,
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
         "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
@@ -103,7 +105,11 @@ PYBIND11_MODULE(cloudgen, m) {
         "straight  straight alpha: every texel's colour is the full `colour` and\n"
         "          only alpha carries the density, as image programs expect\n"
         "rules     RULES_CURRENT, or RULES_1_1 for the pictures of 1.1.0 (its\n"
-        "          coverage, T = 256 * (1 - coverage), and its seamless heights)\n\n"
+        "          coverage, T = 256 * (1 - coverage), and its seamless heights)\n"
+        "cloud_scale  1 as always, or 2, 4 ... 64: clouds that many times smaller,\n"
+        "          up to a quarter of size\n"
+        "detail    how much the fine levels add, 0 (soft, smooth)..2 (fine,\n"
+        "          ragged); 1 as always\n\n"
         "Raises ValueError for a value out of its range.");
   m.def(
       "derived_seed",

@@ -24,6 +24,8 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   p.SHARPNESS = c.sharpness;
   p.STRAIGHT = c.straight != 0;
   p.RULES = c.rules;
+  p.CLOUD_SCALE = c.cloud_scale;
+  p.DETAIL = c.detail;
   return p;
 }
 
@@ -46,7 +48,9 @@ void cloudgen_default_params(cloudgen_params* params) {
                             .coverage = p.COVERAGE,
                             .sharpness = p.SHARPNESS,
                             .straight = p.STRAIGHT,
-                            .rules = p.RULES};
+                            .rules = p.RULES,
+                            .cloud_scale = p.CLOUD_SCALE,
+                            .detail = p.DETAIL};
 }
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
@@ -82,6 +86,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_NO_MEMORY: return "out of memory";
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
+    case CLOUDGEN_BAD_SHAPE: return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
     default: return "unknown error code";
   }
 }

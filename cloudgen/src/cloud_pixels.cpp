@@ -328,11 +328,6 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
 
 bool is_power_of_two(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
-// The per-level factor of the noise, (STEP / SIZE) * MAX_VAL * SCALE.
-double noise_factor(std::int32_t step, std::int32_t size, float scale) {
-  return static_cast<double>(step) / size * MAX_VAL * static_cast<double>(scale);
-}
-
 // Runs one level with noise computed in double, unchecked where no draw can
 // leave 32 bits.
 template <class Level>
@@ -350,17 +345,50 @@ Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng)
   return level(extended, rng);
 }
 
+// The shape of the noise over the levels, from CLOUD_SCALE and DETAIL. The
+// clouds' size is the cell edge of the first level that writes anything: a
+// scale of F = 2^k skips the first k such levels, and the level after them
+// takes the noise the first one had, so the clouds are F times smaller and as
+// contrasty. DETAIL sets how fast the noise falls from that first level down:
+// with the cell edge to the power 2 - DETAIL, so 1 halves it at each level as
+// the generator always did.
+struct NoiseShape {
+  std::int32_t skipped;  // levels that write something, left out
+  double scale;          // CLOUD_SCALE
+  double fall;           // 2 - DETAIL
+  bool classic() const { return skipped == 0 && fall == 1.0; }
+  // The factor of a level of cell edge STEP whose first level left in has
+  // edge TOP.
+  double factor(std::int32_t step, std::int32_t top, std::int32_t size, float noise) const {
+    if (fall == 1.0) return static_cast<double>(step) * scale / size * MAX_VAL * static_cast<double>(noise);
+    return static_cast<double>(top) * scale / size * MAX_VAL * static_cast<double>(noise) *
+           std::pow(static_cast<double>(step) / top, fall);
+  }
+};
+
+NoiseShape noise_shape(const CLOUDPARAMS& P) {
+  std::int32_t skipped = 0;
+  for (float f = P.CLOUD_SCALE; f > 1.0f; f /= 2) ++skipped;
+  return {skipped, static_cast<double>(P.CLOUD_SCALE), 2.0 - static_cast<double>(P.DETAIL)};
+}
+
 void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
   const std::int32_t levels = open_level_count(P.SIZE);
-  const bool exact = is_power_of_two(P.SIZE);
+  const NoiseShape shape = noise_shape(P);
+  // Sizes that are not powers of two keep the extended precision they were
+  // always made in; a new shape of the noise has no earlier result to match.
+  const bool exact = is_power_of_two(P.SIZE) || !shape.classic();
+  std::int32_t writing = 0, top = 0;
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
+    if (open_reach(P.SIZE, step).cells >= 1 && writing++ < shape.skipped) continue;
+    if (top == 0) top = step;
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
         return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
       });
     };
-    rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
+    rng = exact ? with_double_noise(shape.factor(step, top, P.SIZE, P.SCALE), level, rng)
                 : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
   }
 }
@@ -460,8 +488,12 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
 }
 
 void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
-  for (const WrapAxis& axis : levels) {
-    const double factor = noise_factor(axis.step, P.SIZE, P.SCALE);
+  const NoiseShape shape = noise_shape(P);
+  const auto first = static_cast<std::size_t>(shape.skipped);
+  if (first >= levels.size()) return;  // refused by the checks
+  for (std::size_t L = first; L < levels.size(); ++L) {
+    const WrapAxis& axis = levels[L];
+    const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
         return wrap_level<decltype(mode)::value>(grid, axis, rum, m);
@@ -585,6 +617,14 @@ TexelTable texel_table(const CLOUDPARAMS& P) {
 
 bool is_colour(std::int32_t c) { return c >= 0 && c <= 255; }
 
+// 1, 2, 4, ... up to MAX_CLOUD_SCALE_FACTOR, and no more than a quarter of the
+// size, so that every layout keeps a level that writes.
+bool is_cloud_scale(float f, std::int32_t size) {
+  for (float p = 1.0f; p <= MAX_CLOUD_SCALE_FACTOR; p *= 2)
+    if (f == p) return p == 1.0f || p <= size / 4;
+  return false;
+}
+
 // The checks that the classic entry makes too: the picture's size, the
 // colour, the cover curve.
 void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
@@ -624,6 +664,20 @@ TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, 
   return by_height;
 }
 
+// The height counts a picture's density and clear share are matched to: those
+// of the open picture of the same seed and size at detail 1, and at cloud
+// scale 1 too unless SAME_SCALE.
+HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
+  CLOUDPARAMS open = P;
+  open.DETAIL = 1.0f;
+  if (!same_scale) open.CLOUD_SCALE = 1.0f;
+  const std::int32_t columns = open_width(P.SIZE);
+  std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
+  HeightGrid grid(heights, P.SIZE + 1, columns);
+  grow_open_heights(grid, open, run);
+  return height_counts(grid, P.SIZE);
+}
+
 // The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
 // grid_bytes are zero; the open layout's levels in bands when RUN is given.
 void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDRUNNER* run = nullptr) {
@@ -648,19 +702,22 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
-    // The open picture of the same seed, only for its heights' distribution.
-    const std::int32_t open_columns = open_width(SIZE);
-    std::vector<std::uint8_t> open(static_cast<std::size_t>(SIZE + 1) * open_columns);
-    HeightGrid open_grid(open, SIZE + 1, open_columns);
-    grow_open_heights(open_grid, PARAMS, run);
-    const HeightCounts grown = height_counts(grid, SIZE), wanted = height_counts(open_grid, SIZE);
+    const HeightCounts grown = height_counts(grid, SIZE), wanted = reference_counts(PARAMS, false, run);
     const detail::HeightMap matched =
         PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
     colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     grow_open_heights(grid, PARAMS, run);
-    colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
+    if (PARAMS.DETAIL == 1.0f) {
+      colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
+      return;
+    }
+    // Another detail changes how the fine levels meet the clamps, and with it
+    // the density: the picture takes that of its detail-1 twin.
+    const HeightCounts grown = height_counts(grid, SIZE);
+    colour_in_place(grid, SIZE, texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
+                    PIXELS, run);
   }
 }
 
@@ -693,6 +750,8 @@ int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
   if (P.CURVE && !(P.COVERAGE >= 0.0f && P.COVERAGE <= 1.0f && P.SHARPNESS >= 0.0f && P.SHARPNESS <= 1.0f))
     return CLOUDGEN_BAD_CURVE;
   if (P.RULES != RULES_1_1 && P.RULES != RULES_CURRENT) return CLOUDGEN_BAD_RULES;
+  if (!is_cloud_scale(P.CLOUD_SCALE, P.SIZE) || !(P.DETAIL >= MIN_CLOUD_DETAIL && P.DETAIL <= MAX_CLOUD_DETAIL))
+    return CLOUDGEN_BAD_SHAPE;
   return CLOUDGEN_OK;
 }
 
@@ -708,6 +767,10 @@ void check_caller(const CLOUDPARAMS& P) {
              static_cast<double>(MAX_CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE));
     case CLOUDGEN_BAD_RULES:
       refuse(CLOUDGEN_BAD_RULES, "CLOUDPIXELS: RULES %d neither %d nor %d", P.RULES, RULES_1_1, RULES_CURRENT);
+    case CLOUDGEN_BAD_SHAPE:
+      refuse(CLOUDGEN_BAD_SHAPE, "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
+             "DETAIL %g outside %g..%g", static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
+             static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
   }
 }

@@ -23,7 +23,7 @@ NEW_SEED=(157 46)
 BACK=(216 46)
 COVER_CURVE=(27 150)
 PAUSE=(288 337)
-PANEL_BOX="330,400"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 400)
+PANEL_BOX="330,460"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 460)
 BODY=(12 360)         # a point of the panel's dark body, near its bottom-left
 
 click() {  # click WINDOW X Y
@@ -108,7 +108,7 @@ case_workbench() {
   [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no difference box ('$box')"
   local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
   ((w > 100 && h > 100)) || fail "F1 changed only $box"
-  ((x >= 10 && y >= 10 && x + w <= 330 && y + h <= 400)) || fail "F1 changed pixels outside the panel: $box"
+  ((x >= 10 && y >= 10 && x + w <= 330 && y + h <= 460)) || fail "F1 changed pixels outside the panel: $box"
   ok "F1 shows the panel: the picture changes within $box only"
 
   # New seed: a new sky while the frames go on.

@@ -21,7 +21,8 @@ EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 
 # The program's options for generate()'s look keywords.
 OPTIONS = {"seamless": "--seamless", "scale": "--roughness", "colour": "--cloud-color", "coverage": "--coverage",
-           "sharpness": "--sharpness", "straight": "--straight-alpha", "rules": "--rules"}
+           "sharpness": "--sharpness", "straight": "--straight-alpha", "rules": "--rules",
+           "cloud_scale": "--cloud-scale", "detail": "--detail"}
 
 
 def exported(tmp_path, seed, size, look):
@@ -48,6 +49,7 @@ def exported(tmp_path, seed, size, look):
     (99, 128, dict(scale=5.5, colour=(0x33, 0x66, 0xCC), coverage=0.4, sharpness=0.9, straight=True)),
     (3, 200, dict(seamless=True, sharpness=0.5, colour=(0xFF, 0xE0, 0xC0))),
     (5, 256, dict(seamless=True, coverage=0.3, rules=cloudgen.RULES_1_1)),
+    (6, 256, dict(cloud_scale=4, detail=0.5)), (8, 128, dict(seamless=True, cloud_scale=2, detail=1.5)),
 ])
 def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, look):
     for i, want in enumerate(exported(tmp_path, seed, size, look)):
@@ -110,6 +112,8 @@ def test_the_cover_curve_and_straight_alpha():
     (dict(coverage=1.5), "COVERAGE"), (dict(coverage=-0.1), "COVERAGE"), (dict(sharpness=2.0), "SHARPNESS"),
     (dict(coverage=math.nan), "COVERAGE"), (dict(sharpness=1e300), "SHARPNESS"),
     (dict(rules=0), "RULES"), (dict(rules=3), "RULES"), (dict(rules=2**40), "rules"),
+    (dict(cloud_scale=3), "CLOUD_SCALE"), (dict(size=64, cloud_scale=32), "CLOUD_SCALE"),
+    (dict(detail=-1), "DETAIL"), (dict(detail=math.nan), "DETAIL"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):

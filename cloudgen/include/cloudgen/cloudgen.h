@@ -32,6 +32,11 @@ extern "C" {
 #define CLOUDGEN_MAX_SCALE 1.0e6f
 /* The rules a picture is made by (cloudgen_params.rules): this version's, or
  * those of 1.1.0 (its coverage and its seamless heights), for its pictures. */
+/* cloudgen_params.cloud_scale: a power of two from 1 up to this and to a
+ * quarter of the size; cloudgen_params.detail: from MIN to MAX. */
+#define CLOUDGEN_MAX_CLOUD_SCALE 64.0f
+#define CLOUDGEN_MIN_DETAIL 0.0f
+#define CLOUDGEN_MAX_DETAIL 2.0f
 #define CLOUDGEN_RULES_1_1 1
 #define CLOUDGEN_RULES_CURRENT 2
 
@@ -46,6 +51,7 @@ extern "C" {
 #define CLOUDGEN_NO_MEMORY 7  /* the working storage could not be had */
 #define CLOUDGEN_INTERNAL_ERROR 8 /* a fault of the generator itself */
 #define CLOUDGEN_BAD_RULES 9  /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
+#define CLOUDGEN_BAD_SHAPE 10 /* cloud_scale or detail outside its range */
 
 typedef struct cloudgen_params {
   int32_t size;       /* texels along each side */
@@ -64,11 +70,15 @@ typedef struct cloudgen_params {
   float sharpness;    /* softness of the clouds' edges, 0 (hard)..1 */
   int32_t straight;   /* non-zero: straight alpha, every texel's colour the full one */
   int32_t rules;      /* CLOUDGEN_RULES_CURRENT, or CLOUDGEN_RULES_1_1 for 1.1.0's pictures */
+  float cloud_scale;  /* 1, or 2, 4, ...: clouds that many times smaller */
+  float detail;       /* how much the fine levels add: the noise falls with the
+                       * cell edge to the power 2 - detail (1 the classic) */
 } cloudgen_params;
 
 /* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
  * no cover curve (coverage 0.5 and sharpness 0.96 when it is switched on),
- * the colour multiplied by the density, this version's rules. */
+ * the colour multiplied by the density, this version's rules, cloud
+ * scale 1 and detail 1. */
 CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
 
 /* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */

@@ -23,6 +23,10 @@ inline constexpr std::int32_t MAX_CLOUD_SIZE = CLOUDGEN_MAX_SIZE;
 inline constexpr float MAX_CLOUD_SCALE = CLOUDGEN_MAX_SCALE;
 // The rules a picture is made by: this version's, or those of 1.1.0, which
 // recipes and programs written then need to make their pictures again.
+// The largest CLOUD_SCALE, and DETAIL's range.
+inline constexpr float MAX_CLOUD_SCALE_FACTOR = CLOUDGEN_MAX_CLOUD_SCALE;
+inline constexpr float MIN_CLOUD_DETAIL = CLOUDGEN_MIN_DETAIL;
+inline constexpr float MAX_CLOUD_DETAIL = CLOUDGEN_MAX_DETAIL;
 inline constexpr std::int32_t RULES_1_1 = CLOUDGEN_RULES_1_1;
 inline constexpr std::int32_t RULES_CURRENT = CLOUDGEN_RULES_CURRENT;
 
@@ -52,6 +56,15 @@ struct CLOUDPARAMS {
   // RULES_CURRENT, or RULES_1_1 for the pictures 1.1.0 made: its coverage
   // (above) and its match of seamless heights, which speckles (see CLOUDPIXELS).
   std::int32_t RULES = RULES_CURRENT;
+  // The clouds' size against the picture: 1 as the generator always made
+  // them, 2, 4, ... MAX_CLOUD_SCALE_FACTOR make them that many times smaller
+  // (more of them across, as contrasty), up to a quarter of SIZE.
+  float CLOUD_SCALE = 1.0f;
+  // How much the fine levels add against the coarse ones: the noise falls
+  // with the cell edge to the power 2 - DETAIL, so 1 (the generator's own) halves
+  // it at each level; less gives soft, smooth clouds, more fine, ragged ones.
+  // MIN_CLOUD_DETAIL..MAX_CLOUD_DETAIL.
+  float DETAIL = 1.0f;
 };
 
 // The cover curve's density for height H (0..255) under RULES_1_1, where the
@@ -73,7 +86,8 @@ class CLOUDGEN_API CLOUDERROR : public std::invalid_argument {
 // CLOUDGEN_OK for parameters CLOUDPIXELS takes, else the code of the first
 // one out of range: SIZE MIN_CLOUD_SIZE..MAX_CLOUD_SIZE, MODE 0..2, R, G and B
 // 0..255, SCALE finite and at most MAX_CLOUD_SCALE either way, and with
-// CURVE, COVERAGE and SHARPNESS 0..1, RULES RULES_1_1 or RULES_CURRENT.
+// CURVE, COVERAGE and SHARPNESS 0..1, RULES RULES_1_1 or RULES_CURRENT,
+// CLOUD_SCALE and DETAIL as CLOUDPARAMS says.
 CLOUDGEN_API int CHECKCLOUDPARAMS(const CLOUDPARAMS& PARAMS) noexcept;
 
 // SIZE x SIZE texels, 4 bytes each (R, G, B, alpha = height), row by row with
