@@ -344,7 +344,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   auto* o_blend = cli.add_option("--blend", blend, "start with cloud blending kind N (0 to 4; 0)")
                       ->type_name("N")
                       ->check(number_from(0, 4));
-  auto* o_texture = cli.add_option("--texture", texture, "start with cloud texture N (0 to 2; 1)")
+  auto* o_texture = cli.add_option("--texture", texture, "start with cloud texture N: 0 dense banks, 1 broken puffs, 2 soft haze (1)")
                         ->type_name("N")
                         ->check(number_from(0, 2));
   auto* o_thickness = cli.add_option("--thickness", thickness, "start with slab thickness T (0.5 to 4; 2.5)")

@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* KIND_NAMES[5] = {
     "0: white, soft", "1: dark, heavy", "2: dark, soft edges", "3: black silhouettes", "4: white, soft (alike 0)"};
-constexpr const char* TEXTURE_NAMES[3] = {"0: plain steps", "1: smooth", "2: smoothest"};
+// The textures are the generator's three modes, named by how they look.
+constexpr const char* TEXTURE_NAMES[3] = {"0: dense banks", "1: broken puffs", "2: soft haze"};
 constexpr std::int32_t SMALLEST_SIZE = 16;
 constexpr std::size_t HISTORY = 64;  // skies that Back can return to
 

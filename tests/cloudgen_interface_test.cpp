@@ -154,6 +154,9 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   EXPECT_EQ(c.rules, CLOUDGEN_RULES_CURRENT);
   EXPECT_EQ(p.RULES, RULES_CURRENT);
   EXPECT_EQ(c.cloud_scale, 1.0f);
+  EXPECT_EQ(c.mode, CLOUDGEN_MODE_DENSE_BANKS);
+  EXPECT_EQ(MODE_BROKEN_PUFFS, 1);
+  EXPECT_EQ(MODE_SOFT_HAZE, 2);
   EXPECT_EQ(c.detail, 1.0f);
   for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
     const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;

@@ -89,7 +89,8 @@ PYBIND11_MODULE(cloudgen, m) {
         "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
         "`colour` at 255. The array owns the generator's buffer (nothing is copied).\n\n"
         "size      texels along each side, MIN_SIZE..MAX_SIZE\n"
-        "mode      interpolation rule: 0, 1 or 2, three kinds of cloud\n"
+        "mode      interpolation rule, three kinds of cloud: MODE_DENSE_BANKS (0),\n"
+        "          MODE_BROKEN_PUFFS (1) or MODE_SOFT_HAZE (2)\n"
         "seed      0..2**32 - 1; the same seed gives the same picture\n"
         "seamless  wrap around: the picture tiles with no seam\n"
         "scale     strength of the noise (the demo's --roughness), at most MAX_SCALE\n"
@@ -123,6 +124,9 @@ PYBIND11_MODULE(cloudgen, m) {
   m.attr("MIN_SIZE") = cloudgen::MIN_CLOUD_SIZE;
   m.attr("MAX_SIZE") = cloudgen::MAX_CLOUD_SIZE;
   m.attr("MAX_SCALE") = cloudgen::MAX_CLOUD_SCALE;
+  m.attr("MODE_DENSE_BANKS") = cloudgen::MODE_DENSE_BANKS;
+  m.attr("MODE_BROKEN_PUFFS") = cloudgen::MODE_BROKEN_PUFFS;
+  m.attr("MODE_SOFT_HAZE") = cloudgen::MODE_SOFT_HAZE;
   m.attr("RULES_1_1") = cloudgen::RULES_1_1;
   m.attr("RULES_CURRENT") = cloudgen::RULES_CURRENT;
   m.attr("INTERFACE_VERSION") = CLOUDGEN_INTERFACE_VERSION;

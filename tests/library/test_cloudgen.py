@@ -120,6 +120,13 @@ def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
         cloudgen.generate(**kwargs)
 
 
+def test_the_modes_are_named_by_their_look():
+    names = (cloudgen.MODE_DENSE_BANKS, cloudgen.MODE_BROKEN_PUFFS, cloudgen.MODE_SOFT_HAZE)
+    assert names == (0, 1, 2)
+    for name in ("MODE_DENSE_BANKS", "MODE_BROKEN_PUFFS", "MODE_SOFT_HAZE"):
+        assert name in cloudgen.generate.__doc__
+
+
 def test_the_limits_and_derived_seeds():
     assert (cloudgen.MIN_SIZE, cloudgen.MAX_SIZE) == (2, 8192)
     assert cloudgen.generate(size=2).shape == (2, 2, 4)

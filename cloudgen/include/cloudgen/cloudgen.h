@@ -40,6 +40,13 @@ extern "C" {
 #define CLOUDGEN_RULES_1_1 1
 #define CLOUDGEN_RULES_CURRENT 2
 
+/* The three modes (cloudgen_params.mode), named by how their clouds look:
+ * dense banks in diagonal drifts, broken puffs between clear gaps, and a soft
+ * haze with blurred edges. */
+#define CLOUDGEN_MODE_DENSE_BANKS 0
+#define CLOUDGEN_MODE_BROKEN_PUFFS 1
+#define CLOUDGEN_MODE_SOFT_HAZE 2
+
 /* Results of cloudgen_generate: 0, or which argument was out of range. */
 #define CLOUDGEN_OK 0
 #define CLOUDGEN_BAD_SIZE 1   /* size outside CLOUDGEN_MIN_SIZE..CLOUDGEN_MAX_SIZE */
@@ -57,7 +64,7 @@ typedef struct cloudgen_params {
   int32_t size;       /* texels along each side */
   float scale;        /* strength of the noise */
   int32_t r, g, b;    /* colour of height 255 */
-  int32_t mode;       /* interpolation rule 0, 1 or 2 */
+  int32_t mode;       /* interpolation rule: CLOUDGEN_MODE_DENSE_BANKS, _BROKEN_PUFFS or _SOFT_HAZE */
   uint32_t seed;      /* the random generator's seed */
   int32_t seamless;   /* non-zero: the picture tiles with no seam */
   /* The cover curve (off unless curve is non-zero): a height h becomes the

@@ -27,6 +27,10 @@ inline constexpr float MAX_CLOUD_SCALE = CLOUDGEN_MAX_SCALE;
 inline constexpr float MAX_CLOUD_SCALE_FACTOR = CLOUDGEN_MAX_CLOUD_SCALE;
 inline constexpr float MIN_CLOUD_DETAIL = CLOUDGEN_MIN_DETAIL;
 inline constexpr float MAX_CLOUD_DETAIL = CLOUDGEN_MAX_DETAIL;
+// The three modes, named by how their clouds look (see cloudgen.h).
+inline constexpr std::int32_t MODE_DENSE_BANKS = CLOUDGEN_MODE_DENSE_BANKS;
+inline constexpr std::int32_t MODE_BROKEN_PUFFS = CLOUDGEN_MODE_BROKEN_PUFFS;
+inline constexpr std::int32_t MODE_SOFT_HAZE = CLOUDGEN_MODE_SOFT_HAZE;
 inline constexpr std::int32_t RULES_1_1 = CLOUDGEN_RULES_1_1;
 inline constexpr std::int32_t RULES_CURRENT = CLOUDGEN_RULES_CURRENT;
 
@@ -34,7 +38,7 @@ struct CLOUDPARAMS {
   std::int32_t SIZE = 256;  // texels along each side
   float SCALE = 8.0f;       // strength of the noise
   std::int32_t R = 150, G = 150, B = 150;  // colour of height 255
-  std::int32_t MODE = 0;    // interpolation rule 0, 1 or 2
+  std::int32_t MODE = 0;    // MODE_DENSE_BANKS, MODE_BROKEN_PUFFS or MODE_SOFT_HAZE
   std::uint32_t SEED = 0;   // the random generator's seed
   bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
   // The cover curve (off by default, which leaves the heights as they grow):
