@@ -459,3 +459,47 @@ TEST(CloudLook, MoreDetailGivesRaggederCloudsOfTheSameDensity) {
       for (const auto& [detail, mean] : means) EXPECT_NEAR(mean, mean_at_one, 0.10 * mean_at_one) << detail;
     }
 }
+
+TEST(CloudLook, TimeGoesRoundAClosedPathOfShapesSmoothly) {
+  constexpr int FRAMES = 400;
+  for (bool seamless : {false, true})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
+      CLOUDPARAMS p = look(256, mode, DERIVEDSEED(7000, mode));
+      p.SEAMLESS = seamless;
+      const std::vector<std::uint8_t> still = CLOUDPIXELS(p);
+      for (float whole : {1.0f, -1.0f, 3.0f}) {
+        p.TIME = whole;
+        EXPECT_EQ(CLOUDPIXELS(p), still) << whole;
+      }
+      std::vector<std::vector<std::uint8_t>> frames;
+      for (int k = 0; k < FRAMES; ++k) {
+        p.TIME = static_cast<float>(k) / FRAMES;
+        frames.push_back(CLOUDPIXELS(p));
+      }
+      EXPECT_EQ(frames[0], still);
+      std::vector<double> changes;
+      for (int k = 0; k < FRAMES; ++k) {
+        const std::vector<std::uint8_t>& a = frames[k];
+        const std::vector<std::uint8_t>& b = frames[(k + 1) % FRAMES];  // the last to the first too
+        double sum = 0;
+        for (std::size_t t = 3; t < a.size(); t += 4) sum += std::abs(a[t] - b[t]);
+        changes.push_back(sum / (a.size() / 4));
+      }
+      std::vector<double> sorted = changes;
+      std::sort(sorted.begin(), sorted.end());
+      const double median = sorted[FRAMES / 2];
+      EXPECT_GT(median, 0.0);
+      EXPECT_LE(sorted.back(), 3 * median);
+      // The density and, through the cover curve, the cloud share stay.
+      p.TIME = 0;
+      const double mean0 = AlphaFigures(p).mean();
+      const double share0 = 1 - AlphaFigures(covered(p, 0.5f, 0.96f)).clear();
+      for (int k = 0; k < FRAMES; k += 20) {
+        SCOPED_TRACE(k);
+        p.TIME = static_cast<float>(k) / FRAMES;
+        EXPECT_NEAR(AlphaFigures(p).mean(), mean0, 0.10 * mean0);
+        EXPECT_NEAR(1 - AlphaFigures(covered(p, 0.5f, 0.96f)).clear(), share0, 0.10 * share0);
+      }
+    }
+}

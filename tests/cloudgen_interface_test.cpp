@@ -52,6 +52,8 @@ const BadCase BAD_CASES[] = {
     {"cloud scale NaN", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE nan"},
     {"detail -0.1", [](CLOUDPARAMS& p) { p.DETAIL = -0.1f; }, CLOUDGEN_BAD_SHAPE, "DETAIL -0.1 outside 0..2"},
     {"detail NaN", [](CLOUDPARAMS& p) { p.DETAIL = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "DETAIL nan"},
+    {"time NaN", [](CLOUDPARAMS& p) { p.TIME = std::nanf(""); }, CLOUDGEN_BAD_TIME, "TIME nan not finite"},
+    {"time infinite", [](CLOUDPARAMS& p) { p.TIME = INFINITY; }, CLOUDGEN_BAD_TIME, "TIME inf not finite"},
 };
 
 cloudgen_params to_c(const CLOUDPARAMS& p) {
@@ -69,6 +71,7 @@ cloudgen_params to_c(const CLOUDPARAMS& p) {
   c.rules = p.RULES;
   c.cloud_scale = p.CLOUD_SCALE;
   c.detail = p.DETAIL;
+  c.time = p.TIME;
   c.coverage = p.COVERAGE;
   c.sharpness = p.SHARPNESS;
   c.straight = p.STRAIGHT;
@@ -158,6 +161,7 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   EXPECT_EQ(MODE_BROKEN_PUFFS, 1);
   EXPECT_EQ(MODE_SOFT_HAZE, 2);
   EXPECT_EQ(c.detail, 1.0f);
+  EXPECT_EQ(c.time, 0.0f);
   for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
     const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;
     EXPECT_EQ(CLOUDBYTES(size), bytes) << size;
@@ -204,7 +208,7 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
   ASSERT_EQ(cloudgen_generate(&c, got.data(), got.size()), CLOUDGEN_OK);
   EXPECT_EQ(got, want);
   // Each look field counts: the same call without it differs.
-  for (int field = 0; field < 6; ++field) {
+  for (int field = 0; field < 7; ++field) {
     cloudgen_params other = c;
     if (field == 0) other.curve = 0;
     if (field == 1) other.coverage = 0.6f;
@@ -212,6 +216,7 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
     if (field == 3) other.rules = CLOUDGEN_RULES_1_1;
     if (field == 4) other.cloud_scale = 2;
     if (field == 5) other.detail = 1.5f;
+    if (field == 6) other.time = 0.25f;
     ASSERT_EQ(cloudgen_generate(&other, got.data(), got.size()), CLOUDGEN_OK);
     EXPECT_NE(got, want) << field;
   }

@@ -41,7 +41,8 @@ float to_float(double value) {
 py::array_t<std::uint8_t> generate(long long size, long long mode, long long seed, bool seamless, double scale,
                                    std::tuple<long long, long long, long long> colour,
                                    std::optional<double> coverage, std::optional<double> sharpness, bool straight,
-                                   long long rules, double cloud_scale, double detail) {
+                                   long long rules, double cloud_scale, double detail,
+                                   double time) {
   cloudgen::CLOUDPARAMS p;
   p.SIZE = narrow<std::int32_t>("size", size);
   p.MODE = narrow<std::int32_t>("mode", mode);
@@ -59,6 +60,7 @@ py::array_t<std::uint8_t> generate(long long size, long long mode, long long see
   p.RULES = narrow<std::int32_t>("rules", rules);
   p.CLOUD_SCALE = to_float(cloud_scale);
   p.DETAIL = to_float(detail);
+  p.TIME = to_float(time);
   auto pixels = std::make_unique<std::vector<std::uint8_t>>();
   {
     // The picture needs no Python object: other threads run meanwhile.
@@ -83,7 +85,7 @@ PYBIND11_MODULE(cloudgen, m) {
   m.def("generate", &generate, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
         py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
         py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
-        py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0,
+        py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0, py::arg("time") = 0.0,
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
         "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
@@ -110,7 +112,9 @@ PYBIND11_MODULE(cloudgen, m) {
         "cloud_scale  1 as always, or 2, 4 ... 64: clouds that many times smaller,\n"
         "          up to a quarter of size\n"
         "detail    how much the fine levels add, 0 (soft, smooth)..2 (fine,\n"
-        "          ragged); 1 as always\n\n"
+        "          ragged); 1 as always\n"
+        "time      where the clouds are on their closed path of shapes: 0 (and\n"
+        "          every whole number) the still picture, 1 the same again\n\n"
         "Raises ValueError for a value out of its range.");
   m.def(
       "derived_seed",

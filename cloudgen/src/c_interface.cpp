@@ -26,6 +26,7 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   p.RULES = c.rules;
   p.CLOUD_SCALE = c.cloud_scale;
   p.DETAIL = c.detail;
+  p.TIME = c.time;
   return p;
 }
 
@@ -50,7 +51,8 @@ void cloudgen_default_params(cloudgen_params* params) {
                             .straight = p.STRAIGHT,
                             .rules = p.RULES,
                             .cloud_scale = p.CLOUD_SCALE,
-                            .detail = p.DETAIL};
+                            .detail = p.DETAIL,
+                            .time = p.TIME};
 }
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
@@ -86,6 +88,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_NO_MEMORY: return "out of memory";
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
+    case CLOUDGEN_BAD_TIME: return "time not finite";
     case CLOUDGEN_BAD_SHAPE: return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
     default: return "unknown error code";
   }

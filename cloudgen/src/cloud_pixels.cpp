@@ -169,6 +169,35 @@ struct NearHalfNoise {
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return mean + noise; }
 };
 
+// Where on its closed path through time each draw lies: a draw u (as at time
+// 0) and a second value v made from the same bits go round a circle,
+// (u - 0.5) cos(2 pi t) + (v - 0.5) sin(2 pi t), with the same spread at every
+// time, so that time 0 (and 1, 2, ...) gives the very draws of a still
+// picture and any time between moves every noise value smoothly.
+struct NoisePath {
+  double c = 1.0, s = 0.0;
+  bool moving() const { return s != 0.0 || c != 1.0; }
+};
+
+NoisePath noise_path(float time) {
+  const double t = static_cast<double>(time) - std::floor(static_cast<double>(time));
+  if (t == 0.0) return {};
+  constexpr double TAU = 6.283185307179586;
+  return {std::cos(TAU * t), std::sin(TAU * t)};
+}
+
+struct EvolvingNoise {
+  double factor;
+  NoisePath path;
+  std::int32_t draw(Pcg32& rng) const {
+    const std::uint32_t bits = rng.next();
+    const double u = static_cast<double>(detail::unit_float(bits)) - 0.5;
+    const double v = static_cast<double>(detail::unit_float(DERIVEDSEED(bits, 1))) - 0.5;
+    return round_to_int32((u * path.c + v * path.s) * factor);
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
+};
+
 // CHECK: a height clamped to 0..255.
 inline std::uint8_t clamp_height(std::int32_t x) {
   return static_cast<std::uint8_t>(x < 0 ? 0 : (x > MAX_VAL - 1 ? MAX_VAL - 1 : x));
@@ -378,6 +407,7 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUN
   // Sizes that are not powers of two keep the extended precision they were
   // always made in; a new shape of the noise has no earlier result to match.
   const bool exact = is_power_of_two(P.SIZE) || !shape.classic();
+  const NoisePath path = noise_path(P.TIME);
   std::int32_t writing = 0, top = 0;
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
@@ -388,8 +418,11 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUN
         return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
       });
     };
-    rng = exact ? with_double_noise(shape.factor(step, top, P.SIZE, P.SCALE), level, rng)
-                : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
+    const double factor = shape.factor(step, top, P.SIZE, P.SCALE);
+    if (path.moving()) rng = level(EvolvingNoise{factor, path}, rng);
+    else
+      rng = exact ? with_double_noise(factor, level, rng)
+                  : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
   }
 }
 
@@ -489,6 +522,7 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
 
 void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
   const NoiseShape shape = noise_shape(P);
+  const NoisePath path = noise_path(P.TIME);
   const auto first = static_cast<std::size_t>(shape.skipped);
   if (first >= levels.size()) return;  // refused by the checks
   for (std::size_t L = first; L < levels.size(); ++L) {
@@ -500,7 +534,7 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<Wrap
       });
     };
     // Any size is computed in double here: there is no earlier result to match.
-    rng = with_double_noise(factor, level, rng);
+    rng = path.moving() ? level(EvolvingNoise{factor, path}, rng) : with_double_noise(factor, level, rng);
   }
 }
 
@@ -665,11 +699,12 @@ TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, 
 }
 
 // The height counts a picture's density and clear share are matched to: those
-// of the open picture of the same seed and size at detail 1, and at cloud
-// scale 1 too unless SAME_SCALE.
+// of the still open picture of the same seed and size at detail 1, and at
+// cloud scale 1 too unless SAME_SCALE.
 HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
   CLOUDPARAMS open = P;
   open.DETAIL = 1.0f;
+  open.TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
   const std::int32_t columns = open_width(P.SIZE);
   std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
@@ -709,12 +744,13 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     grow_open_heights(grid, PARAMS, run);
-    if (PARAMS.DETAIL == 1.0f) {
+    if (PARAMS.DETAIL == 1.0f && !noise_path(PARAMS.TIME).moving()) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
     // Another detail changes how the fine levels meet the clamps, and with it
-    // the density: the picture takes that of its detail-1 twin.
+    // the density, and the shapes on the path through time have each their
+    // own: the picture takes that of its still, detail-1 twin.
     const HeightCounts grown = height_counts(grid, SIZE);
     colour_in_place(grid, SIZE, texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
                     PIXELS, run);
@@ -752,6 +788,7 @@ int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
   if (P.RULES != RULES_1_1 && P.RULES != RULES_CURRENT) return CLOUDGEN_BAD_RULES;
   if (!is_cloud_scale(P.CLOUD_SCALE, P.SIZE) || !(P.DETAIL >= MIN_CLOUD_DETAIL && P.DETAIL <= MAX_CLOUD_DETAIL))
     return CLOUDGEN_BAD_SHAPE;
+  if (!std::isfinite(P.TIME)) return CLOUDGEN_BAD_TIME;
   return CLOUDGEN_OK;
 }
 
@@ -771,6 +808,7 @@ void check_caller(const CLOUDPARAMS& P) {
       refuse(CLOUDGEN_BAD_SHAPE, "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
              "DETAIL %g outside %g..%g", static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
              static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
+    case CLOUDGEN_BAD_TIME: refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: TIME %g not finite", static_cast<double>(P.TIME));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
   }
 }
