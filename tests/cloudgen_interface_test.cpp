@@ -5,6 +5,7 @@
 // ones. The installed library is tested from outside in tests/library/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -220,4 +221,69 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
     ASSERT_EQ(cloudgen_generate(&other, got.data(), got.size()), CLOUDGEN_OK);
     EXPECT_NE(got, want) << field;
   }
+}
+
+TEST(CloudgenInterface, TheNormalMapFollowsTheDensitysSlopesAndWrapsWhenSeamless) {
+  for (bool seamless : {false, true}) {
+    SCOPED_TRACE(seamless);
+    CLOUDPARAMS p;
+    p.SIZE = 64;
+    p.SEED = 31;
+    p.MODE = 1;
+    p.SEAMLESS = seamless;
+    const std::vector<std::uint8_t> picture = CLOUDPIXELS(p);
+    const std::vector<std::uint8_t> normals = CLOUDNORMALS(p, 8.0f);
+    ASSERT_EQ(normals.size(), picture.size());
+    const int n = p.SIZE;
+    auto density = [&](int i, int j) {
+      i = seamless ? (i + n) % n : std::clamp(i, 0, n - 1);
+      j = seamless ? (j + n) % n : std::clamp(j, 0, n - 1);
+      return picture[4 * (std::size_t(i) * n + j) + 3] / 255.0;
+    };
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double x = -4 * (density(i, j + 1) - density(i, j - 1)), y = -4 * (density(i + 1, j) - density(i - 1, j));
+        const double length = std::sqrt(x * x + y * y + 1);
+        const std::uint8_t* t = &normals[4 * (std::size_t(i) * n + j)];
+        ASSERT_NEAR(t[0] / 127.5 - 1, x / length, 0.5 / 127.5 + 1e-9) << i << "," << j;
+        ASSERT_NEAR(t[1] / 127.5 - 1, y / length, 0.5 / 127.5 + 1e-9) << i << "," << j;
+        ASSERT_NEAR(t[2] / 127.5 - 1, 1 / length, 0.5 / 127.5 + 1e-9) << i << "," << j;
+        ASSERT_EQ(t[3], 255);
+      }
+    // The C interface gives the same bytes.
+    const cloudgen_params c = to_c(p);
+    std::vector<std::uint8_t> got(normals.size());
+    ASSERT_EQ(cloudgen_normal_map(&c, 8.0f, got.data(), got.size()), CLOUDGEN_OK);
+    EXPECT_EQ(got, normals);
+    // No strength, no slope: every texel faces straight out.
+    const std::vector<std::uint8_t> flat = CLOUDNORMALS(p, 0.0f);
+    for (std::size_t t = 0; t < flat.size(); t += 4) {
+      ASSERT_EQ(flat[t], 128);
+      ASSERT_EQ(flat[t + 1], 128);
+      ASSERT_EQ(flat[t + 2], 255);
+    }
+  }
+  CLOUDPARAMS p;
+  p.SIZE = 16;
+  for (float bad : {std::nanf(""), INFINITY, 2 * MAX_NORMAL_STRENGTH}) {
+    SCOPED_TRACE(bad);
+    try {
+      CLOUDNORMALS(p, bad);
+      ADD_FAILURE() << "no CLOUDERROR";
+    } catch (const CLOUDERROR& e) {
+      EXPECT_EQ(e.CODE(), CLOUDGEN_BAD_STRENGTH);
+    }
+    const cloudgen_params c = to_c(p);
+    std::vector<std::uint8_t> buffer(CLOUDBYTES(16), 7);
+    EXPECT_EQ(cloudgen_normal_map(&c, bad, buffer.data(), buffer.size()), CLOUDGEN_BAD_STRENGTH);
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(CLOUDBYTES(16), 7));
+  }
+  p.MODE = 5;
+  const cloudgen_params c = to_c(p);
+  std::vector<std::uint8_t> buffer(CLOUDBYTES(16));
+  EXPECT_EQ(cloudgen_normal_map(&c, 1.0f, buffer.data(), buffer.size()), CLOUDGEN_BAD_MODE);
+  EXPECT_EQ(cloudgen_normal_map(&c, 1.0f, buffer.data(), 3), CLOUDGEN_BAD_MODE);
+  p.MODE = 0;
+  const cloudgen_params ok = to_c(p);
+  EXPECT_EQ(cloudgen_normal_map(&ok, 1.0f, buffer.data(), 3), CLOUDGEN_BAD_BUFFER);
 }

@@ -38,11 +38,11 @@ float to_float(double value) {
   return fits ? static_cast<float>(value) : (value > 0 ? inf : -inf);
 }
 
-py::array_t<std::uint8_t> generate(long long size, long long mode, long long seed, bool seamless, double scale,
-                                   std::tuple<long long, long long, long long> colour,
-                                   std::optional<double> coverage, std::optional<double> sharpness, bool straight,
-                                   long long rules, double cloud_scale, double detail,
-                                   double time) {
+// The picture's parameters from generate()'s and normal_map()'s arguments.
+cloudgen::CLOUDPARAMS params_of(long long size, long long mode, long long seed, bool seamless, double scale,
+                                std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
+                                std::optional<double> sharpness, bool straight, long long rules, double cloud_scale,
+                                double detail, double time) {
   cloudgen::CLOUDPARAMS p;
   p.SIZE = narrow<std::int32_t>("size", size);
   p.MODE = narrow<std::int32_t>("mode", mode);
@@ -61,17 +61,33 @@ py::array_t<std::uint8_t> generate(long long size, long long mode, long long see
   p.CLOUD_SCALE = to_float(cloud_scale);
   p.DETAIL = to_float(detail);
   p.TIME = to_float(time);
+  return p;
+}
+
+// MAKE(params) as a (size, size, 4) array that owns the bytes made.
+template <class Make>
+py::array_t<std::uint8_t> made(const cloudgen::CLOUDPARAMS& p, Make make) {
   auto pixels = std::make_unique<std::vector<std::uint8_t>>();
   {
     // The picture needs no Python object: other threads run meanwhile.
     py::gil_scoped_release unlocked;
-    *pixels = cloudgen::CLOUDPIXELS(p);
+    *pixels = make(p);
   }
   std::uint8_t* data = pixels->data();
   py::capsule owner(pixels.get(), [](void* v) { delete static_cast<std::vector<std::uint8_t>*>(v); });
   pixels.release();  // the capsule owns it now
   const py::ssize_t side = p.SIZE;
   return py::array_t<std::uint8_t>({side, side, py::ssize_t{4}}, data, owner);
+}
+
+// Defines NAME(F) with the picture's keyword arguments, then EXTRA ones.
+template <class F, class... Extra>
+void def_with_picture(py::module_& m, const char* name, F f, const char* doc, Extra... extra) {
+  m.def(name, f, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
+        py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
+        py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
+        py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0,
+        py::arg("time") = 0.0, extra..., doc);
 }
 
 }  // namespace
@@ -82,10 +98,16 @@ PYBIND11_MODULE(cloudgen, m) {
       "generate() gives a (size, size, 4) array of uint8: red, green, blue and alpha,\n"
       "where alpha is the cloud's density. The same arguments always give the same\n"
       "bytes, in every language the cloudgen library serves.";
-  m.def("generate", &generate, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
-        py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
-        py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
-        py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0, py::arg("time") = 0.0,
+  def_with_picture(
+      m, "generate",
+      [](long long size, long long mode, long long seed, bool seamless, double scale,
+         std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
+         std::optional<double> sharpness, bool straight, long long rules, double cloud_scale, double detail,
+         double time) {
+        return made(params_of(size, mode, seed, seamless, scale, colour, coverage, sharpness, straight, rules,
+                              cloud_scale, detail, time),
+                    [](const cloudgen::CLOUDPARAMS& p) { return cloudgen::CLOUDPIXELS(p); });
+      },
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
         "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
@@ -116,6 +138,24 @@ PYBIND11_MODULE(cloudgen, m) {
         "time      where the clouds are on their closed path of shapes: 0 (and\n"
         "          every whole number) the still picture, 1 the same again\n\n"
         "Raises ValueError for a value out of its range.");
+  def_with_picture(
+      m, "normal_map",
+      [](long long size, long long mode, long long seed, bool seamless, double scale,
+         std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
+         std::optional<double> sharpness, bool straight, long long rules, double cloud_scale, double detail,
+         double time, double strength) {
+        const float s = to_float(strength);
+        return made(params_of(size, mode, seed, seamless, scale, colour, coverage, sharpness, straight, rules,
+                              cloud_scale, detail, time),
+                    [s](const cloudgen::CLOUDPARAMS& p) { return cloudgen::CLOUDNORMALS(p, s); });
+      },
+      "The tangent-space normal map of generate()'s picture of the same arguments,\n"
+      "as an array of the same shape: the density (0..1) times `strength` taken as\n"
+      "a height in texels, slopes by central differences (wrapping around the edges\n"
+      "of a seamless picture). a[i, j] is (x, y, z, 255), each axis -1..1 as 0..255,\n"
+      "x along the columns, y along the rows, z out of the picture.\n\n"
+      "Raises ValueError for a value out of its range.",
+      py::arg("strength") = 8.0);
   m.def(
       "derived_seed",
       [](long long seed, long long index) {

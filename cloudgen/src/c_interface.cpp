@@ -1,7 +1,10 @@
 // The C interface (cloudgen.h) over the C++ one: C's parameter record to
 // CLOUDPARAMS, and every exception to an error code, so that nothing thrown
 // ever crosses into a C caller. Builds on cloudgen.hpp.
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <vector>
 #include <span>
 
 #include "cloudgen/cloudgen.h"
@@ -28,6 +31,26 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   p.DETAIL = c.detail;
   p.TIME = c.time;
   return p;
+}
+
+// The checks every call makes before any work, then FILL(params, buffer),
+// with every exception turned into its code.
+template <class Fill>
+int checked_call(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size, Fill fill) {
+  if (!params) return CLOUDGEN_BAD_BUFFER;
+  const cloudgen::CLOUDPARAMS p = from_c(*params);
+  if (const int fault = cloudgen::CHECKCLOUDPARAMS(p); fault != CLOUDGEN_OK) return fault;
+  if (!rgba || rgba_size < cloudgen::CLOUDBYTES(p.SIZE)) return CLOUDGEN_BAD_BUFFER;
+  try {
+    fill(p, std::span<std::uint8_t>(rgba, rgba_size));
+  } catch (const cloudgen::CLOUDERROR& e) {
+    return e.CODE();
+  } catch (const std::bad_alloc&) {
+    return CLOUDGEN_NO_MEMORY;
+  } catch (...) {
+    return CLOUDGEN_INTERNAL_ERROR;
+  }
+  return CLOUDGEN_OK;
 }
 
 }  // namespace
@@ -57,21 +80,19 @@ void cloudgen_default_params(cloudgen_params* params) {
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
 
+
 int cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size) {
-  if (!params) return CLOUDGEN_BAD_BUFFER;
-  const cloudgen::CLOUDPARAMS p = from_c(*params);
-  if (const int fault = cloudgen::CHECKCLOUDPARAMS(p); fault != CLOUDGEN_OK) return fault;
-  if (!rgba || rgba_size < cloudgen::CLOUDBYTES(p.SIZE)) return CLOUDGEN_BAD_BUFFER;
-  try {
-    cloudgen::CLOUDPIXELS(p, std::span<std::uint8_t>(rgba, rgba_size));
-  } catch (const cloudgen::CLOUDERROR& e) {
-    return e.CODE();
-  } catch (const std::bad_alloc&) {
-    return CLOUDGEN_NO_MEMORY;
-  } catch (...) {
-    return CLOUDGEN_INTERNAL_ERROR;
-  }
-  return CLOUDGEN_OK;
+  return checked_call(params, rgba, rgba_size, [](const cloudgen::CLOUDPARAMS& p, std::span<std::uint8_t> out) {
+    cloudgen::CLOUDPIXELS(p, out);
+  });
+}
+
+int cloudgen_normal_map(const cloudgen_params* params, float strength, uint8_t* rgba, size_t rgba_size) {
+  if (!(std::fabs(strength) <= CLOUDGEN_MAX_NORMAL_STRENGTH)) return CLOUDGEN_BAD_STRENGTH;
+  return checked_call(params, rgba, rgba_size, [strength](const cloudgen::CLOUDPARAMS& p, std::span<std::uint8_t> out) {
+    const std::vector<std::uint8_t> normals = cloudgen::CLOUDNORMALS(p, strength);
+    std::copy(normals.begin(), normals.end(), out.begin());
+  });
 }
 
 uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index) { return cloudgen::DERIVEDSEED(seed, index); }
@@ -89,6 +110,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
     case CLOUDGEN_BAD_TIME: return "time not finite";
+    case CLOUDGEN_BAD_STRENGTH: return "normal map strength not finite or past 1e6";
     case CLOUDGEN_BAD_SHAPE: return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
     default: return "unknown error code";
   }

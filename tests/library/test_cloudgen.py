@@ -181,3 +181,26 @@ def test_the_example_saves_the_picture_as_a_png(tmp_path):
     bad = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "cloud_example.py"), str(path), "1"],
                          capture_output=True, text=True, timeout=120)
     assert bad.returncode == 2 and "SIZE 1 outside 2..8192" in bad.stderr
+
+
+def test_the_normal_map_follows_the_density_and_wraps_when_seamless():
+    for seamless in (False, True):
+        alpha = cloudgen.generate(size=64, seed=12, mode=2, seamless=seamless)[..., 3] / 255.0
+        normals = cloudgen.normal_map(size=64, seed=12, mode=2, seamless=seamless, strength=6.0)
+        assert normals.shape == (64, 64, 4) and normals.dtype == np.uint8
+        assert (normals[..., 3] == 255).all()
+        if seamless:
+            dx = np.roll(alpha, -1, axis=1) - np.roll(alpha, 1, axis=1)
+            dy = np.roll(alpha, -1, axis=0) - np.roll(alpha, 1, axis=0)
+        else:
+            padded = np.pad(alpha, 1, mode="edge")
+            dx = padded[1:-1, 2:] - padded[1:-1, :-2]
+            dy = padded[2:, 1:-1] - padded[:-2, 1:-1]
+        x, y = -3.0 * dx, -3.0 * dy
+        length = np.sqrt(x * x + y * y + 1)
+        want = np.stack([x / length, y / length, 1 / length], axis=-1)
+        assert np.abs(normals[..., :3] / 127.5 - 1 - want).max() <= 0.5 / 127.5 + 1e-9
+    flat = cloudgen.normal_map(size=32, strength=0.0)
+    assert (flat[..., :3] == (128, 128, 255)).all()
+    with pytest.raises(ValueError, match="STRENGTH"):
+        cloudgen.normal_map(size=32, strength=math.inf)

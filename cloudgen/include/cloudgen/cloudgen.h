@@ -60,6 +60,9 @@ extern "C" {
 #define CLOUDGEN_BAD_RULES 9  /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
 #define CLOUDGEN_BAD_SHAPE 10 /* cloud_scale or detail outside its range */
 #define CLOUDGEN_BAD_TIME 11  /* time not finite */
+#define CLOUDGEN_BAD_STRENGTH 12 /* a normal map's strength not finite or past CLOUDGEN_MAX_NORMAL_STRENGTH */
+/* The largest strength of a normal map's slopes, either way. */
+#define CLOUDGEN_MAX_NORMAL_STRENGTH 1.0e6f
 
 typedef struct cloudgen_params {
   int32_t size;       /* texels along each side */
@@ -99,6 +102,14 @@ CLOUDGEN_API size_t cloudgen_buffer_size(int32_t size);
  * height). The same parameters always give the same bytes. Returns CLOUDGEN_OK
  * or an error code; for a bad argument RGBA is left untouched. */
 CLOUDGEN_API int cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size);
+
+/* Fills RGBA as cloudgen_generate does with the tangent-space normal map of
+ * the picture's density: the density (0..1) times STRENGTH taken as a height
+ * in texels, its slopes by central differences (wrapping around the edges of
+ * a seamless picture, held at the edges of another). Each texel is
+ * (x, y, z, 255), every axis from -1..1 to 0..255, x along the columns, y
+ * along the rows, z out of the picture. Returns CLOUDGEN_OK or an error code. */
+CLOUDGEN_API int cloudgen_normal_map(const cloudgen_params* params, float strength, uint8_t* rgba, size_t rgba_size);
 
 /* A seed for picture INDEX made from one seed a user gives; distinct indices
  * always give distinct seeds. */

@@ -31,6 +31,7 @@ inline constexpr float MAX_CLOUD_DETAIL = CLOUDGEN_MAX_DETAIL;
 inline constexpr std::int32_t MODE_DENSE_BANKS = CLOUDGEN_MODE_DENSE_BANKS;
 inline constexpr std::int32_t MODE_BROKEN_PUFFS = CLOUDGEN_MODE_BROKEN_PUFFS;
 inline constexpr std::int32_t MODE_SOFT_HAZE = CLOUDGEN_MODE_SOFT_HAZE;
+inline constexpr float MAX_NORMAL_STRENGTH = CLOUDGEN_MAX_NORMAL_STRENGTH;
 inline constexpr std::int32_t RULES_1_1 = CLOUDGEN_RULES_1_1;
 inline constexpr std::int32_t RULES_CURRENT = CLOUDGEN_RULES_CURRENT;
 
@@ -141,6 +142,16 @@ CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARA
 // so that a fresh buffer's first touch (its page faults) is shared out like
 // the rest.
 CLOUDGEN_API void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const BANDRUNNER& RUN);
+
+// The tangent-space normal map of the picture's density, laid out as the
+// picture (SIZE * SIZE texels of 4 bytes): the density (0..1) times STRENGTH
+// taken as a height in texels, its slopes by central differences, wrapping
+// around the edges when SEAMLESS and held at them otherwise. Each texel is
+// (x, y, z, 255), every axis from -1..1 to 0..255, x along the columns, y
+// along the rows, z out of the picture: flat sky is (128, 128, 255). Throws
+// CLOUDERROR as CLOUDPIXELS does, and with CLOUDGEN_BAD_STRENGTH for a
+// STRENGTH not finite or past MAX_NORMAL_STRENGTH either way.
+CLOUDGEN_API std::vector<std::uint8_t> CLOUDNORMALS(const CLOUDPARAMS& PARAMS, float STRENGTH = 8.0f);
 
 // The bytes of a SIZE x SIZE picture, 0 for a size outside the limits.
 CLOUDGEN_API std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept;
