@@ -469,12 +469,12 @@ TEST(CloudLook, TimeGoesRoundAClosedPathOfShapesSmoothly) {
       p.SEAMLESS = seamless;
       const std::vector<std::uint8_t> still = CLOUDPIXELS(p);
       for (float whole : {1.0f, -1.0f, 3.0f}) {
-        p.TIME = whole;
+        p.SHAPE_TIME = whole;
         EXPECT_EQ(CLOUDPIXELS(p), still) << whole;
       }
       std::vector<std::vector<std::uint8_t>> frames;
       for (int k = 0; k < FRAMES; ++k) {
-        p.TIME = static_cast<float>(k) / FRAMES;
+        p.SHAPE_TIME = static_cast<float>(k) / FRAMES;
         frames.push_back(CLOUDPIXELS(p));
       }
       EXPECT_EQ(frames[0], still);
@@ -492,12 +492,12 @@ TEST(CloudLook, TimeGoesRoundAClosedPathOfShapesSmoothly) {
       EXPECT_GT(median, 0.0);
       EXPECT_LE(sorted.back(), 3 * median);
       // The density and, through the cover curve, the cloud share stay.
-      p.TIME = 0;
+      p.SHAPE_TIME = 0;
       const double mean0 = AlphaFigures(p).mean();
       const double share0 = 1 - AlphaFigures(covered(p, 0.5f, 0.96f)).clear();
       for (int k = 0; k < FRAMES; k += 20) {
         SCOPED_TRACE(k);
-        p.TIME = static_cast<float>(k) / FRAMES;
+        p.SHAPE_TIME = static_cast<float>(k) / FRAMES;
         EXPECT_NEAR(AlphaFigures(p).mean(), mean0, 0.10 * mean0);
         EXPECT_NEAR(1 - AlphaFigures(covered(p, 0.5f, 0.96f)).clear(), share0, 0.10 * share0);
       }

@@ -53,8 +53,8 @@ const BadCase BAD_CASES[] = {
     {"cloud scale NaN", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE nan"},
     {"detail -0.1", [](CLOUDPARAMS& p) { p.DETAIL = -0.1f; }, CLOUDGEN_BAD_SHAPE, "DETAIL -0.1 outside 0..2"},
     {"detail NaN", [](CLOUDPARAMS& p) { p.DETAIL = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "DETAIL nan"},
-    {"time NaN", [](CLOUDPARAMS& p) { p.TIME = std::nanf(""); }, CLOUDGEN_BAD_TIME, "TIME nan not finite"},
-    {"time infinite", [](CLOUDPARAMS& p) { p.TIME = INFINITY; }, CLOUDGEN_BAD_TIME, "TIME inf not finite"},
+    {"time NaN", [](CLOUDPARAMS& p) { p.SHAPE_TIME = std::nanf(""); }, CLOUDGEN_BAD_TIME, "SHAPE_TIME nan not finite"},
+    {"time infinite", [](CLOUDPARAMS& p) { p.SHAPE_TIME = INFINITY; }, CLOUDGEN_BAD_TIME, "SHAPE_TIME inf not finite"},
 };
 
 cloudgen_params to_c(const CLOUDPARAMS& p) {
@@ -72,7 +72,7 @@ cloudgen_params to_c(const CLOUDPARAMS& p) {
   c.rules = p.RULES;
   c.cloud_scale = p.CLOUD_SCALE;
   c.detail = p.DETAIL;
-  c.time = p.TIME;
+  c.shape_time = p.SHAPE_TIME;
   c.coverage = p.COVERAGE;
   c.sharpness = p.SHARPNESS;
   c.straight = p.STRAIGHT;
@@ -162,7 +162,7 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   EXPECT_EQ(MODE_BROKEN_PUFFS, 1);
   EXPECT_EQ(MODE_SOFT_HAZE, 2);
   EXPECT_EQ(c.detail, 1.0f);
-  EXPECT_EQ(c.time, 0.0f);
+  EXPECT_EQ(c.shape_time, 0.0f);
   for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
     const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;
     EXPECT_EQ(CLOUDBYTES(size), bytes) << size;
@@ -217,7 +217,7 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
     if (field == 3) other.rules = CLOUDGEN_RULES_1_1;
     if (field == 4) other.cloud_scale = 2;
     if (field == 5) other.detail = 1.5f;
-    if (field == 6) other.time = 0.25f;
+    if (field == 6) other.shape_time = 0.25f;
     ASSERT_EQ(cloudgen_generate(&other, got.data(), got.size()), CLOUDGEN_OK);
     EXPECT_NE(got, want) << field;
   }

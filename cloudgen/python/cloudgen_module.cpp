@@ -42,7 +42,7 @@ float to_float(double value) {
 cloudgen::CLOUDPARAMS params_of(long long size, long long mode, long long seed, bool seamless, double scale,
                                 std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
                                 std::optional<double> sharpness, bool straight, long long rules, double cloud_scale,
-                                double detail, double time) {
+                                double detail, double shape_time) {
   cloudgen::CLOUDPARAMS p;
   p.SIZE = narrow<std::int32_t>("size", size);
   p.MODE = narrow<std::int32_t>("mode", mode);
@@ -60,7 +60,7 @@ cloudgen::CLOUDPARAMS params_of(long long size, long long mode, long long seed, 
   p.RULES = narrow<std::int32_t>("rules", rules);
   p.CLOUD_SCALE = to_float(cloud_scale);
   p.DETAIL = to_float(detail);
-  p.TIME = to_float(time);
+  p.SHAPE_TIME = to_float(shape_time);
   return p;
 }
 
@@ -87,7 +87,7 @@ void def_with_picture(py::module_& m, const char* name, F f, const char* doc, Ex
         py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
         py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
         py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0,
-        py::arg("time") = 0.0, extra..., doc);
+        py::arg("shape_time") = 0.0, extra..., doc);
 }
 
 }  // namespace
@@ -103,9 +103,9 @@ PYBIND11_MODULE(cloudgen, m) {
       [](long long size, long long mode, long long seed, bool seamless, double scale,
          std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
          std::optional<double> sharpness, bool straight, long long rules, double cloud_scale, double detail,
-         double time) {
+         double shape_time) {
         return made(params_of(size, mode, seed, seamless, scale, colour, coverage, sharpness, straight, rules,
-                              cloud_scale, detail, time),
+                              cloud_scale, detail, shape_time),
                     [](const cloudgen::CLOUDPARAMS& p) { return cloudgen::CLOUDPIXELS(p); });
       },
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
@@ -135,7 +135,7 @@ PYBIND11_MODULE(cloudgen, m) {
         "          up to a quarter of size\n"
         "detail    how much the fine levels add, 0 (soft, smooth)..2 (fine,\n"
         "          ragged); 1 as always\n"
-        "time      where the clouds are on their closed path of shapes: 0 (and\n"
+        "shape_time  where the clouds are on their closed path of shapes: 0 (and\n"
         "          every whole number) the still picture, 1 the same again\n\n"
         "Raises ValueError for a value out of its range.");
   def_with_picture(
@@ -143,10 +143,10 @@ PYBIND11_MODULE(cloudgen, m) {
       [](long long size, long long mode, long long seed, bool seamless, double scale,
          std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
          std::optional<double> sharpness, bool straight, long long rules, double cloud_scale, double detail,
-         double time, double strength) {
+         double shape_time, double strength) {
         const float s = to_float(strength);
         return made(params_of(size, mode, seed, seamless, scale, colour, coverage, sharpness, straight, rules,
-                              cloud_scale, detail, time),
+                              cloud_scale, detail, shape_time),
                     [s](const cloudgen::CLOUDPARAMS& p) { return cloudgen::CLOUDNORMALS(p, s); });
       },
       "The tangent-space normal map of generate()'s picture of the same arguments,\n"

@@ -29,7 +29,7 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   p.RULES = c.rules;
   p.CLOUD_SCALE = c.cloud_scale;
   p.DETAIL = c.detail;
-  p.TIME = c.time;
+  p.SHAPE_TIME = c.shape_time;
   return p;
 }
 
@@ -75,7 +75,7 @@ void cloudgen_default_params(cloudgen_params* params) {
                             .rules = p.RULES,
                             .cloud_scale = p.CLOUD_SCALE,
                             .detail = p.DETAIL,
-                            .time = p.TIME};
+                            .shape_time = p.SHAPE_TIME};
 }
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
@@ -109,7 +109,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_NO_MEMORY: return "out of memory";
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
-    case CLOUDGEN_BAD_TIME: return "time not finite";
+    case CLOUDGEN_BAD_TIME: return "shape time not finite";
     case CLOUDGEN_BAD_STRENGTH: return "normal map strength not finite or past 1e6";
     case CLOUDGEN_BAD_SHAPE: return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
     default: return "unknown error code";

@@ -407,7 +407,7 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUN
   // Sizes that are not powers of two keep the extended precision they were
   // always made in; a new shape of the noise has no earlier result to match.
   const bool exact = is_power_of_two(P.SIZE) || !shape.classic();
-  const NoisePath path = noise_path(P.TIME);
+  const NoisePath path = noise_path(P.SHAPE_TIME);
   std::int32_t writing = 0, top = 0;
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
@@ -522,7 +522,7 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
 
 void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
   const NoiseShape shape = noise_shape(P);
-  const NoisePath path = noise_path(P.TIME);
+  const NoisePath path = noise_path(P.SHAPE_TIME);
   const auto first = static_cast<std::size_t>(shape.skipped);
   if (first >= levels.size()) return;  // refused by the checks
   for (std::size_t L = first; L < levels.size(); ++L) {
@@ -704,7 +704,7 @@ TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, 
 HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
   CLOUDPARAMS open = P;
   open.DETAIL = 1.0f;
-  open.TIME = 0.0f;
+  open.SHAPE_TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
   const std::int32_t columns = open_width(P.SIZE);
   std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
@@ -744,7 +744,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     grow_open_heights(grid, PARAMS, run);
-    if (PARAMS.DETAIL == 1.0f && !noise_path(PARAMS.TIME).moving()) {
+    if (PARAMS.DETAIL == 1.0f && !noise_path(PARAMS.SHAPE_TIME).moving()) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
@@ -788,7 +788,7 @@ int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
   if (P.RULES != RULES_1_1 && P.RULES != RULES_CURRENT) return CLOUDGEN_BAD_RULES;
   if (!is_cloud_scale(P.CLOUD_SCALE, P.SIZE) || !(P.DETAIL >= MIN_CLOUD_DETAIL && P.DETAIL <= MAX_CLOUD_DETAIL))
     return CLOUDGEN_BAD_SHAPE;
-  if (!std::isfinite(P.TIME)) return CLOUDGEN_BAD_TIME;
+  if (!std::isfinite(P.SHAPE_TIME)) return CLOUDGEN_BAD_TIME;
   return CLOUDGEN_OK;
 }
 
@@ -808,7 +808,7 @@ void check_caller(const CLOUDPARAMS& P) {
       refuse(CLOUDGEN_BAD_SHAPE, "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
              "DETAIL %g outside %g..%g", static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
              static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
-    case CLOUDGEN_BAD_TIME: refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: TIME %g not finite", static_cast<double>(P.TIME));
+    case CLOUDGEN_BAD_TIME: refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: SHAPE_TIME %g not finite", static_cast<double>(P.SHAPE_TIME));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
   }
 }

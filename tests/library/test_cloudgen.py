@@ -113,21 +113,21 @@ def test_the_cover_curve_and_straight_alpha():
     (dict(coverage=math.nan), "COVERAGE"), (dict(sharpness=1e300), "SHARPNESS"),
     (dict(rules=0), "RULES"), (dict(rules=3), "RULES"), (dict(rules=2**40), "rules"),
     (dict(cloud_scale=3), "CLOUD_SCALE"), (dict(size=64, cloud_scale=32), "CLOUD_SCALE"),
-    (dict(detail=-1), "DETAIL"), (dict(detail=math.nan), "DETAIL"), (dict(time=math.inf), "TIME"),
-    (dict(time=1e300), "TIME"),
+    (dict(detail=-1), "DETAIL"), (dict(detail=math.nan), "DETAIL"), (dict(shape_time=math.inf), "SHAPE_TIME"),
+    (dict(shape_time=1e300), "SHAPE_TIME"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
         cloudgen.generate(**kwargs)
 
 
-def test_time_goes_round_a_closed_path():
+def test_shape_time_goes_round_a_closed_path():
     still = cloudgen.generate(size=64, seed=9, mode=1, seamless=True)
-    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, time=1.0), still)
-    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, time=0.0), still)
-    half = cloudgen.generate(size=64, seed=9, mode=1, seamless=True, time=0.5)
+    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=1.0), still)
+    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=0.0), still)
+    half = cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=0.5)
     assert not np.array_equal(half, still)
-    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, time=1.5), half)
+    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=1.5), half)
 
 
 def test_the_modes_are_named_by_their_look():

@@ -59,7 +59,7 @@ extern "C" {
 #define CLOUDGEN_INTERNAL_ERROR 8 /* a fault of the generator itself */
 #define CLOUDGEN_BAD_RULES 9  /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
 #define CLOUDGEN_BAD_SHAPE 10 /* cloud_scale or detail outside its range */
-#define CLOUDGEN_BAD_TIME 11  /* time not finite */
+#define CLOUDGEN_BAD_TIME 11  /* shape_time not finite */
 #define CLOUDGEN_BAD_STRENGTH 12 /* a normal map's strength not finite or past CLOUDGEN_MAX_NORMAL_STRENGTH */
 /* The largest strength of a normal map's slopes, either way. */
 #define CLOUDGEN_MAX_NORMAL_STRENGTH 1.0e6f
@@ -84,14 +84,14 @@ typedef struct cloudgen_params {
   float cloud_scale;  /* 1, or 2, 4, ...: clouds that many times smaller */
   float detail;       /* how much the fine levels add: the noise falls with the
                        * cell edge to the power 2 - detail (1 the classic) */
-  float time;         /* on the clouds' closed path of shapes: 0 (and every
+  float shape_time;   /* on the clouds' closed path of shapes: 0 (and every
                        * whole number) the still picture, 1 the same again */
 } cloudgen_params;
 
 /* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
  * no cover curve (coverage 0.5 and sharpness 0.96 when it is switched on),
  * the colour multiplied by the density, this version's rules, cloud
- * scale 1, detail 1 and time 0. */
+ * scale 1, detail 1 and shape time 0. */
 CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
 
 /* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */

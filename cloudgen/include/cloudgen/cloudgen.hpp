@@ -71,11 +71,11 @@ struct CLOUDPARAMS {
   // MIN_CLOUD_DETAIL..MAX_CLOUD_DETAIL.
   float DETAIL = 1.0f;
   // Where the clouds are on their closed path of shapes: 0 (and every whole
-  // number) gives the still picture of these parameters, and as TIME runs
+  // number) gives the still picture of these parameters, and as SHAPE_TIME runs
   // from 0 to 1 the clouds change shape smoothly and come back to it, so a
   // program can make looping, evolving clouds (0.5 lies half way round).
   // Any finite value.
-  float TIME = 0.0f;
+  float SHAPE_TIME = 0.0f;
 };
 
 // The cover curve's density for height H (0..255) under RULES_1_1, where the
