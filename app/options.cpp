@@ -285,7 +285,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view;
   std::string roughness, coverage, sharpness, colour, png_level, cloud_seeds, blend, texture, thickness, angles,
-      depth, clock, recipe_file, rules, cloud_scale, detail;
+      depth, clock, recipe_file, rules, cloud_scale, detail, evolve, shape_time;
   auto* o_windowed = cli.add_flag("--windowed", windowed, "answer No without asking: an 800 x 600 window");
   auto* o_fullscreen =
       cli.add_flag("--fullscreen", fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -324,6 +324,16 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
                  "how much fine detail the clouds have, 0 (soft, smooth) to 2 (fine, ragged); 1")
       ->type_name("D")
       ->check(real_from(cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "a number from 0 to 2"));
+  cli.add_option("--shape-time", shape_time,
+                 "make the clouds at T on their closed path of shapes, 0 (the still shapes) to below 1")
+      ->type_name("T")
+      ->check(checked_by([](std::string_view t) { return real(t, 0.0f, 1.0f) && *real(t, 0.0f, 1.0f) < 1.0f; },
+                         "a number from 0 to below 1"));
+  auto* o_evolve = cli.add_option("--evolve", evolve,
+                                  "the clouds change shape as they drift, S rounds of their shapes a drift "
+                                  "period (0 to 16; 0, still shapes); a whole number with --loop")
+                       ->type_name("S")
+                       ->check(real_from(0, 16, "a number from 0 to 16"));
   cli.add_option("--rules", rules,
                  "make the clouds by the generator's rules N: 2 (this version's) or 1 (those of clouds 1.1.0, "
                  "for its recipes: its seamless clouds and --coverage); 2")
@@ -419,7 +429,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   o_loop->needs(o_record)->excludes(o_frames)->excludes(o_benchmark);
   for (CLI::Option* run_only : {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps,
                                 o_benchmark, o_panel, o_save_dir, o_blend, o_texture, o_thickness, o_angles,
-                                o_depth, o_clock, o_record})
+                                o_depth, o_clock, o_record, o_evolve})
     o_export->excludes(run_only);
 
   // CLI11 takes the arguments last first; any ARGC or ARGV is taken, so
@@ -511,6 +521,14 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (!coverage.empty()) o.LOOK.COVERAGE = *real(coverage, 0, 1);
   if (!sharpness.empty()) o.LOOK.SHARPNESS = *real(sharpness, 0, 1);
   if (!rules.empty()) o.LOOK.RULES = static_cast<std::int32_t>(*decimal(rules, 1, 2));
+  if (!shape_time.empty()) o.LOOK.SHAPETIME = *real(shape_time, 0, 1);
+  if (!evolve.empty()) o.EVOLVE = *real(evolve, 0, 16);
+  if (o.LOOP && o.EVOLVE != std::floor(o.EVOLVE)) {
+    parsed.ERR = "clouds: --loop needs a whole --evolve: only whole rounds of the shapes come back to the first "
+                 "frame's when the loop starts again, not " + evolve + "\nTry 'clouds --help'.\n";
+    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+    return parsed;
+  }
   if (!detail.empty()) o.LOOK.DETAIL = *real(detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
   if (!cloud_scale.empty()) {
     o.LOOK.CLOUDSCALE = *cloud_scale_value(cloud_scale);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/frame.hpp"
 #include "app/keep.hpp"
 #include "app/sky.hpp"
 #include "app/sky_job.hpp"
@@ -64,7 +65,16 @@ struct Panel {
   std::int32_t rate_frames = 0;
   double rate = 0.0;
   std::int32_t largest_size = 0;
+  // Evolving clouds (EVOLVE > 0): the shapes' time the running frames have
+  // reached, the start-up sky's (a loop's frames count from it), the time of
+  // the sky the job makes, and that of one put in place for the next frame.
+  double evolve_phase = 0.0, evolve_start = 0.0;
+  float evolve_making = 0.0f;
+  std::optional<float> shape_shown;
 };
+
+// The job's tags of evolving skies, apart from those of skies asked for.
+constexpr std::uint64_t EVOLVE_TAG = std::uint64_t{1} << 63;
 
 Panel& panel() {
   static Panel p;
@@ -230,6 +240,42 @@ void sky_shown(std::uint64_t done) {
   SKY.VERBOSE = verbose;
 }
 
+// A point on the shapes' closed path, 0 to below 1.
+float shape_time_at(double phase) {
+  const auto t = static_cast<float>(phase - std::floor(phase));
+  return t < 1.0f ? t : 0.0f;
+}
+
+// Evolving clouds: the sky on screen made anew at the shapes' time as the
+// frames go on, on the workers, and handed to GL as a new look is, whenever
+// no other sky is in the making. A loop's frame k takes its time exactly,
+// made and handed over after frame k - 1, so that the shapes come back to the
+// first frame's when the loop starts again.
+void evolve() {
+  Panel& p = panel();
+  if (EVOLVE <= 0.0f) return;
+  SKYSETTINGS sky = SKY;
+  if (LOOPFRAME >= 0) {
+    const std::int64_t next = (LOOPFRAME + 1) % LOOPLENGTH;
+    sky.LOOK.SHAPETIME = shape_time_at(p.evolve_start + static_cast<double>(EVOLVE) * next / LOOPLENGTH);
+  } else {
+    p.evolve_phase += static_cast<double>(EVOLVE) / LOOPLENGTH;
+    p.evolve_phase -= std::floor(p.evolve_phase);
+    if (p.job.BUSY()) return;
+    sky.LOOK.SHAPETIME = shape_time_at(p.evolve_phase);
+  }
+  SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    params[static_cast<std::size_t>(i)] = sky.SEEDED ? SKYCLOUD(sky.SEED, i, sky.LOOK)
+                                                     : CLOUDPARAMSOF(sky.SEEDS[static_cast<std::size_t>(i)], i, sky.LOOK);
+  p.evolve_making = sky.LOOK.SHAPETIME;
+  p.job.START(params, EVOLVE_TAG | p.next_tag++);
+  if (LOOPFRAME >= 0) {
+    p.job.FINISH();
+    p.shape_shown = p.evolve_making;
+  }
+}
+
 void go_back() {
   Panel& p = panel();
   if (p.back.empty()) return;
@@ -356,6 +402,9 @@ void draw_controls() {
     ImGui::EndCombo();
   }
   ImGui::SetNextItemWidth(160);
+  float evolve = EVOLVE;
+  if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) EVOLVE = std::clamp(evolve, 0.0f, 16.0f);
+  ImGui::SetNextItemWidth(160);
   if (ImGui::SliderFloat("detail", &look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
     look.DETAIL = std::clamp(look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
     ask_sky(want);
@@ -408,6 +457,7 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   p.settings = SETTINGS;
   p.shown = SETTINGS.SHOWN;
   if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  p.evolve_start = p.evolve_phase = SKY.LOOK.SHAPETIME;
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
   framework::INPUTOVERLAY = take_message;
@@ -415,7 +465,16 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 
 void PANELFRAME() {
   Panel& p = panel();
-  if (p.job.STEP()) sky_shown(p.job.DONE());
+  // The sky put in place in the frame before is the one this frame drew.
+  if (p.shape_shown) SKY.LOOK.SHAPETIME = *p.shape_shown;
+  p.shape_shown.reset();
+  if (p.job.STEP()) {
+    if (p.job.DONE() & EVOLVE_TAG)
+      p.shape_shown = p.evolve_making;
+    else
+      sky_shown(p.job.DONE());
+  }
+  evolve();
   if (p.save_asked) {
     p.save_asked = false;
     p.last_keep = {};

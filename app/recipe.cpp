@@ -40,6 +40,7 @@ std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
   if (LOOK.R != classic.R || LOOK.G != classic.G || LOOK.B != classic.B) o += " --cloud-color " + hex_colour(LOOK);
   if (LOOK.CLOUDSCALE != classic.CLOUDSCALE) o += " --cloud-scale " + FLOATTEXT(LOOK.CLOUDSCALE);
   if (LOOK.DETAIL != classic.DETAIL) o += " --detail " + FLOATTEXT(LOOK.DETAIL);
+  if (LOOK.SHAPETIME != classic.SHAPETIME) o += " --shape-time " + FLOATTEXT(LOOK.SHAPETIME);
   // Always named: a recipe without it is one of 1.1.0, read by its rules.
   o += " --rules " + std::to_string(LOOK.RULES);
   return o;
@@ -63,6 +64,7 @@ std::string FRAMERECIPE() {
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
   if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);
+  if (EVOLVE > 0.0f) o += " --evolve " + FLOATTEXT(EVOLVE);
   return with_version(o + " " + SKYOPTIONS());
 }
 

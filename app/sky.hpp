@@ -32,6 +32,7 @@ struct CLOUDLOOK {
   std::int32_t RULES = cloudgen::RULES_CURRENT;
   float CLOUDSCALE = 1.0f;  // the generator's CLOUD_SCALE: 2, 4, ... smaller clouds
   float DETAIL = 1.0f;      // the generator's DETAIL
+  float SHAPETIME = 0.0f;   // the generator's SHAPE_TIME, 0..1
   bool operator==(const CLOUDLOOK&) const = default;
 };
 

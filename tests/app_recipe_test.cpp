@@ -94,6 +94,8 @@ TEST(Recipe, AScreenshotsRecipeDrawsTheSameFrameFirst) {
         "--depth=-3", "--cloud-size", "128", "--coverage", "0.6", "--cloud-color", "c0d0ff", "--size", "320x240"}},
       // The first frame of a run: the start-up sky colour.
       {"first frame", {"--frames", "1", "--seed", "11", "--seamless", "--size", "256x192"}},
+      // Clouds that change shape: the frame's recipe names the shapes drawn.
+      {"evolving", {"--frames", "40", "--seed", "3", "--evolve", "8", "--size", "256x192"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,6 +156,43 @@ TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
   const auto got = read_png(overridden / "cloud-1.png", 4), want = read_png(new_rules / "cloud-1.png", 4);
   ASSERT_TRUE(got && want);
   EXPECT_TRUE(got->pixels == want->pixels);
+}
+
+TEST(Recipe, EvolvingCloudsChangeShapeAndALoopComesBackToItsFirstShapes) {
+  TempDir dir;
+  const std::vector<std::string> run = {"--headless", "--frames", "40", "--seed", "3", "--size", "160x120"};
+  std::vector<std::string> still = run, evolving = run;
+  still.insert(still.end(), {"--screenshot", dir / "still.png"});
+  evolving.insert(evolving.end(), {"--evolve", "8", "--screenshot", dir / "evolving.png"});
+  ASSERT_EQ(run_clouds(still).code, 0);
+  ASSERT_EQ(run_clouds(evolving).code, 0);
+  const auto a = read_png(dir / "still.png", 3), b = read_png(dir / "evolving.png", 3);
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(a->pixels == b->pixels);
+  EXPECT_NE(recipe_of(dir / "evolving.png").find("--evolve 8 "), std::string::npos);
+  EXPECT_NE(recipe_of(dir / "evolving.png").find("--shape-time "), std::string::npos);
+
+  // A loop of 400 frames with two rounds of shapes: frame k is drawn at
+  // exactly 2k / 400 round the shapes' path, so the frame after the last
+  // (the first again) has the first one's shapes.
+  const testsupport::Finished loop = run_clouds({"--headless", "--seed", "3", "--seamless", "--loop", "--evolve", "2",
+                                                 "--cloud-size", "64", "--size", "128x96", "--record",
+                                                 dir.path() + "/loop/"});
+  ASSERT_EQ(loop.code, 0) << loop.err;
+  struct Frame {
+    const char* name;
+    const char* shape;  // "" for the still shapes of time 0
+  };
+  for (const Frame& f : {Frame{"frame-00000.png", ""}, Frame{"frame-00001.png", "--shape-time 0.005 "},
+                         Frame{"frame-00100.png", "--shape-time 0.5 "}, Frame{"frame-00200.png", ""},
+                         Frame{"frame-00399.png", "--shape-time 0.995 "}}) {
+    SCOPED_TRACE(f.name);
+    const std::string recipe = recipe_of(dir / (std::string("loop/") + f.name));
+    if (*f.shape)
+      EXPECT_NE(recipe.find(f.shape), std::string::npos) << recipe;
+    else
+      EXPECT_EQ(recipe.find("--shape-time"), std::string::npos) << recipe;
+  }
 }
 
 }  // namespace
