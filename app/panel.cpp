@@ -200,16 +200,21 @@ SKYSETTINGS wanted() {
   return p.asked.empty() ? SKY : p.asked.back().sky;
 }
 
-// Asks for the sky WANT: of one seed, or of the three clock seeds a sky
+// The pictures of SKY: of one seed, or of the three clock seeds a sky
 // without one was made from.
-void ask_sky(const SKYSETTINGS& want, bool from_back = false) {
-  Panel& p = panel();
+SKYPARAMS params_of(const SKYSETTINGS& sky) {
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = want.SEEDED ? SKYCLOUD(want.SEED, i, want.LOOK)
-                                                      : CLOUDPARAMSOF(want.SEEDS[static_cast<std::size_t>(i)], i, want.LOOK);
+    params[static_cast<std::size_t>(i)] = sky.SEEDED ? SKYCLOUD(sky.SEED, i, sky.LOOK)
+                                                     : CLOUDPARAMSOF(sky.SEEDS[static_cast<std::size_t>(i)], i, sky.LOOK);
+  return params;
+}
+
+// Asks for the sky WANT.
+void ask_sky(const SKYSETTINGS& want, bool from_back = false) {
+  Panel& p = panel();
   const std::uint64_t tag = p.next_tag++;
-  p.job.START(params, tag);
+  p.job.START(params_of(want), tag);
   p.asked.push_back(Panel::Request{tag, want, from_back});
   if (want.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
 }
@@ -264,12 +269,8 @@ void evolve() {
     if (p.job.BUSY()) return;
     sky.LOOK.SHAPETIME = shape_time_at(p.evolve_phase);
   }
-  SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = sky.SEEDED ? SKYCLOUD(sky.SEED, i, sky.LOOK)
-                                                     : CLOUDPARAMSOF(sky.SEEDS[static_cast<std::size_t>(i)], i, sky.LOOK);
   p.evolve_making = sky.LOOK.SHAPETIME;
-  p.job.START(params, EVOLVE_TAG | p.next_tag++);
+  p.job.START(params_of(sky), EVOLVE_TAG | p.next_tag++);
   if (LOOPFRAME >= 0) {
     p.job.FINISH();
     p.shape_shown = p.evolve_making;
@@ -489,6 +490,7 @@ void PANELSTOP() {
   Panel& p = panel();
   framework::INPUTOVERLAY = nullptr;
   p.job.DROP();
+  p.shape_shown.reset();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();
   p.gl_ready = false;
   if (p.started) ImGui::DestroyContext();
