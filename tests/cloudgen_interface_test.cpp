@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/options.hpp"
 #include "cloudgen/cloudgen.h"
 #include "cloudgen/cloudgen.hpp"
 
@@ -170,6 +172,10 @@ TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   }
   EXPECT_EQ(cloudgen_derived_seed(5, 2), DERIVEDSEED(5, 2));
   EXPECT_EQ(cloudgen_interface_version(), CLOUDGEN_INTERFACE_VERSION);
+  EXPECT_STREQ(cloudgen_version(), CLOUDGEN_VERSION_STRING);
+  EXPECT_EQ(cloudgen_version_number(), CLOUDGEN_VERSION_NUMBER);
+  // The library's version is the program's.
+  EXPECT_EQ(std::string("clouds ") + cloudgen_version(), app::VERSIONTEXT());
   // The largest scale is taken, either way.
   CLOUDPARAMS strong;
   strong.SIZE = 64;
@@ -286,4 +292,36 @@ TEST(CloudgenInterface, TheNormalMapFollowsTheDensitysSlopesAndWrapsWhenSeamless
   p.MODE = 0;
   const cloudgen_params ok = to_c(p);
   EXPECT_EQ(cloudgen_normal_map(&ok, 1.0f, buffer.data(), 3), CLOUDGEN_BAD_BUFFER);
+}
+
+TEST(CloudgenInterface, TheCRecordCarriesItsSizeAndARecordOfNoneIsRefused) {
+  cloudgen_params c;
+  cloudgen_default_params(&c);
+  EXPECT_EQ(c.struct_size, sizeof(cloudgen_params));
+  c.size = 16;
+  std::vector<std::uint8_t> buffer(CLOUDBYTES(16), 0xA5);
+  // A record set up by hand, without the init function, says nothing of its size.
+  cloudgen_params bare = c;
+  bare.struct_size = 0;
+  EXPECT_EQ(cloudgen_generate(&bare, buffer.data(), buffer.size()), CLOUDGEN_BAD_RECORD);
+  EXPECT_EQ(cloudgen_normal_map(&bare, 1.0f, buffer.data(), buffer.size()), CLOUDGEN_BAD_RECORD);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0xA5));
+  // A later build's longer record: the fields this library knows count.
+  struct Longer {
+    cloudgen_params known;
+    std::int32_t later = 12345;
+  } longer;
+  cloudgen_init_params(&longer.known, sizeof longer);
+  EXPECT_EQ(longer.known.struct_size, sizeof longer);
+  EXPECT_EQ(longer.later, 12345);  // past what this library knows: left alone
+  longer.known.size = 16;
+  ASSERT_EQ(cloudgen_generate(&longer.known, buffer.data(), buffer.size()), CLOUDGEN_OK);
+  CLOUDPARAMS p;
+  p.SIZE = 16;
+  EXPECT_EQ(buffer, CLOUDPIXELS(p));
+  // A record shorter than the first one is left untouched.
+  cloudgen_params short_one;
+  std::memset(&short_one, 0x5A, sizeof short_one);
+  cloudgen_init_params(&short_one, sizeof short_one - 4);
+  EXPECT_EQ(short_one.size, 0x5A5A5A5A);
 }

@@ -174,5 +174,5 @@ PYBIND11_MODULE(cloudgen, m) {
   m.attr("RULES_1_1") = cloudgen::RULES_1_1;
   m.attr("RULES_CURRENT") = cloudgen::RULES_CURRENT;
   m.attr("INTERFACE_VERSION") = CLOUDGEN_INTERFACE_VERSION;
-  m.attr("__version__") = CLOUDGEN_VERSION_TEXT;
+  m.attr("__version__") = CLOUDGEN_VERSION_STRING;
 }

@@ -2,6 +2,9 @@
 // CLOUDPARAMS, and every exception to an error code, so that nothing thrown
 // ever crosses into a C caller. Builds on cloudgen.hpp.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -11,6 +14,32 @@
 #include "cloudgen/cloudgen.hpp"
 
 namespace {
+
+// The size of the first record that carried its size (interface version 2):
+// every record a caller hands in is at least as large. Fields that later
+// versions add past it take their defaults when a record is shorter.
+constexpr size_t FIRST_RECORD_SIZE = sizeof(cloudgen_params);
+
+cloudgen_params default_record() {
+  const cloudgen::CLOUDPARAMS p;
+  return cloudgen_params{.struct_size = sizeof(cloudgen_params),
+                         .size = p.SIZE,
+                         .scale = p.SCALE,
+                         .r = p.R,
+                         .g = p.G,
+                         .b = p.B,
+                         .mode = p.MODE,
+                         .seed = p.SEED,
+                         .seamless = p.SEAMLESS,
+                         .curve = p.CURVE,
+                         .coverage = p.COVERAGE,
+                         .sharpness = p.SHARPNESS,
+                         .straight = p.STRAIGHT,
+                         .rules = p.RULES,
+                         .cloud_scale = p.CLOUD_SCALE,
+                         .detail = p.DETAIL,
+                         .shape_time = p.SHAPE_TIME};
+}
 
 cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
   cloudgen::CLOUDPARAMS p;
@@ -38,6 +67,7 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
 template <class Fill>
 int checked_call(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size, Fill fill) {
   if (!params) return CLOUDGEN_BAD_BUFFER;
+  if (params->struct_size < FIRST_RECORD_SIZE) return CLOUDGEN_BAD_RECORD;
   const cloudgen::CLOUDPARAMS p = from_c(*params);
   if (const int fault = cloudgen::CHECKCLOUDPARAMS(p); fault != CLOUDGEN_OK) return fault;
   if (!rgba || rgba_size < cloudgen::CLOUDBYTES(p.SIZE)) return CLOUDGEN_BAD_BUFFER;
@@ -57,25 +87,12 @@ int checked_call(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size,
 
 extern "C" {
 
-void cloudgen_default_params(cloudgen_params* params) {
-  if (!params) return;
-  const cloudgen::CLOUDPARAMS p;
-  *params = cloudgen_params{.size = p.SIZE,
-                            .scale = p.SCALE,
-                            .r = p.R,
-                            .g = p.G,
-                            .b = p.B,
-                            .mode = p.MODE,
-                            .seed = p.SEED,
-                            .seamless = p.SEAMLESS,
-                            .curve = p.CURVE,
-                            .coverage = p.COVERAGE,
-                            .sharpness = p.SHARPNESS,
-                            .straight = p.STRAIGHT,
-                            .rules = p.RULES,
-                            .cloud_scale = p.CLOUD_SCALE,
-                            .detail = p.DETAIL,
-                            .shape_time = p.SHAPE_TIME};
+void cloudgen_init_params(cloudgen_params* params, size_t struct_size) {
+  if (!params || struct_size < FIRST_RECORD_SIZE) return;
+  const cloudgen_params defaults = default_record();
+  // Only the bytes the caller has: a record of an older build is shorter.
+  std::memcpy(params, &defaults, std::min(struct_size, sizeof defaults));
+  params->struct_size = static_cast<std::uint32_t>(std::min<size_t>(struct_size, UINT32_MAX));
 }
 
 size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
@@ -110,6 +127,7 @@ const char* cloudgen_error_text(int code) {
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
     case CLOUDGEN_BAD_TIME: return "shape time not finite";
+    case CLOUDGEN_BAD_RECORD: return "a parameter record not made by cloudgen_default_params";
     case CLOUDGEN_BAD_STRENGTH: return "normal map strength not finite or past 1e6";
     case CLOUDGEN_BAD_SHAPE: return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
     default: return "unknown error code";
@@ -117,5 +135,9 @@ const char* cloudgen_error_text(int code) {
 }
 
 int cloudgen_interface_version(void) { return CLOUDGEN_INTERFACE_VERSION; }
+
+const char* cloudgen_version(void) { return CLOUDGEN_VERSION_STRING; }
+
+int cloudgen_version_number(void) { return CLOUDGEN_VERSION_NUMBER; }
 
 }  // extern "C"

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "cloudgen/version.h"
+
 #if defined(__GNUC__)
 #define CLOUDGEN_API __attribute__((visibility("default")))
 #else
@@ -60,11 +62,17 @@ extern "C" {
 #define CLOUDGEN_BAD_RULES 9  /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
 #define CLOUDGEN_BAD_SHAPE 10 /* cloud_scale or detail outside its range */
 #define CLOUDGEN_BAD_TIME 11  /* shape_time not finite */
+#define CLOUDGEN_BAD_RECORD 13 /* struct_size below the first record's: not made by cloudgen_default_params */
 #define CLOUDGEN_BAD_STRENGTH 12 /* a normal map's strength not finite or past CLOUDGEN_MAX_NORMAL_STRENGTH */
 /* The largest strength of a normal map's slopes, either way. */
 #define CLOUDGEN_MAX_NORMAL_STRENGTH 1.0e6f
 
+/* The parameter record. Made by cloudgen_default_params, which sets
+ * struct_size to the record's size as the caller was built: a library that
+ * knows more fields takes the defaults for those a record lacks, so that
+ * later fields need no new soname. */
 typedef struct cloudgen_params {
+  uint32_t struct_size; /* sizeof(cloudgen_params) of the caller's build */
   int32_t size;       /* texels along each side */
   float scale;        /* strength of the noise */
   int32_t r, g, b;    /* colour of height 255 */
@@ -88,11 +96,18 @@ typedef struct cloudgen_params {
                        * whole number) the still picture, 1 the same again */
 } cloudgen_params;
 
-/* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
+/* Sets the STRUCT_SIZE bytes of *PARAMS (a record as the caller knows it,
+ * of at least the size of this version's first one) to the defaults, and
+ * struct_size to STRUCT_SIZE; nothing for a smaller size or no record.
+ * cloudgen_default_params does it for the record of the caller's build.
+ * The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
  * no cover curve (coverage 0.5 and sharpness 0.96 when it is switched on),
  * the colour multiplied by the density, this version's rules, cloud
  * scale 1, detail 1 and shape time 0. */
-CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
+CLOUDGEN_API void cloudgen_init_params(cloudgen_params* params, size_t struct_size);
+static inline void cloudgen_default_params(cloudgen_params* params) {
+  cloudgen_init_params(params, sizeof(cloudgen_params));
+}
 
 /* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */
 CLOUDGEN_API size_t cloudgen_buffer_size(int32_t size);
@@ -117,6 +132,12 @@ CLOUDGEN_API uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index);
 
 /* A short English text for an error code, never NULL. */
 CLOUDGEN_API const char* cloudgen_error_text(int code);
+
+/* The library's version as its build names it (CLOUDGEN_VERSION_STRING and
+ * CLOUDGEN_VERSION_NUMBER of its build, which a program built against another
+ * header may compare with its own). */
+CLOUDGEN_API const char* cloudgen_version(void);
+CLOUDGEN_API int cloudgen_version_number(void);
 
 /* The library's interface version, CLOUDGEN_INTERFACE_VERSION of its build. */
 CLOUDGEN_API int cloudgen_interface_version(void);
