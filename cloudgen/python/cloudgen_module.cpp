@@ -38,9 +38,12 @@ float to_float(double value) {
   return fits ? static_cast<float>(value) : (value > 0 ? inf : -inf);
 }
 
+// A colour as Python gives it, or none.
+using Colour = std::optional<std::tuple<long long, long long, long long>>;
+
 // The picture's parameters from generate()'s and normal_map()'s arguments.
 cloudgen::CLOUDPARAMS params_of(long long size, long long mode, long long seed, bool seamless, double scale,
-                                std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
+                                Colour colour, Colour color, std::optional<double> coverage,
                                 std::optional<double> sharpness, bool straight, long long rules, double cloud_scale,
                                 double detail, double shape_time) {
   cloudgen::CLOUDPARAMS p;
@@ -49,9 +52,11 @@ cloudgen::CLOUDPARAMS params_of(long long size, long long mode, long long seed, 
   p.SEED = narrow<std::uint32_t>("seed", seed);
   p.SEAMLESS = seamless;
   p.SCALE = to_float(scale);
-  p.R = narrow<std::int32_t>("colour", std::get<0>(colour));
-  p.G = narrow<std::int32_t>("colour", std::get<1>(colour));
-  p.B = narrow<std::int32_t>("colour", std::get<2>(colour));
+  if (colour && color) throw py::value_error("colour and color are one argument: give one of them");
+  const auto rgb = colour ? *colour : color ? *color : std::make_tuple(150LL, 150LL, 150LL);
+  p.R = narrow<std::int32_t>("colour", std::get<0>(rgb));
+  p.G = narrow<std::int32_t>("colour", std::get<1>(rgb));
+  p.B = narrow<std::int32_t>("colour", std::get<2>(rgb));
   // Either value switches the cover curve on; the other keeps its default.
   p.CURVE = coverage.has_value() || sharpness.has_value();
   if (coverage) p.COVERAGE = to_float(*coverage);
@@ -80,11 +85,34 @@ py::array_t<std::uint8_t> made(const cloudgen::CLOUDPARAMS& p, Make make) {
   return py::array_t<std::uint8_t>({side, side, py::ssize_t{4}}, data, owner);
 }
 
-// Defines NAME(F) with the picture's keyword arguments, then EXTRA ones.
+// The picture of P made into OUT, a writable C-ordered (size, size, 4) uint8
+// array of the caller's, which is returned.
+// Anything else, a copy included, is refused: the bytes must land in OUT.
+py::object filled(const cloudgen::CLOUDPARAMS& p, const py::object& given) {
+  const py::ssize_t side = p.SIZE;
+  bool fits = py::isinstance<py::array>(given);
+  py::array out = fits ? py::reinterpret_borrow<py::array>(given) : py::array();
+  fits = fits && out.dtype().is(py::dtype::of<std::uint8_t>()) && out.ndim() == 3 && out.shape(0) == side &&
+         out.shape(1) == side && out.shape(2) == 4 && (out.flags() & py::array::c_style) && out.writeable();
+  if (!fits)
+    throw py::value_error("out must be a writable C-ordered uint8 array of shape (" + std::to_string(side) + ", " +
+                          std::to_string(side) + ", 4)");
+  auto* data = static_cast<std::uint8_t*>(out.mutable_data());
+  const auto bytes = static_cast<std::size_t>(out.nbytes());
+  {
+    py::gil_scoped_release unlocked;
+    cloudgen::CLOUDPIXELS(p, std::span<std::uint8_t>(data, bytes));
+  }
+  return given;
+}
+
+// Defines NAME(F) with the picture's arguments (positional or keywords, in
+// this order), then EXTRA ones.
 template <class F, class... Extra>
 void def_with_picture(py::module_& m, const char* name, F f, const char* doc, Extra... extra) {
-  m.def(name, f, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
-        py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
+  m.def(name, f, py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
+        py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = py::none(),
+        py::arg("color") = py::none(),
         py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
         py::arg("rules") = cloudgen::RULES_CURRENT, py::arg("cloud_scale") = 1.0, py::arg("detail") = 1.0,
         py::arg("shape_time") = 0.0, extra..., doc);
@@ -101,12 +129,13 @@ PYBIND11_MODULE(cloudgen, m) {
   def_with_picture(
       m, "generate",
       [](long long size, long long mode, long long seed, bool seamless, double scale,
-         std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
+         Colour colour, Colour color, std::optional<double> coverage,
          std::optional<double> sharpness, bool straight, long long rules, double cloud_scale, double detail,
-         double shape_time) {
-        return made(params_of(size, mode, seed, seamless, scale, colour, coverage, sharpness, straight, rules,
-                              cloud_scale, detail, shape_time),
-                    [](const cloudgen::CLOUDPARAMS& p) { return cloudgen::CLOUDPIXELS(p); });
+         double shape_time, const py::object& out) -> py::object {
+        const cloudgen::CLOUDPARAMS p = params_of(size, mode, seed, seamless, scale, colour, color, coverage,
+                                                  sharpness, straight, rules, cloud_scale, detail, shape_time);
+        if (!out.is_none()) return filled(p, out);
+        return made(p, [](const cloudgen::CLOUDPARAMS& q) { return cloudgen::CLOUDPIXELS(q); });
       },
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
@@ -119,7 +148,8 @@ PYBIND11_MODULE(cloudgen, m) {
         "seamless  wrap around: the picture tiles with no seam\n"
         "scale     strength of the noise (the demo's --roughness), at most MAX_SCALE\n"
         "          either way\n"
-        "colour    (red, green, blue) of the densest cloud, each 0..255\n"
+        "colour    (red, green, blue) of the densest cloud, each 0..255 (150, 150,\n"
+        "          150); color is the same argument\n"
         "coverage  share of the texels with any cloud (density > 0), 0..1, through\n"
         "          the cover curve: height h becomes density\n"
         "          255 * (1 - sharpness**v), at least 1, where v = h + 1 - T > 0,\n"
@@ -137,16 +167,20 @@ PYBIND11_MODULE(cloudgen, m) {
         "          ragged); 1 as always\n"
         "shape_time  where the clouds are on their closed path of shapes: 0 (and\n"
         "          every whole number) the still picture, 1 the same again\n\n"
-        "Raises ValueError for a value out of its range.");
+        "out       a writable C-ordered uint8 array of shape (size, size, 4) to\n"
+        "          fill and return instead of a new one\n\n"
+        "The arguments may be given by position in this order, or by keyword.\n"
+        "Raises ValueError for a value out of its range.",
+        py::arg("out") = py::none());
   def_with_picture(
       m, "normal_map",
       [](long long size, long long mode, long long seed, bool seamless, double scale,
-         std::tuple<long long, long long, long long> colour, std::optional<double> coverage,
+         Colour colour, Colour color, std::optional<double> coverage,
          std::optional<double> sharpness, bool straight, long long rules, double cloud_scale, double detail,
          double shape_time, double strength) {
         const float s = to_float(strength);
-        return made(params_of(size, mode, seed, seamless, scale, colour, coverage, sharpness, straight, rules,
-                              cloud_scale, detail, shape_time),
+        return made(params_of(size, mode, seed, seamless, scale, colour, color, coverage, sharpness, straight,
+                              rules, cloud_scale, detail, shape_time),
                     [s](const cloudgen::CLOUDPARAMS& p) { return cloudgen::CLOUDNORMALS(p, s); });
       },
       "The tangent-space normal map of generate()'s picture of the same arguments,\n"

@@ -79,8 +79,28 @@ def test_arguments_are_keywords_with_the_documented_defaults():
     assert cloudgen.generate(size=32, seed=1).tobytes() != cloudgen.generate(size=32, seed=2).tobytes()
     red = cloudgen.generate(size=32, seed=1, colour=(255, 0, 0), scale=2.5, mode=2)
     assert red[..., 1:3].max() == 0 and red[..., 0].max() > 0
-    with pytest.raises(TypeError):
-        cloudgen.generate(64)  # keywords only, so a caller never swaps size and seed
+    # By position too, in the documented order.
+    assert np.array_equal(cloudgen.generate(64, 1, 5), cloudgen.generate(size=64, mode=1, seed=5))
+    # color is colour; giving both is refused.
+    assert np.array_equal(cloudgen.generate(size=32, seed=1, color=(9, 8, 7)),
+                          cloudgen.generate(size=32, seed=1, colour=(9, 8, 7)))
+    with pytest.raises(ValueError, match="colour and color"):
+        cloudgen.generate(size=32, colour=(1, 2, 3), color=(1, 2, 3))
+
+
+def test_out_fills_a_callers_array_in_place():
+    out = np.zeros((48, 48, 4), dtype=np.uint8)
+    got = cloudgen.generate(size=48, seed=6, mode=2, out=out)
+    assert got is out
+    assert np.array_equal(out, cloudgen.generate(size=48, seed=6, mode=2))
+    for bad in (np.zeros((48, 48, 3), np.uint8), np.zeros((48, 48, 4), np.float32), np.zeros((48, 96, 4), np.uint8)[:, ::2],
+                [[0] * 4] * 48):
+        with pytest.raises(ValueError, match="out must be"):
+            cloudgen.generate(size=48, out=bad)
+    frozen = np.zeros((48, 48, 4), np.uint8)
+    frozen.flags.writeable = False
+    with pytest.raises(ValueError, match="out must be"):
+        cloudgen.generate(size=48, out=frozen)
 
 
 def test_the_cover_curve_and_straight_alpha():
@@ -149,7 +169,7 @@ def test_the_limits_and_derived_seeds():
 
 def test_the_docstrings_say_the_arguments_and_the_error():
     doc = cloudgen.generate.__doc__
-    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "coverage", "sharpness", "straight",
+    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "color", "out", "coverage", "sharpness", "straight",
                  "ValueError", "(size, size, 4)"):
         assert word in doc
     assert "NumPy" in cloudgen.__doc__
