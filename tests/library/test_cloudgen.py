@@ -4,6 +4,7 @@ ownership, the keywords and their defaults, the cover curve and straight
 alpha, ValueError for every value out of range, and the example script.
 Environment: CLOUDS_BIN (the program), EXAMPLES_DIR (examples/)."""
 import math
+import re
 import os
 import subprocess
 import sys
@@ -165,6 +166,22 @@ def test_the_limits_and_derived_seeds():
     with pytest.raises(ValueError):
         cloudgen.derived_seed(-1, 0)
     assert cloudgen.INTERFACE_VERSION == 2
+
+
+def test_the_type_stubs_name_what_the_module_holds():
+    import ast
+    import inspect
+    stub = os.path.join(os.path.dirname(cloudgen.__file__), "cloudgen.pyi")
+    tree = ast.parse(open(stub).read())
+    functions = {node.name: [a.arg for a in node.args.args] for node in tree.body if isinstance(node, ast.FunctionDef)}
+    names = {node.target.id for node in tree.body
+             if isinstance(node, ast.AnnAssign) and not node.target.id.startswith("_")}
+    public = {name for name in dir(cloudgen) if not name.startswith("_")}
+    assert public == set(functions) | names
+    for name, arguments in functions.items():
+        # pybind11 writes each call's arguments in its signature line.
+        signature = getattr(cloudgen, name).__doc__.splitlines()[0]
+        assert re.findall(r"[(,] ?(\w+):", signature) == arguments, name
 
 
 def test_the_docstrings_say_the_arguments_and_the_error():
