@@ -121,6 +121,13 @@ void def_with_picture(py::module_& m, const char* name, F f, const char* doc, Ex
 }  // namespace
 
 PYBIND11_MODULE(cloudgen, m) {
+  // Every call hands back a NumPy array: without NumPy the import fails now,
+  // saying so, rather than the first call later.
+  try {
+    py::module_::import("numpy");
+  } catch (py::error_already_set&) {
+    throw py::import_error("cloudgen needs NumPy (Debian: python3-numpy; pip: numpy), which cannot be imported");
+  }
   m.doc() =
       "Cloud pictures made by midpoint displacement, as NumPy arrays.\n\n"
       "generate() gives a (size, size, 4) array of uint8: red, green, blue and alpha,\n"

@@ -168,6 +168,13 @@ def test_the_limits_and_derived_seeds():
     assert cloudgen.INTERFACE_VERSION == 2
 
 
+def test_without_numpy_the_import_fails_at_once_saying_so():
+    code = "import sys; sys.modules['numpy'] = None; import cloudgen"
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120, env=dict(os.environ))
+    assert run.returncode != 0
+    assert "ImportError: cloudgen needs NumPy" in run.stderr
+
+
 def test_the_type_stubs_name_what_the_module_holds():
     import ast
     import inspect
