@@ -524,11 +524,11 @@ TEST_F(PanelTest, EveryChoiceOfTheBlendingKindAndTheTextureShowsWhole) {
     const char *kind_name, *texture_name;
   };
   const Choice choices[] = {
-      {0, 0, "0: white, soft", "0: plain steps"},
-      {1, 1, "1: dark, heavy", "1: smooth"},
-      {2, 2, "2: dark, soft edges", "2: smoothest"},
-      {3, 1, "3: black silhouettes", "1: smooth"},
-      {4, 1, "4: white, soft (alike 0)", "1: smooth"},
+      {0, 0, "0: white, soft", "0: dense banks"},
+      {1, 1, "1: dark, heavy", "1: broken puffs"},
+      {2, 2, "2: dark, soft edges", "2: soft haze"},
+      {3, 1, "3: black silhouettes", "1: broken puffs"},
+      {4, 1, "4: white, soft (alike 0)", "1: broken puffs"},
   };
   TempDir dir;
   app::PANELSTART(app::PANELSETTINGS{true, dir.path()});

@@ -41,14 +41,17 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
     const char* recipe;  // what the recipe holds after the version
   };
   const Case cases[] = {
-      {"classic", {"--seed", "7"}, "--seed 7"},
+      {"classic", {"--seed", "7"}, "--seed 7 --rules 2"},
       {"every look option",
        {"--seed", "42", "--seamless", "--coverage", "0.4", "--sharpness", "0.9", "--roughness", "12.5",
-        "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1"},
+        "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1", "--cloud-scale",
+        "4", "--detail", "0.75"},
        "--seed 42 --cloud-size 200 --seamless --roughness 12.5 --coverage 0.4 --sharpness 0.9 --cloud-color "
-       "FF8000 --straight-alpha --png-level 1"},
+       "FF8000 --cloud-scale 4 --detail 0.75 --rules 2 --straight-alpha --png-level 1"},
+      {"the rules of 1.1.0", {"--seed", "8", "--seamless", "--coverage", "0.3", "--rules", "1"},
+       "--seed 8 --seamless --coverage 0.3 --sharpness 0.96 --rules 1"},
       {"three generator seeds", {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},
-       "--cloud-seeds 5,6,7 --cloud-size 64"},
+       "--cloud-seeds 5,6,7 --cloud-size 64 --rules 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,6 +102,8 @@ TEST(Recipe, AScreenshotsRecipeDrawsTheSameFrameFirst) {
         "--depth=-3", "--cloud-size", "128", "--coverage", "0.6", "--cloud-color", "c0d0ff", "--size", "320x240"}},
       // The first frame of a run: the start-up sky colour.
       {"first frame", {"--frames", "1", "--seed", "11", "--seamless", "--size", "256x192"}},
+      // Clouds that change shape: the frame's recipe names the shapes drawn.
+      {"evolving", {"--frames", "40", "--seed", "3", "--evolve", "8", "--size", "256x192"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +233,82 @@ TEST(Recipe, ARecipeIsReadOnlyFromARegularFile) {
         << run.err();
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
+  // What 1.1.0 wrote: its version and its options, no --rules.
+  TempDir dir, old_rules, new_rules, again;
+  const std::vector<std::uint8_t> pixel = {0, 0, 0, 0};
+  app::PNGPICTURE png;
+  png.WIDTH = png.HEIGHT = 1;
+  png.PIXELS = pixel;
+  png.TEXTKEY = app::RECIPEKEY;
+  png.TEXT = "clouds 1.1.0 --seed 8 --seamless --coverage 0.3 --sharpness 0.96";
+  ASSERT_EQ(app::WRITEPNG(dir / "old.png", png), "");
+  const std::vector<std::string> look = {"--seed", "8", "--seamless", "--coverage", "0.3"};
+  auto export_to = [&](const TempDir& to, std::vector<std::string> args) {
+    args.insert(args.end(), {"--export-clouds", to.path()});
+    const testsupport::Finished run = run_clouds(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+  };
+  std::vector<std::string> with_old = look, with_new = look;
+  with_old.insert(with_old.end(), {"--rules", "1"});
+  with_new.insert(with_new.end(), {"--rules", "2"});
+  export_to(old_rules, with_old);
+  export_to(new_rules, with_new);
+  export_to(again, {"--recipe", dir / "old.png"});
+  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) {
+    SCOPED_TRACE(name);
+    const auto want = read_png(old_rules / name, 4), got = read_png(again / name, 4), other = read_png(new_rules / name, 4);
+    ASSERT_TRUE(want && got && other);
+    EXPECT_TRUE(got->pixels == want->pixels);
+    EXPECT_FALSE(got->pixels == other->pixels);
+    // The picture made again names the rules it was made by.
+    EXPECT_NE(recipe_of(again / name).find("--rules 1"), std::string::npos);
+  }
+  // Options given after the recipe still override it.
+  TempDir overridden;
+  export_to(overridden, {"--recipe", dir / "old.png", "--rules", "2"});
+  const auto got = read_png(overridden / "cloud-1.png", 4), want = read_png(new_rules / "cloud-1.png", 4);
+  ASSERT_TRUE(got && want);
+  EXPECT_TRUE(got->pixels == want->pixels);
+}
+
+TEST(Recipe, EvolvingCloudsChangeShapeAndALoopComesBackToItsFirstShapes) {
+  TempDir dir;
+  const std::vector<std::string> run = {"--headless", "--frames", "40", "--seed", "3", "--size", "160x120"};
+  std::vector<std::string> still = run, evolving = run;
+  still.insert(still.end(), {"--screenshot", dir / "still.png"});
+  evolving.insert(evolving.end(), {"--evolve", "8", "--screenshot", dir / "evolving.png"});
+  ASSERT_EQ(run_clouds(still).code, 0);
+  ASSERT_EQ(run_clouds(evolving).code, 0);
+  const auto a = read_png(dir / "still.png", 3), b = read_png(dir / "evolving.png", 3);
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(a->pixels == b->pixels);
+  EXPECT_NE(recipe_of(dir / "evolving.png").find("--evolve 8 "), std::string::npos);
+  EXPECT_NE(recipe_of(dir / "evolving.png").find("--shape-time "), std::string::npos);
+
+  // A loop of 400 frames with two rounds of shapes: frame k is drawn at
+  // exactly 2k / 400 round the shapes' path, so the frame after the last
+  // (the first again) has the first one's shapes.
+  const testsupport::Finished loop = run_clouds({"--headless", "--seed", "3", "--seamless", "--loop", "--evolve", "2",
+                                                 "--cloud-size", "64", "--size", "128x96", "--record",
+                                                 dir.path() + "/loop/"});
+  ASSERT_EQ(loop.code, 0) << loop.err;
+  struct Frame {
+    const char* name;
+    const char* shape;  // "" for the still shapes of time 0
+  };
+  for (const Frame& f : {Frame{"frame-00000.png", ""}, Frame{"frame-00001.png", "--shape-time 0.005 "},
+                         Frame{"frame-00100.png", "--shape-time 0.5 "}, Frame{"frame-00200.png", ""},
+                         Frame{"frame-00399.png", "--shape-time 0.995 "}}) {
+    SCOPED_TRACE(f.name);
+    const std::string recipe = recipe_of(dir / (std::string("loop/") + f.name));
+    if (*f.shape)
+      EXPECT_NE(recipe.find(f.shape), std::string::npos) << recipe;
+    else
+      EXPECT_EQ(recipe.find("--shape-time"), std::string::npos) << recipe;
+  }
 }
 
 }  // namespace

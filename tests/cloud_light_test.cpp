@@ -103,8 +103,9 @@ TEST(CloudLight, EdgesTowardALowSunAreBrighter) {
         }
       }
     }
-    ASSERT_GT(n_sunward, 100) << c.from;
-    ASSERT_GT(n_away, 100) << c.from;
+    // Seamless clouds have few hard edges: most edges come from the open ones.
+    ASSERT_GT(n_sunward, 50) << c.from;
+    ASSERT_GT(n_away, 50) << c.from;
     EXPECT_GT(sunward / n_sunward, 1.25 * (away / n_away))
         << "sun in the " << c.from << ": " << n_sunward << " sunward and " << n_away << " far edges";
   }

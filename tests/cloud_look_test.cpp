@@ -4,6 +4,7 @@
 // on CLOUDPIXELS' bytes. Builds on the generator library only: no GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,46 @@ struct AlphaFigures {
     for (int i = 0; i < size; ++i)
       for (int j = 0; j + 1 < size; ++j) sum += std::abs(at(i, j + 1) - at(i, j));
     return sum / (size * (size - 1.0));
+  }
+  // The share of neighbouring pairs (across and down) more than 48 apart.
+  double hard_steps() const {
+    double n = 0;
+    for (int i = 0; i < size; ++i)
+      for (int j = 0; j < size; ++j) {
+        if (j + 1 < size) n += std::abs(at(i, j + 1) - at(i, j)) > 48;
+        if (i + 1 < size) n += std::abs(at(i + 1, j) - at(i, j)) > 48;
+      }
+    return n / (2.0 * size * (size - 1.0));
+  }
+  // Mean |step| across the line between columns J - 1 and J (J 0: the last
+  // column and the first, across the wrap), and the same down the rows.
+  double column_step(int j) const {
+    double sum = 0;
+    for (int i = 0; i < size; ++i) sum += std::abs(at(i, j) - at(i, (j + size - 1) % size));
+    return sum / size;
+  }
+  double row_step(int i) const {
+    double sum = 0;
+    for (int j = 0; j < size; ++j) sum += std::abs(at(i, j) - at((i + size - 1) % size, j));
+    return sum / size;
+  }
+  double deviation() const {
+    const double m = mean();
+    double sum = 0;
+    for (std::size_t t = 3; t < rgba.size(); t += 4) sum += (rgba[t] - m) * (rgba[t] - m);
+    return std::sqrt(sum / texels());
+  }
+  // The first distance across at which the alpha's autocorrelation falls to
+  // one half, from every eighth row (enough texels for a steady figure).
+  double half_correlation() const {
+    const double m = mean(), variance = deviation() * deviation();
+    for (int d = 1; d < size / 2; ++d) {
+      double sum = 0, n = 0;
+      for (int i = 0; i < size; i += 8)
+        for (int j = 0; j + d < size; ++j, ++n) sum += (at(i, j) - m) * (at(i, j + d) - m);
+      if (sum / n < variance / 2) return d;
+    }
+    return size / 2;
   }
   // The edge's hardness: the mean density of cloud texels beside clear ones,
   // i.e. how high the step from clear sky onto the cloud is.
@@ -262,4 +303,204 @@ TEST(CloudLook, ACurveOutsideItsRangeIsRefused) {
   }
   // Without the curve the two values are not looked at.
   EXPECT_EQ(CHECKCLOUDPARAMS(look(16, 0, 1)), CLOUDGEN_OK);
+}
+
+TEST(CloudLook, SeamlessSkiesAreAsSmoothAsTheOthersAndStillTile) {
+  // Seamless skies once took the open picture's whole height distribution by
+  // rank, which pulled neighbours far apart: bright speckled streaks, 30 times
+  // the open picture's hard steps in mode 1.
+  for (std::int32_t size : {256, 1024})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SIZE " << size << " MODE " << mode);
+      double hard[2] = {0, 0}, mean[2] = {0, 0}, clear[2] = {0, 0};
+      for (std::uint32_t seed = 0; seed < 8; ++seed)
+        for (int seamless = 0; seamless <= 1; ++seamless) {
+          CLOUDPARAMS p = look(size, mode, DERIVEDSEED(3000 + seed, mode));
+          p.SEAMLESS = seamless == 1;
+          const AlphaFigures a(p);
+          hard[seamless] += a.hard_steps() / 8;
+          mean[seamless] += a.mean() / 8;
+          clear[seamless] += a.clear() / 8;
+          if (seamless == 0) continue;
+          // The step across the wrap is like that across an interior line:
+          // within the range of the interior lines' steps.
+          double lo = 1e9, hi = 0;
+          for (int k = 1; k < size; ++k) {
+            lo = std::min({lo, a.column_step(k), a.row_step(k)});
+            hi = std::max({hi, a.column_step(k), a.row_step(k)});
+          }
+          EXPECT_GE(a.column_step(0), lo);
+          EXPECT_LE(a.column_step(0), hi);
+          EXPECT_GE(a.row_step(0), lo);
+          EXPECT_LE(a.row_step(0), hi);
+        }
+      EXPECT_LE(hard[1], 2 * hard[0]);
+      EXPECT_NEAR(mean[1], mean[0], 0.01 * mean[0]);
+      EXPECT_NEAR(clear[1], clear[0], 0.005);
+    }
+}
+
+TEST(CloudLook, CoverageIsTheShareOfTexelsWithAnyCloud) {
+  for (std::int32_t size : {256, 1024})
+    for (bool seamless : {false, true})
+      for (std::int32_t mode = 0; mode <= 2; ++mode)
+        for (float coverage : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+          SCOPED_TRACE(testing::Message() << "SIZE " << size << " SEAMLESS " << seamless << " MODE " << mode
+                                          << " COVERAGE " << coverage);
+          double mean = 0;
+          for (std::uint32_t seed = 0; seed < 16; ++seed) {
+            CLOUDPARAMS p = look(size, mode, DERIVEDSEED(4000 + seed, mode));
+            p.SEAMLESS = seamless;
+            const AlphaFigures plain(p);
+            // The nearest share a threshold between whole heights can give.
+            std::vector<double> at_or_above(257, 0);
+            for (std::size_t t = 3; t < plain.rgba.size(); t += 4) at_or_above[plain.rgba[t]] += 1 / plain.texels();
+            for (int h = 254; h >= 0; --h) at_or_above[h] += at_or_above[h + 1];
+            double nearest = 1;
+            for (double share : at_or_above) nearest = std::min(nearest, std::fabs(share - coverage));
+            const double clouded = 1 - AlphaFigures(covered(p, coverage, 0.96f)).clear();
+            EXPECT_LE(std::fabs(clouded - coverage), std::max(0.05, nearest + 1e-9)) << "seed " << seed;
+            mean += clouded / 16;
+          }
+          EXPECT_NEAR(mean, coverage, 0.02);
+        }
+}
+
+TEST(CloudLook, TheRulesOfOneOneMakeItsPicturesAgain) {
+  // Hashes of pictures that 1.1.0 made, whose recipes name those rules.
+  struct Case {
+    std::int32_t size, mode;
+    bool seamless, curve;
+    float coverage, sharpness;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {256, 0, true, false, 0.0f, 0.00f, 0x2ba97630683d76aeull},
+      {256, 1, true, false, 0.0f, 0.00f, 0x952f2397998729edull},
+      {256, 2, true, false, 0.0f, 0.00f, 0x33a87b99b2a106ddull},
+      {1024, 1, true, false, 0.0f, 0.00f, 0xa6817f78aa417807ull},
+      {200, 2, true, false, 0.0f, 0.00f, 0x842b80758fd3731cull},
+      {256, 0, false, true, 0.3f, 0.96f, 0xb63b6a0984d048b2ull},
+      {256, 1, false, true, 0.7f, 0.50f, 0x761b0ba356013594ull},
+      {1024, 2, false, true, 0.5f, 0.90f, 0x2bd5eb2079af2f07ull},
+      {256, 1, true, true, 0.4f, 0.90f, 0x609a6f090cccb755ull},
+      {512, 0, true, true, 0.6f, 0.96f, 0xe869a1fb616da852ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "SIZE " << c.size << " MODE " << c.mode << " SEAMLESS " << c.seamless
+                                    << " CURVE " << c.curve);
+    CLOUDPARAMS p = look(c.size, c.mode, 777u + c.size + c.mode);
+    p.SEAMLESS = c.seamless;
+    p.CURVE = c.curve;
+    p.COVERAGE = c.coverage;
+    p.SHARPNESS = c.sharpness;
+    p.RULES = RULES_1_1;
+    EXPECT_EQ(fnv1a(CLOUDPIXELS(p)), c.hash);
+    // This version's rules make these pictures anew.
+    p.RULES = RULES_CURRENT;
+    EXPECT_NE(fnv1a(CLOUDPIXELS(p)), c.hash);
+  }
+}
+
+TEST(CloudLook, CloudScaleMakesTheCloudsSmallerAsContrasty) {
+  for (bool seamless : {false, true})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
+      double half_at_one = 0, deviation_at_one = 0;
+      for (float scale : {1.0f, 2.0f, 4.0f, 8.0f}) {
+        SCOPED_TRACE(scale);
+        double half = 0, deviation = 0;
+        for (std::uint32_t seed = 0; seed < 8; ++seed) {
+          CLOUDPARAMS p = look(1024, mode, DERIVEDSEED(5000 + seed, mode));
+          p.SEAMLESS = seamless;
+          p.CLOUD_SCALE = scale;
+          const AlphaFigures a(p);
+          half += a.half_correlation() / 8;
+          deviation += a.deviation() / 8;
+          if (seamless && scale == 8.0f && seed == 0) {
+            // Still tiles: the step across the wrap is an interior line's.
+            double hi = 0;
+            for (int k = 1; k < p.SIZE; ++k) hi = std::max({hi, a.column_step(k), a.row_step(k)});
+            EXPECT_LE(std::max(a.column_step(0), a.row_step(0)), hi);
+          }
+        }
+        if (scale == 1.0f) {
+          half_at_one = half;
+          deviation_at_one = deviation;
+          continue;
+        }
+        EXPECT_NEAR(half / half_at_one, 1 / scale, 0.25 / scale);
+        EXPECT_NEAR(deviation / deviation_at_one, 1.0, 0.20);
+      }
+    }
+}
+
+TEST(CloudLook, MoreDetailGivesRaggederCloudsOfTheSameDensity) {
+  for (bool seamless : {false, true})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
+      double step_before = 0, mean_at_one = 0;
+      std::vector<std::pair<float, double>> means;
+      for (float detail : {0.0f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(detail);
+        double step = 0, mean = 0;
+        for (std::uint32_t seed = 0; seed < 8; ++seed) {
+          CLOUDPARAMS p = look(256, mode, DERIVEDSEED(6000 + seed, mode));
+          p.SEAMLESS = seamless;
+          p.DETAIL = detail;
+          const AlphaFigures a(p);
+          step += a.roughness() / 8;
+          mean += a.mean() / 8;
+        }
+        EXPECT_GT(step, step_before);
+        step_before = step;
+        if (detail == 1.0f) mean_at_one = mean;
+        means.emplace_back(detail, mean);
+      }
+      for (const auto& [detail, mean] : means) EXPECT_NEAR(mean, mean_at_one, 0.10 * mean_at_one) << detail;
+    }
+}
+
+TEST(CloudLook, TimeGoesRoundAClosedPathOfShapesSmoothly) {
+  constexpr int FRAMES = 400;
+  for (bool seamless : {false, true})
+    for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
+      CLOUDPARAMS p = look(256, mode, DERIVEDSEED(7000, mode));
+      p.SEAMLESS = seamless;
+      const std::vector<std::uint8_t> still = CLOUDPIXELS(p);
+      for (float whole : {1.0f, -1.0f, 3.0f}) {
+        p.SHAPE_TIME = whole;
+        EXPECT_EQ(CLOUDPIXELS(p), still) << whole;
+      }
+      std::vector<std::vector<std::uint8_t>> frames;
+      for (int k = 0; k < FRAMES; ++k) {
+        p.SHAPE_TIME = static_cast<float>(k) / FRAMES;
+        frames.push_back(CLOUDPIXELS(p));
+      }
+      EXPECT_EQ(frames[0], still);
+      std::vector<double> changes;
+      for (int k = 0; k < FRAMES; ++k) {
+        const std::vector<std::uint8_t>& a = frames[k];
+        const std::vector<std::uint8_t>& b = frames[(k + 1) % FRAMES];  // the last to the first too
+        double sum = 0;
+        for (std::size_t t = 3; t < a.size(); t += 4) sum += std::abs(a[t] - b[t]);
+        changes.push_back(sum / (a.size() / 4));
+      }
+      std::vector<double> sorted = changes;
+      std::sort(sorted.begin(), sorted.end());
+      const double median = sorted[FRAMES / 2];
+      EXPECT_GT(median, 0.0);
+      EXPECT_LE(sorted.back(), 3 * median);
+      // The density and, through the cover curve, the cloud share stay.
+      p.SHAPE_TIME = 0;
+      const double mean0 = AlphaFigures(p).mean();
+      const double share0 = 1 - AlphaFigures(covered(p, 0.5f, 0.96f)).clear();
+      for (int k = 0; k < FRAMES; k += 20) {
+        SCOPED_TRACE(k);
+        p.SHAPE_TIME = static_cast<float>(k) / FRAMES;
+        EXPECT_NEAR(AlphaFigures(p).mean(), mean0, 0.10 * mean0);
+        EXPECT_NEAR(1 - AlphaFigures(covered(p, 0.5f, 0.96f)).clear(), share0, 0.10 * share0);
+      }
+    }
 }

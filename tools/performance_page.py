@@ -91,6 +91,52 @@ def frame_runs(build, threads):
     return rows
 
 
+# Goals measured as ratios in one run of one benchmark program, against a
+# reference that the same run times: (program, filter, what is measured, the
+# figure from the benchmark's counters). The quick setting takes the first
+# filter of a pair, the full page the second.
+RATIO_RUNS = [
+    ("cloud_bench", ("BM_RatioToFloor/1024/0/0/1", "BM_RatioToFloor/4096/0/0/1"),
+     "generator into a buffer it wrote before, against the plain diamond-square into one of its own",
+     lambda b: f"{b['real_time']:.3g} ms against {b['floor_ms']:.3g} ms: {b['ratio']:.2f} ×"),
+    ("export_bench", ("^BM_OnePicture/4096", "^BM_OnePicture/8192"),
+     "one cloud picture made in bands on the work pool, against the same picture on one thread",
+     lambda b: f"{b['parallel_ms']:.3g} ms against {b['serial_ms']:.3g} ms: {b['speedup']:.2f} × as fast "
+               f"with {b['workers']:.0f} workers"),
+    ("export_bench", ("^BM_Export/1024", "^BM_Export/8192"),
+     "an export's three pictures made and written as PNG at once on the work pool, against one after the "
+     "other in one stream each",
+     lambda b: f"{b['parallel_s']:.3g} s against {b['serial_s']:.3g} s: {b['parallel_to_serial']:.2f} × the "
+               f"time, {b['size_to_serial']:.3f} × the bytes"),
+    ("record_bench", ("^BM_RecordFrameRate", "^BM_RecordFrameRate"),
+     "frame rate while recording a WebP file, against the same run's frames without",
+     lambda b: f"{b.get('fps_recording', 0):.3g} against {b.get('fps_plain', 0):.3g} frames per second: "
+               f"{b.get('ratio', 0):.2f} ×"),
+    ("sun_bench", ("^BM_LitPictureAgainstUnlit/1024", "^BM_LitPictureAgainstUnlit/1024"),
+     "a cloud picture at 1024 made and lit from a sun, against made alone, on one thread",
+     lambda b: f"{b['ms_lit']:.3g} ms against {b['ms_unlit']:.3g} ms: {b['ratio']:.2f} ×"),
+    ("sun_bench", ("^BM_FrameWithSunAgainstWithout", "^BM_FrameWithSunAgainstWithout"),
+     "a whole frame at 800 × 600 with the sun (lit layers, shadows, sky, fog), against one without, "
+     "in turns; the median of the turns' ratios",
+     lambda b: f"{b['ms_with_sun']:.3g} ms against {b['ms_without']:.3g} ms: {b['median_ratio']:.2f} ×"),
+]
+
+
+def ratio_runs(build, quick):
+    rows = []
+    for program, filters, what, figure in RATIO_RUNS:
+        filter_ = filters[0] if quick else filters[1]
+        if not os.access(os.path.join(build, "bench", program), os.X_OK):
+            continue
+        result, shown = run_bench(build, program, [f"--benchmark_filter={filter_}"])
+        if not result["benchmarks"]:
+            continue
+        bench = result["benchmarks"][0]
+        rows.append(dict(what=what + f" ({bench['name'].split('/')[1] if '/' in bench['name'] else 'one run'})",
+                         figure=figure(bench), load=load_of(result), command=shown))
+    return rows
+
+
 def startup_run(build):
     result, shown = run_bench(build, "startup_bench", [])
     bench = result["benchmarks"][0]
@@ -135,7 +181,7 @@ def plot_frames(rows, path):
     plt.close(fig)
 
 
-def page(machine, generator, frames, startup, quick):
+def page(machine, generator, frames, startup, ratios, quick):
     m = machine["id"]
     lines = [
         "# Performance",
@@ -173,6 +219,8 @@ def page(machine, generator, frames, startup, quick):
             f"{r['bare_ms']:.1f} ms: {r['ratio']:.2f} ×; the floor one ordinary frame "
             f"({r['frame_ms']:.1f} ms) sets: {r['floor_ratio']:.2f} × | `{m}` | {r['load']} | "
             f"`{r['command']}` |")
+    for r in ratios:
+        lines.append(f"| {r['what']} | {r['figure']} | `{m}` | {r['load']} | `{r['command']}` |")
     lines += [
         "",
         f"![The generator's time against the picture's side, beside the plain-loop floor]({GENERATOR_PLOT})",
@@ -211,12 +259,13 @@ def main():
     generator = generator_runs(args.build, sizes, seamless)
     frames = frame_runs(args.build, threads)
     startup = startup_run(args.build)
+    ratios = ratio_runs(args.build, args.quick)
 
     os.makedirs(args.out, exist_ok=True)
     plot_generator(generator, os.path.join(args.out, GENERATOR_PLOT))
     plot_frames(frames, os.path.join(args.out, FRAMES_PLOT))
     with open(os.path.join(args.out, "performance.md"), "w", encoding="utf-8") as out:
-        out.write(page(machine, generator, frames, startup, args.quick))
+        out.write(page(machine, generator, frames, startup, ratios, args.quick))
     print(f"wrote {args.out}/performance.md, {GENERATOR_PLOT} and {FRAMES_PLOT}")
     return 0
 

@@ -25,6 +25,7 @@ std::int32_t NEWSKYTIMER = 0;
 std::int64_t LOOPFRAME = -1;
 bool SKYVIEW = false;
 float DRIFT = 1.0f;
+float EVOLVE = 0.0f;
 bool HOLDCLOCK = false;
 bool DRAWNFIRST = false;
 bool DRAWNANY = false;
@@ -38,6 +39,7 @@ void RESETSTATE() {
   SELMODE = INITIAL_SELMODE;
   SELVOLUME = INITIAL_SELVOLUME;
   NEWSKYTIMER = 0;
+  EVOLVE = 0.0f;
   SKY = SKYSETTINGS{};
   sun_settings = SunSettings{};
 }

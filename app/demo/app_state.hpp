@@ -20,6 +20,7 @@ extern std::int32_t NEWSKYTIMER;                            // R: 1 once its pre
 extern std::int64_t LOOPFRAME;   // -1: TIME runs on; else the loop frame whose clock TIME is
 extern bool SKYVIEW;             // the camera looks up at the clouds, with no scene
 extern float DRIFT;                                         // cloud clock steps per frame, 0 (paused)..4
+extern float EVOLVE;      // shape cycles of the clouds per drift period (0: still shapes)
 extern bool HOLDCLOCK;   // the next frame draws TIME as it is, without the clock's step
 extern bool DRAWNFIRST;  // the frame drawn last was the run's first (the start-up sky colour)
 extern bool DRAWNANY;    // a frame was drawn, or the first is to be drawn as a running one

@@ -2,6 +2,7 @@
 // Recipes built from the live state and read back from PNG files (see recipe.hpp).
 #include "app/demo/recipe.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <string_view>
@@ -42,6 +43,7 @@ constexpr RecipeOption RECIPE_OPTIONS[] = {
     // the size, the view and the first frame's state
     {"--size", true}, {"--blend", true}, {"--texture", true}, {"--thickness", true}, {"--view-angles", true},
     {"--depth", true}, {"--cloud-clock", true}, {"--view", true},
+    {"--cloud-scale", true}, {"--detail", true}, {"--shape-time", true}, {"--rules", true}, {"--evolve", true},
     // the sun
     {"--sun", true}, {"--sun-color", true},
     // how an export's pictures are written
@@ -102,6 +104,11 @@ std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
   if (LOOK.ROUGHNESS != classic.ROUGHNESS) o += " --roughness " + FLOATTEXT(LOOK.ROUGHNESS);
   if (LOOK.CURVE) o += " --coverage " + FLOATTEXT(LOOK.COVERAGE) + " --sharpness " + FLOATTEXT(LOOK.SHARPNESS);
   if (LOOK.R != classic.R || LOOK.G != classic.G || LOOK.B != classic.B) o += " --cloud-color " + hex_colour(LOOK);
+  if (LOOK.CLOUDSCALE != classic.CLOUDSCALE) o += " --cloud-scale " + FLOATTEXT(LOOK.CLOUDSCALE);
+  if (LOOK.DETAIL != classic.DETAIL) o += " --detail " + FLOATTEXT(LOOK.DETAIL);
+  if (LOOK.SHAPETIME != classic.SHAPETIME) o += " --shape-time " + FLOATTEXT(LOOK.SHAPETIME);
+  // Always named: a recipe without it is one of 1.1.0, read by its rules.
+  o += " --rules " + std::to_string(LOOK.RULES);
   return o;
 }
 
@@ -123,6 +130,7 @@ std::string FRAMERECIPE() {
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
   if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);
+  if (EVOLVE > 0.0f) o += " --evolve " + FLOATTEXT(EVOLVE);
   return with_version(o + " " + SKYOPTIONS() + sun_options(sun_settings));
 }
 
@@ -154,6 +162,13 @@ std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) 
   }
   if (value_next) return "the recipe in '" + PATH + "' ends with " + quoted(taken.back()) + ", with no value after it";
   ARGS = std::move(taken);
+  // Recipes name the generator's rules since 1.1.0; one that names none was
+  // written by 1.1.0 and makes its pictures by that version's rules. Put
+  // first, so that a --rules the recipe holds, or one after it, overrides.
+  if (std::find(ARGS.begin(), ARGS.end(), "--rules") == ARGS.end() &&
+      std::find_if(ARGS.begin(), ARGS.end(), [](const std::string& a) { return a.rfind("--rules=", 0) == 0; }) ==
+          ARGS.end())
+    ARGS.insert(ARGS.begin(), {"--rules", std::to_string(cloudgen::RULES_1_1)});
   return {};
 }
 

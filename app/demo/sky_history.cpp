@@ -2,12 +2,14 @@
 // The skies asked for and the skies before (see sky_history.hpp).
 #include "app/demo/sky_history.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
 
 #include "app/demo/app_state.hpp"
+#include "app/demo/frame.hpp"
 #include "app/sky/sky_handover.hpp"
 
 namespace app {
@@ -31,21 +33,41 @@ struct History {
   std::uint64_t next_tag = 1, next_gesture = 1, asks = 0;
   std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
   std::string failure;              // why the last sky asked for is not there, or ""
+  // Evolving clouds (EVOLVE > 0): the shapes' time the running frames have
+  // reached, the start-up sky's (a loop's frames count from it), the time of
+  // the sky the job makes, and that of one put in place for the next frame.
+  double evolve_phase = 0.0, evolve_start = 0.0;
+  float evolve_making = 0.0f;
+  std::optional<float> shape_shown;
 };
+
+// The tags of the skies an evolving sky's shapes ask for: they are no step of
+// the history and no sky asked for, only the one on screen at a later time.
+constexpr std::uint64_t EVOLVE_TAG = std::uint64_t{1} << 63;
 
 History& history() {
   static History h;
   return h;
 }
 
-void ask(const SKYSETTINGS& want, std::uint64_t gesture, bool back) {
-  History& h = history();
+// A point on the shapes' closed path, 0 to below 1.
+float shape_time_at(double phase) {
+  const auto t = static_cast<float>(phase - std::floor(phase));
+  return t < 1.0f ? t : 0.0f;
+}
+
+SKYPARAMS params_of(const SKYSETTINGS& sky) {
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = want.SEEDED ? SKYCLOUD(want.SEED, i, want.LOOK)
-                                                      : CLOUDPARAMSOF(want.SEEDS[static_cast<std::size_t>(i)], i, want.LOOK);
+    params[static_cast<std::size_t>(i)] = sky.SEEDED ? SKYCLOUD(sky.SEED, i, sky.LOOK)
+                                                     : CLOUDPARAMSOF(sky.SEEDS[static_cast<std::size_t>(i)], i, sky.LOOK);
+  return params;
+}
+
+void ask(const SKYSETTINGS& want, std::uint64_t gesture, bool back) {
+  History& h = history();
   const std::uint64_t tag = h.next_tag++;
-  h.job.START(params, tag);
+  h.job.START(params_of(want), tag);
   h.asked.push_back(History::Request{tag, want, gesture, back});
   ++h.asks;
 }
@@ -82,6 +104,32 @@ void failed(const SKYHANDOVER::Failure& failure) {
   ++h.asks;
   std::fprintf(stderr, "clouds: %s; the sky on screen stays\n", failure.why.c_str());
   std::fflush(stderr);
+}
+
+// Evolving clouds: the sky on screen made anew at the shapes' time as the
+// frames go on, on the workers, and handed to GL as a new look is, whenever
+// no other sky is in the making. A loop's frame k takes its time exactly,
+// made and handed over after frame k - 1, so that the shapes come back to the
+// first frame's when the loop starts again.
+void evolve() {
+  History& h = history();
+  if (EVOLVE <= 0.0f) return;
+  SKYSETTINGS sky = SKY;
+  if (LOOPFRAME >= 0) {
+    const std::int64_t next = (LOOPFRAME + 1) % LOOPLENGTH;
+    sky.LOOK.SHAPETIME = shape_time_at(h.evolve_start + static_cast<double>(EVOLVE) * next / LOOPLENGTH);
+  } else {
+    h.evolve_phase += static_cast<double>(EVOLVE) / LOOPLENGTH;
+    h.evolve_phase -= std::floor(h.evolve_phase);
+    if (h.job.BUSY()) return;
+    sky.LOOK.SHAPETIME = shape_time_at(h.evolve_phase);
+  }
+  h.evolve_making = sky.LOOK.SHAPETIME;
+  h.job.START(params_of(sky), EVOLVE_TAG | h.next_tag++);
+  if (LOOPFRAME >= 0) {
+    h.job.FINISH();
+    h.shape_shown = h.evolve_making;
+  }
 }
 
 }  // namespace
@@ -126,13 +174,29 @@ std::uint64_t SKYASKS() { return history().asks; }
 
 bool SKYBUSY() { return history().job.BUSY(); }
 
+void STARTSKIES() {
+  History& h = history();
+  h.evolve_start = h.evolve_phase = SKY.LOOK.SHAPETIME;
+}
+
 bool STEPSKY() {
   History& h = history();
+  // The sky put in place in the frame before is the one this frame drew.
+  if (h.shape_shown) SKY.LOOK.SHAPETIME = *h.shape_shown;
+  h.shape_shown.reset();
   const bool done = h.job.STEP();
   if (const std::optional<SKYHANDOVER::Failure> failure = h.job.take_failure()) failed(*failure);
-  if (!done) return false;
-  shown(h.job.DONE());
-  return true;
+  bool asked_shown = false;
+  if (done) {
+    if (h.job.DONE() & EVOLVE_TAG) {
+      h.shape_shown = h.evolve_making;
+    } else {
+      shown(h.job.DONE());
+      asked_shown = true;
+    }
+  }
+  evolve();
+  return asked_shown;
 }
 
 void FINISHSKY() {
@@ -140,7 +204,7 @@ void FINISHSKY() {
   while (h.job.BUSY()) {
     h.job.FINISH();
     if (const std::optional<SKYHANDOVER::Failure> failure = h.job.take_failure()) failed(*failure);
-    shown(h.job.DONE());
+    if (!(h.job.DONE() & EVOLVE_TAG)) shown(h.job.DONE());
   }
 }
 
@@ -153,6 +217,7 @@ void DROPSKIES() {
   h.before.clear();
   h.shown_gesture = 0;
   h.failure.clear();
+  h.shape_shown.reset();
 }
 
 }  // namespace app

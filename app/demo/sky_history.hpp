@@ -46,8 +46,12 @@ std::uint64_t SKYASKS();
 // Whether a sky is being made or handed to GL.
 bool SKYBUSY();
 
+// At the start of a run: evolving clouds start from the shapes of SKY.
+void STARTSKIES();
+
 // On the GL thread, once a frame: hands the sky in the making on to GL (see
 // SKYHANDOVER::STEP); when it is in place it becomes SKY. True in that frame.
+// With EVOLVE, the sky on screen is made anew at the shapes' time too.
 bool STEPSKY();
 
 // Waits for the sky in the making and puts it in place (tests).

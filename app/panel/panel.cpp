@@ -21,6 +21,7 @@
 #include "app/sky/sky.hpp"
 #include "app/demo/sky_history.hpp"
 #include "app/demo/sun.hpp"
+#include "app/demo/frame.hpp"
 #include "framework/window/framework_state.hpp"
 #include "platform/win32.hpp"
 
@@ -32,7 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* KIND_NAMES[5] = {
     "0: white, soft", "1: dark, heavy", "2: dark, soft edges", "3: black silhouettes", "4: white, soft (alike 0)"};
-constexpr const char* TEXTURE_NAMES[3] = {"0: plain steps", "1: smooth", "2: smoothest"};
+// The textures are the generator's three modes, named by how they look.
+constexpr const char* TEXTURE_NAMES[3] = {"0: dense banks", "1: broken puffs", "2: soft haze"};
 constexpr std::int32_t SMALLEST_SIZE = 16;
 
 // Whether a key-down message is an auto-repeat (bit 30: the key was down).
@@ -58,6 +60,9 @@ struct Panel {
   std::int32_t largest_size = 0;
   std::string sky_failure;  // why the last sky asked for could not be made, until one is
 };
+
+// The job's tags of evolving skies, apart from those of skies asked for.
+constexpr std::uint64_t EVOLVE_TAG = std::uint64_t{1} << 63;
 
 Panel& panel() {
   static Panel p;
@@ -272,6 +277,8 @@ void draw_controls() {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
       if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
         look.SIZE = side;
+        // A smaller texture takes clouds no smaller than a quarter of it.
+        while (look.CLOUDSCALE > 1.0f && look.CLOUDSCALE > static_cast<float>(side / 4)) look.CLOUDSCALE /= 2;
         ASKSKY(want);
       }
     }
@@ -301,6 +308,29 @@ void draw_controls() {
     }
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
+
+  // The clouds' shape, below the rest so that nothing above it moves.
+  ImGui::SetNextItemWidth(160);
+  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.CLOUDSCALE));
+  if (ImGui::BeginCombo("cloud scale", scale_text.c_str())) {
+    for (std::int32_t f = 1; f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.SIZE / 4);
+         f *= 2) {
+      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.CLOUDSCALE) &&
+          static_cast<float>(f) != look.CLOUDSCALE) {
+        look.CLOUDSCALE = static_cast<float>(f);
+        ASKSKY(want);
+      }
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::SetNextItemWidth(160);
+  float evolve = EVOLVE;
+  if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) EVOLVE = std::clamp(evolve, 0.0f, 16.0f);
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::SliderFloat("detail", &look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
+    look.DETAIL = std::clamp(look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+    ASKSKY(want, ImGui::IsAnyItemActive() ? p.gesture : 0);
+  }
 
   // The sun: live like the look, but only the textures' colours are made
   // again (from the sky's unlit pictures), at the next frame.
@@ -378,6 +408,7 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   p.shown = SETTINGS.SHOWN;
   if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
   p.asks_seen = SKYASKS();
+  STARTSKIES();
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
   framework::INPUTOVERLAY = take_message;

@@ -155,6 +155,7 @@ std::string apply_start_state(const RUNOPTIONS& o) {
   if (o.BLEND) SELTYPE = *o.BLEND;
   if (o.TEXTURE) SELMODE = *o.TEXTURE;
   if (o.THICKNESS) SELVOLUME = *o.THICKNESS;
+  EVOLVE = o.EVOLVE;
   if (o.VIEWANGLES) std::tie(framework::XROT, framework::YROT) = *o.VIEWANGLES;
   if (o.DEPTH) framework::DEPTH = *o.DEPTH;
   if (o.CLOCK) {

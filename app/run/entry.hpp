@@ -49,6 +49,7 @@ struct RUNOPTIONS {
   std::string RECORD;            // not empty: the frames go to FILE.webp or to DIR/ as PNG files
   std::int32_t QUALITY = -1;     // -1: a lossless record; 0..100: lossy at that quality
   std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
+  float EVOLVE = 0.0f;           // shape cycles per drift period; whole with LOOP
   bool LOOP = false;             // record one whole drift period (seamless clouds only)
   bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
   bool SUN = false;              // the sun on from the start (the key L turns it on and off)

@@ -106,6 +106,13 @@ std::optional<std::array<std::int32_t, 3>> hex_colour(std::string_view text) {
   return rgb;
 }
 
+// A cloud scale: 1, 2, 4, ... up to the generator's largest.
+std::optional<float> cloud_scale_value(std::string_view text) {
+  const auto n = decimal(text, 1, static_cast<std::int64_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR));
+  if (!n || (*n & (*n - 1)) != 0) return std::nullopt;
+  return static_cast<float>(*n);
+}
+
 template <class Parse>
 CLI::Validator checked_by(Parse parse, std::string what) {
   return CLI::Validator(
@@ -254,7 +261,8 @@ class HelpFormat : public CLI::Formatter {
 constexpr const char* HELP_FOOTER =
     "Keys: A cloud blending kind, S cloud texture, Z/X slab thickness, R new clouds, F1 control panel,\n"
     "L sun on and off, P save the frame and the clouds, Escape quits.\n"
-    "Cover curve: density = 255 (1 - K^v) where v = h + 1 - 256 (1 - C) > 0 for height h, else clear.\n"
+    "Cover curve: density = 255 (1 - K^v) where v = h + 1 - T > 0 for height h, else clear; T is the\n"
+    "picture's own threshold that leaves a share C of the texels with cloud (by rules 1: T = 256 (1 - C)).\n"
     "Mouse: drag with the left button to turn the view, with the right to move nearer or farther.\n"
     "Exit codes: 0 done, 1 no window, too little memory or an output file could not be written,\n"
     "2 bad option, 3 run-time error, 128+N an export interrupted by signal N, or a run whose\n"
@@ -265,7 +273,8 @@ constexpr const char* HELP_FOOTER =
 struct GivenTexts {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, roughness, coverage, sharpness,
-      colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file, sun, sun_colour;
+      colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file, sun, sun_colour,
+      rules, cloud_scale, detail, evolve, shape_time;
 };
 
 // The program's name, help and version, and its options in the order --help
@@ -300,12 +309,34 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_option("--roughness", t.roughness, "strength of the clouds' noise (8)")
       ->type_name("S")
       ->check(real_from(0, 64, "a number from 0 to 64"));
-  cli.add_option("--coverage", t.coverage, "share of the sky under cloud, 0 to 1 (cover curve)")
+  cli.add_option("--coverage", t.coverage, "share of the texels with any cloud, 0 to 1 (cover curve)")
       ->type_name("C")
       ->check(real_from(0, 1, "a number from 0 to 1"));
   cli.add_option("--sharpness", t.sharpness, "softness of the clouds' edges, 0 (hard) to 1 (cover curve)")
       ->type_name("K")
       ->check(real_from(0, 1, "a number from 0 to 1"));
+  cli.add_option("--cloud-scale", t.cloud_scale,
+                 "clouds F times smaller: 1 (as always), 2, 4 ... 64, at most a quarter of --cloud-size")
+      ->type_name("F")
+      ->check(checked_by(cloud_scale_value, "a power of two from 1 to 64"));
+  cli.add_option("--detail", t.detail, "how much fine detail the clouds have, 0 (soft, smooth) to 2 (fine, ragged); 1")
+      ->type_name("D")
+      ->check(real_from(cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "a number from 0 to 2"));
+  cli.add_option("--shape-time", t.shape_time,
+                 "make the clouds at T on their closed path of shapes, 0 (the still shapes) to below 1")
+      ->type_name("T")
+      ->check(checked_by([](std::string_view v) { return real(v, 0.0f, 1.0f) && *real(v, 0.0f, 1.0f) < 1.0f; },
+                         "a number from 0 to below 1"));
+  cli.add_option("--evolve", t.evolve,
+                 "the clouds change shape as they drift, S rounds of their shapes a drift "
+                 "period (0 to 16; 0, still shapes); a whole number with --loop")
+      ->type_name("S")
+      ->check(real_from(0, 16, "a number from 0 to 16"));
+  cli.add_option("--rules", t.rules,
+                 "make the clouds by the generator's rules N: 2 (this version's) or 1 (those of clouds 1.1.0, "
+                 "for its recipes: its seamless clouds and --coverage); 2")
+      ->type_name("N")
+      ->check(number_from(cloudgen::RULES_1_1, cloudgen::RULES_CURRENT));
   cli.add_option("--cloud-color", t.colour, "colour of the densest cloud in hex (969696)")
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
@@ -319,7 +350,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_option("--blend", t.blend, "start with cloud blending kind N (0 to 4; 0)")
       ->type_name("N")
       ->check(number_from(0, 4));
-  cli.add_option("--texture", t.texture, "start with cloud texture N (0 to 2; 1)")
+  cli.add_option("--texture", t.texture,
+                 "start with cloud texture N: 0 dense banks, 1 broken puffs, 2 soft haze (1)")
       ->type_name("N")
       ->check(number_from(0, 2));
   cli.add_option("--thickness", t.thickness, "start with slab thickness T (0.5 to 4; 2.5)")
@@ -402,7 +434,7 @@ void add_needs(CLI::App& cli) {
 constexpr std::string_view RUN_ONLY[] = {"--windowed", "--fullscreen", "--frames",  "--screenshot",  "--headless",
                                          "--size",     "--fps",        "--benchmark", "--panel",     "--save-dir",
                                          "--blend",    "--texture",    "--thickness", "--view-angles", "--depth",
-                                         "--cloud-clock", "--record"};
+                                         "--cloud-clock", "--record", "--evolve"};
 
 // Pairs of options that cannot be given together.
 constexpr std::pair<std::string_view, std::string_view> APART[] = {
@@ -542,11 +574,20 @@ std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
   return {};
 }
 
-// The drift repeats only when the texture tiles; without it a loop would jump.
-std::string loop_settings(const RUNOPTIONS& o) {
-  if (!o.LOOP || o.LOOK.SEAMLESS) return {};
-  return "--loop needs --seamless: only clouds that tile drift back to where they began, "
-         "so without it the loop would jump where it starts again";
+// The drift repeats only when the texture tiles, and the shapes only after
+// whole rounds of them; otherwise a loop would jump.
+std::string loop_settings(const RUNOPTIONS& o, const GivenTexts& t) {
+  if (!o.LOOP) return {};
+  if (!o.LOOK.SEAMLESS)
+    return "--loop needs --seamless: only clouds that tile drift back to where they began, "
+           "so without it the loop would jump where it starts again";
+  if (!t.evolve.empty()) {
+    const float evolve = *real(t.evolve, 0, 16);
+    if (evolve != std::floor(evolve))
+      return "--loop needs a whole --evolve: only whole rounds of the shapes come back to the first "
+             "frame's when the loop starts again, not " + t.evolve;
+  }
+  return {};
 }
 
 // The answer to the question, as the options give it.
@@ -565,6 +606,16 @@ std::string take_sky(const CLI::App& cli, const GivenTexts& t, RUNOPTIONS& o) {
   o.LOOK.CURVE = cli.get_option("--coverage")->count() > 0 || cli.get_option("--sharpness")->count() > 0;
   if (!t.coverage.empty()) o.LOOK.COVERAGE = *real(t.coverage, 0, 1);
   if (!t.sharpness.empty()) o.LOOK.SHARPNESS = *real(t.sharpness, 0, 1);
+  if (!t.rules.empty()) o.LOOK.RULES = static_cast<std::int32_t>(*decimal(t.rules, 1, 2));
+  if (!t.shape_time.empty()) o.LOOK.SHAPETIME = *real(t.shape_time, 0, 1);
+  if (!t.detail.empty()) o.LOOK.DETAIL = *real(t.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+  if (!t.cloud_scale.empty()) {
+    o.LOOK.CLOUDSCALE = *cloud_scale_value(t.cloud_scale);
+    if (o.LOOK.CLOUDSCALE > 1.0f && o.LOOK.CLOUDSCALE > static_cast<float>(o.LOOK.SIZE / 4))
+      return "--cloud-scale " + t.cloud_scale + " needs a --cloud-size of at least " +
+             std::to_string(static_cast<std::int32_t>(o.LOOK.CLOUDSCALE) * 4) + ", not " +
+             std::to_string(o.LOOK.SIZE);
+  }
   if (!t.colour.empty()) {
     const std::array<std::int32_t, 3> rgb = *hex_colour(t.colour);
     o.LOOK.R = rgb[0];
@@ -585,6 +636,7 @@ void take_start_state(const GivenTexts& t, RUNOPTIONS& o) {
   if (!t.depth.empty()) o.DEPTH = *real(t.depth, -VIEW_LIMIT, VIEW_LIMIT);
   if (!t.clock.empty()) o.CLOCK = *real(t.clock, -1.0f, 0.0f);
   o.SKYVIEW = t.view == "sky";
+  if (!t.evolve.empty()) o.EVOLVE = *real(t.evolve, 0, 16);
   if (!t.sun.empty()) {
     o.SUN = true;
     std::tie(o.SUNLIGHT.azimuth, o.SUNLIGHT.elevation) = *sun_place(t.sun);
@@ -628,7 +680,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (std::string why = empty_value(cli, args); !why.empty()) return refused(why);
   if (std::optional<PARSEDOPTIONS> end = parse(cli, args)) return *end;
 
-  for (const std::string& why : {given_apart(cli), record_settings(o, t), loop_settings(o)})
+  for (const std::string& why : {given_apart(cli), record_settings(o, t), loop_settings(o, t)})
     if (!why.empty()) return refused(why);
   take_answer(t, o);
   if (std::string why = take_sky(cli, t, o); !why.empty()) return refused(why);

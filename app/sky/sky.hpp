@@ -32,6 +32,12 @@ struct CLOUDLOOK {
   float COVERAGE = 0.5f, SHARPNESS = 0.96f;
   std::int32_t R = 150, G = 150, B = 150;
   bool SEAMLESS = false;
+  // The generator's rules (cloudgen::RULES_1_1 for the pictures of 1.1.0,
+  // whose recipes name no rules).
+  std::int32_t RULES = cloudgen::RULES_CURRENT;
+  float CLOUDSCALE = 1.0f;  // the generator's CLOUD_SCALE: 2, 4, ... smaller clouds
+  float DETAIL = 1.0f;      // the generator's DETAIL
+  float SHAPETIME = 0.0f;   // the generator's SHAPE_TIME, 0..1
   bool operator==(const CLOUDLOOK&) const = default;
 };
 

@@ -19,10 +19,12 @@
 
 #include "cloudgen/cloudgen.hpp"
 #include "cloudgen/src/generator.hpp"
+#include "cloudgen/src/height_maps.hpp"
 #include "cloudgen/src/pcg32.hpp"
 
 namespace cloudgen {
 
+using detail::HeightCounts;
 using detail::Pcg32;
 
 namespace {
@@ -166,6 +168,35 @@ struct NearHalfNoise {
     return static_cast<std::int32_t>(r);
   }
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return mean + noise; }
+};
+
+// Where on its closed path through time each draw lies: a draw u (as at time
+// 0) and a second value v made from the same bits go round a circle,
+// (u - 0.5) cos(2 pi t) + (v - 0.5) sin(2 pi t), with the same spread at every
+// time, so that time 0 (and 1, 2, ...) gives the very draws of a still
+// picture and any time between moves every noise value smoothly.
+struct NoisePath {
+  double c = 1.0, s = 0.0;
+  bool moving() const { return s != 0.0 || c != 1.0; }
+};
+
+NoisePath noise_path(float time) {
+  const double t = static_cast<double>(time) - std::floor(static_cast<double>(time));
+  if (t == 0.0) return {};
+  constexpr double TAU = 6.283185307179586;
+  return {std::cos(TAU * t), std::sin(TAU * t)};
+}
+
+struct EvolvingNoise {
+  double factor;
+  NoisePath path;
+  std::int32_t draw(Pcg32& rng) const {
+    const std::uint32_t bits = rng.next();
+    const double u = static_cast<double>(detail::unit_float(bits)) - 0.5;
+    const double v = static_cast<double>(detail::unit_float(DERIVEDSEED(bits, 1))) - 0.5;
+    return round_to_int32((u * path.c + v * path.s) * factor);
+  }
+  static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
 };
 
 // CHECK: a height clamped to 0..255.
@@ -329,11 +360,6 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
 
 bool is_power_of_two(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
-// The per-level factor of the noise, (STEP / SIZE) * MAX_VAL * SCALE.
-double noise_factor(std::int32_t step, std::int32_t size, float scale) {
-  return static_cast<double>(step) / size * MAX_VAL * static_cast<double>(scale);
-}
-
 // Runs one level with noise computed in double, unchecked where no draw can
 // leave 32 bits.
 template <class Level>
@@ -351,18 +377,55 @@ Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng)
   return level(extended, rng);
 }
 
+// The shape of the noise over the levels, from CLOUD_SCALE and DETAIL. The
+// clouds' size is the cell edge of the first level that writes anything: a
+// scale of F = 2^k skips the first k such levels, and the level after them
+// takes the noise the first one had, so the clouds are F times smaller and as
+// contrasty. DETAIL sets how fast the noise falls from that first level down:
+// with the cell edge to the power 2 - DETAIL, so 1 halves it at each level as
+// the generator always did.
+struct NoiseShape {
+  std::int32_t skipped;  // levels that write something, left out
+  double scale;          // CLOUD_SCALE
+  double fall;           // 2 - DETAIL
+  bool classic() const { return skipped == 0 && fall == 1.0; }
+  // The factor of a level of cell edge STEP whose first level left in has
+  // edge TOP.
+  double factor(std::int32_t step, std::int32_t top, std::int32_t size, float noise) const {
+    if (fall == 1.0) return static_cast<double>(step) * scale / size * MAX_VAL * static_cast<double>(noise);
+    return static_cast<double>(top) * scale / size * MAX_VAL * static_cast<double>(noise) *
+           std::pow(static_cast<double>(step) / top, fall);
+  }
+};
+
+NoiseShape noise_shape(const CLOUDPARAMS& P) {
+  std::int32_t skipped = 0;
+  for (float f = P.CLOUD_SCALE; f > 1.0f; f /= 2) ++skipped;
+  return {skipped, static_cast<double>(P.CLOUD_SCALE), 2.0 - static_cast<double>(P.DETAIL)};
+}
+
 void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
   const std::int32_t levels = open_level_count(P.SIZE);
-  const bool exact = is_power_of_two(P.SIZE);
+  const NoiseShape shape = noise_shape(P);
+  // Sizes that are not powers of two keep the extended precision they were
+  // always made in; a new shape of the noise has no earlier result to match.
+  const bool exact = is_power_of_two(P.SIZE) || !shape.classic();
+  const NoisePath path = noise_path(P.SHAPE_TIME);
+  std::int32_t writing = 0, top = 0;
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
+    if (open_reach(P.SIZE, step).cells >= 1 && writing++ < shape.skipped) continue;
+    if (top == 0) top = step;
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
         return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
       });
     };
-    rng = exact ? with_double_noise(noise_factor(step, P.SIZE, P.SCALE), level, rng)
-                : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
+    const double factor = shape.factor(step, top, P.SIZE, P.SCALE);
+    if (path.moving()) rng = level(EvolvingNoise{factor, path}, rng);
+    else
+      rng = exact ? with_double_noise(factor, level, rng)
+                  : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
   }
 }
 
@@ -461,15 +524,20 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
 }
 
 void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
-  for (const WrapAxis& axis : levels) {
-    const double factor = noise_factor(axis.step, P.SIZE, P.SCALE);
+  const NoiseShape shape = noise_shape(P);
+  const NoisePath path = noise_path(P.SHAPE_TIME);
+  const auto first = static_cast<std::size_t>(shape.skipped);
+  if (first >= levels.size()) return;  // refused by the checks
+  for (std::size_t L = first; L < levels.size(); ++L) {
+    const WrapAxis& axis = levels[L];
+    const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
         return wrap_level<decltype(mode)::value>(grid, axis, rum, m);
       });
     };
     // Any size is computed in double here: there is no earlier result to match.
-    rng = with_double_noise(factor, level, rng);
+    rng = path.moving() ? level(EvolvingNoise{factor, path}, rng) : with_double_noise(factor, level, rng);
   }
 }
 
@@ -561,7 +629,6 @@ void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER*
 }
 
 // How many texels of the picture's square have each height.
-using HeightCounts = std::array<std::uint64_t, MAX_VAL>;
 HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
   HeightCounts counts{};
   for (std::int32_t i = 0; i < size; ++i) {
@@ -569,25 +636,6 @@ HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
     for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
   }
   return counts;
-}
-
-// Each height of a picture counted in FROM to the height of the same rank in a
-// picture counted in TO (both of the same number of texels): the middle rank of
-// the texels at height h goes to the height that holds that rank in TO. The
-// map never reverses two heights, so neighbours stay in order and a picture
-// that tiles still tiles.
-std::array<std::uint8_t, MAX_VAL> distribution_map(const HeightCounts& from, const HeightCounts& to) {
-  std::array<std::uint8_t, MAX_VAL> map{};
-  std::uint64_t below_from = 0, below_to = 0;
-  std::int32_t k = 0;
-  for (std::int32_t h = 0; h < MAX_VAL; ++h) {
-    // Twice the middle rank, to stay in whole numbers.
-    const std::uint64_t middle2 = 2 * below_from + from[h];
-    while (k < MAX_VAL - 1 && 2 * (below_to + to[k]) <= middle2) below_to += to[k++];
-    map[h] = static_cast<std::uint8_t>(k);
-    below_from += from[h];
-  }
-  return map;
 }
 
 // Each density's whole texel: the ramp from black at 0 to (R, G, B) at
@@ -606,6 +654,14 @@ TexelTable texel_table(const CLOUDPARAMS& P) {
 
 bool is_colour(std::int32_t c) { return c >= 0 && c <= 255; }
 
+// 1, 2, 4, ... up to MAX_CLOUD_SCALE_FACTOR, and no more than a quarter of the
+// size, so that every layout keeps a level that writes.
+bool is_cloud_scale(float f, std::int32_t size) {
+  for (float p = 1.0f; p <= MAX_CLOUD_SCALE_FACTOR; p *= 2)
+    if (f == p) return p == 1.0f || p <= size / 4;
+  return false;
+}
+
 // The checks that the classic entry makes too: the picture's size, the
 // colour, the cover curve.
 void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
@@ -618,23 +674,59 @@ void check_size_and_colour(const CLOUDPARAMS& P, std::int32_t min_size) {
            static_cast<double>(P.COVERAGE), static_cast<double>(P.SHARPNESS));
 }
 
+std::uint8_t curve_density(double v, float sharpness) {
+  if (v <= 0) return 0;
+  const double density = std::nearbyint(255.0 * (1.0 - std::pow(static_cast<double>(sharpness), v)));
+  return static_cast<std::uint8_t>(std::clamp(density, 1.0, 255.0));
+}
+
+// Each grown height's texel: first the height it is mapped to (HEIGHT_MAP),
+// then that height's density (through the cover curve when it is on, with
+// the threshold of the mapped heights' counts), then the density's texel.
+TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, const HeightCounts& grown) {
+  const TexelTable texel = texel_table(P);
+  std::array<std::uint8_t, MAX_VAL> density{};
+  if (!P.CURVE) {
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) density[h] = static_cast<std::uint8_t>(h);
+  } else if (P.RULES == RULES_1_1) {
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) density[h] = COVERDENSITY(h, P.COVERAGE, P.SHARPNESS);
+  } else {
+    HeightCounts mapped{};
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) mapped[height_map[h]] += grown[h];
+    const std::int32_t threshold = detail::cover_threshold(mapped, P.COVERAGE);
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) density[h] = curve_density(h + 1 - threshold, P.SHARPNESS);
+  }
+  TexelTable by_height{};
+  for (std::int32_t h = 0; h < MAX_VAL; ++h) by_height[h] = texel[density[height_map[h]]];
+  return by_height;
+}
+
+// The height counts a picture's density and clear share are matched to: those
+// of the still open picture of the same seed and size at detail 1, and at
+// cloud scale 1 too unless SAME_SCALE.
+HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
+  CLOUDPARAMS open = P;
+  open.DETAIL = 1.0f;
+  open.SHAPE_TIME = 0.0f;
+  if (!same_scale) open.CLOUD_SCALE = 1.0f;
+  const std::int32_t columns = open_width(P.SIZE);
+  std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
+  HeightGrid grid(heights, P.SIZE + 1, columns);
+  grow_open_heights(grid, open, run);
+  return height_counts(grid, P.SIZE);
+}
+
 // The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
 // grid_bytes are zero; the open layout's levels in bands when RUN is given.
 void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDRUNNER* run = nullptr) {
   const std::int32_t SIZE = PARAMS.SIZE;
   if (SIZE == 0) return;
-  const TexelTable TEXEL = texel_table(PARAMS);
-  // Each height's density, then its texel.
-  std::array<std::uint8_t, MAX_VAL> DENSITY{};
-  for (std::int32_t h = 0; h < MAX_VAL; ++h)
-    DENSITY[h] = PARAMS.CURVE ? COVERDENSITY(h, PARAMS.COVERAGE, PARAMS.SHARPNESS) : static_cast<std::uint8_t>(h);
-  auto texels_of = [&](const std::array<std::uint8_t, MAX_VAL>& height_map) {
-    TexelTable by_height{};
-    for (std::int32_t h = 0; h < MAX_VAL; ++h) by_height[h] = TEXEL[DENSITY[height_map[h]]];
-    return by_height;
-  };
-  std::array<std::uint8_t, MAX_VAL> SAME{};
+  detail::HeightMap SAME{};
   for (std::int32_t h = 0; h < MAX_VAL; ++h) SAME[h] = static_cast<std::uint8_t>(h);
+  // Only the cover curve's own threshold needs the counts of the heights.
+  auto counts_for_curve = [&](HeightGrid& grid) {
+    return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE) : HeightCounts{};
+  };
   if (PARAMS.SEAMLESS) {
     Pcg32 rng(PARAMS.SEED);
     HeightGrid grid(PIXELS, SIZE, SIZE);
@@ -645,20 +737,26 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
     grow_wrapped(grid, PARAMS, levels, rng);
     if (SIZE < MATCHED_FROM) {
-      colour_in_place(grid, SIZE, texels_of(SAME), PIXELS, run);
+      colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
-    // The open picture of the same seed, only for its heights' distribution.
-    const std::int32_t open_columns = open_width(SIZE);
-    std::vector<std::uint8_t> open(static_cast<std::size_t>(SIZE + 1) * open_columns);
-    HeightGrid open_grid(open, SIZE + 1, open_columns);
-    grow_open_heights(open_grid, PARAMS, run);
-    colour_in_place(grid, SIZE, texels_of(distribution_map(height_counts(grid, SIZE), height_counts(open_grid, SIZE))),
-                    PIXELS, run);
+    const HeightCounts grown = height_counts(grid, SIZE), wanted = reference_counts(PARAMS, false, run);
+    const detail::HeightMap matched =
+        PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
+    colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
   } else {
     HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
     grow_open_heights(grid, PARAMS, run);
-    colour_in_place(grid, SIZE, texels_of(SAME), PIXELS, run);
+    if (PARAMS.DETAIL == 1.0f && !noise_path(PARAMS.SHAPE_TIME).moving()) {
+      colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
+      return;
+    }
+    // Another detail changes how the fine levels meet the clamps, and with it
+    // the density, and the shapes on the path through time have each their
+    // own: the picture takes that of its still, detail-1 twin.
+    const HeightCounts grown = height_counts(grid, SIZE);
+    colour_in_place(grid, SIZE, texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
+                    PIXELS, run);
   }
 }
 
@@ -677,10 +775,7 @@ std::size_t grid_bytes(const CLOUDPARAMS& P) {
 }  // namespace
 
 std::uint8_t COVERDENSITY(std::int32_t H, float COVERAGE, float SHARPNESS) {
-  const double v = H + 1 - 256.0 * (1.0 - static_cast<double>(COVERAGE));
-  if (v <= 0) return 0;
-  const double density = std::nearbyint(255.0 * (1.0 - std::pow(static_cast<double>(SHARPNESS), v)));
-  return static_cast<std::uint8_t>(std::clamp(density, 1.0, 255.0));
+  return curve_density(H + 1 - 256.0 * (1.0 - static_cast<double>(COVERAGE)), SHARPNESS);
 }
 
 CLOUDERROR::CLOUDERROR(int code, const std::string& what) : std::invalid_argument(what), code_(code) {}
@@ -693,6 +788,10 @@ int CHECKCLOUDPARAMS(const CLOUDPARAMS& P) noexcept {
   if (!(std::fabs(P.SCALE) <= MAX_CLOUD_SCALE)) return CLOUDGEN_BAD_SCALE;
   if (P.CURVE && !(P.COVERAGE >= 0.0f && P.COVERAGE <= 1.0f && P.SHARPNESS >= 0.0f && P.SHARPNESS <= 1.0f))
     return CLOUDGEN_BAD_CURVE;
+  if (P.RULES != RULES_1_1 && P.RULES != RULES_CURRENT) return CLOUDGEN_BAD_RULES;
+  if (!is_cloud_scale(P.CLOUD_SCALE, P.SIZE) || !(P.DETAIL >= MIN_CLOUD_DETAIL && P.DETAIL <= MAX_CLOUD_DETAIL))
+    return CLOUDGEN_BAD_SHAPE;
+  if (!std::isfinite(P.SHAPE_TIME)) return CLOUDGEN_BAD_TIME;
   return CLOUDGEN_OK;
 }
 
@@ -706,6 +805,13 @@ void check_caller(const CLOUDPARAMS& P) {
     case CLOUDGEN_BAD_SCALE:
       refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: SCALE %g not within -%g..%g", static_cast<double>(P.SCALE),
              static_cast<double>(MAX_CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE));
+    case CLOUDGEN_BAD_RULES:
+      refuse(CLOUDGEN_BAD_RULES, "CLOUDPIXELS: RULES %d neither %d nor %d", P.RULES, RULES_1_1, RULES_CURRENT);
+    case CLOUDGEN_BAD_SHAPE:
+      refuse(CLOUDGEN_BAD_SHAPE, "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
+             "DETAIL %g outside %g..%g", static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
+             static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
+    case CLOUDGEN_BAD_TIME: refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: SHAPE_TIME %g not finite", static_cast<double>(P.SHAPE_TIME));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
   }
 }

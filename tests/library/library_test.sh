@@ -110,7 +110,7 @@ case $step in
     ok "$soname needs only the C++ runtime"
     # Every header the library's sources take in, as the compiler finds them.
     for src in "$SOURCE_DIR"/cloudgen/src/*.cpp; do
-      headers=$("$CXX" -std=c++20 -M -I "$SOURCE_DIR/cloudgen/include" -I "$SOURCE_DIR" "$src")
+      headers=$("$CXX" -std=c++20 -M -I "$SOURCE_DIR/cloudgen/include" -I "$BUILD_DIR/cloudgen/include" -I "$SOURCE_DIR" "$src")
       if grep -Eo '[^ ]*(SDL|/GL/|/X11/|/GLES)[^ ]*' <<<"$headers"; then
         fail "$(basename "$src") includes the headers above"
       fi

@@ -5,6 +5,7 @@ ownership, the keywords and their defaults, the cover curve and straight
 alpha, ValueError for every value out of range, and the example script.
 Environment: CLOUDS_BIN (the program), EXAMPLES_DIR (examples/)."""
 import math
+import re
 import os
 import subprocess
 import sys
@@ -22,7 +23,8 @@ EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 
 # The program's options for generate()'s look keywords.
 OPTIONS = {"seamless": "--seamless", "scale": "--roughness", "colour": "--cloud-color", "coverage": "--coverage",
-           "sharpness": "--sharpness", "straight": "--straight-alpha"}
+           "sharpness": "--sharpness", "straight": "--straight-alpha", "rules": "--rules",
+           "cloud_scale": "--cloud-scale", "detail": "--detail"}
 
 
 def exported(tmp_path, seed, size, look):
@@ -48,6 +50,8 @@ def exported(tmp_path, seed, size, look):
     (7, 256, {}), (4000000000, 100, dict(seamless=True)), (12345, 513, {}),
     (99, 128, dict(scale=5.5, colour=(0x33, 0x66, 0xCC), coverage=0.4, sharpness=0.9, straight=True)),
     (3, 200, dict(seamless=True, sharpness=0.5, colour=(0xFF, 0xE0, 0xC0))),
+    (5, 256, dict(seamless=True, coverage=0.3, rules=cloudgen.RULES_1_1)),
+    (6, 256, dict(cloud_scale=4, detail=0.5)), (8, 128, dict(seamless=True, cloud_scale=2, detail=1.5)),
 ])
 def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, look):
     for i, want in enumerate(exported(tmp_path, seed, size, look)):
@@ -77,8 +81,28 @@ def test_arguments_are_keywords_with_the_documented_defaults():
     assert cloudgen.generate(size=32, seed=1).tobytes() != cloudgen.generate(size=32, seed=2).tobytes()
     red = cloudgen.generate(size=32, seed=1, colour=(255, 0, 0), scale=2.5, mode=2)
     assert red[..., 1:3].max() == 0 and red[..., 0].max() > 0
-    with pytest.raises(TypeError):
-        cloudgen.generate(64)  # keywords only, so a caller never swaps size and seed
+    # By position too, in the documented order.
+    assert np.array_equal(cloudgen.generate(64, 1, 5), cloudgen.generate(size=64, mode=1, seed=5))
+    # color is colour; giving both is refused.
+    assert np.array_equal(cloudgen.generate(size=32, seed=1, color=(9, 8, 7)),
+                          cloudgen.generate(size=32, seed=1, colour=(9, 8, 7)))
+    with pytest.raises(ValueError, match="colour and color"):
+        cloudgen.generate(size=32, colour=(1, 2, 3), color=(1, 2, 3))
+
+
+def test_out_fills_a_callers_array_in_place():
+    out = np.zeros((48, 48, 4), dtype=np.uint8)
+    got = cloudgen.generate(size=48, seed=6, mode=2, out=out)
+    assert got is out
+    assert np.array_equal(out, cloudgen.generate(size=48, seed=6, mode=2))
+    for bad in (np.zeros((48, 48, 3), np.uint8), np.zeros((48, 48, 4), np.float32), np.zeros((48, 96, 4), np.uint8)[:, ::2],
+                [[0] * 4] * 48):
+        with pytest.raises(ValueError, match="out must be"):
+            cloudgen.generate(size=48, out=bad)
+    frozen = np.zeros((48, 48, 4), np.uint8)
+    frozen.flags.writeable = False
+    with pytest.raises(ValueError, match="out must be"):
+        cloudgen.generate(size=48, out=frozen)
 
 
 def test_the_cover_curve_and_straight_alpha():
@@ -109,10 +133,30 @@ def test_the_cover_curve_and_straight_alpha():
     (dict(scale=-2 * cloudgen.MAX_SCALE), "SCALE"),
     (dict(coverage=1.5), "COVERAGE"), (dict(coverage=-0.1), "COVERAGE"), (dict(sharpness=2.0), "SHARPNESS"),
     (dict(coverage=math.nan), "COVERAGE"), (dict(sharpness=1e300), "SHARPNESS"),
+    (dict(rules=0), "RULES"), (dict(rules=3), "RULES"), (dict(rules=2**40), "rules"),
+    (dict(cloud_scale=3), "CLOUD_SCALE"), (dict(size=64, cloud_scale=32), "CLOUD_SCALE"),
+    (dict(detail=-1), "DETAIL"), (dict(detail=math.nan), "DETAIL"), (dict(shape_time=math.inf), "SHAPE_TIME"),
+    (dict(shape_time=1e300), "SHAPE_TIME"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
         cloudgen.generate(**kwargs)
+
+
+def test_shape_time_goes_round_a_closed_path():
+    still = cloudgen.generate(size=64, seed=9, mode=1, seamless=True)
+    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=1.0), still)
+    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=0.0), still)
+    half = cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=0.5)
+    assert not np.array_equal(half, still)
+    assert np.array_equal(cloudgen.generate(size=64, seed=9, mode=1, seamless=True, shape_time=1.5), half)
+
+
+def test_the_modes_are_named_by_their_look():
+    names = (cloudgen.MODE_DENSE_BANKS, cloudgen.MODE_BROKEN_PUFFS, cloudgen.MODE_SOFT_HAZE)
+    assert names == (0, 1, 2)
+    for name in ("MODE_DENSE_BANKS", "MODE_BROKEN_PUFFS", "MODE_SOFT_HAZE"):
+        assert name in cloudgen.generate.__doc__
 
 
 def test_the_limits_and_derived_seeds():
@@ -122,12 +166,35 @@ def test_the_limits_and_derived_seeds():
     assert len(seeds) == 3
     with pytest.raises(ValueError):
         cloudgen.derived_seed(-1, 0)
-    assert cloudgen.INTERFACE_VERSION == 1
+    assert cloudgen.INTERFACE_VERSION == 2
+
+
+def test_without_numpy_the_import_fails_at_once_saying_so():
+    code = "import sys; sys.modules['numpy'] = None; import cloudgen"
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120, env=dict(os.environ))
+    assert run.returncode != 0
+    assert "ImportError: cloudgen needs NumPy" in run.stderr
+
+
+def test_the_type_stubs_name_what_the_module_holds():
+    import ast
+    import inspect
+    stub = os.path.join(os.path.dirname(cloudgen.__file__), "cloudgen.pyi")
+    tree = ast.parse(open(stub).read())
+    functions = {node.name: [a.arg for a in node.args.args] for node in tree.body if isinstance(node, ast.FunctionDef)}
+    names = {node.target.id for node in tree.body
+             if isinstance(node, ast.AnnAssign) and not node.target.id.startswith("_")}
+    public = {name for name in dir(cloudgen) if not name.startswith("_")}
+    assert public == set(functions) | names
+    for name, arguments in functions.items():
+        # pybind11 writes each call's arguments in its signature line.
+        signature = getattr(cloudgen, name).__doc__.splitlines()[0]
+        assert re.findall(r"[(,] ?(\w+):", signature) == arguments, name
 
 
 def test_the_docstrings_say_the_arguments_and_the_error():
     doc = cloudgen.generate.__doc__
-    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "coverage", "sharpness", "straight",
+    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "color", "out", "coverage", "sharpness", "straight",
                  "ValueError", "(size, size, 4)"):
         assert word in doc
     assert "NumPy" in cloudgen.__doc__
@@ -159,3 +226,26 @@ def test_the_example_saves_the_picture_as_a_png(tmp_path):
     bad = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "cloud_example.py"), str(path), "1"],
                          capture_output=True, text=True, timeout=120)
     assert bad.returncode == 2 and "SIZE 1 outside 2..8192" in bad.stderr
+
+
+def test_the_normal_map_follows_the_density_and_wraps_when_seamless():
+    for seamless in (False, True):
+        alpha = cloudgen.generate(size=64, seed=12, mode=2, seamless=seamless)[..., 3] / 255.0
+        normals = cloudgen.normal_map(size=64, seed=12, mode=2, seamless=seamless, strength=6.0)
+        assert normals.shape == (64, 64, 4) and normals.dtype == np.uint8
+        assert (normals[..., 3] == 255).all()
+        if seamless:
+            dx = np.roll(alpha, -1, axis=1) - np.roll(alpha, 1, axis=1)
+            dy = np.roll(alpha, -1, axis=0) - np.roll(alpha, 1, axis=0)
+        else:
+            padded = np.pad(alpha, 1, mode="edge")
+            dx = padded[1:-1, 2:] - padded[1:-1, :-2]
+            dy = padded[2:, 1:-1] - padded[:-2, 1:-1]
+        x, y = -3.0 * dx, -3.0 * dy
+        length = np.sqrt(x * x + y * y + 1)
+        want = np.stack([x / length, y / length, 1 / length], axis=-1)
+        assert np.abs(normals[..., :3] / 127.5 - 1 - want).max() <= 0.5 / 127.5 + 1e-9
+    flat = cloudgen.normal_map(size=32, strength=0.0)
+    assert (flat[..., :3] == (128, 128, 255)).all()
+    with pytest.raises(ValueError, match="STRENGTH"):
+        cloudgen.normal_map(size=32, strength=math.inf)

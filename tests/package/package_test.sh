@@ -236,7 +236,7 @@ case_completion() {
 case_library() {
   unpacked
   local name
-  for name in libcloudgen1 libcloudgen-dev; do
+  for name in libcloudgen2 libcloudgen-dev; do
     compgen -G "$DEBS/${name}_*.deb" >/dev/null || fail "no $name package among: $(ls "$DEBS")"
   done
   needs cc pkg-config readelf convert
