@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "app/run/run_figures.hpp"
 #include "app/run/signals_and_streams.hpp"
 #include "app/demo/scene.hpp"
+#include "app/sky/cpu_budget.hpp"
 #include "app/sky/sky.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
@@ -355,7 +357,9 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   std::optional<RECORDER> record;
   std::optional<PROGRESSLINE> progress;
   if (!o.RECORD.empty()) {
-    record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
+    // Frames are encoded on as many of the process's CPUs as they need.
+    record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS,
+                                  static_cast<std::int32_t>(std::min<std::size_t>(usable_cpus(), MOSTENCODERS))});
     if (std::string error = record->START(); !error.empty()) {
       record.reset();
       PANELSTOP();
