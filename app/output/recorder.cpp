@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -216,7 +217,14 @@ std::string RECORDER::START() {
 // With mutex_ held.
 void RECORDER::start_worker() {
   if (ending_ || started_ >= encoders_) return;
-  workers_.emplace_back([this] { work(); });
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // The record goes on with the workers it has; without one it cannot start.
+    if (started_ == 0) throw;
+    encoders_ = started_;
+    return;
+  }
   ++started_;
 }
 
