@@ -5,8 +5,9 @@
 // record's ENCODERS, each encoding a frame of its own; the frames go into the
 // output strictly in their order, so drawing and encoding overlap, the output
 // is the same as one worker's, and memory stays the same for a record of any
-// length: a frame's buffer comes back only once it is written, so the frames
-// held, encoded or not, never outnumber the queue's buffers.
+// length: a frame's buffer comes back only once the frame after it is
+// written, so the frames held, encoded or not, never outnumber the queue's
+// buffers.
 // Builds on the frame queue, the WebP animation writer and the PNG writer.
 #pragma once
 
