@@ -7,10 +7,13 @@
 // they come). Both runs draw the same frames (same size, seed and frame
 // count); a record's run counts until its last frame is written. Runs
 // alternate, and the ratio is the median of each pair's own, so a machine
-// whose load changes slows both sides of a pair alike.
+// whose load changes slows both sides of a pair alike. The same record made
+// with one encoding worker (CLOUDS_THREADS=1) is given beside it, to show what
+// the workers beyond the first bring.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,10 +27,13 @@ struct Figures {
 };
 
 // One --benchmark run of FRAMES frames, with a record at RECORD when not empty.
-Figures benchmark_run(int frames, const std::string& record) {
+// ONE_THREAD: the run held to one thread of its own (one encoding worker).
+Figures benchmark_run(int frames, const std::string& record, bool one_thread = false) {
   std::vector<std::string> args{"--benchmark", std::to_string(frames), "--size", "800x600", "--seed", "7"};
   if (!record.empty()) args.insert(args.end(), {"--record", record});
-  const testsupport::Finished r = testsupport::run_clouds(args, testsupport::no_display());
+  testsupport::EnvChanges env = testsupport::no_display();
+  if (one_thread) env.insert_or_assign("CLOUDS_THREADS", std::optional<std::string>(std::in_place, "1"));
+  const testsupport::Finished r = testsupport::run_clouds(args, env);
   std::smatch m;
   if (r.code != 0 || !std::regex_search(r.out, m, std::regex("fps ([0-9.]+) .*peak_rss_mib ([0-9.]+)")))
     return {};
@@ -41,19 +47,22 @@ double median(std::vector<double> v) {
 
 void BM_RecordFrameRate(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
-  std::vector<double> plain, recorded, ratios;
+  std::vector<double> plain, recorded, one, ratios, one_ratios;
   for (auto _ : state) {
     testsupport::TempDir dir;
     for (int round = 0; round < 3; ++round) {
       plain.push_back(benchmark_run(frames, "").fps);
       recorded.push_back(benchmark_run(frames, dir / "r.webp").fps);
+      one.push_back(benchmark_run(frames, dir / "one.webp", true).fps);
       // A failed run (no figure) makes its pair's ratio 0, which shows.
       ratios.push_back(plain.back() > 0 ? recorded.back() / plain.back() : 0.0);
+      one_ratios.push_back(plain.back() > 0 ? one.back() / plain.back() : 0.0);
     }
   }
   state.counters["fps_plain"] = median(plain);
   state.counters["fps_recording"] = median(recorded);
   state.counters["ratio"] = median(ratios);
+  state.counters["ratio_one_encoder"] = median(one_ratios);
 }
 BENCHMARK(BM_RecordFrameRate)->Arg(80)->Iterations(1)->Unit(benchmark::kSecond);
 

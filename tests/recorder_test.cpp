@@ -13,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "app/output/frame_queue.hpp"
+#include "app/output/png_file.hpp"
 #include "app/output/recorder.hpp"
 #include "support/run_program.hpp"
 
@@ -345,3 +348,154 @@ TEST(Recorder, ARecordWithNoFrameLeavesNoFile) {
 }
 
 }  // namespace
+
+// The frames of the records below, made on several workers: picture K as
+// read back (rows from the bottom) in ORDER, and the same as RGB rows from the
+// top. Every fourth picture is noise, slow to encode, the others nearly flat
+// and quick, so that workers finish out of order; frames 10, 18 and 19 repeat
+// the one before.
+struct TestFrames {
+  int width, height;
+  static int picture(int k) { return k == 10 ? 9 : k == 18 || k == 19 ? 17 : k; }
+  std::vector<std::uint8_t> top_rgb(int k) const {
+    const int p = picture(k);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t noise = 99u + static_cast<std::uint32_t>(p);
+    for (std::size_t at = 0; at < rgb.size(); ++at)
+      rgb[at] = p % 4 == 0 ? static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24)
+                           : static_cast<std::uint8_t>(p * 7 + (at / 3 / static_cast<std::size_t>(width)) % 5);
+    return rgb;
+  }
+  std::vector<std::uint8_t> read_back(int k, app::PIXELORDER order) const {
+    const std::vector<std::uint8_t> rgb = top_rgb(k);
+    std::vector<std::uint8_t> out;
+    for (int y = height - 1; y >= 0; --y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+        if (order == app::PIXELORDER::RGB)
+          out.insert(out.end(), {p[0], p[1], p[2]});
+        else
+          out.insert(out.end(), {p[2], p[1], p[0], static_cast<std::uint8_t>(x)});  // the fourth byte unused
+      }
+    return out;
+  }
+};
+
+struct RecordRun {
+  std::string error;
+  std::int64_t written = 0;
+  std::size_t started = 0, most_held = 0, buffers = 0;
+};
+
+// FRAMES frames of TestFrames to PATH on at most ENCODERS workers, handed in
+// as fast as buffers come.
+RecordRun record_frames(const std::string& path, int encoders, app::PIXELORDER order, const TestFrames& frames,
+                        int count) {
+  app::RECORDSETTINGS settings{path, frames.width, frames.height, -1, 30};
+  settings.ENCODERS = encoders;
+  app::RECORDER recorder(settings);
+  RecordRun run;
+  if (run.error = recorder.START(); !run.error.empty()) return run;
+  for (int k = 0; k < count; ++k) {
+    std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+    if (!buffer) break;
+    *buffer = frames.read_back(k, order);
+    recorder.ADD(std::move(*buffer), "frame " + std::to_string(k));
+  }
+  run.error = recorder.FINISH();
+  run.written = recorder.WRITTEN();
+  run.started = recorder.STARTED();
+  run.most_held = recorder.MOSTHELD();
+  run.buffers = recorder.BUFFERS();
+  return run;
+}
+
+// The frames a WebP file shows at each frame's time (30 a second), as RGB.
+std::vector<std::vector<std::uint8_t>> webp_frames_shown(const std::string& path, int count) {
+  const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
+  const WebPData data{file.data(), file.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  std::vector<std::vector<std::uint8_t>> shown;
+  if (!decoder) return shown;
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  const std::size_t pixels = static_cast<std::size_t>(info.canvas_width) * info.canvas_height;
+  std::uint8_t* rgba = nullptr;
+  int end = 0;
+  for (int k = 0; k < count; ++k) {
+    const int at = static_cast<int>(std::lround(k * 1000.0 / 30));
+    while (end <= at && WebPAnimDecoderHasMoreFrames(decoder))
+      if (!WebPAnimDecoderGetNext(decoder, &rgba, &end)) break;
+    if (end <= at || !rgba) break;
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < pixels; ++i) rgb.insert(rgb.end(), {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]});
+    shown.push_back(std::move(rgb));
+  }
+  WebPAnimDecoderDelete(decoder);
+  return shown;
+}
+
+// A record encoded on several workers holds every frame, exactly and in its
+// order, each for its own time; a WebP file is the very file one worker
+// writes, and a folder's files carry each frame's own recipe.
+TEST(Recorder, FramesEncodedOnSeveralWorkersComeOutInOrder) {
+  struct Case {
+    const char* name;
+    app::PIXELORDER order;
+  };
+  const std::vector<Case> table = {
+      {"r.webp", app::PIXELORDER::BGRX}, {"r.webp", app::PIXELORDER::RGB}, {"frames/", app::PIXELORDER::RGB}};
+  const TestFrames frames{96, 64};
+  constexpr int COUNT = 40;
+  for (const Case& c : table) {
+    SCOPED_TRACE(std::string(c.name) + (c.order == app::PIXELORDER::RGB ? " RGB" : " BGRX"));
+    testsupport::TempDir dir;
+    const RecordRun run = record_frames(dir / c.name, 4, c.order, frames, COUNT);
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.written, COUNT);
+    // The drawing outran one worker: more started (up to the four asked for).
+    EXPECT_GE(run.started, 2u);
+    EXPECT_LE(run.started, 4u);
+    EXPECT_LE(run.most_held, run.buffers);
+    if (std::string(c.name) == "frames/") {
+      for (int k = 0; k < COUNT; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame-%05d.png", k);
+        const auto png = testsupport::read_png(dir / name, 3);
+        ASSERT_TRUE(png) << name;
+        EXPECT_EQ(png->pixels, frames.top_rgb(k)) << name;
+        std::string recipe;
+        EXPECT_EQ(app::READPNGTEXT(dir / name, app::RECIPEKEY, recipe), "");
+        EXPECT_EQ(recipe, "frame " + std::to_string(k));
+      }
+      continue;
+    }
+    const std::vector<std::vector<std::uint8_t>> shown = webp_frames_shown(dir / c.name, COUNT);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(COUNT));
+    for (int k = 0; k < COUNT; ++k) EXPECT_TRUE(shown[k] == frames.top_rgb(k)) << "frame " << k;
+    const RecordRun one = record_frames(dir / "one.webp", 1, c.order, frames, COUNT);
+    ASSERT_EQ(one.error, "");
+    EXPECT_EQ(one.started, 1u);
+    EXPECT_TRUE(testsupport::file_bytes(dir / "one.webp") == testsupport::file_bytes(dir / c.name));
+  }
+}
+
+// However long the record, the frames held at once (encoding, encoded and
+// waiting for their turn behind a slow one, or the last written) never
+// outnumber the buffers, a few more than the workers.
+TEST(Recorder, ALongRecordHoldsNoMoreFramesThanItsBuffers) {
+  testsupport::TempDir dir;
+  const TestFrames frames{48, 32};
+  constexpr int COUNT = 1500;
+  const RecordRun run = record_frames(dir / "long.webp", 4, app::PIXELORDER::BGRX, frames, COUNT);
+  ASSERT_EQ(run.error, "");
+  EXPECT_EQ(run.written, COUNT);
+  EXPECT_EQ(run.buffers, 4u + 3u);
+  EXPECT_GE(run.most_held, 1u);
+  EXPECT_LE(run.most_held, run.buffers);
+  // Three frames repeat the one before them: each merged into it.
+  EXPECT_EQ(webp_frames(dir / "long.webp"), COUNT - 3);
+}

@@ -12,8 +12,9 @@ std::optional<FRAMEPIXELS> FRAMEQUEUE::TAKEEMPTY() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return closed_ || !empty_.empty(); });
   if (closed_) return std::nullopt;
-  FRAMEPIXELS frame = std::move(empty_.front());
-  empty_.pop_front();
+  // The buffer given back last: those a record needs no more of stay unfilled.
+  FRAMEPIXELS frame = std::move(empty_.back());
+  empty_.pop_back();
   frame.clear();
   return frame;
 }

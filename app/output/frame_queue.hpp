@@ -30,8 +30,9 @@ class FRAMEQUEUE {
   explicit FRAMEQUEUE(std::size_t BUFFERS);
 
   // Drawing side: an empty buffer to read a frame into (its capacity kept
-  // from earlier use), waiting while every buffer is in use; nullopt once
-  // the queue is closed.
+  // from earlier use: the buffer given back last, so that those never needed
+  // at once are never filled), waiting while every buffer is in use; nullopt
+  // once the queue is closed.
   std::optional<FRAMEPIXELS> TAKEEMPTY();
   // Drawing side: a filled buffer for the encoder, or an unused one back.
   void PUSHFULL(FRAMEPIXELS FRAME);

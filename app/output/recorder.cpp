@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Recording a run's frames on a worker thread (see recorder.hpp).
+// Recording a run's frames on worker threads (see recorder.hpp).
 #include "app/output/recorder.hpp"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,15 @@ namespace app {
 
 namespace {
 
-// Buffers circling between drawing and encoding: enough that neither side
-// waits for the other's short hiccups, few enough to bound the memory.
-constexpr std::size_t QUEUE_BUFFERS = 4;
+// Buffers circling between drawing and encoding beyond one for each worker:
+// the one being drawn into, the frame last written (which the next is
+// compared with) and one queued ahead, so that neither side waits for the
+// other's short hiccups, and few enough to bound the memory.
+constexpr std::size_t SPARE_BUFFERS = 3;
+
+std::size_t encoders_of(const RECORDSETTINGS& s) {
+  return static_cast<std::size_t>(std::clamp(s.ENCODERS, std::int32_t{1}, MOSTENCODERS));
+}
 
 bool ends_with_webp(const std::string& path) {
   if (path.size() < 5) return false;
@@ -54,14 +62,27 @@ std::string CANRECORD(const std::string& PATH) {
   return CHECKOUTPUTFILE(PATH + frame_name(0));
 }
 
+// A frame on its way: its pixels (given back once the frame after it is
+// written) and what its worker made of them.
+struct RECORDER::Slot {
+  FRAMEPIXELS pixels;
+  std::string error;
+  WEBPFRAME webp;
+  std::unique_ptr<OUTPUTSET> file;  // a folder's frame, written, not yet in place
+};
+
 class RECORDER::Sink {
  public:
   virtual ~Sink() = default;
   virtual std::string open() = 0;
   // The order it takes frames in best; RGB frames are taken too.
   virtual PIXELORDER order() const = 0;
-  virtual std::string add(const FRAMEPIXELS& frame, PIXELORDER order, std::int64_t index,
-                          const std::string& recipe) = 0;
+  // Makes frame INDEX ready in SLOT, on any worker, several at once; PREVIOUS
+  // is the frame before in the same order, or null. ARGB is the worker's room.
+  virtual void encode(Slot& slot, PIXELORDER order, const std::uint8_t* previous, std::int64_t index,
+                      const std::string& recipe, std::vector<std::uint32_t>& argb) const = 0;
+  // Puts the frame made ready into the output: one at a time, in order.
+  virtual std::string put(Slot& slot, std::int64_t index) = 0;
   virtual std::string finish() = 0;
   // Whether the output can take no more frames (then it is finished with
   // those it has), and how many it has then.
@@ -76,8 +97,13 @@ class RECORDER::WebpSink : public RECORDER::Sink {
   std::string open() override { return file_.OPEN(); }
   // The driver's own order: read back as it is, made ARGB in one pass.
   PIXELORDER order() const override { return PIXELORDER::BGRX; }
-  std::string add(const FRAMEPIXELS& frame, PIXELORDER order, std::int64_t, const std::string&) override {
-    return file_.ADD(frame.data(), order);
+  void encode(Slot& slot, PIXELORDER order, const std::uint8_t* previous, std::int64_t, const std::string&,
+              std::vector<std::uint32_t>& argb) const override {
+    slot.error = file_.ENCODE(slot.pixels.data(), order, previous, slot.webp, argb);
+  }
+  std::string put(Slot& slot, std::int64_t) override {
+    if (!slot.error.empty()) return slot.error;
+    return file_.PUT(std::move(slot.webp));
   }
   std::string finish() override { return file_.FINISH(); }
   bool full() const override { return file_.FULL(); }
@@ -100,7 +126,10 @@ class RECORDER::FolderSink : public RECORDER::Sink {
   }
   // What the PNG files hold.
   PIXELORDER order() const override { return PIXELORDER::RGB; }
-  std::string add(const FRAMEPIXELS& frame, PIXELORDER, std::int64_t index, const std::string& recipe) override {
+  // The frame's file is written whole on the worker, but takes its name only
+  // in its turn, so that a failed frame leaves none after it.
+  void encode(Slot& slot, PIXELORDER, const std::uint8_t*, std::int64_t index, const std::string& recipe,
+              std::vector<std::uint32_t>&) const override {
     PNGPICTURE picture;
     picture.WIDTH = settings_.WIDTH;
     picture.HEIGHT = settings_.HEIGHT;
@@ -108,10 +137,17 @@ class RECORDER::FolderSink : public RECORDER::Sink {
     picture.BOTTOMUP = true;
     // A frame sequence is written as fast as the frames come, not as small as can be.
     picture.LEVEL = 1;
-    picture.PIXELS = frame;
+    picture.PIXELS = slot.pixels;
     picture.TEXTKEY = RECIPEKEY;
     picture.TEXT = recipe;
-    std::string error = WRITEPNG(settings_.PATH + frame_name(index), picture);
+    slot.file = std::make_unique<OUTPUTSET>();
+    slot.error = slot.file->ADD(settings_.PATH + frame_name(index),
+                                [&](std::FILE* file) { return WRITEPNG(file, picture); });
+  }
+  std::string put(Slot& slot, std::int64_t index) override {
+    std::string error = slot.error;
+    if (error.empty()) error = slot.file->COMMIT();
+    slot.file.reset();
     if (error.empty())
       written_ = index + 1;
     else if (written_ > 0)
@@ -152,7 +188,8 @@ void finish_live_record() {
 
 }  // namespace
 
-RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS) : settings_(SETTINGS), queue_(QUEUE_BUFFERS) {
+RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS)
+    : settings_(SETTINGS), encoders_(encoders_of(SETTINGS)), buffers_(encoders_ + SPARE_BUFFERS), queue_(buffers_) {
   if (RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER)
     sink_ = std::make_unique<FolderSink>(settings_);
   else
@@ -163,55 +200,129 @@ RECORDER::~RECORDER() {
   RECORDER* self = this;
   live.compare_exchange_strong(self, nullptr);
   queue_.CLOSE();
-  if (worker_.joinable()) worker_.join();
+  end_workers();
 }
 
 std::string RECORDER::START() {
   if (std::string error = sink_->open(); !error.empty()) return error;
-  worker_ = std::thread([this] { work(); });
+  {
+    const std::lock_guard lock(mutex_);
+    start_worker();
+  }
   live = this;
   platform::SetDisplayLossHandler(finish_live_record);
   return {};
 }
 
+// With mutex_ held.
+void RECORDER::start_worker() {
+  if (ending_ || started_ >= encoders_) return;
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // The record goes on with the workers it has; without one it cannot start.
+    if (started_ == 0) throw;
+    encoders_ = started_;
+    return;
+  }
+  ++started_;
+}
+
+void RECORDER::end_workers() {
+  std::vector<std::thread> workers;
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+std::size_t RECORDER::MOSTHELD() const {
+  const std::lock_guard lock(mutex_);
+  return most_held_;
+}
+
+std::size_t RECORDER::STARTED() const {
+  const std::lock_guard lock(mutex_);
+  return started_;
+}
+
 void RECORDER::work() {
   const std::size_t pixels = static_cast<std::size_t>(settings_.WIDTH) * settings_.HEIGHT;
   const PIXELORDER best = sink_->order();
-  while (std::optional<FRAMEPIXELS> frame = queue_.TAKEFULL()) {
+  std::vector<std::uint32_t> argb;  // kept from frame to frame
+  for (;;) {
+    auto slot = std::make_unique<Slot>();
+    std::int64_t index = 0;
     std::string recipe;
+    const std::uint8_t* previous = nullptr;
     {
+      const std::lock_guard take(take_mutex_);
+      std::optional<FRAMEPIXELS> frame = queue_.TAKEFULL();
+      if (!frame) return;
+      slot->pixels = std::move(*frame);
       const std::lock_guard lock(mutex_);
+      index = taken_++;
       recipe = std::move(recipes_.front());
       recipes_.pop_front();
+      if (last_taken_size_ == slot->pixels.size()) previous = last_taken_;
+      last_taken_ = slot->pixels.data();
+      last_taken_size_ = slot->pixels.size();
+      most_held_ = std::max(most_held_, ++held_);
     }
-    std::string error;
-    if (frame->size() == pixels * PIXELBYTES(best))
-      error = sink_->add(*frame, best, written_, recipe);
-    else if (frame->size() == pixels * PIXELBYTES(PIXELORDER::RGB))
-      error = sink_->add(*frame, PIXELORDER::RGB, written_, recipe);
-    else
-      error = "the window's size changed during the record, which keeps the size it began with";
-    queue_.RECYCLE(std::move(*frame));
+    // Once writing has failed the frames left are only kept till the end.
+    if (!failed_) {
+      const std::size_t size = slot->pixels.size();
+      if (size == pixels * PIXELBYTES(best))
+        sink_->encode(*slot, best, previous, index, recipe, argb);
+      else if (size == pixels * PIXELBYTES(PIXELORDER::RGB))
+        sink_->encode(*slot, PIXELORDER::RGB, previous, index, recipe, argb);
+      else
+        slot->error = "the window's size changed during the record, which keeps the size it began with";
+    }
+    hand_in(index, std::move(slot));
+  }
+}
+
+// Frame INDEX made ready: the worker that finds none putting frames out does
+// it, for as many as are ready in turn, so that a frame waits only for those
+// before it.
+void RECORDER::hand_in(std::int64_t index, std::unique_ptr<Slot> slot) {
+  std::unique_lock lock(mutex_);
+  ready_.emplace(index, std::move(slot));
+  if (writing_) return;
+  writing_ = true;
+  for (auto next = ready_.find(written_); !failed_ && next != ready_.end(); next = ready_.find(written_)) {
+    std::unique_ptr<Slot> frame = std::move(next->second);
+    ready_.erase(next);
+    lock.unlock();
+    std::string error = sink_->put(*frame, written_);
     if (error.empty() && sink_->full()) {
       full_ = true;
       error = "the record stopped after " + std::to_string(sink_->kept()) +
               " frames, the most that fit in the 4 GiB a WebP file can hold; '" + settings_.PATH +
               "' was kept with them";
     }
+    lock.lock();
     if (!error.empty()) {
-      {
-        const std::lock_guard lock(mutex_);
-        error_ = error;
-      }
+      error_ = error;
       failed_ = true;
-      // The drawing side waits for no more buffers; queued frames are dropped.
+      // The drawing side waits for no more buffers. The frames held stay
+      // until the workers end: one may still be compared with them.
       queue_.CLOSE();
-      while (queue_.TAKEFULL()) {
-      }
-      return;
+      ready_.emplace(written_, std::move(frame));
+      break;
     }
+    // The frame before this one is compared with no more.
+    if (last_written_) {
+      queue_.RECYCLE(std::move(*last_written_));
+      --held_;
+    }
+    last_written_ = std::move(frame->pixels);
     ++written_;
   }
+  writing_ = false;
 }
 
 std::optional<FRAMEPIXELS> RECORDER::BUFFER() {
@@ -227,8 +338,11 @@ void RECORDER::ADD(FRAMEPIXELS FRAME, std::string RECIPE) {
   {
     const std::lock_guard lock(mutex_);
     recipes_.push_back(std::move(RECIPE));
+    ++added_;
+    // Two frames waiting, this one and one before it that no worker has
+    // taken: the workers fall behind the drawing, and another one starts.
+    if (added_ - taken_ >= 2) start_worker();
   }
-  ++added_;
   queue_.PUSHFULL(std::move(FRAME));
 }
 
@@ -238,7 +352,9 @@ std::string RECORDER::FINISH() {
   RECORDER* self = this;
   live.compare_exchange_strong(self, nullptr);
   queue_.CLOSE();
-  if (worker_.joinable()) worker_.join();
+  end_workers();
+  // What a failure left (a folder's frames written but not in place) goes first.
+  ready_.clear();
   if (full_) {
     // Complete, only shorter than asked: said, and the run fails (exit 1), so
     // that a script learns that it has fewer frames than it asked for.

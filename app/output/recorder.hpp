@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: MIT
 // Recording the frames of a run: as one animated WebP file or as numbered PNG
 // files in a folder. The drawing thread hands each read-back frame over a
-// bounded queue to a worker thread that encodes and writes it, so drawing and
-// encoding overlap and memory stays the same for a record of any length.
+// bounded queue to worker threads, as many as the frames need up to the
+// record's ENCODERS, each encoding a frame of its own; the frames go into the
+// output strictly in their order, so drawing and encoding overlap, the output
+// is the same as one worker's, and memory stays the same for a record of any
+// length: a frame's buffer comes back only once the frame after it is
+// written, so the frames held, encoded or not, never outnumber the queue's
+// buffers.
 // Builds on the frame queue, the WebP animation writer and the PNG writer.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/output/frame_queue.hpp"
 
@@ -29,7 +36,12 @@ struct RECORDSETTINGS {
   std::int32_t WIDTH = 0, HEIGHT = 0;
   std::int32_t QUALITY = -1;  // WebP only: -1 lossless, else lossy at 0..100
   std::int32_t FPS = 30;      // WebP only: the frame delay is 1/FPS s
+  // The most worker threads encoding frames at once (1..MOSTENCODERS); more
+  // start only while frames wait for one.
+  std::int32_t ENCODERS = 1;
 };
+
+inline constexpr std::int32_t MOSTENCODERS = 8;
 
 // Whether the record can be written at PATH, checked before any window
 // opens. A missing folder is not made yet: START makes it, and a record that
@@ -66,6 +78,13 @@ class RECORDER {
   // Frames handed in and frames written so far.
   std::int64_t ADDED() const { return added_; }
   std::int64_t WRITTEN() const { return written_; }
+  // The frame buffers there are (the most frames a record holds at once),
+  // the most frames the workers held at once (encoding, encoded and waiting
+  // for their turn, or the last written, which the next is compared with),
+  // and the workers started so far.
+  std::size_t BUFFERS() const { return buffers_; }
+  std::size_t MOSTHELD() const;
+  std::size_t STARTED() const;
   // Writes the frames still queued and completes the output; "" or what
   // went wrong (then no file is left under the record's name, or the message
   // says which frames were kept: a WebP record that reached the 4 GiB such a
@@ -76,19 +95,39 @@ class RECORDER {
   class Sink;
   class WebpSink;
   class FolderSink;
+  struct Slot;
   void work();
+  void hand_in(std::int64_t index, std::unique_ptr<Slot> slot);
+  void start_worker();
+  void end_workers();
 
   RECORDSETTINGS settings_;
+  std::size_t encoders_;  // the most workers
+  std::size_t buffers_;
   FRAMEQUEUE queue_;
   std::unique_ptr<Sink> sink_;
-  std::thread worker_;
   std::atomic<bool> failed_{false};
   bool full_ = false;  // the output took no more frames: finished with those it has
   std::atomic<std::int64_t> written_{0};
   std::int64_t added_ = 0;
-  std::mutex mutex_;  // for the two below
+  // Held while a worker takes the next frame, so that frames are numbered in
+  // the order they came.
+  std::mutex take_mutex_;
+  mutable std::mutex mutex_;  // for those below
   std::string error_;
   std::deque<std::string> recipes_;  // of the frames queued, in the same order
+  std::vector<std::thread> workers_;
+  std::size_t started_ = 0;
+  bool ending_ = false;  // no more workers start
+  std::int64_t taken_ = 0;  // frames taken by the workers
+  // The frame taken last, which the next is compared with: its buffer comes
+  // back only once the frame after it is written.
+  const std::uint8_t* last_taken_ = nullptr;
+  std::size_t last_taken_size_ = 0;
+  std::map<std::int64_t, std::unique_ptr<Slot>> ready_;  // encoded, waiting for their turn
+  bool writing_ = false;  // a worker is putting frames out
+  std::optional<FRAMEPIXELS> last_written_;
+  std::size_t held_ = 0, most_held_ = 0;
 };
 
 }  // namespace app

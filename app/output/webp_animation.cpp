@@ -12,6 +12,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -131,10 +132,37 @@ void to_argb(const std::uint8_t* pixels, PIXELORDER order, std::size_t width, st
 
 }  // namespace
 
-std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
-  if (!file_) return "cannot write '" + path_ + "': the file is not open";
-  if (full_) return {};
+namespace {
 
+// Whether two frames of PIXELS pixels in ORDER show the same picture (the
+// fourth byte of BGRX, unused, left out).
+bool same_pixels(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixels, PIXELORDER order) {
+  if (order == PIXELORDER::RGB) return std::memcmp(a, b, pixels * 3) == 0;
+  constexpr std::uint32_t COLOUR = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+  std::uint32_t differ = 0;
+  for (std::size_t at = 0; at < pixels * 4; at += 4) {
+    std::uint32_t x, y;
+    std::memcpy(&x, a + at, 4);
+    std::memcpy(&y, b + at, 4);
+    differ |= (x ^ y) & COLOUR;
+    // A row's worth checked at a time: most frames differ early.
+    if ((at & 0xFFF) == 0 && differ != 0) return false;
+  }
+  return differ == 0;
+}
+
+}  // namespace
+
+std::string WEBPANIMATION::ENCODE(const std::uint8_t* PIXELS, PIXELORDER ORDER, const std::uint8_t* PREVIOUS,
+                                  WEBPFRAME& OUT, std::vector<std::uint32_t>& ARGB) const {
+  OUT.BYTES.clear();
+  OUT.SAME = false;
+  const std::size_t width = static_cast<std::size_t>(settings_.WIDTH);
+  const std::size_t height = static_cast<std::size_t>(settings_.HEIGHT);
+  if (PREVIOUS && same_pixels(PIXELS, PREVIOUS, width * height, ORDER)) {
+    OUT.SAME = true;
+    return {};
+  }
   WebPConfig config;
   if (!WebPConfigInit(&config)) return "cannot encode WebP: libwebp's version does not match";
   if (settings_.QUALITY < 0) {
@@ -146,35 +174,46 @@ std::string WEBPANIMATION::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
     config.quality = static_cast<float>(settings_.QUALITY);
     config.method = 2;
   }
-  to_argb(PIXELS, ORDER, static_cast<std::size_t>(settings_.WIDTH), static_cast<std::size_t>(settings_.HEIGHT),
-          argb_);
-  // The same picture again: the held frame lasts longer (up to the longest
-  // time one frame can be shown).
-  if (held_from_ >= 0 && argb_ == previous_ && stamp(frames_ + 1) - stamp(held_from_) <= MOST_DURATION) {
-    ++frames_;
-    return {};
-  }
-  if (std::string error = write_held(); !error.empty()) return error;
-  if (full_) return {};
+  to_argb(PIXELS, ORDER, width, height, ARGB);
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return "cannot encode WebP: libwebp's version does not match";
   picture.use_argb = 1;
   picture.width = settings_.WIDTH;
   picture.height = settings_.HEIGHT;
-  picture.argb = argb_.data();
+  picture.argb = ARGB.data();
   picture.argb_stride = settings_.WIDTH;
-  held_.clear();
   picture.writer = append_bytes;
-  picture.custom_ptr = &held_;
+  picture.custom_ptr = &OUT.BYTES;
   const bool encoded = WebPEncode(&config, &picture) != 0;
   const WebPEncodingError why = picture.error_code;
-  // Frees what a lossy encoding converted the words into (argb_ stays ours).
+  // Frees what a lossy encoding converted the words into (ARGB stays the caller's).
   WebPPictureFree(&picture);
-  if (!encoded)
+  if (!encoded) {
+    OUT.BYTES.clear();
     return why == VP8_ENC_ERROR_OUT_OF_MEMORY ? "cannot encode WebP: out of memory"
                                               : "cannot encode WebP: libwebp's error " + std::to_string(why);
+  }
+  return {};
+}
+
+std::string WEBPANIMATION::PUT(WEBPFRAME FRAME) {
+  if (!file_) return "cannot write '" + path_ + "': the file is not open";
+  if (full_) return {};
+  if (FRAME.SAME) {
+    if (held_from_ < 0) return "cannot encode WebP: a frame was marked as the one before it with none before";
+    // The same picture again: the held frame lasts longer, up to the longest
+    // time one frame can be shown; past it the picture comes again as a new
+    // frame (equal pixels, equal bytes).
+    if (stamp(frames_ + 1) - stamp(held_from_) <= MOST_DURATION) {
+      ++frames_;
+      return {};
+    }
+    FRAME.BYTES = held_;
+  }
+  if (std::string error = write_held(); !error.empty()) return error;
+  if (full_) return {};
+  held_ = std::move(FRAME.BYTES);
   held_from_ = frames_;
-  std::swap(argb_, previous_);
   ++frames_;
   return {};
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Animated WebP files of any length written as the frames come. Each frame is
-// encoded on its own as a whole still picture (libwebp's encoder) and its
-// image chunks go into the file as one animation frame; the container header
-// is completed when the record ends. Nothing is compared with the frame
-// before, which the drifting clouds change nearly everywhere anyway, so a
-// frame costs one encoding (none when it equals the one before) and memory
-// stays that of two frames. The file is
+// encoded on its own as a whole still picture (libwebp's encoder), on any
+// thread and several at once, and its image chunks go into the file in their
+// turn as one animation frame; the container header is completed when the
+// record ends. Nothing is compared with the frame before, which the drifting
+// clouds change nearly everywhere anyway, so a frame costs one encoding (none
+// when it equals the one before) and frames encoded apart make the same file
+// as frames encoded one after another. The file is
 // made under a temporary name and takes its own name only when complete.
 // Builds on libwebp (encoder, and the demuxer to find the image chunks in its
 // output), the output file sets, whose one file is written bit by bit, and the
@@ -30,6 +31,12 @@ struct WEBPSETTINGS {
   std::int32_t FPS = 30;      // frames per second the file plays at
 };
 
+// One frame made ready for the file by ENCODE, waiting for its turn.
+struct WEBPFRAME {
+  std::vector<std::uint8_t> BYTES;  // a whole WebP file of the one picture
+  bool SAME = false;  // equal to the frame before: not encoded
+};
+
 class WEBPANIMATION {
  public:
   WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS);
@@ -41,9 +48,17 @@ class WEBPANIMATION {
 
   // Makes the temporary file and writes the header; "" or what went wrong.
   std::string OPEN();
-  // One frame: WIDTH x HEIGHT pixels in ORDER, rows from the bottom (as read
-  // back from GL). "" or what went wrong.
-  std::string ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER = PIXELORDER::RGB);
+  // One frame made ready: WIDTH x HEIGHT pixels in ORDER, rows from the
+  // bottom (as read back from GL), into OUT. PREVIOUS, when given, is the
+  // frame before in the same order: a frame equal to it is not encoded but
+  // marked SAME. ARGB is the caller's room for the converted pixels, kept from
+  // frame to frame. It touches nothing of the file: any thread, several at
+  // once. "" or what went wrong.
+  std::string ENCODE(const std::uint8_t* PIXELS, PIXELORDER ORDER, const std::uint8_t* PREVIOUS, WEBPFRAME& OUT,
+                     std::vector<std::uint32_t>& ARGB) const;
+  // The frames ENCODE made, one after another in their order. "" or what
+  // went wrong.
+  std::string PUT(WEBPFRAME FRAME);
   // Writes what is left, completes the header and gives the file its name.
   // A record with no frame leaves no file (an animation needs one).
   std::string FINISH();
@@ -63,9 +78,6 @@ class WEBPANIMATION {
   std::unique_ptr<OUTPUTSET> set_;
   WEBPSETTINGS settings_;
   std::FILE* file_ = nullptr;
-  // Kept from frame to frame, so that each frame allocates nothing new: the
-  // frame as libwebp's ARGB words, rows from the top, and the one before.
-  std::vector<std::uint32_t> argb_, previous_;
   // The last frame encoded, written once the next different frame comes (or
   // the end): frames equal to it only lengthen its time, as libwebp's own
   // animations do, and cost no encoding.

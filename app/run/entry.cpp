@@ -31,6 +31,7 @@
 #include "app/run/run_figures.hpp"
 #include "app/run/signals_and_streams.hpp"
 #include "app/demo/scene.hpp"
+#include "app/sky/cpu_budget.hpp"
 #include "app/sky/sky.hpp"
 #include "app/demo/sun.hpp"
 #include "framework/render/gl_setup.hpp"
@@ -417,7 +418,9 @@ Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& disp
 std::string start_record(const RUNOPTIONS& o, std::optional<RECORDER>& record,
                          std::optional<PROGRESSLINE>& progress) {
   if (o.RECORD.empty()) return {};
-  record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS});
+  // Frames are encoded on as many of the process's CPUs as they need.
+  record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS,
+                                static_cast<std::int32_t>(std::min<std::size_t>(usable_cpus(), MOSTENCODERS))});
   if (std::string error = record->START(); !error.empty()) {
     record.reset();
     return error;
