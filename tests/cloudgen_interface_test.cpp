@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cloudgen/cloudgen.h"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 using namespace cloudgen;
 

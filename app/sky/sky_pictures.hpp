@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace app {
 
