@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "clouds/high_cloud.hpp"
 #include "cloudgen/src/pcg32.hpp"
 #include "support/gl_context.hpp"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

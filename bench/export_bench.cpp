@@ -27,7 +27,7 @@
 
 #include "app/sky/sky.hpp"
 #include "app/sky/work_pool.hpp"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "cloudgen/src/generator.hpp"  // SIZELN2, MAX_VAL
 
 namespace clouds {

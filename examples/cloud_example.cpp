@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 int main(int argc, char** argv) {
   const char* file = argc > 1 ? argv[1] : "cloud.ppm";

@@ -19,7 +19,7 @@
 #include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
 #include "app/sky/sky.hpp"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace {
 

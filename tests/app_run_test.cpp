@@ -17,7 +17,7 @@
 
 #include "app/output/png_file.hpp"
 #include "app/sky/sky.hpp"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "support/run_program.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "cloudgen/src/pcg32.hpp"
 
 namespace {

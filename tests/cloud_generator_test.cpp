@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "cloudgen/src/generator.hpp"
 #include "clouds/high_cloud.hpp"
 #include "framework/runtime_check.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 using namespace cloudgen;
 

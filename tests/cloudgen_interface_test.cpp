@@ -16,7 +16,7 @@
 
 #include "app/demo/recipe.hpp"
 #include "cloudgen/cloudgen.h"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 using namespace cloudgen;
 

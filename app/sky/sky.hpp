@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/sky/sky_pictures.hpp"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "framework/runtime_check.hpp"
 #include "clouds/cloud_light.hpp"
 

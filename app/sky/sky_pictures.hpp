@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "clouds/cloud_light.hpp"
 
 namespace app {

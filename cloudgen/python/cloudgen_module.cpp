@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace py = pybind11;
 

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "cloudgen/cloudgen.h"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "cloudgen/src/generator.hpp"
 #include "cloudgen/src/height_maps.hpp"
 #include "cloudgen/src/pcg32.hpp"

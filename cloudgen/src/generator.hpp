@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace cloudgen {
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// cloudgen: cloud pictures made by midpoint displacement, coloured through a
-// ramp from black to a given colour, with the height as alpha. No GL and no
-// shared state, so a program can make cloud pictures without a window, on any
-// thread, as often as it likes. The C++ interface; cloudgen.h is the same
-// generator for C and other languages. Builds on the C++ standard library only.
+// The generator's own parameter record and entries, in the names the demo has
+// always used: the demo and the library's sources build on these, and the
+// public interface (cloudgen/cloudgen.hpp, cloudgen/cloudgen.h) converts to
+// them. Not installed. Builds on the C++ standard library and cloudgen.h.
 #pragma once
 
 #include <cstdint>
