@@ -69,7 +69,13 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       {{"--cloud-color", "Ff8000"}, [](const O& o) { return o.LOOK.R == 255 && o.LOOK.G == 128 && o.LOOK.B == 0; }},
       {{"--cloud-size", "2048"}, [](const O& o) { return o.LOOK.SIZE == 2048; }},
       {{"--export-clouds", "d", "--cloud-size", "300", "--straight-alpha"},
-       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT; }},
+       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT && !o.FORM.ASUPLOADED; }},
+      {{"--export-clouds", "d", "--as-uploaded", "--export-format=rgba"},
+       [](const O& o) {
+         return o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN && o.FORM.FORMATS == std::vector<std::string>{"rgba"};
+       }},
+      {{"--export-clouds", "d", "--cloud-color", "969696"},
+       [](const O& o) { return o.FORM.COLOURGIVEN && !o.FORM.ASUPLOADED && !o.FORM.OLDRECIPE; }},
       {{"--png-level", "0"}, [](const O& o) { return o.PNGLEVEL == 0; }},
       {{"--cloud-seeds", "1,0,4294967295"},
        [](const O& o) { return o.CLOUDSEEDS == std::array<std::uint32_t, 3>{1, 0, 4294967295u}; }},
@@ -82,7 +88,8 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       // Without any of them the run is the classic one.
       {{},
        [](const O& o) {
-         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && o.PNGLEVEL == -1 && !o.CLOUDSEEDS && !o.BLEND &&
+         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && !o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN &&
+                !o.FORM.OLDRECIPE && o.FORM.FORMATS == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 && !o.CLOUDSEEDS && !o.BLEND &&
                 !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
        }},
   };
@@ -188,6 +195,16 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"two seeds for the clouds", {"--seed", "1", "--cloud-seeds", "1,2,3"}, 2, "err", {"--seed"}},
       {"cloud seeds not three", {"--cloud-seeds", "1,2"}, 2, "err", {"--cloud-seeds"}},
       {"straight alpha without export", {"--straight-alpha"}, 2, "err", {"--straight-alpha", "--export-clouds"}},
+      {"as uploaded without export", {"--as-uploaded"}, 2, "err", {"--as-uploaded", "--export-clouds"}},
+      {"as uploaded and straight", {"--export-clouds", "{dir}", "--as-uploaded", "--straight-alpha"}, 2, "err",
+       {"--as-uploaded", "--straight-alpha", "cannot be given together"}},
+      {"unknown export format", {"--export-clouds", "{dir}", "--export-format", "rgba,tiff"}, 2, "err",
+       {"--export-format", "rgba,tiff", "one or more of rgba"}},
+      {"export format twice", {"--export-clouds", "{dir}", "--export-format", "rgba,rgba"}, 2, "err",
+       {"--export-format", "each once"}},
+      {"empty export format", {"--export-clouds", "{dir}", "--export-format", ","}, 2, "err", {"--export-format"}},
+      {"export format without export", {"--export-format", "rgba"}, 2, "err",
+       {"--export-format", "--export-clouds"}},
       {"export with a start state", {"--export-clouds", "{dir}", "--blend", "1"}, 2, "err", {"--blend"}},
       {"recipe of a missing file", {"--recipe", "{dir}/none.png"}, 2, "err",
        {"--recipe", "{dir}/none.png", "No such file"}},

@@ -33,14 +33,14 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
     const char* recipe;  // what the recipe holds after the version
   };
   const Case cases[] = {
-      {"classic", {"--seed", "7"}, "--seed 7"},
+      {"classic", {"--seed", "7"}, "--seed 7 --export-format rgba"},
       {"every look option",
        {"--seed", "42", "--seamless", "--coverage", "0.4", "--sharpness", "0.9", "--roughness", "12.5",
         "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1"},
        "--seed 42 --cloud-size 200 --seamless --roughness 12.5 --coverage 0.4 --sharpness 0.9 --cloud-color "
-       "FF8000 --straight-alpha --png-level 1"},
+       "FF8000 --png-level 1 --export-format rgba"},
       {"three generator seeds", {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},
-       "--cloud-seeds 5,6,7 --cloud-size 64"},
+       "--cloud-seeds 5,6,7 --cloud-size 64 --export-format rgba"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -66,15 +66,30 @@ std::string FRAMERECIPE() {
   return with_version(o + " " + SKYOPTIONS());
 }
 
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL) {
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
+                        std::int32_t LEVEL) {
   std::string o = SEEDOPTION + LOOKOPTIONS(LOOK);
-  if (STRAIGHT) o += " --straight-alpha";
-  if (LEVEL >= 0) o += " --png-level " + std::to_string(LEVEL);
-  return with_version(o);
+  const std::string level = LEVEL >= 0 ? " --png-level " + std::to_string(LEVEL) : "";
+  if (FORM.OLDRECIPE) return with_version(o + (FORM.ASUPLOADED ? "" : " --straight-alpha") + level);
+  // The classic grey asked for by name still colours straight pictures,
+  // where no colour means white.
+  const CLOUDLOOK classic;
+  if (FORM.COLOURGIVEN && !FORM.ASUPLOADED && LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B)
+    o += " --cloud-color " + hex_colour(LOOK);
+  if (FORM.ASUPLOADED) o += " --as-uploaded";
+  std::string formats;
+  for (const std::string& name : FORM.FORMATS) formats += (formats.empty() ? "" : ",") + name;
+  return with_version(o + level + " --export-format " + formats);
 }
 
-std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL) {
-  return CLOUDRECIPE(SEEDOPTIONS(), SKY.LOOK, STRAIGHT, LEVEL);
+std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL) {
+  return CLOUDRECIPE(SEEDOPTIONS(), SKY.LOOK, FORM, LEVEL);
+}
+
+bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS) {
+  for (const std::string& arg : ARGS)
+    if (arg == "--export-format" || arg.rfind("--export-format=", 0) == 0) return false;
+  return true;
 }
 
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) {

@@ -40,12 +40,19 @@ std::string SKYOPTIONS();
 std::string FRAMERECIPE();
 
 // The recipe of cloud pictures made from the generator seeds SEEDS (or from
-// sky seed SEED) with LOOK, written with straight alpha or not, at zlib LEVEL
-// (-1 the default): what --export-clouds needs to make the same files.
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL);
+// sky seed SEED) with LOOK, in FORM, at zlib LEVEL (-1 the default): what
+// --export-clouds needs to make the same files. It names the export's formats
+// (--export-format), which marks it as newer than 1.1.0; with FORM.OLDRECIPE
+// it is written as 1.1.0 wrote it.
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
+                        std::int32_t LEVEL);
 
-// The recipe of the textures on screen, for saving them as pictures.
-std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL);
+// The recipe of the textures on screen saved as pictures in FORM.
+std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL);
+
+// Whether the options of a recipe are those of a cloud export of version
+// 1.1.0 or older, which named no --export-format.
+bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS);
 
 // The options a PNG file's recipe holds. Returns "" and sets ARGS, or says
 // why not (no file, not a PNG file, no recipe in it, a text that is no recipe).

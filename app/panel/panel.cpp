@@ -44,6 +44,7 @@ struct Panel {
   bool started = false;   // ImGui's context exists
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
+  bool save_as_uploaded = false;  // the saved clouds: the texture's bytes, not straight alpha
   SAVERESULT last_save;
   SKYHANDOVER job{TEXCLOUD};
   // SKY is the sky on screen; these are asked for and not there yet, oldest
@@ -271,6 +272,8 @@ void draw_controls() {
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
+  ImGui::SameLine();
+  ImGui::Checkbox("clouds as uploaded", &p.save_as_uploaded);
 
   ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
@@ -396,7 +399,7 @@ void PANELFRAME() {
   if (p.save_asked) {
     p.save_asked = false;
     p.last_save = {};
-    p.last_save.PATH = SAVEVIEW(p.settings.SAVEDIR, seed_label(SKY), p.last_save.WHY);
+    p.last_save.PATH = SAVEVIEW(p.settings.SAVEDIR, seed_label(SKY), p.save_as_uploaded, p.last_save.WHY);
     if (!p.last_save.WHY.empty()) std::fprintf(stderr, "clouds: %s\n", p.last_save.WHY.c_str());
   }
   count_frame();

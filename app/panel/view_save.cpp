@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <filesystem>
 
 #include "app/demo/app_state.hpp"
@@ -43,7 +44,7 @@ std::vector<std::string> SAVENAMES(const std::string& DIR, const std::string& SE
   return {};
 }
 
-std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, bool ASUPLOADED, std::string& WHY) {
   // A folder made for a save that then fails goes again with the set.
   OUTPUTSET set;
   if (!DIR.empty())
@@ -79,7 +80,18 @@ std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::strin
   pictures[0].BOTTOMUP = true;
   pictures[0].PIXELS = frame;
   pictures[0].TEXT = FRAMERECIPE();
-  const std::string cloud_recipe = SKYCLOUDRECIPE(false, -1);
+  CLOUDFORM form;
+  form.ASUPLOADED = ASUPLOADED;
+  form.COLOURGIVEN = SKY.COLOURGIVEN;
+  const std::string cloud_recipe = SKYCLOUDRECIPE(form, -1);
+  if (!ASUPLOADED) {
+    // The texture's alpha is the density as made; straight alpha puts the
+    // colour under it, as an export makes it.
+    const std::array<std::int32_t, 3> colour = STRAIGHTCOLOUR(SKY.LOOK, SKY.COLOURGIVEN);
+    for (std::vector<std::uint8_t>& cloud : clouds)
+      for (std::size_t t = 0; t + 3 < cloud.size(); t += 4)
+        for (std::size_t c = 0; c < 3; ++c) cloud[t + c] = static_cast<std::uint8_t>(colour[c]);
+  }
   for (std::size_t i = 0; i < 3; ++i) {
     pictures[i + 1].WIDTH = pictures[i + 1].HEIGHT = sides[i];
     pictures[i + 1].CHANNELS = 4;

@@ -17,9 +17,10 @@ namespace app {
 std::vector<std::string> SAVENAMES(const std::string& DIR, const std::string& SEED);
 
 // Reads the frame drawn so far (the scene, before any overlay) and the three
-// cloud textures back from GL and writes them under SAVENAMES. Returns the
+// cloud textures back from GL and writes them under SAVENAMES, the clouds in
+// straight alpha (see CLOUDFORM) or, with ASUPLOADED, as read back. Returns the
 // frame's path, or "" with WHY set when something could not be written. Needs
 // the GL context; leaves the pack alignment and the texture binding as they were.
-std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY);
+std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, bool ASUPLOADED, std::string& WHY);
 
 }  // namespace app

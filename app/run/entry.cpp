@@ -125,9 +125,10 @@ int export_clouds(const RUNOPTIONS& o) {
     seed_option = "--seed " + std::to_string(seed);
   }
   EXPORTSETTINGS how;
-  how.STRAIGHT = o.STRAIGHT;
+  how.STRAIGHT = !o.FORM.ASUPLOADED;
+  how.COLOUR = STRAIGHTCOLOUR(o.LOOK, o.FORM.COLOURGIVEN);
   how.LEVEL = o.PNGLEVEL;
-  how.RECIPE = CLOUDRECIPE(seed_option, o.LOOK, o.STRAIGHT, o.PNGLEVEL);
+  how.RECIPE = CLOUDRECIPE(seed_option, o.LOOK, o.FORM, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
   const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
@@ -316,6 +317,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
   if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
   SKY.LOOK = o.LOOK;
+  SKY.COLOURGIVEN = o.FORM.COLOURGIVEN;
   SKY.VERBOSE = o.VERBOSE;
 
   // Before the answer nothing is drawn or written: a signal ends it all at once.

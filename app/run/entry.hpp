@@ -37,7 +37,8 @@ struct RUNOPTIONS {
   CLOUDLOOK LOOK;                // the clouds' size, noise, cover curve, colour, seamless
   std::optional<std::array<std::uint32_t, 3>> CLOUDSEEDS;  // each texture's own generator seed
   std::string EXPORTDIR;         // not empty: write the clouds as PNG files there and end
-  bool STRAIGHT = false;         // exports: straight alpha
+  bool STRAIGHT = false;         // exports: --straight-alpha given (the default form; see CLOUDFORM)
+  CLOUDFORM FORM;                // exports and saves: what a cloud picture holds, its formats
   std::int32_t PNGLEVEL = -1;    // zlib level of every PNG written, -1 the writer's default
   std::string SCREENSHOT;        // not empty: the last frame drawn goes to this PNG file
   bool HEADLESS = false;         // no display: SDL's offscreen driver, answered No

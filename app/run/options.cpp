@@ -186,6 +186,32 @@ std::string meant(const CLI::App& cli, const std::string& name) {
   return best;
 }
 
+// --export-format's list: names of EXPORTFORMATNAMES, each once.
+std::optional<std::vector<std::string>> format_list(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string name(text.substr(from, comma - from));
+    bool known = false;
+    for (const char* each : EXPORTFORMATNAMES) known = known || name == each;
+    if (!known || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
+    names.push_back(name);
+    from = comma + 1;
+  }
+  return names;
+}
+
+std::string format_names() {
+  std::string text = "one or more of";
+  const char* sep = " ";
+  for (const char* each : EXPORTFORMATNAMES) {
+    text += sep + std::string(each);
+    sep = ", ";
+  }
+  return text + ", each once, separated by commas";
+}
+
 // CLI11's own words for a bad command line, said as plainly as the other
 // messages, naming what is wrong and, for a misspelt option, the one meant.
 std::string plain_error(const CLI::App& cli, const CLI::Error& e) {
@@ -306,7 +332,16 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
   auto* o_straight = cli.add_flag("--straight-alpha", o.STRAIGHT,
-                                  "exported clouds: RGB the full colour and alpha the density");
+                                  "exported clouds: RGB the cloud's colour (white without --cloud-color) and "
+                                  "alpha the density; the default");
+  auto* o_uploaded = cli.add_flag("--as-uploaded", o.FORM.ASUPLOADED,
+                                  "exported clouds: the texture's bytes as the demo hands them to GL "
+                                  "(the colour times the density)");
+  std::string formats;
+  auto* o_formats = cli.add_option("--export-format", formats,
+                                   "the files written of each cloud, one or more of: rgba (the default)")
+                        ->type_name("F[,F...]")
+                        ->check(checked_by(format_list, format_names()));
   cli.add_option("--png-level", png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
       ->type_name("N")
       ->check(number_from(0, 9));
@@ -385,7 +420,9 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   o_headless->excludes(o_fullscreen);
   o_size->excludes(o_fullscreen);
   o_benchmark->excludes(o_fullscreen)->excludes(o_frames);
-  o_straight->needs(o_export);
+  o_straight->needs(o_export)->excludes(o_uploaded);
+  o_uploaded->needs(o_export);
+  o_formats->needs(o_export);
   o_cloud_seeds->excludes("--seed");
   o_quality->needs(o_record);
   o_record_fps->needs(o_record);
@@ -402,7 +439,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   // A recipe's options take the place of --recipe FILE, so that the options
   // after it, read later, override them.
   std::vector<std::string> forward;
-  bool from_recipe = false;
+  bool from_recipe = false, old_recipe = false;
   for (std::size_t i = 0; i < given.size(); ++i) {
     std::string file;
     if (given[i] == "--recipe" && i + 1 < given.size()) {
@@ -419,6 +456,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
       parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
       return parsed;
     }
+    old_recipe = old_recipe || ISOLDCLOUDRECIPE(taken);
     forward.insert(forward.end(), taken.begin(), taken.end());
     from_recipe = true;
   }
@@ -488,6 +526,15 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     o.LOOK.R = rgb[0];
     o.LOOK.G = rgb[1];
     o.LOOK.B = rgb[2];
+  }
+  o.FORM.COLOURGIVEN = !colour.empty();
+  if (!formats.empty()) o.FORM.FORMATS = *format_list(formats);
+  // A 1.1.0 export's recipe meant the texture's bytes by default and, with
+  // --straight-alpha, the look's own colour: it makes its files as then.
+  if (old_recipe && !o.EXPORTDIR.empty()) {
+    o.FORM.OLDRECIPE = true;
+    if (!o.STRAIGHT) o.FORM.ASUPLOADED = true;
+    o.FORM.COLOURGIVEN = true;
   }
   if (!png_level.empty()) o.PNGLEVEL = static_cast<std::int32_t>(*decimal(png_level, 0, 9));
   if (!cloud_seeds.empty()) o.CLOUDSEEDS = *seed_triple(cloud_seeds);

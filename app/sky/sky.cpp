@@ -69,6 +69,13 @@ cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int3
   return SKYCLOUD(SEED, INDEX, look);
 }
 
+std::array<std::int32_t, 3> STRAIGHTCOLOUR(const CLOUDLOOK& LOOK, bool COLOURGIVEN) {
+  const CLOUDLOOK classic;
+  const bool grey = LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B;
+  if (COLOURGIVEN || !grey) return {LOOK.R, LOOK.G, LOOK.B};
+  return {255, 255, 255};
+}
+
 std::uint32_t CLOCKSEED() {
   static std::uint32_t last = 0;
   static bool any = false;
@@ -113,6 +120,13 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   for (std::int32_t i = 0; i <= 2; ++i) {
     params[i] = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
     params[i].STRAIGHT = HOW.STRAIGHT;
+    if (HOW.STRAIGHT) {
+      // Straight alpha's RGB is the colour throughout; the density, alpha,
+      // does not depend on it.
+      params[i].R = HOW.COLOUR[0];
+      params[i].G = HOW.COLOUR[1];
+      params[i].B = HOW.COLOUR[2];
+    }
   }
   SKYENCODING encoding;
   encoding.LEVEL = HOW.LEVEL;

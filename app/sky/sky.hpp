@@ -42,6 +42,7 @@ struct SKYSETTINGS {
   bool SEEDSGIVEN = false;  // not SEEDED: SEEDS were set before MAKESKY, not from the clock
   CLOUDLOOK LOOK;
   bool VERBOSE = false;  // say each seed on stderr
+  bool COLOURGIVEN = false;  // the look's colour was asked for, even if it is the classic grey
 };
 extern SKYSETTINGS SKY;
 
@@ -66,9 +67,32 @@ void MAKESKY(CLOUDTEXTURENAMES& TEXTURES);
 // old ones (which are deleted), the seed said on stderr with VERBOSE.
 void NEWSKY(CLOUDTEXTURENAMES& TEXTURES);
 
+// The colour of straight-alpha cloud pictures: the look's colour where one was
+// asked for (COLOURGIVEN) or the look's differs from the classic grey, else white,
+// which is what image programs show as clouds on transparency.
+std::array<std::int32_t, 3> STRAIGHTCOLOUR(const CLOUDLOOK& LOOK, bool COLOURGIVEN);
+
+// What a cloud picture holds: by default straight alpha (RGB the colour of
+// STRAIGHTCOLOUR, alpha the density); ASUPLOADED, the texture's bytes exactly
+// as the demo hands them to GL (the look's colour times the density). A
+// recipe of version 1.1.0 (no --export-format in it) named the texture's bytes
+// by default and straight alpha in the look's own colour by --straight-alpha:
+// OLDRECIPE writes the recipe in those words again, so that such a recipe
+// makes its files byte for byte.
+// FORMATS: the names of --export-format, each a file of every cloud; those
+// there are are EXPORTFORMATNAMES, "rgba" the cloud picture above.
+inline constexpr const char* EXPORTFORMATNAMES[] = {"rgba"};
+struct CLOUDFORM {
+  bool ASUPLOADED = false;
+  bool COLOURGIVEN = false;
+  bool OLDRECIPE = false;
+  std::vector<std::string> FORMATS{"rgba"};
+};
+
 // How an export writes its pictures.
 struct EXPORTSETTINGS {
   bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
+  std::array<std::int32_t, 3> COLOUR{255, 255, 255};  // straight alpha's RGB
   std::int32_t LEVEL = -1;   // zlib level, -1 the writer's default
   std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
 };
