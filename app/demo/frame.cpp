@@ -122,6 +122,20 @@ void OPENGL_DRAW() {
   OPENGL_MOUSE2D();
   OPENGL_KEYBOARD();
 
+  PLACECAMERA();
+  if (!SKYVIEW) DRAWSCENE();
+
+  if (HOLDCLOCK) {
+    HOLDCLOCK = false;
+  } else {
+    TIME = LOOPFRAME < 0 ? NEXTTIME(TIME, DRIFT) : LOOPTIME(LOOPFRAME);
+  }
+  DRAWNFIRST = !DRAWNANY;
+  DRAWNANY = true;
+  DRAWSLAB(TIME);
+}
+
+void PLACECAMERA() {
   if (SKYVIEW) {
     // Looking straight up from below the slab: the mouse view, then the
     // scene's up axis turned to the line of sight, then the eye put down.
@@ -134,22 +148,18 @@ void OPENGL_DRAW() {
     glTranslatef(0, -7, -30);
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
     glRotatef(45, 0, -1, 0);
-
-    // Placed after the camera, so the light stays at the scene point (0, 100, 0).
-    framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
-
-    SCENA(1.5f);
   }
+}
 
-  if (HOLDCLOCK) {
-    HOLDCLOCK = false;
-  } else {
-    TIME = LOOPFRAME < 0 ? NEXTTIME(TIME, DRIFT) : LOOPTIME(LOOPFRAME);
-  }
-  DRAWNFIRST = !DRAWNANY;
-  DRAWNANY = true;
-  clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
-                        SELTYPE, TEXCLOUD[SELMODE]);
+void DRAWSCENE() {
+  // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+  framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+  SCENA(1.5f);
+}
+
+void DRAWSLAB(float CLOCK) {
+  clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, CLOCK, SELTYPE,
+                      TEXCLOUD[SELMODE]);
 }
 
 }  // namespace app

@@ -53,13 +53,30 @@ std::string SEEDOPTIONS() {
 
 std::string SKYOPTIONS() { return SEEDOPTIONS() + LOOKOPTIONS(SKY.LOOK); }
 
-std::string FRAMERECIPE() {
-  std::string o = "--size " + std::to_string(framework::WIDTH) + "x" + std::to_string(framework::HEIGHT);
-  o += " --blend " + std::to_string(SELTYPE) + " --texture " + std::to_string(SELMODE);
+namespace {
+
+// The slab's and the view's state of the frame.
+std::string frame_state() {
+  std::string o = " --blend " + std::to_string(SELTYPE) + " --texture " + std::to_string(SELMODE);
   o += " --thickness " + FLOATTEXT(SELVOLUME);
   // Values that may be negative go after "=", where no parser takes them for an option.
   o += " --view-angles=" + FLOATTEXT(framework::XROT) + "," + FLOATTEXT(framework::YROT);
   o += " --depth=" + FLOATTEXT(framework::DEPTH);
+  return o;
+}
+
+}  // namespace
+
+std::string SKYBOXRECIPE(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_t PANORAMAWIDTH) {
+  std::string o = "--skybox-size " + std::to_string(SIDE) + (SCENE ? " --skybox-scene" : "");
+  if (PANORAMAWIDTH > 0) o += " --panorama-width " + std::to_string(PANORAMAWIDTH);
+  o += frame_state() + (SKYVIEW ? " --view sky" : "") + " --cloud-clock=" + FLOATTEXT(CLOCK);
+  return with_version(o + " " + SKYOPTIONS());
+}
+
+std::string FRAMERECIPE() {
+  std::string o = "--size " + std::to_string(framework::WIDTH) + "x" + std::to_string(framework::HEIGHT);
+  o += frame_state();
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
   if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);

@@ -39,6 +39,11 @@ std::string SKYOPTIONS();
 // state changes): version, then the options that draw it as the first frame.
 std::string FRAMERECIPE();
 
+// The recipe of a skybox of SIDE texels a face (with the scene when SCENE),
+// its clouds at clock CLOCK, and of its panorama PANORAMAWIDTH wide (0 none):
+// the frame's state, the view, the sky.
+std::string SKYBOXRECIPE(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_t PANORAMAWIDTH);
+
 // The recipe of cloud pictures made from the generator seeds SEEDS (or from
 // sky seed SEED) with LOOK, in FORM, at zlib LEVEL (-1 the default): what
 // --export-clouds needs to make the same files. It names the export's formats

@@ -40,6 +40,11 @@ struct RUNOPTIONS {
   bool STRAIGHT = false;         // exports: --straight-alpha given (the default form; see CLOUDFORM)
   CLOUDFORM FORM;                // exports and saves: what a cloud picture holds, its formats
   std::int32_t PNGLEVEL = -1;    // zlib level of every PNG written, -1 the writer's default
+  std::string SKYBOXDIR;         // not empty: write the six cube faces there (headless) and end
+  std::string PANORAMADIR;       // not empty: write the equirectangular panorama there (headless) and end
+  std::int32_t SKYBOXSIZE = 0;   // a face's side (0: not given)
+  std::int32_t PANORAMAWIDTH = 0;  // the panorama's width (0: not given)
+  bool SKYBOXSCENE = false;      // the faces show the scene too
   std::string SCREENSHOT;        // not empty: the last frame drawn goes to this PNG file
   bool HEADLESS = false;         // no display: SDL's offscreen driver, answered No
   std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600

@@ -338,6 +338,30 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
                                   "exported clouds: the texture's bytes as the demo hands them to GL "
                                   "(the colour times the density)");
   std::string formats;
+  std::string skybox_size, panorama_width;
+  // An export's folder.
+  const auto folder_option = [&cli](const char* name, std::string& dir, const char* what) {
+    return cli.add_option(name, dir, what)->type_name("DIR")->check(NOT_EMPTY);
+  };
+  auto* o_skybox = folder_option("--export-skybox", o.SKYBOXDIR,
+                                 "write the sky around the camera as six cube faces DIR/px.png .. nz.png "
+                                 "(OpenGL's cube-map order) and end, headless");
+  auto* o_skybox_size = cli.add_option("--skybox-size", skybox_size,
+                                       "side of the cube faces (512; for a panorama alone its width / 4), "
+                                       "up to the driver's largest viewport")
+                            ->type_name("N")
+                            ->check(number_from(1, 32768));
+  auto* o_skybox_scene = cli.add_flag("--skybox-scene", o.SKYBOXSCENE, "the cube faces show the scene too");
+  auto* o_panorama = folder_option("--export-panorama", o.PANORAMADIR,
+                                   "write the sky around the camera as DIR/panorama.png, equirectangular (2:1), "
+                                   "and end, headless");
+  auto* o_panorama_width = cli.add_option("--panorama-width", panorama_width,
+                                          "width of the panorama, an even number (2048)")
+                               ->type_name("W")
+                               ->check(checked_by([](std::string_view t) {
+                                 const auto w = decimal(t, 2, 65536);
+                                 return w && *w % 2 == 0 ? w : std::nullopt;
+                               }, "an even number from 2 to 65536"));
   auto* o_formats = cli.add_option("--export-format", formats,
                                    "the files written of each cloud, one or more of: rgba (the default)")
                         ->type_name("F[,F...]")
@@ -423,6 +447,13 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   o_straight->needs(o_export)->excludes(o_uploaded);
   o_uploaded->needs(o_export);
   o_formats->needs(o_export);
+  o_panorama_width->needs(o_panorama);
+  for (CLI::Option* sky_out : {o_skybox, o_panorama}) {
+    sky_out->excludes(o_export);
+    for (CLI::Option* not_with : {o_windowed, o_fullscreen, o_frames, o_screenshot, o_size, o_fps, o_benchmark,
+                                  o_panel, o_save_dir, o_record})
+      sky_out->excludes(not_with);
+  }
   o_cloud_seeds->excludes("--seed");
   o_quality->needs(o_record);
   o_record_fps->needs(o_record);
@@ -526,6 +557,21 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     o.LOOK.R = rgb[0];
     o.LOOK.G = rgb[1];
     o.LOOK.B = rgb[2];
+  }
+  const bool sky_out = !o.SKYBOXDIR.empty() || !o.PANORAMADIR.empty();
+  if (!sky_out && (o_skybox_size->count() > 0 || o_skybox_scene->count() > 0)) {
+    parsed.ERR = std::string("clouds: ") + (o_skybox_size->count() > 0 ? "--skybox-size" : "--skybox-scene") +
+                 " is given only with --export-skybox or --export-panorama\nTry 'clouds --help'.\n";
+    parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+    return parsed;
+  }
+  if (sky_out) {
+    if (!panorama_width.empty()) o.PANORAMAWIDTH = static_cast<std::int32_t>(*decimal(panorama_width, 2, 65536));
+    if (!o.PANORAMADIR.empty() && o.PANORAMAWIDTH == 0) o.PANORAMAWIDTH = 2048;
+    if (!skybox_size.empty()) o.SKYBOXSIZE = static_cast<std::int32_t>(*decimal(skybox_size, 1, 32768));
+    // A face 90 degrees wide at the panorama's own resolution, unless given.
+    if (o.SKYBOXSIZE == 0) o.SKYBOXSIZE = o.SKYBOXDIR.empty() ? std::max(1, (o.PANORAMAWIDTH + 3) / 4) : 512;
+    o.HEADLESS = true;
   }
   o.FORM.COLOURGIVEN = !colour.empty();
   if (!formats.empty()) o.FORM.FORMATS = *format_list(formats);
