@@ -25,7 +25,8 @@ struct Figures {
 // One --benchmark run of FRAMES frames, with a record at RECORD when not empty.
 Figures benchmark_run(int frames, const std::string& record) {
   std::vector<std::string> args{"--benchmark", std::to_string(frames), "--size", "800x600", "--seed", "7"};
-  if (!record.empty()) args.insert(args.end(), {"--record", record});
+  // Lossless, as the figures in the README were taken.
+  if (!record.empty()) args.insert(args.end(), {"--record", record, "--lossless"});
   const testsupport::Finished r = testsupport::run_clouds(args, testsupport::no_display());
   std::smatch m;
   if (r.code != 0 || !std::regex_search(r.out, m, std::regex("fps ([0-9.]+) .*peak_rss_mib ([0-9.]+)")))

@@ -133,11 +133,13 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(parse({"--fullscreen"}).OPTIONS.ANSWER, platform::IDYES);
   EXPECT_EQ(parse({"--windowed"}).OPTIONS.ANSWER, platform::IDNO);
 
-  // A record: lossless at 30 frames a second unless told; a loop of seamless clouds.
+  // A record: lossy at the measured quality and 30 frames a second unless
+  // told; --lossless exact; a loop of seamless clouds.
   const app::PARSEDOPTIONS r = parse({"--record", "a.WEBP", "--seamless", "--loop", "--view", "sky"});
   ASSERT_EQ(r.EXITCODE, -1) << r.ERR;
   EXPECT_EQ(r.OPTIONS.RECORD, "a.WEBP");
-  EXPECT_EQ(r.OPTIONS.QUALITY, -1);
+  EXPECT_EQ(r.OPTIONS.QUALITY, app::DEFAULTRECORDQUALITY);
+  EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).OPTIONS.QUALITY, -1);
   EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
   EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);
   const app::PARSEDOPTIONS q = parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
@@ -242,6 +244,10 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"quality out of range", {"--record", "{dir}/a.webp", "--quality", "101"}, 2, "err", {"--quality", "0 to 100"}},
       {"record frame rate 0", {"--record", "{dir}/a.webp", "--record-fps", "0"}, 2, "err",
        {"--record-fps", "1 to 1000"}},
+      {"quality and lossless", {"--record", "{dir}/a.webp", "--quality", "50", "--lossless"}, 2, "err",
+       {"--quality", "--lossless", "cannot be given together"}},
+      {"lossless without a record", {"--lossless"}, 2, "err", {"--lossless", "--record"}},
+      {"lossless for PNG frames", {"--record", "{dir}/f/", "--lossless"}, 2, "err", {"--lossless", "PNG files"}},
       {"quality for PNG frames", {"--record", "{dir}/f/", "--quality", "50"}, 2, "err",
        {"--quality", "WebP", "{dir}/f/"}},
       {"unknown view", {"--view", "up"}, 2, "err", {"--view", "up"}},

@@ -23,6 +23,10 @@ namespace app {
 enum class RECORDKIND { UNKNOWN, WEBP, FOLDER };
 RECORDKIND RECORDKINDOF(const std::string& PATH);
 
+// The quality of a WebP record without --quality or --lossless, chosen by
+// measurement (tools/record_quality.cpp; see docs/usage.md).
+inline constexpr std::int32_t DEFAULTRECORDQUALITY = 70;
+
 struct RECORDSETTINGS {
   std::string PATH;
   std::int32_t WIDTH = 0, HEIGHT = 0;

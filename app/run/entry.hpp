@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/output/frame_queue.hpp"
+#include "app/output/recorder.hpp"
 #include "app/sky/sky.hpp"
 
 namespace app {
@@ -51,7 +52,7 @@ struct RUNOPTIONS {
   bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
   std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
   std::string RECORD;            // not empty: the frames go to FILE.webp or to DIR/ as PNG files
-  std::int32_t QUALITY = -1;     // -1: a lossless record; 0..100: lossy at that quality
+  std::int32_t QUALITY = DEFAULTRECORDQUALITY;  // -1: a lossless record; 0..100: lossy at that quality
   std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
   bool LOOP = false;             // record one whole drift period (seamless clouds only)
   bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene

@@ -417,9 +417,13 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
                                   "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
                        ->type_name("FILE.webp|DIR/")
                        ->check(NOT_EMPTY);
-  auto* o_quality = cli.add_option("--quality", quality, "a lossy WebP record at quality Q (lossless without)")
+  auto* o_quality = cli.add_option("--quality", quality,
+                                   "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) +
+                                       " without --lossless)")
                         ->type_name("Q")
                         ->check(number_from(0, 100));
+  bool lossless = false;
+  auto* o_lossless = cli.add_flag("--lossless", lossless, "a lossless WebP record (each frame exact)");
   auto* o_record_fps =
       cli.add_option("--record-fps", record_fps, "the WebP record plays at N frames per second (30)")
           ->type_name("N")
@@ -455,7 +459,8 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
       sky_out->excludes(not_with);
   }
   o_cloud_seeds->excludes("--seed");
-  o_quality->needs(o_record);
+  o_quality->needs(o_record)->excludes(o_lossless);
+  o_lossless->needs(o_record);
   o_record_fps->needs(o_record);
   o_loop->needs(o_record)->excludes(o_frames)->excludes(o_benchmark);
   for (CLI::Option* run_only : {o_windowed, o_fullscreen, o_frames, o_screenshot, o_headless, o_size, o_fps,
@@ -521,8 +526,8 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     if (kind == RECORDKIND::UNKNOWN)
       why = "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
             "(ending in '/') for PNG files";
-    else if (kind == RECORDKIND::FOLDER && (!quality.empty() || !record_fps.empty()))
-      why = "--quality and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+    else if (kind == RECORDKIND::FOLDER && (!quality.empty() || !record_fps.empty() || lossless))
+      why = "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
     if (!why.empty()) {
       parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
       parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
@@ -597,6 +602,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     o.FRAMES = o.BENCHMARK;
   }
   if (!quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(quality, 0, 100));
+  if (lossless) o.QUALITY = -1;
   if (!record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(record_fps, 1, 1000));
   o.SKYVIEW = view == "sky";
   if (o.HEADLESS) o.ANSWER = platform::IDNO;
