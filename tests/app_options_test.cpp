@@ -244,6 +244,8 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"quality out of range", {"--record", "{dir}/a.webp", "--quality", "101"}, 2, "err", {"--quality", "0 to 100"}},
       {"record frame rate 0", {"--record", "{dir}/a.webp", "--record-fps", "0"}, 2, "err",
        {"--record-fps", "1 to 1000"}},
+      {"quality for a WebM video", {"--record", "{dir}/a.webm", "--quality", "50"}, 2, "err",
+       {"--quality", "WebP record", "a.webm"}},
       {"quality and lossless", {"--record", "{dir}/a.webp", "--quality", "50", "--lossless"}, 2, "err",
        {"--quality", "--lossless", "cannot be given together"}},
       {"lossless without a record", {"--lossless"}, 2, "err", {"--lossless", "--record"}},

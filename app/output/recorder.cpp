@@ -7,6 +7,7 @@
 
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
+#include "app/output/webm_video.hpp"
 #include "app/output/webp_animation.hpp"
 
 namespace app {
@@ -17,11 +18,13 @@ namespace {
 // waits for the other's short hiccups, few enough to bound the memory.
 constexpr std::size_t QUEUE_BUFFERS = 4;
 
-bool ends_with_webp(const std::string& path) {
-  if (path.size() < 5) return false;
-  std::string tail = path.substr(path.size() - 5);
+// Whether PATH is a file name (not only the extension) ending in EXTENSION, in any case.
+bool named_with(const std::string& path, const std::string& extension) {
+  const std::size_t n = extension.size();
+  if (path.size() <= n || path[path.size() - n - 1] == '/') return false;
+  std::string tail = path.substr(path.size() - n);
   for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".webp";
+  return tail == extension;
 }
 
 std::string frame_name(std::int64_t index) {
@@ -34,7 +37,8 @@ std::string frame_name(std::int64_t index) {
 
 RECORDKIND RECORDKINDOF(const std::string& PATH) {
   if (!PATH.empty() && PATH.back() == '/') return RECORDKIND::FOLDER;
-  if (ends_with_webp(PATH) && PATH.size() > 5 && PATH[PATH.size() - 6] != '/') return RECORDKIND::WEBP;
+  if (named_with(PATH, ".webp")) return RECORDKIND::WEBP;
+  if (named_with(PATH, ".webm")) return RECORDKIND::WEBM;
   return RECORDKIND::UNKNOWN;
 }
 
@@ -58,12 +62,14 @@ class RECORDER::Sink {
   virtual std::string finish() = 0;
 };
 
-class RECORDER::WebpSink : public RECORDER::Sink {
+// One file encoded as the frames come: a WebP animation or a WebM video.
+template <class Encoder>
+class RECORDER::EncoderSink : public RECORDER::Sink {
  public:
-  explicit WebpSink(const RECORDSETTINGS& s)
-      : file_(s.PATH, WEBPSETTINGS{s.WIDTH, s.HEIGHT, s.QUALITY, s.FPS}) {}
+  template <class Settings>
+  EncoderSink(const std::string& path, const Settings& settings) : file_(path, settings) {}
   std::string open() override { return file_.OPEN(); }
-  // The driver's own order: read back as it is, made ARGB in one pass.
+  // The driver's own order: read back as it is, converted in one pass.
   PIXELORDER order() const override { return PIXELORDER::BGRX; }
   std::string add(const FRAMEPIXELS& frame, PIXELORDER order, std::int64_t, const std::string&) override {
     return file_.ADD(frame.data(), order);
@@ -71,7 +77,7 @@ class RECORDER::WebpSink : public RECORDER::Sink {
   std::string finish() override { return file_.FINISH(); }
 
  private:
-  WEBPANIMATION file_;
+  Encoder file_;
 };
 
 class RECORDER::FolderSink : public RECORDER::Sink {
@@ -100,10 +106,15 @@ class RECORDER::FolderSink : public RECORDER::Sink {
 };
 
 RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS) : settings_(SETTINGS), queue_(QUEUE_BUFFERS) {
-  if (RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER)
+  const RECORDKIND kind = RECORDKINDOF(settings_.PATH);
+  if (kind == RECORDKIND::FOLDER)
     sink_ = std::make_unique<FolderSink>(settings_);
+  else if (kind == RECORDKIND::WEBM)
+    sink_ = std::make_unique<EncoderSink<WEBMVIDEO>>(
+        settings_.PATH, WEBMSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.FPS});
   else
-    sink_ = std::make_unique<WebpSink>(settings_);
+    sink_ = std::make_unique<EncoderSink<WEBPANIMATION>>(
+        settings_.PATH, WEBPSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.QUALITY, settings_.FPS});
 }
 
 RECORDER::~RECORDER() {

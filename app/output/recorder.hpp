@@ -2,7 +2,8 @@
 // files in a folder. The drawing thread hands each read-back frame over a
 // bounded queue to a worker thread that encodes and writes it, so drawing and
 // encoding overlap and memory stays the same for a record of any length.
-// Builds on the frame queue, the WebP animation writer and the PNG writer.
+// Builds on the frame queue, the WebP animation writer, the WebM video writer
+// and the PNG writer.
 #pragma once
 
 #include <atomic>
@@ -18,9 +19,9 @@
 
 namespace app {
 
-// What a --record path names: FILE.webp (any case), a folder (ending in
-// '/'), or neither (an unknown kind of output).
-enum class RECORDKIND { UNKNOWN, WEBP, FOLDER };
+// What a --record path names: FILE.webp or FILE.webm (any case), a folder
+// (ending in '/'), or neither (an unknown kind of output).
+enum class RECORDKIND { UNKNOWN, WEBP, WEBM, FOLDER };
 RECORDKIND RECORDKINDOF(const std::string& PATH);
 
 // The quality of a WebP record without --quality or --lossless, chosen by
@@ -31,7 +32,7 @@ struct RECORDSETTINGS {
   std::string PATH;
   std::int32_t WIDTH = 0, HEIGHT = 0;
   std::int32_t QUALITY = -1;  // WebP only: -1 lossless, else lossy at 0..100
-  std::int32_t FPS = 30;      // WebP only: the frame delay is 1/FPS s
+  std::int32_t FPS = 30;      // WebP and WebM: the frame delay is 1/FPS s
 };
 
 // Whether the record can be written at PATH, checked before any window
@@ -72,7 +73,8 @@ class RECORDER {
 
  private:
   class Sink;
-  class WebpSink;
+  template <class Encoder>
+  class EncoderSink;
   class FolderSink;
   void work();
 

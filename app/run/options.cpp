@@ -414,8 +414,9 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
           ->check(number_from(1, 2147483647));
 
   auto* o_record = cli.add_option("--record", o.RECORD,
-                                  "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
-                       ->type_name("FILE.webp|DIR/")
+                                  "record the frames: FILE.webp (animated), FILE.webm (VP9 video) "
+                                  "or DIR/ (frame-00000.png ...)")
+                       ->type_name("FILE.webp|FILE.webm|DIR/")
                        ->check(NOT_EMPTY);
   auto* o_quality = cli.add_option("--quality", quality,
                                    "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) +
@@ -425,7 +426,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   bool lossless = false;
   auto* o_lossless = cli.add_flag("--lossless", lossless, "a lossless WebP record (each frame exact)");
   auto* o_record_fps =
-      cli.add_option("--record-fps", record_fps, "the WebP record plays at N frames per second (30)")
+      cli.add_option("--record-fps", record_fps, "the WebP or WebM record plays at N frames per second (30)")
           ->type_name("N")
           ->check(number_from(1, 1000));
   auto* o_loop = cli.add_flag("--loop", o.LOOP,
@@ -524,10 +525,12 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
     const RECORDKIND kind = RECORDKINDOF(o.RECORD);
     std::string why;
     if (kind == RECORDKIND::UNKNOWN)
-      why = "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
-            "(ending in '/') for PNG files";
+      why = "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
+            "DIR/ (ending in '/') for PNG files";
     else if (kind == RECORDKIND::FOLDER && (!quality.empty() || !record_fps.empty() || lossless))
       why = "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+    else if (kind == RECORDKIND::WEBM && (!quality.empty() || lossless))
+      why = "--quality and --lossless are for a WebP record, not for the VP9 video '" + o.RECORD + "'";
     if (!why.empty()) {
       parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
       parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
