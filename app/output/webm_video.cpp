@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: MIT
-// WebM videos: libvpx's VP9 encoder, libavformat's muxer (see webm_video.hpp).
+// WebM videos: libvpx's VP9 encoder and the container's few elements (see webm_video.hpp).
 #include "app/output/webm_video.hpp"
 
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "app/output/output_file.hpp"
 
@@ -28,28 +24,43 @@ namespace {
 constexpr int CQ_LEVEL = 31;
 // Encoder speed: 5 of libvpx's 0 (slowest) .. 9 for good-quality encoding.
 constexpr int CPU_USED = 5;
-constexpr int AVIO_BUFFER = 1 << 16;
+// A cluster holds at most this long of frames (its blocks' times are 16-bit
+// offsets in ms), and starts anew at each key frame so that players can seek.
+constexpr std::int64_t CLUSTER_MS = 30000;
 
-std::string av_words(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
+using Bytes = std::vector<std::uint8_t>;
+
+// EBML: an element's ID (its bytes as written), its size as a variable-length
+// integer, its data.
+void put_id(Bytes& out, std::uint32_t id) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    if ((id >> shift) != 0 || shift == 0) out.push_back(static_cast<std::uint8_t>(id >> shift));
 }
 
-// The muxer writes and seeks through the set's stream.
-int write_to(void* opaque, std::uint8_t* bytes, int size) {
-  std::FILE* file = static_cast<std::FILE*>(opaque);
-  return std::fwrite(bytes, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size)
-             ? size
-             : AVERROR(errno ? errno : EIO);
+void put_size(Bytes& out, std::uint64_t size) {
+  int length = 1;
+  while (length < 8 && size >= (1ull << (7 * length)) - 1) ++length;
+  for (int k = length - 1; k >= 0; --k) {
+    std::uint8_t byte = static_cast<std::uint8_t>(size >> (8 * k));
+    if (k == length - 1) byte |= static_cast<std::uint8_t>(0x80 >> (length - 1));
+    out.push_back(byte);
+  }
 }
 
-std::int64_t seek_in(void* opaque, std::int64_t offset, int whence) {
-  std::FILE* file = static_cast<std::FILE*>(opaque);
-  if (whence == AVSEEK_SIZE) return -1;
-  if (std::fseek(file, static_cast<long>(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
-  return std::ftell(file);
+void put_element(Bytes& out, std::uint32_t id, const Bytes& data) {
+  put_id(out, id);
+  put_size(out, data.size());
+  out.insert(out.end(), data.begin(), data.end());
 }
+
+void put_uint(Bytes& out, std::uint32_t id, std::uint64_t value) {
+  Bytes data;
+  for (int shift = 56; shift >= 0; shift -= 8)
+    if ((value >> shift) != 0 || shift == 0 || !data.empty()) data.push_back(static_cast<std::uint8_t>(value >> shift));
+  put_element(out, id, data);
+}
+
+void put_text(Bytes& out, std::uint32_t id, const std::string& text) { put_element(out, id, Bytes(text.begin(), text.end())); }
 
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -62,44 +73,50 @@ struct WEBMVIDEO::State {
   bool codec_made = false;
   vpx_image_t image{};
   bool image_made = false;
-  AVFormatContext* format = nullptr;
-  AVIOContext* io = nullptr;
-  AVStream* stream = nullptr;
-  bool header_written = false;
+  long segment_data_at = 0;  // where the segment's data begins: its size is written there less 8 at the end
+  long duration_at = 0;      // where the duration's 8 bytes are
+  Bytes cluster;             // the blocks of the cluster being filled
+  std::int64_t cluster_ms = -1;
   std::int64_t frames = 0;
 
   ~State() {
-    if (format) {
-      avformat_free_context(format);
-    }
-    if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
     if (image_made) vpx_img_free(&image);
     if (codec_made) vpx_codec_destroy(&codec);
     // The set goes with its temporary file unless committed.
   }
 
-  // The packets the encoder has ready, into the file.
+  std::string write(const std::string& path, const Bytes& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+      return "cannot write '" + path + "': " + std::strerror(errno);
+    return {};
+  }
+
+  std::string close_cluster(const std::string& path) {
+    if (cluster.empty()) return {};
+    Bytes out;
+    put_element(out, 0x1F43B675, cluster);  // Cluster
+    cluster.clear();
+    return write(path, out);
+  }
+
+  // The packets the encoder has ready, as blocks of clusters.
   std::string mux(const std::string& path, int fps) {
     vpx_codec_iter_t iter = nullptr;
     while (const vpx_codec_cx_pkt_t* packet = vpx_codec_get_cx_data(&codec, &iter)) {
       if (packet->kind != VPX_CODEC_CX_FRAME_PKT) continue;
-      AVPacket* out = av_packet_alloc();
-      if (!out) return "not enough memory for the video's packets";
-      out->data = static_cast<std::uint8_t*>(packet->data.frame.buf);
-      out->size = static_cast<int>(packet->data.frame.sz);
-      out->stream_index = stream->index;
-      out->pts = out->dts = packet->data.frame.pts;
-      out->duration = 1;
-      if (packet->data.frame.flags & VPX_FRAME_IS_KEY) out->flags |= AV_PKT_FLAG_KEY;
-      av_packet_rescale_ts(out, AVRational{1, fps}, stream->time_base);
-      const int rc = av_write_frame(format, out);
-      out->data = nullptr;  // libvpx's buffer
-      out->size = 0;
-      av_packet_free(&out);
-      if (rc < 0) return "cannot write '" + path + "': " + av_words(rc);
+      const bool key = (packet->data.frame.flags & VPX_FRAME_IS_KEY) != 0;
+      const std::int64_t ms = packet->data.frame.pts * 1000 / fps;
+      if (cluster_ms < 0 || key || ms - cluster_ms > CLUSTER_MS) {
+        if (std::string error = close_cluster(path); !error.empty()) return error;
+        cluster_ms = ms;
+        put_uint(cluster, 0xE7, static_cast<std::uint64_t>(ms));  // Timecode
+      }
+      // SimpleBlock: track 1, the time from the cluster's, the key flag, the frame.
+      Bytes block = {0x81, static_cast<std::uint8_t>((ms - cluster_ms) >> 8),
+                     static_cast<std::uint8_t>(ms - cluster_ms), static_cast<std::uint8_t>(key ? 0x80 : 0)};
+      const auto* data = static_cast<const std::uint8_t*>(packet->data.frame.buf);
+      block.insert(block.end(), data, data + packet->data.frame.sz);
+      put_element(cluster, 0xA3, block);
     }
     return {};
   }
@@ -140,36 +157,46 @@ std::string WEBMVIDEO::OPEN() {
     return "not enough memory for the video's frame";
   s.image_made = true;
 
-  if (avformat_alloc_output_context2(&s.format, nullptr, "webm", nullptr) < 0 || !s.format)
-    return "libavformat has no WebM muxer";
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(AVIO_BUFFER));
-  if (!buffer) return "not enough memory for the video's buffer";
-  s.io = avio_alloc_context(buffer, AVIO_BUFFER, 1, s.file, nullptr, write_to, seek_in);
-  if (!s.io) {
-    av_free(buffer);
-    return "not enough memory for the video's buffer";
-  }
-  s.format->pb = s.io;
-  s.stream = avformat_new_stream(s.format, nullptr);
-  if (!s.stream) return "not enough memory for the video's stream";
-  s.stream->time_base = AVRational{1, settings_.FPS};
-  s.stream->avg_frame_rate = AVRational{settings_.FPS, 1};
-  AVCodecParameters* p = s.stream->codecpar;
-  p->codec_type = AVMEDIA_TYPE_VIDEO;
-  p->codec_id = AV_CODEC_ID_VP9;
-  p->width = width;
-  p->height = height;
-  p->format = AV_PIX_FMT_YUV420P;
-  p->color_range = AVCOL_RANGE_MPEG;
-  p->color_space = AVCOL_SPC_BT470BG;
-  if (const int rc = avformat_write_header(s.format, nullptr); rc < 0)
-    return "cannot write '" + path_ + "': " + av_words(rc);
-  s.header_written = true;
-  return {};
+  // The EBML header, then the segment with its size to be completed, its
+  // info and its one video track.
+  Bytes head, ebml, info, track, video, tracks;
+  put_uint(ebml, 0x4286, 1);      // EBMLVersion
+  put_uint(ebml, 0x42F7, 1);      // EBMLReadVersion
+  put_uint(ebml, 0x42F2, 4);      // EBMLMaxIDLength
+  put_uint(ebml, 0x42F3, 8);      // EBMLMaxSizeLength
+  put_text(ebml, 0x4282, "webm"); // DocType
+  put_uint(ebml, 0x4287, 4);      // DocTypeVersion
+  put_uint(ebml, 0x4285, 2);      // DocTypeReadVersion
+  put_element(head, 0x1A45DFA3, ebml);
+  put_id(head, 0x18538067);  // Segment, its size in 8 bytes written at the end
+  const std::size_t size_at = head.size();
+  head.insert(head.end(), {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  put_uint(info, 0x2AD7B1, 1000000);  // TimecodeScale: ms
+  put_text(info, 0x4D80, "clouds");   // MuxingApp
+  put_text(info, 0x5741, "clouds");   // WritingApp
+  put_id(info, 0x4489);               // Duration in ms, an 8-byte float written at the end
+  info.push_back(0x88);
+  const std::size_t duration_in_info = info.size();
+  info.insert(info.end(), 8, 0);
+  put_element(head, 0x1549A966, info);
+  s.duration_at = static_cast<long>(head.size() - info.size() + duration_in_info);
+  put_uint(track, 0xD7, 1);           // TrackNumber
+  put_uint(track, 0x73C5, 1);         // TrackUID
+  put_uint(track, 0x83, 1);           // TrackType: video
+  put_text(track, 0x86, "V_VP9");     // CodecID
+  put_uint(track, 0x9C, 0);           // FlagLacing
+  put_uint(track, 0x23E383, 1000000000ull / static_cast<std::uint64_t>(settings_.FPS));  // DefaultDuration, ns
+  put_uint(video, 0xB0, static_cast<std::uint64_t>(width));   // PixelWidth
+  put_uint(video, 0xBA, static_cast<std::uint64_t>(height));  // PixelHeight
+  put_element(track, 0xE0, video);
+  put_element(tracks, 0xAE, track);   // TrackEntry
+  put_element(head, 0x1654AE6B, tracks);
+  s.segment_data_at = static_cast<long>(size_at + 8);
+  return s.write(path_, head);
 }
 
 std::string WEBMVIDEO::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
-  if (!state_ || !state_->header_written) return "cannot write '" + path_ + "': the file is not open";
+  if (!state_ || !state_->file) return "cannot write '" + path_ + "': the file is not open";
   State& s = *state_;
   const int width = static_cast<int>(s.image.d_w), height = static_cast<int>(s.image.d_h);
   const std::size_t bytes = PIXELBYTES(ORDER);
@@ -207,7 +234,7 @@ std::string WEBMVIDEO::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
 }
 
 std::string WEBMVIDEO::FINISH() {
-  if (!state_ || !state_->header_written) return "cannot write '" + path_ + "': the file is not open";
+  if (!state_ || !state_->file) return "cannot write '" + path_ + "': the file is not open";
   State& s = *state_;
   if (s.frames == 0) {
     state_.reset();  // no frame, no file
@@ -216,9 +243,24 @@ std::string WEBMVIDEO::FINISH() {
   if (vpx_codec_encode(&s.codec, nullptr, s.frames, 1, 0, VPX_DL_GOOD_QUALITY) != VPX_CODEC_OK)
     return std::string("cannot encode the last frames: ") + vpx_codec_error(&s.codec);
   if (std::string error = s.mux(path_, settings_.FPS); !error.empty()) return error;
-  if (const int rc = av_write_trailer(s.format); rc < 0) return "cannot write '" + path_ + "': " + av_words(rc);
-  avio_flush(s.io);
-  if (s.io->error < 0) return "cannot write '" + path_ + "': " + av_words(s.io->error);
+  if (std::string error = s.close_cluster(path_); !error.empty()) return error;
+  // The segment's size, now known, in its 8 bytes.
+  const long end = std::ftell(s.file);
+  if (end < s.segment_data_at) return "cannot write '" + path_ + "': " + std::strerror(errno);
+  Bytes size;
+  const auto data = static_cast<std::uint64_t>(end - s.segment_data_at);
+  for (int k = 7; k >= 0; --k) size.push_back(static_cast<std::uint8_t>(data >> (8 * k)));
+  size[0] = 0x01;
+  if (std::fseek(s.file, s.segment_data_at - 8, SEEK_SET) != 0)
+    return "cannot write '" + path_ + "': " + std::strerror(errno);
+  if (std::string error = s.write(path_, size); !error.empty()) return error;
+  const double ms = static_cast<double>(s.frames) * 1000.0 / settings_.FPS;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &ms, sizeof bits);
+  Bytes duration;
+  for (int k = 7; k >= 0; --k) duration.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+  if (std::fseek(s.file, s.duration_at, SEEK_SET) != 0) return "cannot write '" + path_ + "': " + std::strerror(errno);
+  if (std::string error = s.write(path_, duration); !error.empty()) return error;
   std::string error = s.set->FINISH(s.file);
   s.file = nullptr;
   if (error.empty()) error = s.set->COMMIT();

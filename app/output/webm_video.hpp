@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // WebM videos of any length written as the frames come: each frame turned
 // into 4:2:0 YUV (BT.601, limited range, as players take it), encoded as VP9
-// by libvpx in constant quality, and the packets muxed into a WebM file by
-// libavformat (its Matroska muxer: Debian's libwebm holds only a parser). The
-// file is made under a temporary name and takes its own name only when
-// complete. Builds on libvpx, libavformat, the output file sets (one file
-// written bit by bit, seeked back for the cues) and the frame queue's pixel
-// orders.
+// by libvpx in constant quality, and its packet written as a block of the
+// WebM (Matroska) container: the EBML header, a segment with the one video
+// track, clusters of blocks, each cluster starting at a key frame. The
+// container is written here: Debian's libwebm holds only its parser, not its
+// muxer, and libavformat's muxer would load some 150 libraries at every start.
+// The file is made under a temporary name and takes its own name only when
+// complete. Builds on libvpx, the output file sets (one file written bit by
+// bit, seeked back for the segment's size) and the frame queue's pixel orders.
 #pragma once
 
 #include <cstdint>
