@@ -102,9 +102,18 @@ struct EXPORTSETTINGS {
 // after the other on the caller's thread, each file in one stream (the
 // reference the benchmarks measure against: the same pixels and text, a few
 // bytes fewer). ERRORS[i] is "" or why picture i could not be made.
+// WAIT, when given, is called side by side with the work under way and
+// must wait for it (SKYMAKER::WAIT), watching it as it likes.
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE = true);
+                                     bool SIDEBYSIDE = true,
+                                     const std::function<void(const SKYMAKER&)>& WAIT = {});
+
+// The export's progress line after SECONDS: how far each picture is, its
+// levels' bands made or its PNG parts compressed, and the time left once the
+// compressing has a rate ("exporting clouds: cloud-0 encoding 12 of 32 parts,
+// cloud-1 making (140 bands), cloud-2 encoded, 14 s left").
+std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS);
 
 // Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
 // cloud-2.png (RGBA, alpha the density), made and encoded side by side, all

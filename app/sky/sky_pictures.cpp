@@ -2,6 +2,7 @@
 #include "app/sky/sky_pictures.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -92,14 +93,20 @@ struct SKYMAKER::State {
     std::atomic<std::int32_t> parts_left{0};
     std::string file, error;
     std::exception_ptr failure;
+    // What PROGRESS reads while the work goes on.
+    std::atomic<std::int32_t> bands_done{0}, parts_count{0}, parts_done{0};
+    std::atomic<bool> done{false};
   };
   std::array<Picture, 3> pictures;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::atomic<std::int64_t> encoding_from_ns{-1};
 
   mutable std::mutex mutex;
   mutable std::condition_variable finished;
   std::int32_t left = 3;
 
-  void picture_done() {
+  void picture_done(Picture& p) {
+    p.done = true;
     {
       std::lock_guard lock(mutex);
       --left;
@@ -116,16 +123,19 @@ struct SKYMAKER::State {
       WORKPOOL* pool = s->pool;
       p.pixels = SKYPICTURE(cloudgen::CLOUDBYTES(s->params[i].SIZE));
       cloudgen::CLOUDPIXELSBANDED(s->params[i], p.pixels,
-                                  [pool](std::int32_t count, const std::function<void(std::int32_t)>& band) {
-                                    pool->SPLIT(count, band);
+                                  [pool, &p](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+                                    pool->SPLIT(count, [&](std::int32_t b) {
+                                      band(b);
+                                      p.bands_done.fetch_add(1, std::memory_order_relaxed);
+                                    });
                                   });
     } catch (...) {
       p.failure = std::current_exception();
-      s->picture_done();
+      s->picture_done(p);
       return;
     }
     if (!s->encoding) {
-      s->picture_done();
+      s->picture_done(p);
       return;
     }
     p.png.WIDTH = p.png.HEIGHT = s->params[i].SIZE;
@@ -141,10 +151,14 @@ struct SKYMAKER::State {
     } catch (...) {
       p.failure = std::current_exception();
       p.pixels = {};
-      s->picture_done();
+      s->picture_done(p);
       return;
     }
     p.parts_left = count;
+    p.parts_count = count;
+    std::int64_t none = -1;
+    s->encoding_from_ns.compare_exchange_strong(
+        none, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s->start).count());
     for (std::int32_t k = 0; k < count; ++k) s->pool->POST([s, i, k] { encode(s, i, k); });
   }
 
@@ -157,6 +171,7 @@ struct SKYMAKER::State {
     } catch (...) {
       p.part_failures[at] = std::current_exception();
     }
+    p.parts_done.fetch_add(1, std::memory_order_relaxed);
     if (p.parts_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     for (const std::exception_ptr& e : p.part_failures)
       if (e && !p.failure) p.failure = e;
@@ -170,7 +185,7 @@ struct SKYMAKER::State {
     }
     p.parts = {};
     p.pixels = {};
-    s->picture_done();
+    s->picture_done(p);
   }
 };
 
@@ -192,6 +207,18 @@ bool SKYMAKER::READY() const {
 void SKYMAKER::WAIT() const {
   std::unique_lock lock(state_->mutex);
   state_->finished.wait(lock, [&] { return state_->left == 0; });
+}
+
+SKYPROGRESS SKYMAKER::PROGRESS() const {
+  SKYPROGRESS progress;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const State::Picture& p = state_->pictures[i];
+    progress.PICTURES[i] = {p.bands_done.load(std::memory_order_relaxed), p.parts_count.load(),
+                            p.parts_done.load(std::memory_order_relaxed), p.done.load()};
+  }
+  const std::int64_t from = state_->encoding_from_ns.load();
+  progress.ENCODINGFROM = from < 0 ? -1.0 : static_cast<double>(from) / 1e9;
+  return progress;
 }
 
 SKYPICTURE SKYMAKER::TAKEPIXELS(std::size_t I) {

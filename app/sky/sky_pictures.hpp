@@ -66,6 +66,18 @@ struct SKYENCODING {
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
 };
 
+// How far each picture of a sky is: the bands of its levels made so far, its
+// PNG parts (PARTS 0 until it is encoded) and those compressed, whether it is
+// done; and when the first part began, in seconds since the work began (-1 none).
+struct SKYPROGRESS {
+  struct Picture {
+    std::int32_t BANDS = 0, PARTS = 0, PARTSDONE = 0;
+    bool DONE = false;
+  };
+  std::array<Picture, 3> PICTURES;
+  double ENCODINGFROM = -1;
+};
+
 class SKYMAKER {
  public:
   // Starts making the sky of PARAMS: the pixels, and with ENCODING the PNG
@@ -81,6 +93,8 @@ class SKYMAKER {
   bool READY() const;
   // Waits until all three are made.
   void WAIT() const;
+  // How far the work is; never waits.
+  SKYPROGRESS PROGRESS() const;
 
   // Once READY: picture I's pixels, taken out (rethrows what its generation
   // threw, as the generator says it).
