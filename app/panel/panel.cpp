@@ -272,8 +272,6 @@ void draw_controls() {
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
-  ImGui::SameLine();
-  ImGui::Checkbox("clouds as uploaded", &p.save_as_uploaded);
 
   ImGui::Text("seed %s%s", seed_label(SKY).c_str(), p.job.BUSY() ? "  (making a new sky...)" : "");
   ImGui::Text("%.1f frames a second", p.rate);
@@ -340,6 +338,8 @@ void draw_controls() {
     }
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
+  // What Save and P write of the clouds: straight alpha, or the texture's bytes.
+  ImGui::Checkbox("save clouds as uploaded", &p.save_as_uploaded);
 
   // The name alone: a long folder would widen the panel over the scene.
   if (!p.last_save.PATH.empty())
