@@ -30,7 +30,8 @@ struct Figures {
 // ONE_THREAD: the run held to one thread of its own (one encoding worker).
 Figures benchmark_run(int frames, const std::string& record, bool one_thread = false) {
   std::vector<std::string> args{"--benchmark", std::to_string(frames), "--size", "800x600", "--seed", "7"};
-  if (!record.empty()) args.insert(args.end(), {"--record", record});
+  // Lossless, as the figures in the README were taken.
+  if (!record.empty()) args.insert(args.end(), {"--record", record, "--lossless"});
   testsupport::EnvChanges env = testsupport::no_display();
   if (one_thread) env.insert_or_assign("CLOUDS_THREADS", std::optional<std::string>(std::in_place, "1"));
   const testsupport::Finished r = testsupport::run_clouds(args, env);

@@ -81,7 +81,13 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       {{"--record", "r.webp", "--loop", "--seamless", "--evolve", "3"}, [](const O& o) { return o.EVOLVE == 3.0f; }},
       {{"--seamless"}, [](const O& o) { return o.LOOK.RULES == 2 && o.LOOK.CLOUDSCALE == 1.0f && o.LOOK.DETAIL == 1.0f; }},
       {{"--export-clouds", "d", "--cloud-size", "300", "--straight-alpha"},
-       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT; }},
+       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT && !o.FORM.ASUPLOADED; }},
+      {{"--export-clouds", "d", "--as-uploaded", "--export-format=rgba"},
+       [](const O& o) {
+         return o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN && o.FORM.FORMATS == std::vector<std::string>{"rgba"};
+       }},
+      {{"--export-clouds", "d", "--cloud-color", "969696"},
+       [](const O& o) { return o.FORM.COLOURGIVEN && !o.FORM.ASUPLOADED && !o.FORM.OLDRECIPE; }},
       {{"--png-level", "0"}, [](const O& o) { return o.PNGLEVEL == 0; }},
       {{"--cloud-seeds", "1,0,4294967295"},
        [](const O& o) { return o.CLOUDSEEDS == std::array<std::uint32_t, 3>{1, 0, 4294967295u}; }},
@@ -94,7 +100,8 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       // Without any of them the run is the classic one.
       {{},
        [](const O& o) {
-         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && o.PNGLEVEL == -1 && !o.CLOUDSEEDS && !o.BLEND &&
+         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && !o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN &&
+                !o.FORM.OLDRECIPE && o.FORM.FORMATS == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 && !o.CLOUDSEEDS && !o.BLEND &&
                 !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
        }},
   };
@@ -138,11 +145,13 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(parse({"--fullscreen"}).OPTIONS.ANSWER, platform::IDYES);
   EXPECT_EQ(parse({"--windowed"}).OPTIONS.ANSWER, platform::IDNO);
 
-  // A record: lossless at 30 frames a second unless told; a loop of seamless clouds.
+  // A record: lossy at the measured quality and 30 frames a second unless
+  // told; --lossless exact; a loop of seamless clouds.
   const app::PARSEDOPTIONS r = parse({"--record", "a.WEBP", "--seamless", "--loop", "--view", "sky"});
   ASSERT_EQ(r.EXITCODE, -1) << r.ERR;
   EXPECT_EQ(r.OPTIONS.RECORD, "a.WEBP");
-  EXPECT_EQ(r.OPTIONS.QUALITY, -1);
+  EXPECT_EQ(r.OPTIONS.QUALITY, app::DEFAULTRECORDQUALITY);
+  EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).OPTIONS.QUALITY, -1);
   EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
   EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);
   const app::PARSEDOPTIONS q = parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
@@ -301,6 +310,16 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"two seeds for the clouds", {"--seed", "1", "--cloud-seeds", "1,2,3"}, 2, "err", {"--seed"}},
       {"cloud seeds not three", {"--cloud-seeds", "1,2"}, 2, "err", {"--cloud-seeds"}},
       {"straight alpha without export", {"--straight-alpha"}, 2, "err", {"--straight-alpha", "--export-clouds"}},
+      {"as uploaded without export", {"--as-uploaded"}, 2, "err", {"--as-uploaded", "--export-clouds"}},
+      {"as uploaded and straight", {"--export-clouds", "{dir}", "--as-uploaded", "--straight-alpha"}, 2, "err",
+       {"--as-uploaded", "--straight-alpha", "cannot be given together"}},
+      {"unknown export format", {"--export-clouds", "{dir}", "--export-format", "rgba,tiff"}, 2, "err",
+       {"--export-format", "rgba,tiff", "one or more of rgba"}},
+      {"export format twice", {"--export-clouds", "{dir}", "--export-format", "rgba,rgba"}, 2, "err",
+       {"--export-format", "each once"}},
+      {"empty export format", {"--export-clouds", "{dir}", "--export-format", ","}, 2, "err", {"--export-format"}},
+      {"export format without export", {"--export-format", "rgba"}, 2, "err",
+       {"--export-format", "--export-clouds"}},
       {"export with a start state", {"--export-clouds", "{dir}", "--blend", "1"}, 2, "err", {"--blend"}},
       {"recipe of a missing file", {"--recipe", "{dir}/none.png"}, 2, "err",
        {"--recipe", "{dir}/none.png", "No such file"}},
@@ -338,6 +357,12 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"quality out of range", {"--record", "{dir}/a.webp", "--quality", "101"}, 2, "err", {"--quality", "0 to 100"}},
       {"record frame rate 0", {"--record", "{dir}/a.webp", "--record-fps", "0"}, 2, "err",
        {"--record-fps", "1 to 1000"}},
+      {"quality for a WebM video", {"--record", "{dir}/a.webm", "--quality", "50"}, 2, "err",
+       {"--quality", "WebP record", "a.webm"}},
+      {"quality and lossless", {"--record", "{dir}/a.webp", "--quality", "50", "--lossless"}, 2, "err",
+       {"--quality", "--lossless", "cannot be given together"}},
+      {"lossless without a record", {"--lossless"}, 2, "err", {"--lossless", "--record"}},
+      {"lossless for PNG frames", {"--record", "{dir}/f/", "--lossless"}, 2, "err", {"--lossless", "PNG files"}},
       {"quality for PNG frames", {"--record", "{dir}/f/", "--quality", "50"}, 2, "err",
        {"--quality", "WebP", "{dir}/f/"}},
       {"unknown view", {"--view", "up"}, 2, "err", {"--view", "up"}},

@@ -24,6 +24,7 @@
 
 #include "app/demo/app_state.hpp"
 #include "app/demo/frame.hpp"
+#include "app/output/png_file.hpp"
 #include "app/panel/view_save.hpp"
 #include "app/panel/panel.hpp"
 #include "app/demo/scene.hpp"
@@ -543,6 +544,58 @@ TEST_F(PanelTest, EveryChoiceOfTheBlendingKindAndTheTextureShowsWhole) {
   }
   EXPECT_TRUE(drawn_whole("blending kind")) << "the check finds a label drawn whole";
   EXPECT_FALSE(drawn_whole("5: no such kind")) << "and no text that is not drawn";
+}
+
+// The clouds a save writes: straight alpha by default, white unless a colour
+// was asked for, alpha the texture's density; as uploaded, the texture's own
+// bytes. Each with the recipe that exports the same pictures.
+TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
+  struct Case {
+    const char* what;
+    bool as_uploaded, colour_given;
+    std::array<std::int32_t, 3> colour;  // the look's
+    std::array<std::int32_t, 3> straight;  // straight alpha's RGB
+    const char* recipe_end;
+  };
+  const Case cases[] = {
+      {"straight white", false, false, {150, 150, 150}, {255, 255, 255}, "--cloud-size 64 --rules 2 --export-format rgba"},
+      {"straight in the grey asked for", false, true, {150, 150, 150}, {150, 150, 150},
+       "--cloud-color 969696 --export-format rgba"},
+      {"straight in the panel's colour", false, false, {10, 200, 30}, {10, 200, 30},
+       "--cloud-color 0AC81E --rules 2 --export-format rgba"},
+      {"as uploaded", true, false, {150, 150, 150}, {}, "--cloud-size 64 --rules 2 --as-uploaded --export-format rgba"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app::SKY.LOOK.R = c.colour[0];
+    app::SKY.LOOK.G = c.colour[1];
+    app::SKY.LOOK.B = c.colour[2];
+    app::SKY.COLOURGIVEN = c.colour_given;
+    app::MAKESKY(app::TEXCLOUD);
+    TempDir dir;
+    std::string why;
+    ASSERT_NE(app::SAVEVIEW(dir.path(), "42", c.as_uploaded, why), "") << why;
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      const std::string name = dir / ("clouds-42-cloud-" + std::to_string(i) + ".png");
+      const auto saved = testsupport::read_png(name, 4);
+      ASSERT_TRUE(saved) << name;
+      const std::vector<std::uint8_t> texture = cloudgen::CLOUDPIXELS(app::SKYCLOUD(42, i, app::SKY.LOOK));
+      ASSERT_EQ(saved->pixels.size(), texture.size());
+      if (c.as_uploaded) {
+        EXPECT_TRUE(saved->pixels == texture) << name;
+      } else {
+        bool right = true;
+        for (std::size_t t = 0; t < texture.size(); t += 4)
+          right = right && saved->pixels[t] == c.straight[0] && saved->pixels[t + 1] == c.straight[1] &&
+                  saved->pixels[t + 2] == c.straight[2] && saved->pixels[t + 3] == texture[t + 3];
+        EXPECT_TRUE(right) << name;
+      }
+      std::string recipe;
+      EXPECT_EQ(app::READPNGTEXT(name, app::RECIPEKEY, recipe), "");
+      EXPECT_EQ(recipe.substr(recipe.size() - std::string(c.recipe_end).size()), c.recipe_end) << recipe;
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {

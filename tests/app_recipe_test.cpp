@@ -41,17 +41,17 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
     const char* recipe;  // what the recipe holds after the version
   };
   const Case cases[] = {
-      {"classic", {"--seed", "7"}, "--seed 7 --rules 2"},
+      {"classic", {"--seed", "7"}, "--seed 7 --rules 2 --export-format rgba"},
       {"every look option",
        {"--seed", "42", "--seamless", "--coverage", "0.4", "--sharpness", "0.9", "--roughness", "12.5",
         "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1", "--cloud-scale",
         "4", "--detail", "0.75"},
        "--seed 42 --cloud-size 200 --seamless --roughness 12.5 --coverage 0.4 --sharpness 0.9 --cloud-color "
-       "FF8000 --cloud-scale 4 --detail 0.75 --rules 2 --straight-alpha --png-level 1"},
+       "FF8000 --cloud-scale 4 --detail 0.75 --rules 2 --png-level 1 --export-format rgba"},
       {"the rules of 1.1.0", {"--seed", "8", "--seamless", "--coverage", "0.3", "--rules", "1"},
-       "--seed 8 --seamless --coverage 0.3 --sharpness 0.96 --rules 1"},
+       "--seed 8 --seamless --coverage 0.3 --sharpness 0.96 --rules 1 --export-format rgba"},
       {"three generator seeds", {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},
-       "--cloud-seeds 5,6,7 --cloud-size 64 --rules 2"},
+       "--cloud-seeds 5,6,7 --cloud-size 64 --rules 2 --export-format rgba"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,8 +252,9 @@ TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
     EXPECT_EQ(run.code, 0) << run.err;
   };
   std::vector<std::string> with_old = look, with_new = look;
-  with_old.insert(with_old.end(), {"--rules", "1"});
-  with_new.insert(with_new.end(), {"--rules", "2"});
+  // 1.1.0's export wrote the texture's bytes.
+  with_old.insert(with_old.end(), {"--rules", "1", "--as-uploaded"});
+  with_new.insert(with_new.end(), {"--rules", "2", "--as-uploaded"});
   export_to(old_rules, with_old);
   export_to(new_rules, with_new);
   export_to(again, {"--recipe", dir / "old.png"});
@@ -263,8 +264,9 @@ TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
     ASSERT_TRUE(want && got && other);
     EXPECT_TRUE(got->pixels == want->pixels);
     EXPECT_FALSE(got->pixels == other->pixels);
-    // The picture made again names the rules it was made by.
-    EXPECT_NE(recipe_of(again / name).find("--rules 1"), std::string::npos);
+    // The picture made again is the 1.1.0 file, recipe and all: a recipe
+    // that names no rules, read by 1.1.0's again.
+    EXPECT_EQ(recipe_of(again / name).find("--rules"), std::string::npos) << recipe_of(again / name);
   }
   // Options given after the recipe still override it.
   TempDir overridden;

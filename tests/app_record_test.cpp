@@ -16,6 +16,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -94,7 +95,8 @@ Picture read_frame() {
 TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   TempDir dir;
   const testsupport::Finished r = testsupport::run_clouds(
-      {"--headless", "--seamless", "--seed", SEED, "--loop", "--size", "160x120", "--record", dir / "loop.webp"},
+      {"--headless", "--seamless", "--seed", SEED, "--loop", "--size", "160x120", "--lossless", "--record", dir / "loop.webp",
+       "--lossless"},
       testsupport::no_display());
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"loop.webp"});
@@ -132,6 +134,66 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   app::LOOPFRAME = -1;
   EXPECT_TRUE(drawn[400] == drawn[0]) << "the frame after the loop is not its first";
   for (std::size_t k : {0u, 1u, 200u, 399u}) EXPECT_TRUE(loop->frames[k] == drawn[k]) << "frame " << k;
+}
+
+// The lowest PSNR, in dB, of frames A against frames B (RGB, as many).
+double lowest_psnr(const std::vector<Picture>& a, const std::vector<Picture>& b) {
+  double lowest = 1e9;
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a[k].size(); ++i) sum += (double(a[k][i]) - b[k][i]) * (double(a[k][i]) - b[k][i]);
+    lowest = std::min(lowest, sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * double(a[k].size()) / sum));
+  }
+  return lowest;
+}
+
+// Each kind of record of the same frames decodes back to them: the lossless
+// WebP exactly (as the frames drawn, see above), the default lossy one within
+// the PSNR its quality was chosen for (35 dB at the window's 800 x 600) and in
+// a much smaller file, the WebM video (decoded by FFmpeg's tools) with as many
+// frames, each within 33 dB.
+TEST(Record, EachKindDecodesBackToTheFramesDrawn) {
+  TempDir dir;
+  const std::vector<std::string> common{"--headless", "--seamless", "--seed", SEED, "--frames", "6"};
+  std::vector<std::string> exact = common, lossy = common;
+  exact.insert(exact.end(), {"--record", dir / "exact.webp", "--lossless"});
+  lossy.insert(lossy.end(), {"--record", dir / "lossy.webp"});
+  ASSERT_EQ(testsupport::run_clouds(exact, testsupport::no_display()).code, 0);
+  ASSERT_EQ(testsupport::run_clouds(lossy, testsupport::no_display()).code, 0);
+  const std::optional<Animation> a = decode_webp(dir / "exact.webp"), b = decode_webp(dir / "lossy.webp");
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->frames.size(), 6u);
+  ASSERT_EQ(b->frames.size(), 6u);
+  const double psnr = lowest_psnr(b->frames, a->frames);
+  EXPECT_GE(psnr, 35.0);
+  EXPECT_LT(psnr, 99.0) << "the default record is not lossy";
+  EXPECT_LT(std::filesystem::file_size(dir / "lossy.webp"), std::filesystem::file_size(dir / "exact.webp") / 3);
+
+  // The VP9 video, decoded by FFmpeg: as many frames, each near the lossless one.
+  std::vector<std::string> video = common;
+  video.insert(video.end(), {"--record", dir / "video.webm"});
+  const testsupport::Finished made = testsupport::run_clouds(video, testsupport::no_display());
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"exact.webp", "lossy.webp", "video.webm"}));
+  const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" + (dir / "video.webm") + "'";
+  std::string probed;
+  if (std::FILE* pipe = popen(probe.c_str(), "r")) {
+    char text[256];
+    while (std::fgets(text, sizeof text, pipe)) probed += text;
+    EXPECT_EQ(pclose(pipe), 0);
+  }
+  EXPECT_EQ(probed, "vp9,800,600,6\n");
+  const std::string decode = "ffmpeg -v error -i '" + (dir / "video.webm") + "' -f rawvideo -pix_fmt rgb24 -";
+  std::vector<Picture> decoded;
+  if (std::FILE* pipe = popen(decode.c_str(), "r")) {
+    Picture frame(800 * 600 * 3);
+    while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) decoded.push_back(frame);
+    EXPECT_EQ(pclose(pipe), 0);
+  }
+  ASSERT_EQ(decoded.size(), 6u);
+  const double video_psnr = lowest_psnr(decoded, a->frames);
+  EXPECT_GE(video_psnr, 33.0);
 }
 
 // PNG frames and the screenshot of a run of the same length are the same picture.

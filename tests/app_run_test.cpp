@@ -87,7 +87,7 @@ TEST(Export, FilesHoldTheGeneratorsPixels) {
     SCOPED_TRACE("seed " + std::to_string(v.seed) + " size " + std::to_string(v.size) +
                  (v.seamless ? " seamless" : ""));
     TempDir dir;
-    std::vector<std::string> more{"--cloud-size", std::to_string(v.size)};
+    std::vector<std::string> more{"--cloud-size", std::to_string(v.size), "--as-uploaded"};
     if (v.seamless) more.push_back("--seamless");
     export_clouds(dir, std::to_string(v.seed), more);
     for (int i = 0; i <= 2; ++i) {

@@ -34,6 +34,8 @@ using app::RECORDKIND;
 TEST(Recorder, PathsNameTheirKind) {
   const std::vector<std::pair<std::string, RECORDKIND>> table = {
       {"a.webp", RECORDKIND::WEBP},        {"dir/A.WebP", RECORDKIND::WEBP},
+      {"a.webm", RECORDKIND::WEBM},        {"dir/A.WEBM", RECORDKIND::WEBM},
+      {".webm", RECORDKIND::UNKNOWN},      {"dir/.webm", RECORDKIND::UNKNOWN},
       {"frames/", RECORDKIND::FOLDER},     {"/tmp/x.webp/", RECORDKIND::FOLDER},
       {"a.gif", RECORDKIND::UNKNOWN},      {"a.png", RECORDKIND::UNKNOWN},
       {".webp", RECORDKIND::UNKNOWN},      {"dir/.webp", RECORDKIND::UNKNOWN},
@@ -84,7 +86,7 @@ std::string record(const std::string& path, int frames) {
 
 TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
   // The WebP file outgrows the limit after some frames; each PNG frame at once.
-  for (const auto& [name, limit] : {std::pair<std::string, rlim_t>{"cut.webp", 40 * 1024}, {"frames/", 4 * 1024}}) {
+  for (const auto& [name, limit] : {std::pair<std::string, rlim_t>{"cut.webp", 40 * 1024}, {"cut.webm", 40 * 1024}, {"frames/", 4 * 1024}}) {
     SCOPED_TRACE(name);
     testsupport::TempDir dir;
     if (name.back() == '/') {
@@ -341,10 +343,12 @@ TEST(Recorder, EqualFramesLengthenTheOneBefore) {
 }
 
 TEST(Recorder, ARecordWithNoFrameLeavesNoFile) {
-  testsupport::TempDir dir;
-  const std::string error = record(dir / "empty.webp", 0);
-  EXPECT_NE(error.find("no frame"), std::string::npos) << error;
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+  for (const char* name : {"empty.webp", "empty.webm"}) {
+    testsupport::TempDir dir;
+    const std::string error = record(dir / name, 0);
+    EXPECT_NE(error.find("no frame"), std::string::npos) << error;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{}) << name;
+  }
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ run_packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libcli11-dev libpng-dev zlib1g-dev libdeflate-dev libimgui-dev libwebp-dev
+  libvpx-dev
 )
 # The tests, benchmarks and fuzzers, and making and checking the Debian
 # packages (tools/test.sh).
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick openbox webp
+  xvfb xdotool x11-utils imagemagick openbox webp ffmpeg
   apitrace python3
   clang libclang-rt-14-dev
   dpkg-dev help2man lintian desktop-file-utils man-db

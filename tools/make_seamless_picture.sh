@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for kind in plain seamless; do
   flags=(); [[ $kind == seamless ]] && flags=(--seamless)
-  "$root/build/clouds" --export-clouds "$work/$kind" --seed "$seed" "${flags[@]}"
+  "$root/build/clouds" --export-clouds "$work/$kind" --seed "$seed" --as-uploaded "${flags[@]}"
   convert "$work/$kind/cloud-0.png" -background '#4477bb' -alpha remove -alpha off "$work/$kind.png"
   montage "$work/$kind.png" "$work/$kind.png" "$work/$kind.png" "$work/$kind.png" \
     -tile 2x2 -geometry +0+0 "$work/$kind-tiled.png"

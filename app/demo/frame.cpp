@@ -130,32 +130,9 @@ void OPENGL_DRAW() {
   OPENGL_KEYBOARD();
   // The textures follow the sun: the key, the panel or a new sky may have changed it.
   show_sun_on_clouds();
-  const bool sun = sun_settings.on;
 
-  if (SKYVIEW) {
-    // Looking straight up from below the slab: the mouse view, then the
-    // scene's up axis turned to the line of sight, then the eye put down.
-    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
-    glRotatef(-90, 1, 0, 0);
-    glTranslatef(0, SKY_EYE_BELOW, 0);
-    if (sun) sun_fog(true);
-  } else {
-    // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
-    // view, then a turn of 45 degrees about the vertical axis.
-    glTranslatef(0, -7, -30);
-    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
-    glRotatef(45, 0, -1, 0);
-
-    if (sun) {
-      place_sun_light();
-      sun_fog(true);
-    } else {
-      // Placed after the camera, so the light stays at the scene point (0, 100, 0).
-      framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
-    }
-
-    SCENA(SCENE_SIZE);
-  }
+  PLACECAMERA();
+  if (!SKYVIEW) DRAWSCENE();
 
   if (HOLDCLOCK) {
     HOLDCLOCK = false;
@@ -164,17 +141,49 @@ void OPENGL_DRAW() {
   }
   DRAWNFIRST = !DRAWNANY;
   DRAWNANY = true;
-  if (!sun) {
-    clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
-                          SELTYPE, TEXCLOUD[SELMODE]);
+  DRAWSLAB(TIME);
+}
+
+void PLACECAMERA() {
+  if (SKYVIEW) {
+    // Looking straight up from below the slab: the mouse view, then the
+    // scene's up axis turned to the line of sight, then the eye put down.
+    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+    glRotatef(-90, 1, 0, 0);
+    glTranslatef(0, SKY_EYE_BELOW, 0);
+    if (sun_settings.on) sun_fog(true);
+  } else {
+    // Camera: the scene's origin 30 ahead and 7 below the eye, then the mouse
+    // view, then a turn of 45 degrees about the vertical axis.
+    glTranslatef(0, -7, -30);
+    framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
+    glRotatef(45, 0, -1, 0);
+  }
+}
+
+void DRAWSCENE() {
+  if (sun_settings.on) {
+    place_sun_light();
+    sun_fog(true);
+  } else {
+    // Placed after the camera, so the light stays at the scene point (0, 100, 0).
+    framework::PUTGLPOINTLIGHT(GL_LIGHT0, 0, 0, 10, 0, 0.1f);
+  }
+  SCENA(SCENE_SIZE);
+}
+
+void DRAWSLAB(float CLOCK) {
+  if (!sun_settings.on) {
+    clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, CLOCK, SELTYPE,
+                        TEXCLOUD[SELMODE]);
     return;
   }
-  if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, TIME, TEXCLOUD[SELMODE]);
+  if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, CLOCK, TEXCLOUD[SELMODE]);
   draw_sun_sky();
   const clouds::LayerShade shade = slab_shade(SELTYPE);
   sun_blend_colour(true);
-  clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, TIME,
-                        SELTYPE, TEXCLOUD[SELMODE], &shade);
+  clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, CLOCK, SELTYPE,
+                      TEXCLOUD[SELMODE], &shade);
   sun_blend_colour(false);
   sun_fog(false);
 }

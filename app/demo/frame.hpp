@@ -14,6 +14,17 @@ namespace app {
 // plus the mouse-driven view), light, scene, cloud clock, cloud slab.
 void OPENGL_DRAW();
 
+// The camera of a frame on the current modelview matrix: the sky view's
+// (SKYVIEW) or the scene's, each after the mouse view.
+void PLACECAMERA();
+
+// The scene's light and shapes, after the camera.
+void DRAWSCENE();
+
+// The cloud slab with the blending kind, texture and thickness in use, the
+// texture shifted by the cloud clock CLOCK.
+void DRAWSLAB(float CLOCK);
+
 // The projection reset at the start of every frame: the 2D set-up, replaced at
 // once by the 3D set-up with the sky colour (119, 187, 240)/255 as clear colour.
 void OPENGL_DRAW2D();

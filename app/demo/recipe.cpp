@@ -46,8 +46,9 @@ constexpr RecipeOption RECIPE_OPTIONS[] = {
     {"--cloud-scale", true}, {"--detail", true}, {"--shape-time", true}, {"--rules", true}, {"--evolve", true},
     // the sun
     {"--sun", true}, {"--sun-color", true},
-    // how an export's pictures are written
-    {"--straight-alpha", false}, {"--png-level", true},
+    // how an export's pictures, a skybox's and a panorama's are written
+    {"--straight-alpha", false}, {"--as-uploaded", false}, {"--export-format", true}, {"--png-level", true},
+    {"--skybox-size", true}, {"--skybox-scene", false}, {"--panorama-width", true},
 };
 
 // The longest word a recipe holds ("--view-angles=-1.2345678e+08,..." is
@@ -120,13 +121,30 @@ std::string SEEDOPTIONS() {
 
 std::string SKYOPTIONS() { return SEEDOPTIONS() + LOOKOPTIONS(SKY.LOOK); }
 
-std::string FRAMERECIPE() {
-  std::string o = "--size " + std::to_string(framework::WIDTH) + "x" + std::to_string(framework::HEIGHT);
-  o += " --blend " + std::to_string(SELTYPE) + " --texture " + std::to_string(SELMODE);
+namespace {
+
+// The slab's and the view's state of the frame.
+std::string frame_state() {
+  std::string o = " --blend " + std::to_string(SELTYPE) + " --texture " + std::to_string(SELMODE);
   o += " --thickness " + FLOATTEXT(SELVOLUME);
   // Values that may be negative go after "=", where no parser takes them for an option.
   o += " --view-angles=" + FLOATTEXT(framework::XROT) + "," + FLOATTEXT(framework::YROT);
   o += " --depth=" + FLOATTEXT(framework::DEPTH);
+  return o;
+}
+
+}  // namespace
+
+std::string SKYBOXRECIPE(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_t PANORAMAWIDTH) {
+  std::string o = "--skybox-size " + std::to_string(SIDE) + (SCENE ? " --skybox-scene" : "");
+  if (PANORAMAWIDTH > 0) o += " --panorama-width " + std::to_string(PANORAMAWIDTH);
+  o += frame_state() + (SKYVIEW ? " --view sky" : "") + " --cloud-clock=" + FLOATTEXT(CLOCK);
+  return with_version(o + " " + SKYOPTIONS());
+}
+
+std::string FRAMERECIPE() {
+  std::string o = "--size " + std::to_string(framework::WIDTH) + "x" + std::to_string(framework::HEIGHT);
+  o += frame_state();
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
   if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);
@@ -134,15 +152,35 @@ std::string FRAMERECIPE() {
   return with_version(o + " " + SKYOPTIONS() + sun_options(sun_settings));
 }
 
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL) {
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
+                        std::int32_t LEVEL) {
   std::string o = SEEDOPTION + LOOKOPTIONS(LOOK);
-  if (STRAIGHT) o += " --straight-alpha";
-  if (LEVEL >= 0) o += " --png-level " + std::to_string(LEVEL);
-  return with_version(o);
+  const std::string level = LEVEL >= 0 ? " --png-level " + std::to_string(LEVEL) : "";
+  if (FORM.OLDRECIPE) {
+    // As 1.1.0 wrote it: it named no rules, which its recipes are known by.
+    const std::string rules = " --rules " + std::to_string(LOOK.RULES);
+    if (const std::size_t at = o.rfind(rules); at != std::string::npos) o.erase(at, rules.size());
+    return with_version(o + (FORM.ASUPLOADED ? "" : " --straight-alpha") + level);
+  }
+  // The classic grey asked for by name still colours straight pictures,
+  // where no colour means white.
+  const CLOUDLOOK classic;
+  if (FORM.COLOURGIVEN && !FORM.ASUPLOADED && LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B)
+    o += " --cloud-color " + hex_colour(LOOK);
+  if (FORM.ASUPLOADED) o += " --as-uploaded";
+  std::string formats;
+  for (const std::string& name : FORM.FORMATS) formats += (formats.empty() ? "" : ",") + name;
+  return with_version(o + level + " --export-format " + formats);
 }
 
-std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL) {
-  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), SKY.LOOK, STRAIGHT, LEVEL);
+std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL) {
+  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), SKY.LOOK, FORM, LEVEL);
+}
+
+bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS) {
+  for (const std::string& arg : ARGS)
+    if (arg == "--export-format" || arg.rfind("--export-format=", 0) == 0) return false;
+  return true;
 }
 
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) {

@@ -41,13 +41,25 @@ std::string SKYOPTIONS();
 // state changes): version, then the options that draw it as the first frame.
 std::string FRAMERECIPE();
 
-// The recipe of cloud pictures made from the generator seeds SEEDS (or from
-// sky seed SEED) with LOOK, written with straight alpha or not, at zlib LEVEL
-// (-1 the default): what --export-clouds needs to make the same files.
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, bool STRAIGHT, std::int32_t LEVEL);
+// The recipe of a skybox of SIDE texels a face (with the scene when SCENE),
+// its clouds at clock CLOCK, and of its panorama PANORAMAWIDTH wide (0 none):
+// the frame's state, the view, the sky.
+std::string SKYBOXRECIPE(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_t PANORAMAWIDTH);
 
-// The recipe of the textures on screen, for saving them as pictures.
-std::string SKYCLOUDRECIPE(bool STRAIGHT, std::int32_t LEVEL);
+// The recipe of cloud pictures made from the generator seeds SEEDS (or from
+// sky seed SEED) with LOOK, in FORM, at zlib LEVEL (-1 the default): what
+// --export-clouds needs to make the same files. It names the export's formats
+// (--export-format), which marks it as newer than 1.1.0; with FORM.OLDRECIPE
+// it is written as 1.1.0 wrote it.
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
+                        std::int32_t LEVEL);
+
+// The recipe of the textures on screen saved as pictures in FORM.
+std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL);
+
+// Whether the options of a recipe are those of a cloud export of version
+// 1.1.0 or older, which named no --export-format.
+bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS);
 
 // The most bytes a recipe's text may have; one the program writes has a few hundred.
 inline constexpr std::size_t RECIPELIMIT = 4096;

@@ -56,13 +56,7 @@ float shape_time_at(double phase) {
   return t < 1.0f ? t : 0.0f;
 }
 
-SKYPARAMS params_of(const SKYSETTINGS& sky) {
-  SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = sky.SEEDED ? SKYCLOUD(sky.SEED, i, sky.LOOK)
-                                                     : CLOUDPARAMSOF(sky.SEEDS[static_cast<std::size_t>(i)], i, sky.LOOK);
-  return params;
-}
+SKYPARAMS params_of(const SKYSETTINGS& sky) { return PARAMSOFSKY(sky); }
 
 void ask(const SKYSETTINGS& want, std::uint64_t gesture, bool back) {
   History& h = history();

@@ -187,6 +187,38 @@ std::string zlib_header(std::int32_t level) {
   return {static_cast<char>(header >> 8), static_cast<char>(header & 0xFF)};
 }
 
+// Rows FIRST.. (RAW, filtered) deflated by zlib, primed with the window of
+// the rows before them and ended by a sync flush (or finished, when FINAL):
+// the parts of files as version 1.1.0 wrote them, byte for byte.
+std::string zlib_part(const PNGPICTURE& p, std::int32_t first, const std::vector<std::uint8_t>& raw, bool final,
+                      std::string& out) {
+  constexpr std::size_t WINDOW = 32768;
+  std::vector<std::uint8_t> before;
+  const std::int32_t window_rows = static_cast<std::int32_t>((WINDOW + stride_of(p)) / (stride_of(p) + 1));
+  filter_rows(p, std::max(0, first - window_rows), first, before);
+  z_stream z{};
+  if (deflateInit2(&z, level_of(p), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return "cannot start the PNG encoder";
+  if (!before.empty()) {
+    const std::size_t n = std::min(before.size(), WINDOW);
+    deflateSetDictionary(&z, before.data() + before.size() - n, static_cast<uInt>(n));
+  }
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  int status = Z_OK;
+  do {
+    char buffer[65536];
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    status = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+    if (status == Z_STREAM_ERROR) break;
+    out.append(buffer, sizeof buffer - z.avail_out);
+  } while (z.avail_out == 0 || (final && status != Z_STREAM_END));
+  deflateEnd(&z);
+  if (status == Z_STREAM_ERROR || (final && status != Z_STREAM_END)) return "the PNG encoder failed";
+  return {};
+}
+
 }  // namespace
 
 std::int32_t PNGPARTCOUNT(const PNGPICTURE& PICTURE) {
@@ -213,7 +245,11 @@ PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
   std::string& out = part.CHUNK;
   const std::size_t at = open_chunk(out, "IDAT");
   if (PART == 0) out += zlib_header(level_of(PICTURE));
-  if (std::string error = deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final, out); !error.empty()) {
+  const std::string error =
+      PICTURE.ZLIBPARTS
+          ? zlib_part(PICTURE, first, raw, final, out)
+          : deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final, out);
+  if (!error.empty()) {
     part.ERROR = error;
     out.clear();
     return part;

@@ -28,6 +28,9 @@ struct PNGPICTURE {
   std::span<const std::uint8_t> PIXELS;  // WIDTH * HEIGHT * CHANNELS bytes, rows without padding
   std::string TEXTKEY, TEXT;      // a tEXt chunk KEY: TEXT when TEXTKEY is not empty (Latin-1)
   std::int32_t LEVEL = -1;        // zlib level 0..9; -1: PNGDEFAULTLEVEL
+  // In parts: deflated by zlib as version 1.1.0 deflated them, for files made
+  // again from its recipes byte for byte, instead of by libdeflate.
+  bool ZLIBPARTS = false;
 };
 
 // The compression level taken when a picture names none (see PNGENCODE).

@@ -55,41 +55,52 @@ std::string PROGRESSLINE::TEXT(const std::string& WHAT, const std::string& UNIT,
   return text;
 }
 
-void PROGRESSLINE::draw(std::int64_t done) {
-  const Clock::time_point now = Clock::now();
+void PROGRESSLINE::draw(const std::string& text) {
   // "\r" back to the line's start; "\033[K" clears what a longer line left.
-  std::fprintf(stderr, "\r%s\033[K", TEXT(what_, unit_, done, total_, seconds_between(start_, now)).c_str());
+  std::fprintf(stderr, "\r%s\033[K", text.c_str());
   std::fflush(stderr);
   shown_ = true;
-  last_draw_ = now;
+  last_draw_ = Clock::now();
+}
+
+double PROGRESSLINE::SECONDS() const { return seconds_between(start_, Clock::now()); }
+
+bool PROGRESSLINE::due() const {
+  if (!terminal_ || ended_) return false;
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < after_) return false;
+  return !shown_ || now - last_draw_ >= REDRAW_EVERY;
 }
 
 void PROGRESSLINE::UPDATE(std::int64_t DONE) {
   last_done_ = DONE;
-  if (!terminal_ || ended_) return;
-  const Clock::time_point now = Clock::now();
-  if (now - start_ < after_) return;
-  if (shown_ && now - last_draw_ < REDRAW_EVERY) return;
-  draw(DONE);
+  if (due()) draw(TEXT(what_, unit_, DONE, total_, SECONDS()));
+}
+
+void PROGRESSLINE::UPDATETEXT(const std::string& TEXT_) {
+  if (due()) draw(TEXT_);
 }
 
 void PROGRESSLINE::END(std::int64_t DONE) {
   last_done_ = DONE;
+  ENDTEXT(TEXT(what_, unit_, DONE, total_, SECONDS()));
+}
+
+void PROGRESSLINE::ENDTEXT(const std::string& TEXT_) {
   if (!terminal_ || ended_) return;
   ended_ = true;
   if (!shown_ && Clock::now() - start_ < after_) return;
-  draw(DONE);
+  draw(TEXT_);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 
-PROGRESSTICKER::PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
-                               std::chrono::milliseconds AFTER)
-    : line_(std::move(WHAT), std::move(UNIT), TOTAL, AFTER) {
+PROGRESSTICKER::PROGRESSTICKER(std::function<std::string(double SECONDS)> TEXT, std::chrono::milliseconds AFTER)
+    : text_(std::move(TEXT)), line_("", "", 0, AFTER) {
   try {
     ticker_ = std::jthread([this](std::stop_token stop) {
       while (!stop.stop_requested()) {
-        line_.UPDATE(done_);
+        line_.UPDATETEXT(text_(line_.SECONDS()));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
@@ -103,7 +114,7 @@ PROGRESSTICKER::~PROGRESSTICKER() {
     ticker_.request_stop();
     ticker_.join();
   }
-  line_.END(done_);
+  line_.ENDTEXT(text_(line_.SECONDS()));
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -29,13 +30,19 @@ class PROGRESSLINE {
   void UPDATE(std::int64_t DONE);
   // The line with DONE as the last figures, and the cursor on a new line.
   void END(std::int64_t DONE);
+  // The same two with a line of the caller's own (for work whose steps are
+  // not one count); SECONDS() is how long the work has run.
+  void UPDATETEXT(const std::string& TEXT);
+  void ENDTEXT(const std::string& TEXT);
+  double SECONDS() const;
 
   // The line's text: "recording: 120 of 400 frames, 30.5 fps, 9 s left".
   static std::string TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
                           std::int64_t TOTAL, double SECONDS);
 
  private:
-  void draw(std::int64_t done);
+  void draw(const std::string& text);
+  bool due() const;
 
   std::string what_, unit_;
   std::int64_t total_;
@@ -47,18 +54,19 @@ class PROGRESSLINE {
 };
 
 // A progress line for work of a few long steps, redrawn by a thread of its
-// own so that the time shown moves on while a step runs. Ended when it goes.
+// own so that the time shown moves on while a step runs: TEXT gives the
+// line for the seconds the work has run. Ended, with TEXT's last line, when
+// it goes.
 class PROGRESSTICKER {
  public:
-  PROGRESSTICKER(std::string WHAT, std::string UNIT, std::int64_t TOTAL, std::chrono::milliseconds AFTER);
+  PROGRESSTICKER(std::function<std::string(double SECONDS)> TEXT, std::chrono::milliseconds AFTER);
   ~PROGRESSTICKER();
   PROGRESSTICKER(const PROGRESSTICKER&) = delete;
   PROGRESSTICKER& operator=(const PROGRESSTICKER&) = delete;
-  void DONE(std::int64_t STEPS) { done_ = STEPS; }
 
  private:
+  std::function<std::string(double)> text_;
   PROGRESSLINE line_;
-  std::atomic<std::int64_t> done_{0};
   std::jthread ticker_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
+#include "app/output/webm_video.hpp"
 #include "app/output/webp_animation.hpp"
 #include "platform/display_loss.hpp"
 
@@ -31,11 +32,13 @@ std::size_t encoders_of(const RECORDSETTINGS& s) {
   return static_cast<std::size_t>(std::clamp(s.ENCODERS, std::int32_t{1}, MOSTENCODERS));
 }
 
-bool ends_with_webp(const std::string& path) {
-  if (path.size() < 5) return false;
-  std::string tail = path.substr(path.size() - 5);
+// Whether PATH is a file name (not only the extension) ending in EXTENSION, in any case.
+bool named_with(const std::string& path, const std::string& extension) {
+  const std::size_t n = extension.size();
+  if (path.size() <= n || path[path.size() - n - 1] == '/') return false;
+  std::string tail = path.substr(path.size() - n);
   for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".webp";
+  return tail == extension;
 }
 
 std::string frame_name(std::int64_t index) {
@@ -48,7 +51,8 @@ std::string frame_name(std::int64_t index) {
 
 RECORDKIND RECORDKINDOF(const std::string& PATH) {
   if (!PATH.empty() && PATH.back() == '/') return RECORDKIND::FOLDER;
-  if (ends_with_webp(PATH) && PATH.size() > 5 && PATH[PATH.size() - 6] != '/') return RECORDKIND::WEBP;
+  if (named_with(PATH, ".webp")) return RECORDKIND::WEBP;
+  if (named_with(PATH, ".webm")) return RECORDKIND::WEBM;
   return RECORDKIND::UNKNOWN;
 }
 
@@ -66,6 +70,7 @@ std::string CANRECORD(const std::string& PATH) {
 // written) and what its worker made of them.
 struct RECORDER::Slot {
   FRAMEPIXELS pixels;
+  PIXELORDER order = PIXELORDER::RGB;  // how the pixels were read back
   std::string error;
   WEBPFRAME webp;
   std::unique_ptr<OUTPUTSET> file;  // a folder's frame, written, not yet in place
@@ -90,12 +95,15 @@ class RECORDER::Sink {
   virtual std::int64_t kept() const { return 0; }
 };
 
-class RECORDER::WebpSink : public RECORDER::Sink {
+// A WebP animation: each frame encoded on its own on any worker, the
+// encoded frames put into the file in their order.
+template <class Encoder>
+class RECORDER::EncoderSink : public RECORDER::Sink {
  public:
-  explicit WebpSink(const RECORDSETTINGS& s)
-      : file_(s.PATH, WEBPSETTINGS{s.WIDTH, s.HEIGHT, s.QUALITY, s.FPS}) {}
+  template <class Settings>
+  EncoderSink(const std::string& path, const Settings& settings) : file_(path, settings) {}
   std::string open() override { return file_.OPEN(); }
-  // The driver's own order: read back as it is, made ARGB in one pass.
+  // The driver's own order: read back as it is, converted in one pass.
   PIXELORDER order() const override { return PIXELORDER::BGRX; }
   void encode(Slot& slot, PIXELORDER order, const std::uint8_t* previous, std::int64_t, const std::string&,
               std::vector<std::uint32_t>& argb) const override {
@@ -110,7 +118,25 @@ class RECORDER::WebpSink : public RECORDER::Sink {
   std::int64_t kept() const override { return file_.FRAMES(); }
 
  private:
-  WEBPANIMATION file_;
+  Encoder file_;
+};
+
+// A WebM video: VP9 codes each frame against the ones before, so the frames
+// are encoded one after another in their turn; the workers only hand them on.
+class RECORDER::WebmSink : public RECORDER::Sink {
+ public:
+  WebmSink(const std::string& path, const WEBMSETTINGS& settings) : file_(path, settings) {}
+  std::string open() override { return file_.OPEN(); }
+  PIXELORDER order() const override { return PIXELORDER::BGRX; }
+  void encode(Slot& slot, PIXELORDER order, const std::uint8_t*, std::int64_t, const std::string&,
+              std::vector<std::uint32_t>&) const override {
+    slot.order = order;
+  }
+  std::string put(Slot& slot, std::int64_t) override { return file_.ADD(slot.pixels.data(), slot.order); }
+  std::string finish() override { return file_.FINISH(); }
+
+ private:
+  WEBMVIDEO file_;
 };
 
 class RECORDER::FolderSink : public RECORDER::Sink {
@@ -190,10 +216,14 @@ void finish_live_record() {
 
 RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS)
     : settings_(SETTINGS), encoders_(encoders_of(SETTINGS)), buffers_(encoders_ + SPARE_BUFFERS), queue_(buffers_) {
-  if (RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER)
+  const RECORDKIND kind = RECORDKINDOF(settings_.PATH);
+  if (kind == RECORDKIND::FOLDER)
     sink_ = std::make_unique<FolderSink>(settings_);
+  else if (kind == RECORDKIND::WEBM)
+    sink_ = std::make_unique<WebmSink>(settings_.PATH, WEBMSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.FPS});
   else
-    sink_ = std::make_unique<WebpSink>(settings_);
+    sink_ = std::make_unique<EncoderSink<WEBPANIMATION>>(
+        settings_.PATH, WEBPSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.QUALITY, settings_.FPS});
 }
 
 RECORDER::~RECORDER() {

@@ -8,7 +8,8 @@
 // length: a frame's buffer comes back only once the frame after it is
 // written, so the frames held, encoded or not, never outnumber the queue's
 // buffers.
-// Builds on the frame queue, the WebP animation writer and the PNG writer.
+// Builds on the frame queue, the WebP animation writer, the WebM video writer
+// and the PNG writer.
 #pragma once
 
 #include <atomic>
@@ -26,16 +27,20 @@
 
 namespace app {
 
-// What a --record path names: FILE.webp (any case), a folder (ending in
-// '/'), or neither (an unknown kind of output).
-enum class RECORDKIND { UNKNOWN, WEBP, FOLDER };
+// What a --record path names: FILE.webp or FILE.webm (any case), a folder
+// (ending in '/'), or neither (an unknown kind of output).
+enum class RECORDKIND { UNKNOWN, WEBP, WEBM, FOLDER };
 RECORDKIND RECORDKINDOF(const std::string& PATH);
+
+// The quality of a WebP record without --quality or --lossless, chosen by
+// measurement (tools/record_quality.cpp; see docs/usage.md).
+inline constexpr std::int32_t DEFAULTRECORDQUALITY = 70;
 
 struct RECORDSETTINGS {
   std::string PATH;
   std::int32_t WIDTH = 0, HEIGHT = 0;
   std::int32_t QUALITY = -1;  // WebP only: -1 lossless, else lossy at 0..100
-  std::int32_t FPS = 30;      // WebP only: the frame delay is 1/FPS s
+  std::int32_t FPS = 30;      // WebP and WebM: the frame delay is 1/FPS s
   // The most worker threads encoding frames at once (1..MOSTENCODERS); more
   // start only while frames wait for one.
   std::int32_t ENCODERS = 1;
@@ -93,7 +98,9 @@ class RECORDER {
 
  private:
   class Sink;
-  class WebpSink;
+  template <class Encoder>
+  class EncoderSink;
+  class WebmSink;
   class FolderSink;
   struct Slot;
   void work();

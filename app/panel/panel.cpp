@@ -47,6 +47,7 @@ struct Panel {
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
   SAVEJOB keep;
+  bool save_as_uploaded = false;  // the saved clouds: the texture's bytes, not straight alpha
   SAVERESULT last_save;
   char seed_text[16] = {};
   std::uint64_t asks_seen = 0;  // SKYASKS when the seed field last followed the sky asked for
@@ -348,6 +349,8 @@ void draw_controls() {
     sun_settings.light.elevation = std::clamp(elevation, clouds::MIN_SUN_ELEVATION, clouds::MAX_SUN_ELEVATION);
   ImGui::EndDisabled();
 
+  // What Save and P write of the clouds: straight alpha, or the texture's bytes.
+  ImGui::Checkbox("save clouds as uploaded", &p.save_as_uploaded);
   if (p.keep.BUSY()) ImGui::Text("saving...");
   // The name alone: a long folder would widen the panel over the scene.
   if (!p.last_save.PATH.empty())
@@ -424,7 +427,7 @@ void PANELFRAME() {
       say_kept({{}, "the save before is still being written"});
     } else {
       p.last_save = {};
-      p.keep.START(p.settings.SAVEDIR, seed_label(SKY));
+      p.keep.START(p.settings.SAVEDIR, seed_label(SKY), p.save_as_uploaded);
     }
   }
   count_frame();

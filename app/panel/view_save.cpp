@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <array>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -14,6 +15,7 @@
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
+#include "app/demo/sun.hpp"
 #include "app/sky/work_pool.hpp"
 #include "framework/window/framework_state.hpp"
 
@@ -55,7 +57,7 @@ constexpr const char* NO_MEMORY = "not enough memory to save the frame and the c
 
 }  // namespace
 
-SAVEDVIEW SAVEREAD() {
+SAVEDVIEW SAVEREAD(bool ASUPLOADED) {
   SAVEDVIEW view;
   GLint pack = 4, bound = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
@@ -88,11 +90,19 @@ SAVEDVIEW SAVEREAD() {
   restore();
   // The recipes say the state that drew the frame, taken here with it.
   view.FRAMERECIPE = FRAMERECIPE();
-  view.CLOUDRECIPE = SKYCLOUDRECIPE(false, -1);
+  CLOUDFORM form;
+  form.ASUPLOADED = ASUPLOADED;
+  form.COLOURGIVEN = SKY.COLOURGIVEN;
+  view.CLOUDRECIPE = SKYCLOUDRECIPE(form, -1);
+  if (!ASUPLOADED) view.STRAIGHT = STRAIGHTCOLOUR(SKY.LOOK, SKY.COLOURGIVEN);
+  if (!ASUPLOADED && sun_settings.on) {
+    view.LIGHT = sun_settings.light;
+    view.PARAMS = PARAMSOFSKY(SKY);
+  }
   return view;
 }
 
-std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAVEDVIEW& VIEW, std::string& WHY) {
+std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, SAVEDVIEW& VIEW, std::string& WHY) {
   // A folder made for a save that then fails goes again with the set.
   OUTPUTSET set;
   if (!DIR.empty())
@@ -101,6 +111,26 @@ std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAV
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";
     return {};
+  }
+
+  if (VIEW.STRAIGHT && VIEW.LIGHT) {
+    // Lit clouds: made again in straight alpha and lit by the same sun, as
+    // an export with the sun makes them.
+    for (std::size_t i = 0; i < 3; ++i) {
+      cloudgen::CLOUDPARAMS params = VIEW.PARAMS[i];
+      params.STRAIGHT = true;
+      params.R = (*VIEW.STRAIGHT)[0];
+      params.G = (*VIEW.STRAIGHT)[1];
+      params.B = (*VIEW.STRAIGHT)[2];
+      VIEW.CLOUDS[i] = cloudgen::CLOUDPIXELS(params);
+      clouds::light_cloud_pixels(VIEW.CLOUDS[i], params.SIZE, *VIEW.LIGHT);
+    }
+  } else if (VIEW.STRAIGHT) {
+    // The texture's alpha is the density as made; straight alpha puts the
+    // colour under it, as an export makes it.
+    for (std::vector<std::uint8_t>& cloud : VIEW.CLOUDS)
+      for (std::size_t t = 0; t + 3 < cloud.size(); t += 4)
+        for (std::size_t c = 0; c < 3; ++c) cloud[t + c] = static_cast<std::uint8_t>((*VIEW.STRAIGHT)[c]);
   }
 
   // The four appear together or not at all.
@@ -135,9 +165,10 @@ std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAV
   }
 }
 
-std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY) {
+std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, bool ASUPLOADED, std::string& WHY) {
   try {
-    return SAVEWRITE(DIR, SEED, SAVEREAD(), WHY);
+    SAVEDVIEW view = SAVEREAD(ASUPLOADED);
+    return SAVEWRITE(DIR, SEED, view, WHY);
   } catch (const std::bad_alloc&) {
     // Nothing is written: the set's files went as it was unwound.
     WHY = NO_MEMORY;
@@ -153,11 +184,11 @@ struct SAVEJOB::State {
 
 SAVEJOB::~SAVEJOB() { WAIT(); }
 
-void SAVEJOB::START(const std::string& DIR, const std::string& SEED) {
+void SAVEJOB::START(const std::string& DIR, const std::string& SEED, bool ASUPLOADED) {
   state_ = std::make_shared<State>();
   std::shared_ptr<SAVEDVIEW> view;
   try {
-    view = std::make_shared<SAVEDVIEW>(SAVEREAD());
+    view = std::make_shared<SAVEDVIEW>(SAVEREAD(ASUPLOADED));
   } catch (const std::bad_alloc&) {
     // Said in the next frame, as a save written is.
     state_->result = SAVERESULT{{}, NO_MEMORY};

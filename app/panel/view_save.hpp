@@ -7,11 +7,16 @@
 // read-back of the frame and of the textures, and the work pool.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/sky/sky.hpp"
+#include "clouds/cloud_light.hpp"
 
 namespace app {
 
@@ -30,18 +35,28 @@ struct SAVEDVIEW {
   std::vector<std::vector<std::uint8_t>> CLOUDS;
   std::vector<std::int32_t> SIDES;
   std::string FRAMERECIPE, CLOUDRECIPE;
+  // The colour put under the clouds' density for straight alpha, or none:
+  // the clouds are written as read back (the texture's bytes).
+  std::optional<std::array<std::int32_t, 3>> STRAIGHT;
+  // With STRAIGHT and the sun on: the sun that lit the textures, and the
+  // pictures to make anew in straight alpha and light the same way (the
+  // colours read back are the texture's, multiplied by the density).
+  std::optional<clouds::SunLight> LIGHT;
+  SKYPARAMS PARAMS{};
 };
 
-// Reads the view back. Needs the GL context; leaves the pack alignment and
-// the texture binding as they were.
-SAVEDVIEW SAVEREAD();
+// Reads the view back, the clouds to be written in straight alpha (see
+// CLOUDFORM) or, with ASUPLOADED, as read back. Needs the GL context; leaves
+// the pack alignment and the texture binding as they were.
+SAVEDVIEW SAVEREAD(bool ASUPLOADED);
 
 // Writes VIEW under SAVENAMES (on any thread). Returns the frame's path, or
 // "" with WHY set when something could not be written.
-std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, const SAVEDVIEW& VIEW, std::string& WHY);
+// The clouds are turned to straight alpha in VIEW itself.
+std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, SAVEDVIEW& VIEW, std::string& WHY);
 
 // Both at once, on the GL thread.
-std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, std::string& WHY);
+std::string SAVEVIEW(const std::string& DIR, const std::string& SEED, bool ASUPLOADED, std::string& WHY);
 
 // What a save wrote: the frame's path, or "" and the reason in WHY.
 struct SAVERESULT {
@@ -59,7 +74,7 @@ class SAVEJOB {
 
   // On the GL thread: reads the view back now and hands its writing to a
   // worker. Only while not BUSY.
-  void START(const std::string& DIR, const std::string& SEED);
+  void START(const std::string& DIR, const std::string& SEED, bool ASUPLOADED);
   // Whether a save has been started and its result not yet taken.
   bool BUSY() const { return state_ != nullptr; }
   // The result of the save in hand once it is written (never waits).

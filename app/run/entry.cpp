@@ -32,6 +32,8 @@
 #include "app/run/signals_and_streams.hpp"
 #include "app/demo/scene.hpp"
 #include "app/sky/cpu_budget.hpp"
+#include "app/demo/skybox.hpp"
+#include "app/output/cube_faces.hpp"
 #include "app/sky/sky.hpp"
 #include "app/demo/sun.hpp"
 #include "framework/render/gl_setup.hpp"
@@ -129,11 +131,13 @@ int export_clouds(const RUNOPTIONS& o) {
     seed_option = "--seed " + std::to_string(seed);
   }
   EXPORTSETTINGS how;
-  how.STRAIGHT = o.STRAIGHT;
+  how.STRAIGHT = !o.FORM.ASUPLOADED;
+  how.COLOUR = STRAIGHTCOLOUR(o.LOOK, o.FORM.COLOURGIVEN);
+  how.ZLIBPARTS = o.FORM.OLDRECIPE;
   how.LEVEL = o.PNGLEVEL;
   const SunSettings sun{o.SUN, o.SUNLIGHT};
   if (o.SUN) how.LIGHT = o.SUNLIGHT;
-  how.RECIPE = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.STRAIGHT, o.PNGLEVEL);
+  how.RECIPE = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.FORM, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
   const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
@@ -173,6 +177,10 @@ std::string apply_start_state(const RUNOPTIONS& o) {
 std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& height) {
   width = DEFAULT_WIDTH;
   height = DEFAULT_HEIGHT;
+  if (o.SKYBOXSIZE > 0) {  // a headless drawable just large enough for a cube face
+    width = height = o.SKYBOXSIZE;
+    return {};
+  }
   if (o.SIZEW <= 0) return {};
   width = o.SIZEW;
   height = o.SIZEH;
@@ -182,6 +190,75 @@ std::string window_size(const RUNOPTIONS& o, std::int32_t& width, std::int32_t& 
   if (width <= sw && height <= sh) return {};
   return "--size " + std::to_string(width) + "x" + std::to_string(height) + " is larger than the screen (" +
          std::to_string(sw) + "x" + std::to_string(sh) + ")";
+}
+
+// The path of NAME.png in DIR.
+std::string png_in(const std::string& dir, const char* name) {
+  return dir + (dir.back() == '/' ? "" : "/") + name + ".png";
+}
+
+// The sky around the camera as cube faces and/or a panorama, drawn in the
+// headless window made for it, written as one set. The exit code.
+int export_skybox(const RUNOPTIONS& o) {
+  const std::int32_t side = o.SKYBOXSIZE;
+  GLint largest[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  if (side > largest[0] || side > largest[1] || side > framework::WIDTH || side > framework::HEIGHT)
+    return fail("--skybox-size " + std::to_string(side) + " is larger than the driver's largest viewport (" +
+                    std::to_string(std::min(largest[0], largest[1])) + ")",
+                BAD_OPTION_EXIT_CODE);
+  OUTPUTSET set;
+  std::vector<std::string> paths;
+  for (const std::string* dir : {&o.SKYBOXDIR, &o.PANORAMADIR}) {
+    if (dir->empty()) continue;
+    if (std::string error = set.MAKEFOLDER(*dir); !error.empty()) return fail(error, FAILURE_EXIT_CODE);
+  }
+  if (!o.SKYBOXDIR.empty())
+    for (const char* name : CUBEFACENAMES) paths.push_back(png_in(o.SKYBOXDIR, name));
+  if (!o.PANORAMADIR.empty()) paths.push_back(png_in(o.PANORAMADIR, "panorama"));
+  for (const std::string& path : paths)
+    if (std::string why = CHECKOUTPUTFILE(path); !why.empty())
+      return fail("cannot write the sky: " + why, FAILURE_EXIT_CODE);
+
+  // The clock of the first frame, named in the recipe so that it draws the same.
+  const float clock = o.CLOCK ? *o.CLOCK : NEXTTIME(TIME, DRIFT);
+  const Clock::time_point start = Clock::now();
+  const CUBEFACES faces = DRAWSKYBOX(side, o.SKYBOXSCENE, clock);
+  std::vector<PNGPICTURE> pictures;
+  const std::string recipe = SKYBOXRECIPE(side, o.SKYBOXSCENE, clock, o.PANORAMAWIDTH);
+  const auto picture_of = [&](std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& pixels) {
+    PNGPICTURE picture;
+    picture.WIDTH = width;
+    picture.HEIGHT = height;
+    picture.CHANNELS = 3;
+    picture.PIXELS = pixels;
+    picture.LEVEL = o.PNGLEVEL;
+    picture.TEXTKEY = RECIPEKEY;
+    picture.TEXT = recipe;
+    return picture;
+  };
+  std::vector<std::uint8_t> panorama;  // the pictures only point at their pixels
+  try {
+    if (!o.SKYBOXDIR.empty())
+      for (const std::vector<std::uint8_t>& face : faces) pictures.push_back(picture_of(side, side, face));
+    if (!o.PANORAMADIR.empty()) {
+      panorama = EQUIRECTANGULAR(faces, side, o.PANORAMAWIDTH);
+      pictures.push_back(picture_of(o.PANORAMAWIDTH, o.PANORAMAWIDTH / 2, panorama));
+    }
+  } catch (const std::bad_alloc&) {
+    return fail("not enough memory for the sky's pictures", FAILURE_EXIT_CODE);
+  }
+  if (STOPREQUESTED())
+    return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (std::string error = set.ADD(paths[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); });
+        !error.empty())
+      return fail(error, FAILURE_EXIT_CODE);
+  if (std::string error = set.COMMIT(); !error.empty()) return fail(error, FAILURE_EXIT_CODE);
+  if (o.VERBOSE)
+    std::fprintf(stderr, "clouds: the sky's %zu pictures (faces of %d) made and written in %.1f ms\n", paths.size(),
+                 side, ms_since(start));
+  return 0;
 }
 
 // How long the start-up's stages took, in ms.
@@ -364,6 +441,7 @@ void set_sky(const RUNOPTIONS& o) {
   SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
   if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
   SKY.LOOK = o.LOOK;
+  SKY.COLOURGIVEN = o.FORM.COLOURGIVEN;
   SKY.VERBOSE = o.VERBOSE;
   sun_settings.on = o.SUN;
   sun_settings.light = o.SUNLIGHT;
@@ -403,10 +481,12 @@ Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& disp
     return {no_memory_for_clouds(o.LOOK.SIZE), FAILURE_EXIT_CODE};
   }
   times.textures = ms_since(stage);
+  SKYVIEW = o.SKYVIEW;
+  // A skybox or panorama is drawn in the window just made, with no panel.
+  if (!o.SKYBOXDIR.empty() || !o.PANORAMADIR.empty()) return {};
   PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
   display.panel_started();
 
-  SKYVIEW = o.SKYVIEW;
   // A loop's first frame is drawn over the same sky colour as every later
   // one (the start-up colour would show only in it), so that it follows on
   // from the last without a flash.
@@ -513,6 +593,11 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   StartupTuning tuning(o.TUNESTARTUP);
   open_window(width, height, times, display);
   if (Ending e = prepare_frames(o, times, display); e.code) return display.end(e.why, e.code);
+  if (!o.SKYBOXDIR.empty() || !o.PANORAMADIR.empty()) {
+    const int rc = export_skybox(o);
+    display.close();
+    return rc;
+  }
   std::optional<RECORDER> record;
   std::optional<PROGRESSLINE> progress;
   if (std::string why = start_record(o, record, progress); !why.empty())

@@ -123,6 +123,8 @@ CLI::Validator checked_by(Parse parse, std::string what) {
       "");
 }
 
+
+
 // "AZ,EL": the sun's azimuth any way round, its elevation above the horizon.
 std::optional<std::pair<float, float>> sun_place(std::string_view text) {
   const auto place = real_pair(text, -360.0f, 360.0f);
@@ -203,6 +205,32 @@ std::string meant(const CLI::App& cli, const std::string& name) {
   return best;
 }
 
+// --export-format's list: names of EXPORTFORMATNAMES, each once.
+std::optional<std::vector<std::string>> format_list(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string name(text.substr(from, comma - from));
+    bool known = false;
+    for (const char* each : EXPORTFORMATNAMES) known = known || name == each;
+    if (!known || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
+    names.push_back(name);
+    from = comma + 1;
+  }
+  return names;
+}
+
+std::string format_names() {
+  std::string text = "one or more of";
+  const char* sep = " ";
+  for (const char* each : EXPORTFORMATNAMES) {
+    text += sep + std::string(each);
+    sep = ", ";
+  }
+  return text + ", each once, separated by commas";
+}
+
 // CLI11's own words for a bad command line, said as plainly as the other
 // messages, naming what is wrong and, for a misspelt option, the one meant.
 std::string plain_error(const CLI::App& cli, const CLI::Error& e) {
@@ -274,7 +302,8 @@ struct GivenTexts {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, roughness, coverage, sharpness,
       colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file, sun, sun_colour,
-      rules, cloud_scale, detail, evolve, shape_time;
+      rules, cloud_scale, detail, evolve, shape_time, formats, skybox_size, panorama_width;
+  bool lossless = false;
 };
 
 // The program's name, help and version, and its options in the order --help
@@ -340,7 +369,37 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_option("--cloud-color", t.colour, "colour of the densest cloud in hex (969696)")
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
-  cli.add_flag("--straight-alpha", o.STRAIGHT, "exported clouds: RGB the full colour and alpha the density");
+  cli.add_flag("--straight-alpha", o.STRAIGHT,
+               "exported clouds: RGB the cloud's colour (white without --cloud-color) and alpha the density; "
+               "the default");
+  cli.add_flag("--as-uploaded", o.FORM.ASUPLOADED,
+               "exported clouds: the texture's bytes as the demo hands them to GL (the colour times the density)");
+  // An export's folder.
+  const auto folder_option = [&cli](const char* name, std::string& dir, const char* what) {
+    return cli.add_option(name, dir, what)->type_name("DIR")->check(NOT_EMPTY);
+  };
+  folder_option("--export-skybox", o.SKYBOXDIR,
+                "write the sky around the camera as six cube faces DIR/px.png .. nz.png "
+                "(OpenGL's cube-map order) and end, headless");
+  cli.add_option("--skybox-size", t.skybox_size,
+                 "side of the cube faces (512; for a panorama alone its width / 4), "
+                 "up to the driver's largest viewport")
+      ->type_name("N")
+      ->check(number_from(1, 32768));
+  cli.add_flag("--skybox-scene", o.SKYBOXSCENE, "the cube faces show the scene too");
+  folder_option("--export-panorama", o.PANORAMADIR,
+                "write the sky around the camera as DIR/panorama.png, equirectangular (2:1), and end, headless");
+  cli.add_option("--panorama-width", t.panorama_width, "width of the panorama, an even number (2048)")
+      ->type_name("W")
+      ->check(checked_by(
+          [](std::string_view v) {
+            const auto w = decimal(v, 2, 65536);
+            return w && *w % 2 == 0 ? w : std::nullopt;
+          },
+          "an even number from 2 to 65536"));
+  cli.add_option("--export-format", t.formats, "the files written of each cloud, one or more of: rgba (the default)")
+      ->type_name("F[,F...]")
+      ->check(checked_by(format_list, format_names()));
   cli.add_option("--png-level", t.png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
       ->type_name("N")
       ->check(number_from(0, 9));
@@ -384,13 +443,16 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
       ->type_name("N")
       ->check(number_from(1, 2147483647));
 
-  cli.add_option("--record", o.RECORD, "record the frames: FILE.webp (animated) or DIR/ (frame-00000.png ...)")
-      ->type_name("FILE.webp|DIR/")
+  cli.add_option("--record", o.RECORD,
+                 "record the frames: FILE.webp (animated), FILE.webm (VP9 video) or DIR/ (frame-00000.png ...)")
+      ->type_name("FILE.webp|FILE.webm|DIR/")
       ->check(NOT_EMPTY);
-  cli.add_option("--quality", t.quality, "a lossy WebP record at quality Q (lossless without)")
+  cli.add_option("--quality", t.quality,
+                 "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) + " without --lossless)")
       ->type_name("Q")
       ->check(number_from(0, 100));
-  cli.add_option("--record-fps", t.record_fps, "the WebP record plays at N frames per second (30)")
+  cli.add_flag("--lossless", t.lossless, "a lossless WebP record (each frame exact)");
+  cli.add_option("--record-fps", t.record_fps, "the WebP or WebM record plays at N frames per second (30)")
       ->type_name("N")
       ->check(number_from(1, 1000));
   cli.add_flag("--loop", o.LOOP,
@@ -421,7 +483,11 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
 // parses: each needs one other only, so its message is the same on every run.
 constexpr std::pair<const char*, const char*> NEEDS[] = {
     {"--straight-alpha", "--export-clouds"},
+    {"--as-uploaded", "--export-clouds"},
+    {"--export-format", "--export-clouds"},
+    {"--panorama-width", "--export-panorama"},
     {"--quality", "--record"},
+    {"--lossless", "--record"},
     {"--record-fps", "--record"},
     {"--loop", "--record"},
 };
@@ -440,8 +506,14 @@ constexpr std::string_view RUN_ONLY[] = {"--windowed", "--fullscreen", "--frames
 constexpr std::pair<std::string_view, std::string_view> APART[] = {
     {"--windowed", "--fullscreen"},  {"--headless", "--fullscreen"}, {"--size", "--fullscreen"},
     {"--benchmark", "--fullscreen"}, {"--benchmark", "--frames"},    {"--cloud-seeds", "--seed"},
-    {"--loop", "--frames"},          {"--loop", "--benchmark"},
+    {"--loop", "--frames"},          {"--loop", "--benchmark"},    {"--straight-alpha", "--as-uploaded"},
+    {"--quality", "--lossless"},
 };
+
+// What a skybox or panorama (made with no window of the user's) refuses.
+constexpr std::string_view NOT_WITH_SKY[] = {"--export-clouds", "--windowed", "--fullscreen", "--frames",
+                                             "--screenshot",    "--size",     "--fps",        "--benchmark",
+                                             "--panel",         "--save-dir", "--record"};
 
 bool apart(std::string_view a, std::string_view b) {
   for (const auto& [x, y] : APART)
@@ -449,7 +521,12 @@ bool apart(std::string_view a, std::string_view b) {
   const auto run_only = [](std::string_view name) {
     return std::find(std::begin(RUN_ONLY), std::end(RUN_ONLY), name) != std::end(RUN_ONLY);
   };
-  return (a == "--export-clouds" && run_only(b)) || (b == "--export-clouds" && run_only(a));
+  const auto sky_out = [](std::string_view name) { return name == "--export-skybox" || name == "--export-panorama"; };
+  const auto not_with_sky = [](std::string_view name) {
+    return std::find(std::begin(NOT_WITH_SKY), std::end(NOT_WITH_SKY), name) != std::end(NOT_WITH_SKY);
+  };
+  return (a == "--export-clouds" && run_only(b)) || (b == "--export-clouds" && run_only(a)) ||
+         (sky_out(a) && not_with_sky(b)) || (sky_out(b) && not_with_sky(a));
 }
 
 // "" or the first two options given that cannot be given together, both in
@@ -504,8 +581,9 @@ std::vector<std::string> without_seeds(const CLI::App& cli, const std::vector<st
 // ways: a --seed or --cloud-seeds drops those given before it by another
 // part of the line (the line before a recipe, a recipe, the line after it).
 // "" or why a recipe cannot be had.
+// OLD_RECIPE says whether a recipe was one of a 1.1.0 export's.
 std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& given, std::vector<std::string>& args,
-                         bool& from_recipe) {
+                         bool& from_recipe, bool& old_recipe) {
   std::vector<std::vector<std::string>> parts(1);
   for (std::size_t i = 0; i < given.size(); ++i) {
     std::string file;
@@ -519,6 +597,7 @@ std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& gi
     }
     std::vector<std::string> taken;
     if (std::string why = READRECIPE(file, taken); !why.empty()) return why;
+    old_recipe = old_recipe || ISOLDCLOUDRECIPE(taken);
     parts.push_back(std::move(taken));
     parts.emplace_back();
   }
@@ -567,10 +646,12 @@ std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
   if (o.RECORD.empty()) return {};
   const RECORDKIND kind = RECORDKINDOF(o.RECORD);
   if (kind == RECORDKIND::UNKNOWN)
-    return "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, or a folder DIR/ "
-           "(ending in '/') for PNG files";
-  if (kind == RECORDKIND::FOLDER && (!t.quality.empty() || !t.record_fps.empty()))
-    return "--quality and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+    return "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
+           "DIR/ (ending in '/') for PNG files";
+  if (kind == RECORDKIND::FOLDER && (!t.quality.empty() || !t.record_fps.empty() || t.lossless))
+    return "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
+  if (kind == RECORDKIND::WEBM && (!t.quality.empty() || t.lossless))
+    return "--quality and --lossless are for a WebP record, not for the VP9 video '" + o.RECORD + "'";
   return {};
 }
 
@@ -657,8 +738,39 @@ void take_run(const GivenTexts& t, RUNOPTIONS& o) {
     o.FRAMES = o.BENCHMARK;
   }
   if (!t.quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(t.quality, 0, 100));
+  if (t.lossless) o.QUALITY = -1;
   if (!t.record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(t.record_fps, 1, 1000));
   if (o.HEADLESS) o.ANSWER = platform::IDNO;
+}
+
+// A skybox's or panorama's sizes; "" or why they cannot be had.
+std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RUNOPTIONS& o) {
+  const bool sky_out = !o.SKYBOXDIR.empty() || !o.PANORAMADIR.empty();
+  const bool sized = cli.get_option("--skybox-size")->count() > 0;
+  if (!sky_out && (sized || cli.get_option("--skybox-scene")->count() > 0))
+    return std::string(sized ? "--skybox-size" : "--skybox-scene") +
+           " is given only with --export-skybox or --export-panorama";
+  if (!sky_out) return {};
+  if (!t.panorama_width.empty()) o.PANORAMAWIDTH = static_cast<std::int32_t>(*decimal(t.panorama_width, 2, 65536));
+  if (!o.PANORAMADIR.empty() && o.PANORAMAWIDTH == 0) o.PANORAMAWIDTH = 2048;
+  if (!t.skybox_size.empty()) o.SKYBOXSIZE = static_cast<std::int32_t>(*decimal(t.skybox_size, 1, 32768));
+  // A face 90 degrees wide at the panorama's own resolution, unless given.
+  if (o.SKYBOXSIZE == 0) o.SKYBOXSIZE = o.SKYBOXDIR.empty() ? std::max(1, (o.PANORAMAWIDTH + 3) / 4) : 512;
+  o.HEADLESS = true;
+  return {};
+}
+
+// What an export's files hold. A 1.1.0 export's recipe meant the texture's
+// bytes by default and, with --straight-alpha, the look's own colour: it
+// makes its files as then.
+void take_cloud_form(const GivenTexts& t, bool old_recipe, RUNOPTIONS& o) {
+  o.FORM.COLOURGIVEN = !t.colour.empty();
+  if (!t.formats.empty()) o.FORM.FORMATS = *format_list(t.formats);
+  if (old_recipe && !o.EXPORTDIR.empty()) {
+    o.FORM.OLDRECIPE = true;
+    if (!o.STRAIGHT) o.FORM.ASUPLOADED = true;
+    o.FORM.COLOURGIVEN = true;
+  }
 }
 
 }  // namespace
@@ -672,8 +784,8 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   add_needs(cli);
 
   std::vector<std::string> args;
-  bool from_recipe = false;
-  if (std::string why = with_recipes(cli, arguments(ARGC, ARGV), args, from_recipe); !why.empty())
+  bool from_recipe = false, old_recipe = false;
+  if (std::string why = with_recipes(cli, arguments(ARGC, ARGV), args, from_recipe, old_recipe); !why.empty())
     return refused("--recipe: " + why);
   if (from_recipe)
     for (CLI::Option* option : cli.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -686,6 +798,8 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (std::string why = take_sky(cli, t, o); !why.empty()) return refused(why);
   take_start_state(t, o);
   take_run(t, o);
+  if (std::string why = take_sky_outputs(cli, t, o); !why.empty()) return refused(why);
+  take_cloud_form(t, old_recipe, o);
   return parsed;
 }
 

@@ -4,7 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -29,6 +31,14 @@ void say_seed(const char* why, std::uint32_t seed) {
 }
 
 }  // namespace
+
+SKYPARAMS PARAMSOFSKY(const SKYSETTINGS& SKY) {
+  SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    params[static_cast<std::size_t>(i)] = SKY.SEEDED ? SKYCLOUD(SKY.SEED, i, SKY.LOOK)
+                                                     : CLOUDPARAMSOF(SKY.SEEDS[static_cast<std::size_t>(i)], i, SKY.LOOK);
+  return params;
+}
 
 SKYPICTUREHOOKS& SKYHOOKS() {
   static SKYPICTUREHOOKS hooks;
@@ -84,6 +94,13 @@ cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int3
   return SKYCLOUD(SEED, INDEX, look);
 }
 
+std::array<std::int32_t, 3> STRAIGHTCOLOUR(const CLOUDLOOK& LOOK, bool COLOURGIVEN) {
+  const CLOUDLOOK classic;
+  const bool grey = LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B;
+  if (COLOURGIVEN || !grey) return {LOOK.R, LOOK.G, LOOK.B};
+  return {255, 255, 255};
+}
+
 std::uint32_t CLOCKSEED() {
   static std::uint32_t last = 0;
   static bool any = false;
@@ -111,14 +128,23 @@ void MAKESKY(CLOUDTEXTURENAMES& TEXTURES) {
 
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE, const std::function<bool()>& STOPPED) {
+                                     bool SIDEBYSIDE, const std::function<bool()>& STOPPED,
+                                     const std::function<void(const SKYMAKER&)>& WAIT) {
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i) {
     params[i] = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
     params[i].STRAIGHT = HOW.STRAIGHT;
+    if (HOW.STRAIGHT) {
+      // Straight alpha's RGB is the colour throughout; the density, alpha,
+      // does not depend on it.
+      params[i].R = HOW.COLOUR[0];
+      params[i].G = HOW.COLOUR[1];
+      params[i].B = HOW.COLOUR[2];
+    }
   }
   SKYENCODING encoding;
   encoding.LEVEL = HOW.LEVEL;
+  encoding.ZLIBPARTS = HOW.ZLIBPARTS;
   encoding.LIGHT = HOW.LIGHT;
   if (!HOW.RECIPE.empty()) {
     encoding.TEXTKEY = RECIPEKEY;
@@ -128,6 +154,7 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   std::array<std::string, 3> files;
   if (SIDEBYSIDE) {
     SKYMAKER work(params, encoding, false, STOPPED);
+    if (WAIT) WAIT(work);
     work.WAIT();
     for (std::size_t i = 0; i < 3; ++i) {
       try {
@@ -159,6 +186,31 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   return files;
 }
 
+std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS) {
+  std::string text = "exporting clouds:";
+  std::int64_t parts = 0, done = 0, known = 0;
+  for (const SKYPROGRESS::Picture& p : PROGRESS.PICTURES) known = std::max<std::int64_t>(known, p.PARTS);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const SKYPROGRESS::Picture& p = PROGRESS.PICTURES[i];
+    text += std::string(i ? "," : "") + " cloud-" + std::to_string(i) + " ";
+    if (p.DONE)
+      text += "encoded";
+    else if (p.PARTS > 0)
+      text += "encoding " + std::to_string(p.PARTSDONE) + " of " + std::to_string(p.PARTS) + " parts";
+    else
+      text += "making (" + std::to_string(p.BANDS) + " bands)";
+    // The three are of one size: one picture's parts stand for another's not yet known.
+    parts += p.PARTS > 0 ? p.PARTS : known;
+    done += p.DONE ? (p.PARTS > 0 ? p.PARTS : known) : p.PARTSDONE;
+  }
+  const double encoding = PROGRESS.ENCODINGFROM >= 0 ? SECONDS - PROGRESS.ENCODINGFROM : 0.0;
+  if (done >= parts && known > 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s";
+  if (done > 0 && encoding > 0)
+    return text + ", " + std::to_string(std::llround(static_cast<double>(parts - done) * encoding / done)) +
+           " s left";
+  return text + ", " + std::to_string(std::llround(SECONDS)) + " s so far";
+}
+
 std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                       const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
   OUTPUTSET set;
@@ -176,9 +228,11 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
   {
     // Large clouds take long (8192 texels some 50 s): a terminal is shown
     // that the export goes on, and for how long it has.
-    PROGRESSTICKER progress("exporting", "clouds", 3, std::chrono::seconds(1));
-    files = ENCODESKY(SEEDS, LOOK, HOW, errors, true, STOPPED);
-    progress.DONE(3);
+    files = ENCODESKY(SEEDS, LOOK, HOW, errors, true, STOPPED, [](const SKYMAKER& work) {
+      PROGRESSTICKER progress([&work](double seconds) { return EXPORTPROGRESSTEXT(work.PROGRESS(), seconds); },
+                              std::chrono::seconds(1));
+      work.WAIT();
+    });
   }
   if (STOPPED()) return EXPORT_STOPPED;
   for (std::int32_t i = 0; i <= 2; ++i) {

@@ -52,6 +52,7 @@ struct SKYSETTINGS {
   bool SEEDSGIVEN = false;  // not SEEDED: SEEDS were set before MAKESKY, not from the clock
   CLOUDLOOK LOOK;
   bool VERBOSE = false;  // say each seed on stderr
+  bool COLOURGIVEN = false;  // the look's colour was asked for, even if it is the classic grey
 };
 extern SKYSETTINGS SKY;
 
@@ -62,6 +63,10 @@ cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t IN
 // The parameters of cloud texture INDEX of sky seed SEED.
 cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
 cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS);
+
+// The generator's parameters of the three pictures of SKY: of one seed, or of
+// the three generator seeds a sky without one was made from.
+SKYPARAMS PARAMSOFSKY(const SKYSETTINGS& SKY);
 
 // A seed from the clock, past the one before it in this run (so that seeds
 // asked for within one millisecond differ too).
@@ -84,10 +89,34 @@ struct SKYPICTUREHOOKS {
 };
 SKYPICTUREHOOKS& SKYHOOKS();
 
+// The colour of straight-alpha cloud pictures: the look's colour where one was
+// asked for (COLOURGIVEN) or the look's differs from the classic grey, else white,
+// which is what image programs show as clouds on transparency.
+std::array<std::int32_t, 3> STRAIGHTCOLOUR(const CLOUDLOOK& LOOK, bool COLOURGIVEN);
+
+// What a cloud picture holds: by default straight alpha (RGB the colour of
+// STRAIGHTCOLOUR, alpha the density); ASUPLOADED, the texture's bytes exactly
+// as the demo hands them to GL (the look's colour times the density). A
+// recipe of version 1.1.0 (no --export-format in it) named the texture's bytes
+// by default and straight alpha in the look's own colour by --straight-alpha:
+// OLDRECIPE writes the recipe in those words again, so that such a recipe
+// makes its files byte for byte.
+// FORMATS: the names of --export-format, each a file of every cloud; those
+// there are are EXPORTFORMATNAMES, "rgba" the cloud picture above.
+inline constexpr const char* EXPORTFORMATNAMES[] = {"rgba"};
+struct CLOUDFORM {
+  bool ASUPLOADED = false;
+  bool COLOURGIVEN = false;
+  bool OLDRECIPE = false;
+  std::vector<std::string> FORMATS{"rgba"};
+};
+
 // How an export writes its pictures.
 struct EXPORTSETTINGS {
   bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
+  std::array<std::int32_t, 3> COLOUR{255, 255, 255};  // straight alpha's RGB
   std::int32_t LEVEL = -1;   // zlib level, -1 the writer's default
+  bool ZLIBPARTS = false;    // deflated as 1.1.0 did: its recipes make its files again byte for byte
   std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
   std::optional<clouds::SunLight> LIGHT;  // the pictures lit from this sun
 };
@@ -98,10 +127,19 @@ struct EXPORTSETTINGS {
 // reference the benchmarks measure against: the same pixels and text, a few
 // bytes fewer). ERRORS[i] is "" or why picture i could not be made. Side by
 // side, STOPPED (when given) is asked before every band and part, and a true
-// answer ends the work there, with EXPORT_STOPPED in ERRORS.
+// answer ends the work there, with EXPORT_STOPPED in ERRORS; WAIT, when given,
+// is called side by side with the work under way and must wait for it
+// (SKYMAKER::WAIT), watching it as it likes.
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                                      const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE = true, const std::function<bool()>& STOPPED = {});
+                                     bool SIDEBYSIDE = true, const std::function<bool()>& STOPPED = {},
+                                     const std::function<void(const SKYMAKER&)>& WAIT = {});
+
+// The export's progress line after SECONDS: how far each picture is, its
+// levels' bands made or its PNG parts compressed, and the time left once the
+// compressing has a rate ("exporting clouds: cloud-0 encoding 12 of 32 parts,
+// cloud-1 making (140 bands), cloud-2 encoded, 14 s left").
+std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS);
 
 // Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
 // cloud-2.png (RGBA, alpha the density), made and encoded side by side, all

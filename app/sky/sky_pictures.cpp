@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -111,14 +112,20 @@ struct SKYMAKER::State {
     std::atomic<std::int32_t> parts_left{0};
     std::string file, error;
     std::exception_ptr failure;
+    // What PROGRESS reads while the work goes on.
+    std::atomic<std::int32_t> bands_done{0}, parts_count{0}, parts_done{0};
+    std::atomic<bool> done{false};
   };
   std::array<Picture, 3> pictures;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::atomic<std::int64_t> encoding_from_ns{-1};
 
   mutable std::mutex mutex;
   mutable std::condition_variable finished;
   std::int32_t left = 3;
 
-  void picture_done() {
+  void picture_done(Picture& p) {
+    p.done = true;
     {
       std::lock_guard lock(mutex);
       --left;
@@ -137,21 +144,22 @@ struct SKYMAKER::State {
       s->stop_here();
       p.pixels = SKYPICTURE(cloudgen::CLOUDBYTES(s->params[i].SIZE));
       cloudgen::CLOUDPIXELSBANDED(s->params[i], p.pixels,
-                                  [state](std::int32_t count, const std::function<void(std::int32_t)>& band) {
+                                  [state, &p](std::int32_t count, const std::function<void(std::int32_t)>& band) {
                                     state->stop_here();
-                                    state->pool->SPLIT(count, [state, &band](std::int32_t b) {
+                                    state->pool->SPLIT(count, [state, &band, &p](std::int32_t b) {
                                       state->stop_here();
                                       band(b);
+                                      p.bands_done.fetch_add(1, std::memory_order_relaxed);
                                     });
                                   });
       if (s->encoding) s->stop_here();
     } catch (...) {
       p.failure = std::current_exception();
-      s->picture_done();
+      s->picture_done(p);
       return;
     }
     if (!s->encoding) {
-      s->picture_done();
+      s->picture_done(p);
       return;
     }
     if (s->encoding->LIGHT) {
@@ -167,6 +175,7 @@ struct SKYMAKER::State {
     p.png.CHANNELS = 4;
     p.png.PIXELS = p.pixels;
     p.png.LEVEL = s->encoding->LEVEL;
+    p.png.ZLIBPARTS = s->encoding->ZLIBPARTS;
     p.png.TEXTKEY = s->encoding->TEXTKEY;
     p.png.TEXT = s->encoding->TEXT;
     const std::int32_t count = PNGPARTCOUNT(p.png);
@@ -176,10 +185,14 @@ struct SKYMAKER::State {
     } catch (...) {
       p.failure = std::current_exception();
       p.pixels = {};
-      s->picture_done();
+      s->picture_done(p);
       return;
     }
     p.parts_left = count;
+    p.parts_count = count;
+    std::int64_t none = -1;
+    s->encoding_from_ns.compare_exchange_strong(
+        none, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s->start).count());
     for (std::int32_t k = 0; k < count; ++k) s->pool->POST([s, i, k] { encode(s, i, k); });
   }
 
@@ -193,6 +206,7 @@ struct SKYMAKER::State {
     } catch (...) {
       p.part_failures[at] = std::current_exception();
     }
+    p.parts_done.fetch_add(1, std::memory_order_relaxed);
     if (p.parts_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     for (const std::exception_ptr& e : p.part_failures)
       if (e && !p.failure) p.failure = e;
@@ -206,7 +220,7 @@ struct SKYMAKER::State {
     }
     p.parts = {};
     p.pixels = {};
-    s->picture_done();
+    s->picture_done(p);
   }
 };
 
@@ -233,6 +247,18 @@ void SKYMAKER::WAIT() const {
 }
 
 void SKYMAKER::stop() { state_->stop_asked.store(true, std::memory_order_relaxed); }
+
+SKYPROGRESS SKYMAKER::PROGRESS() const {
+  SKYPROGRESS progress;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const State::Picture& p = state_->pictures[i];
+    progress.PICTURES[i] = {p.bands_done.load(std::memory_order_relaxed), p.parts_count.load(),
+                            p.parts_done.load(std::memory_order_relaxed), p.done.load()};
+  }
+  const std::int64_t from = state_->encoding_from_ns.load();
+  progress.ENCODINGFROM = from < 0 ? -1.0 : static_cast<double>(from) / 1e9;
+  return progress;
+}
 
 SKYPICTURE SKYMAKER::TAKEPIXELS(std::size_t I) {
   State::Picture& p = state_->pictures[I];

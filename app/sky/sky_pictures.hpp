@@ -67,6 +67,7 @@ using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
 // already in the pictures' parameters).
 struct SKYENCODING {
   std::int32_t LEVEL = -1;    // zlib level, -1 the writer's default
+  bool ZLIBPARTS = false;     // parts deflated as 1.1.0 did (PNGPICTURE::ZLIBPARTS)
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
   std::optional<clouds::SunLight> LIGHT;  // each picture lit from this sun before it is encoded
 };
@@ -80,6 +81,18 @@ struct SkyStopped : std::exception {
 // The words for a sky of SIZE x SIZE that did not fit in memory.
 inline constexpr const char* NO_MEMORY_FOR_CLOUDS = "not enough memory for clouds of ";
 std::string no_memory_for_clouds(std::int32_t size);
+
+// How far each picture of a sky is: the bands of its levels made so far, its
+// PNG parts (PARTS 0 until it is encoded) and those compressed, whether it is
+// done; and when the first part began, in seconds since the work began (-1 none).
+struct SKYPROGRESS {
+  struct Picture {
+    std::int32_t BANDS = 0, PARTS = 0, PARTSDONE = 0;
+    bool DONE = false;
+  };
+  std::array<Picture, 3> PICTURES;
+  double ENCODINGFROM = -1;
+};
 
 class SKYMAKER {
  public:
@@ -99,6 +112,8 @@ class SKYMAKER {
   bool READY() const;
   // Waits until all three are made.
   void WAIT() const;
+  // How far the work is; never waits.
+  SKYPROGRESS PROGRESS() const;
 
   // Asks the work to end early: each picture stops at its next band or part
   // (its TAKEPIXELS and TAKEFILE then throw SkyStopped). Never waits.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 
 namespace cloudgen {
 

@@ -24,7 +24,7 @@ NEW_SEED=(157 46)
 BACK=(216 46)
 COVER_CURVE=(27 150)
 PAUSE=(288 337)
-PANEL_BOX="330,540"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 540)
+PANEL_BOX="330,570"   # the panel, with the line a save adds, lies inside (0, 0)..(330, 570)
 BODY=(12 360)         # a point of the panel's dark body, near its bottom-left
 
 click() {  # click WINDOW X Y

@@ -89,7 +89,7 @@ case_save_lit() {
 # where the shadows fall.) The panel's layout is fixed: its window sits at
 # (10, 10) with Dear ImGui's default style and font.
 PAUSE=(288 337)
-AZIMUTH_AT=(40 405)
+AZIMUTH_AT=(40 474)
 FLOOR="470x100+330+490"  # a piece of floor right of the panel
 
 floor_of() { import -window "$1" -crop "$FLOOR" +repage "$2" 2>/dev/null; }

@@ -34,13 +34,15 @@ CASES=("7 256" "4000000000 100 seamless" "12345 513"
        "99 128 scale=5.5 colour=3366cc coverage=0.4 sharpness=0.9 straight"
        "3 200 seamless sharpness=0.5 colour=ffe0c0")
 
-# The program's options for the consumers' words.
+# The program's options for the consumers' words. The library's pixels are
+# the texture's bytes unless straight: --as-uploaded, or the program's
+# straight alpha in the colour named.
 clouds_options() {
-  local word
+  local word form=--as-uploaded
   for word in "$@"; do
     case $word in
       seamless) echo --seamless ;;
-      straight) echo --straight-alpha ;;
+      straight) form=--straight-alpha ;;
       scale=*) echo --roughness "${word#*=}" ;;
       colour=*) echo --cloud-color "${word#*=}" ;;
       coverage=*) echo --coverage "${word#*=}" ;;
@@ -48,6 +50,7 @@ clouds_options() {
       *) fail "no option for $word" ;;
     esac
   done
+  echo "$form"
 }
 
 work=""

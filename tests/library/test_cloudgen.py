@@ -31,6 +31,10 @@ def exported(tmp_path, seed, size, look):
     """The three PNGs the program writes, as arrays."""
     out = tmp_path / "export"
     cmd = [CLOUDS_BIN, "--export-clouds", str(out), "--seed", str(seed), "--cloud-size", str(size)]
+    # The library's pixels are the texture's bytes unless straight, which the
+    # program writes in the colour named.
+    if not look.get("straight"):
+        cmd.append("--as-uploaded")
     for key, value in look.items():
         cmd.append(OPTIONS[key])
         if key == "colour":

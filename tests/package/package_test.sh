@@ -219,7 +219,7 @@ case_completion() {
   want=$(help_options | sort)
   got=$(complete_words --)
   [[ $got == "$want" ]] || fail "after '--' completes:"$'\n'"$got"$'\n'"not the options of --help:"$'\n'"$want"
-  [[ $(complete_words --seed 5 --exp) == --export-clouds ]] || fail "'--exp' does not complete to --export-clouds"
+  [[ $(complete_words --seed 5 --export-c) == --export-clouds ]] || fail "'--export-c' does not complete to --export-clouds"
   ok "options complete from --help"
   got=$(complete_words --export-clouds "")
   [[ $got == $'shots\nsub dir' ]] || fail "after --export-clouds: '$got', not the folders"
@@ -258,7 +258,7 @@ case_library() {
     fail "cloud_bytes is not linked to the shared library"
   ok "a C program builds with pkg-config ($flags)"
 
-  (cd "$WORK" && LD_LIBRARY_PATH=$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 \
+  (cd "$WORK" && LD_LIBRARY_PATH=$libdir ./cloud_bytes 96 31 && "$PROGRAM" --export-clouds sky --seed 31 --as-uploaded \
      --cloud-size 96 --seamless) || fail "cloud_bytes or the export failed"
   local i
   for i in 0 1 2; do
@@ -290,7 +290,7 @@ case_python() {
     fail "Depends lacks python3, python3-numpy or the shared libraries: $depends"
   ok "the module is in $dir; Depends: $depends"
 
-  (cd "$WORK" && "$PROGRAM" --export-clouds sky --seed 77 --cloud-size 80 --seamless) || fail "the export failed"
+  (cd "$WORK" && "$PROGRAM" --export-clouds sky --seed 77 --cloud-size 80 --seamless --as-uploaded) || fail "the export failed"
   (cd "$WORK" && PYTHONPATH=$ROOT$dir "$python" -c '
 import cloudgen, sys
 seed = int(sys.argv[1])

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The export's progress: what the sky's work says of each picture while it
+// runs (bands made, then PNG parts compressed, then done, each count only
+// growing), and the line made of it, with the time left from the parts'
+// rate. Builds on the sky's work and the export's progress text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/sky/sky.hpp"
+#include "app/sky/sky_pictures.hpp"
+
+namespace {
+
+using Picture = app::SKYPROGRESS::Picture;
+
+TEST(ExportProgress, EachPictureGoesFromBandsToPartsToDone) {
+  app::SKYPARAMS params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[i] = app::SKYCLOUD(5, i, 1024, false);
+  app::SKYMAKER work(params, app::SKYENCODING{}, false);
+  std::vector<app::SKYPROGRESS> seen;
+  while (!work.READY()) seen.push_back(work.PROGRESS());
+  work.WAIT();
+  seen.push_back(work.PROGRESS());
+  for (std::size_t k = 1; k < seen.size(); ++k)
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Picture &a = seen[k - 1].PICTURES[i], &b = seen[k].PICTURES[i];
+      EXPECT_LE(a.BANDS, b.BANDS);
+      EXPECT_LE(a.PARTSDONE, b.PARTSDONE);
+      EXPECT_LE(b.PARTSDONE, b.PARTS);
+      EXPECT_TRUE(!a.DONE || b.DONE);
+      EXPECT_TRUE(b.PARTS == 0 || b.PARTS == a.PARTS || a.PARTS == 0) << "the part count changed";
+    }
+  for (const Picture& p : seen.back().PICTURES) {
+    EXPECT_TRUE(p.DONE);
+    EXPECT_GT(p.BANDS, 0);
+    EXPECT_GT(p.PARTS, 0);
+    EXPECT_EQ(p.PARTSDONE, p.PARTS);
+  }
+  EXPECT_GE(seen.back().ENCODINGFROM, 0.0);
+  std::string error;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(work.TAKEFILE(i, error).empty()) << error;
+}
+
+TEST(ExportProgress, TheLineSaysEachPicturesStageAndTheTimeLeft) {
+  struct Case {
+    const char* what;
+    app::SKYPROGRESS progress;
+    double seconds;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"all making", {{Picture{12, 0, 0, false}, Picture{3, 0, 0, false}, Picture{0, 0, 0, false}}, -1}, 2.4,
+       "exporting clouds: cloud-0 making (12 bands), cloud-1 making (3 bands), cloud-2 making (0 bands), 2 s so far"},
+      // 10 of 24 parts (two unknown taken as 8 each) in 5 s since the first began: 14 more take 7 s.
+      {"one encoding", {{Picture{40, 8, 6, false}, Picture{30, 0, 0, false}, Picture{35, 8, 4, false}}, 3.0}, 8.0,
+       "exporting clouds: cloud-0 encoding 6 of 8 parts, cloud-1 making (30 bands), cloud-2 encoding 4 of 8 "
+       "parts, 7 s left"},
+      {"one done", {{Picture{40, 8, 8, true}, Picture{30, 8, 0, false}, Picture{35, 8, 8, true}}, 1.0}, 5.0,
+       "exporting clouds: cloud-0 encoded, cloud-1 encoding 0 of 8 parts, cloud-2 encoded, 2 s left"},
+      {"all done", {{Picture{40, 8, 8, true}, Picture{30, 8, 8, true}, Picture{35, 8, 8, true}}, 1.0}, 6.4,
+       "exporting clouds: cloud-0 encoded, cloud-1 encoded, cloud-2 encoded, 6 s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::EXPORTPROGRESSTEXT(c.progress, c.seconds), c.line) << c.what;
+}
+
+}  // namespace
