@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The Python module cloudgen: generate() makes a cloud picture and hands it to
-// Python as a NumPy array that takes over the library's own buffer, so no byte
-// is copied; bad arguments raise ValueError (the library's CLOUDERROR is a
-// std::invalid_argument, which pybind11 raises as ValueError). Builds on
-// pybind11, NumPy's array interface and the cloudgen library.
+// The compiled part of the Python package cloudgen (cloudgen._cloudgen):
+// generate() makes a cloud picture and hands it to Python as a NumPy array
+// that takes over the library's own buffer, so no byte is copied, or fills an
+// array the caller gives; bad arguments raise ValueError (cloudgen::Error is a
+// std::invalid_argument, which pybind11 raises as ValueError). The package's
+// __init__.py checks for NumPy first. Builds on pybind11, NumPy's array
+// interface and the cloudgen library's public interface.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -17,11 +19,13 @@
 #include <tuple>
 #include <vector>
 
-#include "cloudgen/src/cloud_params.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace py = pybind11;
 
 namespace {
+
+using Rgb = std::tuple<long long, long long, long long>;
 
 // A Python integer as the library's 32-bit value, or ValueError naming it.
 template <class T>
@@ -39,79 +43,113 @@ float to_float(double value) {
   return fits ? static_cast<float>(value) : (value > 0 ? inf : -inf);
 }
 
-py::array_t<std::uint8_t> generate(long long size, long long mode, long long seed, bool seamless, double scale,
-                                   std::tuple<long long, long long, long long> colour,
-                                   std::optional<double> coverage, std::optional<double> sharpness, bool straight) {
-  cloudgen::CLOUDPARAMS p;
-  p.SIZE = narrow<std::int32_t>("size", size);
-  p.MODE = narrow<std::int32_t>("mode", mode);
-  p.SEED = narrow<std::uint32_t>("seed", seed);
-  p.SEAMLESS = seamless;
-  p.SCALE = to_float(scale);
-  p.R = narrow<std::int32_t>("colour", std::get<0>(colour));
-  p.G = narrow<std::int32_t>("colour", std::get<1>(colour));
-  p.B = narrow<std::int32_t>("colour", std::get<2>(colour));
+// The caller's array to fill: uint8, C-contiguous, writeable, and either
+// (size, size, 4) or flat with exactly the picture's bytes.
+std::uint8_t* target(py::array& out, const cloudgen::Params& p) {
+  if (!out.dtype().is(py::dtype::of<std::uint8_t>()))
+    throw py::value_error("out must have dtype uint8, not " + std::string(py::str(out.dtype())));
+  if (!(out.flags() & py::array::c_style)) throw py::value_error("out must be C-contiguous");
+  if (!out.writeable()) throw py::value_error("out must be writeable");
+  const py::ssize_t side = p.size;
+  const bool picture = out.ndim() == 3 && out.shape(0) == side && out.shape(1) == side && out.shape(2) == 4;
+  const bool flat = out.ndim() == 1 && static_cast<std::size_t>(out.shape(0)) == cloudgen::bytes_for(p.size);
+  if (!picture && !flat)
+    throw py::value_error("out must have shape (" + std::to_string(side) + ", " + std::to_string(side) +
+                          ", 4) or (" + std::to_string(cloudgen::bytes_for(p.size)) + ",)");
+  return static_cast<std::uint8_t*>(out.mutable_data());
+}
+
+py::array generate(long long size, long long mode, long long seed, bool seamless, double roughness,
+                   std::optional<Rgb> color, std::optional<double> coverage, std::optional<double> sharpness,
+                   bool straight_alpha, std::optional<Rgb> colour, std::optional<py::array> out) {
+  if (color && colour) throw py::type_error("give color or colour, not both");
+  const Rgb rgb = color ? *color : colour ? *colour : Rgb{150, 150, 150};
+  cloudgen::Params p;
+  p.size = narrow<std::int32_t>("size", size);
+  p.mode = static_cast<cloudgen::Mode>(narrow<std::int32_t>("mode", mode));
+  p.seed = narrow<std::uint32_t>("seed", seed);
+  p.seamless = seamless;
+  p.roughness = to_float(roughness);
+  p.color = {narrow<std::int32_t>("color", std::get<0>(rgb)), narrow<std::int32_t>("color", std::get<1>(rgb)),
+             narrow<std::int32_t>("color", std::get<2>(rgb))};
   // Either value switches the cover curve on; the other keeps its default.
-  p.CURVE = coverage.has_value() || sharpness.has_value();
-  if (coverage) p.COVERAGE = to_float(*coverage);
-  if (sharpness) p.SHARPNESS = to_float(*sharpness);
-  p.STRAIGHT = straight;
+  p.cover_curve = coverage.has_value() || sharpness.has_value();
+  if (coverage) p.coverage = to_float(*coverage);
+  if (sharpness) p.sharpness = to_float(*sharpness);
+  p.straight_alpha = straight_alpha;
+  if (out) {
+    // Checked before the array is looked at, so that a bad size is named as such.
+    if (cloudgen::check(p) != cloudgen::ErrorCode::ok) cloudgen::generate(p, nullptr, 0);  // throws its Error
+    std::uint8_t* data = target(*out, p);
+    {
+      py::gil_scoped_release unlocked;
+      cloudgen::generate(p, data, cloudgen::bytes_for(p.size));
+    }
+    return *out;
+  }
   auto pixels = std::make_unique<std::vector<std::uint8_t>>();
   {
     // The picture needs no Python object: other threads run meanwhile.
     py::gil_scoped_release unlocked;
-    *pixels = cloudgen::CLOUDPIXELS(p);
+    *pixels = cloudgen::generate(p);
   }
   std::uint8_t* data = pixels->data();
   py::capsule owner(pixels.get(), [](void* v) { delete static_cast<std::vector<std::uint8_t>*>(v); });
   pixels.release();  // the capsule owns it now
-  const py::ssize_t side = p.SIZE;
+  const py::ssize_t side = p.size;
   return py::array_t<std::uint8_t>({side, side, py::ssize_t{4}}, data, owner);
 }
 
 }  // namespace
 
-PYBIND11_MODULE(cloudgen, m) {
-  m.doc() =
-      "Cloud pictures made by midpoint displacement, as NumPy arrays.\n\n"
-      "generate() gives a (size, size, 4) array of uint8: red, green, blue and alpha,\n"
-      "where alpha is the cloud's density. The same arguments always give the same\n"
-      "bytes, in every language the cloudgen library serves.";
-  m.def("generate", &generate, py::kw_only(), py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
-        py::arg("seamless") = false, py::arg("scale") = 8.0, py::arg("colour") = std::make_tuple(150, 150, 150),
-        py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight") = false,
+PYBIND11_MODULE(_cloudgen, m) {
+  m.doc() = "The compiled part of cloudgen; import cloudgen, not this.";
+  py::enum_<cloudgen::Mode>(m, "Mode", py::arithmetic(), "The three kinds of cloud, named by how they look.")
+      .value("STREAKS", cloudgen::Mode::streaks, "fine-grained clouds drawn out in diagonal streaks")
+      .value("PUFFS", cloudgen::Mode::puffs, "separate, lumpy puffs with clear sky between")
+      .value("HAZE", cloudgen::Mode::haze, "soft, smooth haze with blurred edges");
+  m.def("generate", &generate, py::arg("size") = 256, py::arg("mode") = 0, py::arg("seed") = 0,
+        py::arg("seamless") = false, py::arg("roughness") = 8.0, py::arg("color") = py::none(),
+        py::arg("coverage") = py::none(), py::arg("sharpness") = py::none(), py::arg("straight_alpha") = false,
+        py::kw_only(), py::arg("colour") = py::none(), py::arg("out") = py::none(),
         "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
         "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
         "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
-        "`colour` at 255. The array owns the generator's buffer (nothing is copied).\n\n"
-        "size      texels along each side, MIN_SIZE..MAX_SIZE\n"
-        "mode      interpolation rule: 0, 1 or 2, three kinds of cloud\n"
-        "seed      0..2**32 - 1; the same seed gives the same picture\n"
-        "seamless  wrap around: the picture tiles with no seam\n"
-        "scale     strength of the noise (the demo's --roughness), at most MAX_SCALE\n"
-        "          either way\n"
-        "colour    (red, green, blue) of the densest cloud, each 0..255\n"
-        "coverage  share of the sky under cloud, 0..1, through the cover curve:\n"
-        "          height h becomes density 255 * (1 - sharpness**v), at least 1,\n"
-        "          where v = h + 1 - 256 * (1 - coverage) > 0, else 0 (clear sky)\n"
-        "sharpness softness of the clouds' edges under the cover curve, 0 (hard)..1\n"
-        "          Giving either switches the curve on (coverage 0.5 and sharpness\n"
-        "          0.96 where one is not given); without both, density is height.\n"
-        "straight  straight alpha: every texel's colour is the full `colour` and\n"
-        "          only alpha carries the density, as image programs expect\n\n"
-        "Raises ValueError for a value out of its range.");
+        "`color` at 255. The array owns the generator's buffer (nothing is copied).\n\n"
+        "size            texels along each side, MIN_SIZE..MAX_SIZE\n"
+        "mode            Mode.STREAKS (0), Mode.PUFFS (1) or Mode.HAZE (2)\n"
+        "seed            0..2**32 - 1; the same seed gives the same picture\n"
+        "seamless        wrap around: the picture tiles with no seam\n"
+        "roughness       strength of the noise (the demo's --roughness), at most\n"
+        "                MAX_ROUGHNESS either way\n"
+        "color           (red, green, blue) of the densest cloud, each 0..255;\n"
+        "                colour= is the same (give one of them)\n"
+        "coverage        the cover curve's coverage, 0..1: height h becomes density\n"
+        "                255 * (1 - sharpness**v), at least 1, where\n"
+        "                v = h + 1 - 256 * (1 - coverage) > 0, else 0 (clear sky)\n"
+        "sharpness       softness of the clouds' edges under the cover curve,\n"
+        "                0 (hard)..1. Giving either switches the curve on (coverage\n"
+        "                0.5 and sharpness 0.96 where one is not given).\n"
+        "straight_alpha  every texel's colour is the full `color` and only alpha\n"
+        "                carries the density, as image programs expect\n"
+        "out             (keyword) a NumPy array to fill instead: dtype uint8,\n"
+        "                C-contiguous, shape (size, size, 4) or (size * size * 4,);\n"
+        "                it is returned\n\n"
+        "Raises ValueError for a value out of its range or an unfit `out`.");
   m.def(
       "derived_seed",
       [](long long seed, long long index) {
-        return cloudgen::DERIVEDSEED(narrow<std::uint32_t>("seed", seed), narrow<std::int32_t>("index", index));
+        return cloudgen::derived_seed(narrow<std::uint32_t>("seed", seed), narrow<std::int32_t>("index", index));
       },
       py::arg("seed"), py::arg("index"),
-        "A seed for picture `index` made from one seed a user gives: distinct indices\n"
-        "always give distinct seeds. The demo's three clouds of seed s use\n"
-        "derived_seed(s, i) with mode i, for i = 0, 1, 2.");
-  m.attr("MIN_SIZE") = cloudgen::MIN_CLOUD_SIZE;
-  m.attr("MAX_SIZE") = cloudgen::MAX_CLOUD_SIZE;
-  m.attr("MAX_SCALE") = cloudgen::MAX_CLOUD_SCALE;
+      "A seed for picture `index` made from one seed a user gives: distinct indices\n"
+      "always give distinct seeds. The demo's three clouds of seed s use\n"
+      "derived_seed(s, i) with mode i, for i = 0, 1, 2.");
+  m.def("bytes_for", [](long long size) { return cloudgen::bytes_for(narrow<std::int32_t>("size", size)); },
+        py::arg("size"), "Bytes of a size x size picture, 0 for a size out of range.");
+  m.attr("MIN_SIZE") = cloudgen::min_size;
+  m.attr("MAX_SIZE") = cloudgen::max_size;
+  m.attr("MAX_ROUGHNESS") = cloudgen::max_roughness;
   m.attr("INTERFACE_VERSION") = CLOUDGEN_INTERFACE_VERSION;
-  m.attr("__version__") = CLOUDGEN_VERSION_TEXT;
+  m.attr("__version__") = cloudgen::version();
 }

@@ -1,29 +1,49 @@
 // SPDX-License-Identifier: MIT
-// The C interface (cloudgen.h) over the C++ one: C's parameter record to
-// CLOUDPARAMS, and every exception to an error code, so that nothing thrown
-// ever crosses into a C caller. Builds on cloudgen.hpp.
+// The C interface (cloudgen.h) over the public C++ one: C's parameter record,
+// read as far as the caller's struct_size reaches, to cloudgen::Params, and
+// every exception to a status, so that nothing thrown ever crosses into a C
+// caller. Builds on cloudgen.hpp.
+#include <cstring>
 #include <new>
-#include <span>
 
 #include "cloudgen/cloudgen.h"
-#include "cloudgen/src/cloud_params.hpp"
+#include "cloudgen/cloudgen.hpp"
 
 namespace {
 
-cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
-  cloudgen::CLOUDPARAMS p;
-  p.SIZE = c.size;
-  p.SCALE = c.scale;
-  p.R = c.r;
-  p.G = c.g;
-  p.B = c.b;
-  p.MODE = c.mode;
-  p.SEED = c.seed;
-  p.SEAMLESS = c.seamless != 0;
-  p.CURVE = c.curve != 0;
-  p.COVERAGE = c.coverage;
-  p.SHARPNESS = c.sharpness;
-  p.STRAIGHT = c.straight != 0;
+// The smallest record taken: struct_size and size.
+constexpr std::size_t min_struct_size = offsetof(cloudgen_params, size) + sizeof(cloudgen_params::size);
+
+// The caller's record over the defaults: a smaller (older) record leaves the
+// fields past its end at their defaults; a larger (newer) one is taken when
+// every byte past this library's record is zero, i.e. it asks for nothing this
+// library does not know.
+cloudgen_status read_record(const cloudgen_params* given, cloudgen_params& out) {
+  if (!given) return CLOUDGEN_BAD_BUFFER;
+  const std::size_t size = given->struct_size;
+  if (size < min_struct_size) return CLOUDGEN_BAD_STRUCT_SIZE;
+  cloudgen_params_init(&out);
+  if (size > sizeof out) {
+    const auto* extra = reinterpret_cast<const unsigned char*>(given) + sizeof out;
+    for (std::size_t i = 0; i < size - sizeof out; ++i)
+      if (extra[i] != 0) return CLOUDGEN_BAD_STRUCT_SIZE;
+  }
+  std::memcpy(&out, given, size < sizeof out ? size : sizeof out);
+  return CLOUDGEN_OK;
+}
+
+cloudgen::Params from_c(const cloudgen_params& c) {
+  cloudgen::Params p;
+  p.size = c.size;
+  p.roughness = c.roughness;
+  p.color = {c.r, c.g, c.b};
+  p.mode = static_cast<cloudgen::Mode>(c.mode);
+  p.seed = c.seed;
+  p.seamless = c.seamless != 0;
+  p.cover_curve = c.cover_curve != 0;
+  p.coverage = c.coverage;
+  p.sharpness = c.sharpness;
+  p.straight_alpha = c.straight_alpha != 0;
   return p;
 }
 
@@ -31,34 +51,43 @@ cloudgen::CLOUDPARAMS from_c(const cloudgen_params& c) {
 
 extern "C" {
 
-void cloudgen_default_params(cloudgen_params* params) {
+void cloudgen_params_init(cloudgen_params* params) {
   if (!params) return;
-  const cloudgen::CLOUDPARAMS p;
-  *params = cloudgen_params{.size = p.SIZE,
-                            .scale = p.SCALE,
-                            .r = p.R,
-                            .g = p.G,
-                            .b = p.B,
-                            .mode = p.MODE,
-                            .seed = p.SEED,
-                            .seamless = p.SEAMLESS,
-                            .curve = p.CURVE,
-                            .coverage = p.COVERAGE,
-                            .sharpness = p.SHARPNESS,
-                            .straight = p.STRAIGHT};
+  const cloudgen::Params p;
+  *params = cloudgen_params{.struct_size = sizeof(cloudgen_params),
+                            .size = p.size,
+                            .roughness = p.roughness,
+                            .r = p.color.r,
+                            .g = p.color.g,
+                            .b = p.color.b,
+                            .mode = static_cast<std::int32_t>(p.mode),
+                            .seed = p.seed,
+                            .seamless = p.seamless,
+                            .cover_curve = p.cover_curve,
+                            .coverage = p.coverage,
+                            .sharpness = p.sharpness,
+                            .straight_alpha = p.straight_alpha};
 }
 
-size_t cloudgen_buffer_size(int32_t size) { return cloudgen::CLOUDBYTES(size); }
+size_t cloudgen_bytes_for(int32_t size) { return cloudgen::bytes_for(size); }
 
-int cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size) {
-  if (!params) return CLOUDGEN_BAD_BUFFER;
-  const cloudgen::CLOUDPARAMS p = from_c(*params);
-  if (const int fault = cloudgen::CHECKCLOUDPARAMS(p); fault != CLOUDGEN_OK) return fault;
-  if (!rgba || rgba_size < cloudgen::CLOUDBYTES(p.SIZE)) return CLOUDGEN_BAD_BUFFER;
+cloudgen_status cloudgen_check(const cloudgen_params* params) {
+  cloudgen_params c;
+  if (const cloudgen_status s = read_record(params, c); s != CLOUDGEN_OK) return s;
+  return static_cast<cloudgen_status>(cloudgen::check(from_c(c)));
+}
+
+cloudgen_status cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t bytes) {
+  cloudgen_params c;
+  if (const cloudgen_status s = read_record(params, c); s != CLOUDGEN_OK) return s;
+  const cloudgen::Params p = from_c(c);
+  if (const cloudgen::ErrorCode code = cloudgen::check(p); code != cloudgen::ErrorCode::ok)
+    return static_cast<cloudgen_status>(code);
+  if (!rgba || bytes < cloudgen::bytes_for(p.size)) return CLOUDGEN_BAD_BUFFER;
   try {
-    cloudgen::CLOUDPIXELS(p, std::span<std::uint8_t>(rgba, rgba_size));
-  } catch (const cloudgen::CLOUDERROR& e) {
-    return e.CODE();
+    cloudgen::generate(p, rgba, bytes);
+  } catch (const cloudgen::Error& e) {
+    return static_cast<cloudgen_status>(e.code());
   } catch (const std::bad_alloc&) {
     return CLOUDGEN_NO_MEMORY;
   } catch (...) {
@@ -67,22 +96,25 @@ int cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t rgba_
   return CLOUDGEN_OK;
 }
 
-uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index) { return cloudgen::DERIVEDSEED(seed, index); }
+uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index) { return cloudgen::derived_seed(seed, index); }
 
-const char* cloudgen_error_text(int code) {
-  switch (code) {
+const char* cloudgen_status_text(cloudgen_status status) {
+  switch (status) {
     case CLOUDGEN_OK: return "no error";
     case CLOUDGEN_BAD_SIZE: return "size outside 2..8192";
-    case CLOUDGEN_BAD_MODE: return "mode outside 0..2";
-    case CLOUDGEN_BAD_COLOUR: return "colour outside 0..255";
-    case CLOUDGEN_BAD_SCALE: return "scale not finite or past 1e6";
+    case CLOUDGEN_BAD_MODE: return "mode not 0 (streaks), 1 (puffs) or 2 (haze)";
+    case CLOUDGEN_BAD_COLOR: return "color outside 0..255";
+    case CLOUDGEN_BAD_ROUGHNESS: return "roughness not finite or past 1e6";
     case CLOUDGEN_BAD_BUFFER: return "no parameters, no buffer, or a buffer too small";
     case CLOUDGEN_BAD_CURVE: return "coverage or sharpness outside 0..1";
     case CLOUDGEN_NO_MEMORY: return "out of memory";
     case CLOUDGEN_INTERNAL_ERROR: return "internal error of the generator";
-    default: return "unknown error code";
+    case CLOUDGEN_BAD_STRUCT_SIZE: return "struct_size unknown to this library (call cloudgen_params_init)";
   }
+  return "unknown status";
 }
+
+const char* cloudgen_version(void) { return CLOUDGEN_VERSION_STRING; }
 
 int cloudgen_interface_version(void) { return CLOUDGEN_INTERFACE_VERSION; }
 

@@ -12,12 +12,14 @@
 #   c        so does a C program built through pkg-config
 #   python   pytest over the installed Python module
 #   examples the C++ and C examples write the same picture, and say what is
-#            wrong with a bad size (the Python example is one of the pytest cases)
+#            wrong with a bad size, and the worker-thread example runs (the
+#            Python example is one of the pytest cases)
 #   clean    removes PREFIX (each step removes its own scratch folder; the
 #            examples step, which needs no PREFIX, may still be running)
 # Environment: SOURCE_DIR, BUILD_DIR, PREFIX, LIBDIR and PYTHON_DIR (relative to
 # PREFIX), SCRATCH (this step's scratch folder, removed when it ends),
-# CLOUDS_BIN, CXX, CC, PYTHON, EXAMPLE_CXX and EXAMPLE_C (the built examples).
+# CLOUDS_BIN, CXX, CC, PYTHON, EXAMPLE_CXX, EXAMPLE_C and EXAMPLE_SKY (the built
+# examples).
 set -euo pipefail
 step=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -31,8 +33,8 @@ ok() { echo "ok: $*"; }
 # The export settings compared: seed, size and the look, in the consumers'
 # words (clouds_options turns them into the program's options).
 CASES=("7 256" "4000000000 100 seamless" "12345 513"
-       "99 128 scale=5.5 colour=3366cc coverage=0.4 sharpness=0.9 straight"
-       "3 200 seamless sharpness=0.5 colour=ffe0c0")
+       "99 128 roughness=5.5 color=3366cc coverage=0.4 sharpness=0.9 straight"
+       "3 200 seamless sharpness=0.5 color=ffe0c0")
 
 # The program's options for the consumers' words.
 clouds_options() {
@@ -41,8 +43,8 @@ clouds_options() {
     case $word in
       seamless) echo --seamless ;;
       straight) echo --straight-alpha ;;
-      scale=*) echo --roughness "${word#*=}" ;;
-      colour=*) echo --cloud-color "${word#*=}" ;;
+      roughness=*) echo --roughness "${word#*=}" ;;
+      color=*) echo --cloud-color "${word#*=}" ;;
       coverage=*) echo --coverage "${word#*=}" ;;
       sharpness=*) echo --sharpness "${word#*=}" ;;
       *) fail "no option for $word" ;;
@@ -90,7 +92,10 @@ case $step in
              "$LIBDIR/libcloudgen.so" "$LIBDIR/pkgconfig/cloudgen.pc" "$LIBDIR/cmake/cloudgen/cloudgenConfig.cmake"; do
       [[ -e $PREFIX/$f ]] || fail "$f not installed"
     done
-    compgen -G "$PREFIX/$PYTHON_DIR/cloudgen*.so" >/dev/null || fail "no Python module in $PYTHON_DIR"
+    compgen -G "$PREFIX/$PYTHON_DIR/cloudgen/_cloudgen*.so" >/dev/null || fail "no Python package in $PYTHON_DIR"
+    for f in __init__.py __init__.pyi py.typed; do
+      [[ -f $PREFIX/$PYTHON_DIR/cloudgen/$f ]] || fail "cloudgen/$f not installed"
+    done
     ok "installed into $PREFIX"
     ;;
 
@@ -173,6 +178,12 @@ case $step in
       [[ ! -e $work/bad.ppm ]] || fail "$(basename "$example") wrote a file for size 1"
     done
     ok "both refuse size 1 with exit code 2 and say why"
+    said=$("$EXAMPLE_SKY" 64 3) || fail "the worker-thread example failed"
+    [[ $said == "3 skies of 64 x 64 in "* ]] || fail "the worker-thread example said: $said"
+    rc=0
+    "$EXAMPLE_SKY" 1 2>/dev/null >/dev/null || rc=$?
+    [[ $rc == 2 ]] || fail "the worker-thread example with size 1 ended with $rc, not 2"
+    ok "the worker-thread example makes its skies between frames"
     ;;
 
   clean)

@@ -4,7 +4,21 @@
  * texels and answers a bad argument with an error code; it never ends the
  * process and keeps no state, so calls may run on any threads at once.
  * cloudgen.hpp is the C++ interface over the same generator. Builds on the C
- * standard headers only. */
+ * standard headers only.
+ *
+ *   cloudgen_params p;
+ *   cloudgen_params_init(&p);            // the defaults, and p.struct_size
+ *   p.size = 512;
+ *   p.mode = CLOUDGEN_MODE_PUFFS;
+ *   size_t bytes = cloudgen_bytes_for(p.size);
+ *   uint8_t* rgba = malloc(bytes);
+ *   cloudgen_status s = cloudgen_generate(&p, rgba, bytes);
+ *   if (s != CLOUDGEN_OK) puts(cloudgen_status_text(s));
+ *
+ * The parameter record carries its own size: a program built against an older
+ * cloudgen.h passes the smaller record it knows, and the library takes the
+ * defaults for every field past it, so fields are added without a new
+ * soname. */
 #ifndef CLOUDGEN_CLOUDGEN_H
 #define CLOUDGEN_CLOUDGEN_H
 
@@ -21,66 +35,92 @@
 extern "C" {
 #endif
 
+/* The library's version, which is the clouds program's. */
+#define CLOUDGEN_VERSION_MAJOR 2
+#define CLOUDGEN_VERSION_MINOR 0
+#define CLOUDGEN_VERSION_PATCH 0
+#define CLOUDGEN_VERSION_STRING "2.0.0"
 /* The interface version: the shared library's SONAME carries it
- * (libcloudgen.so.1), and it changes whenever a program built against an
+ * (libcloudgen.so.2), and it changes whenever a program built against an
  * older one could no longer run with this one. */
-#define CLOUDGEN_INTERFACE_VERSION 1
+#define CLOUDGEN_INTERFACE_VERSION 2
 
 /* Texels along each side of a picture. */
 #define CLOUDGEN_MIN_SIZE 2
 #define CLOUDGEN_MAX_SIZE 8192
-/* The largest strength of the noise, either way. */
-#define CLOUDGEN_MAX_SCALE 1.0e6f
+/* The largest roughness (strength of the noise), either way. */
+#define CLOUDGEN_MAX_ROUGHNESS 1.0e6f
 
-/* Results of cloudgen_generate: 0, or which argument was out of range. */
-#define CLOUDGEN_OK 0
-#define CLOUDGEN_BAD_SIZE 1   /* size outside CLOUDGEN_MIN_SIZE..CLOUDGEN_MAX_SIZE */
-#define CLOUDGEN_BAD_MODE 2   /* mode outside 0..2 */
-#define CLOUDGEN_BAD_COLOUR 3 /* r, g or b outside 0..255 */
-#define CLOUDGEN_BAD_SCALE 4  /* scale not finite or past CLOUDGEN_MAX_SCALE */
-#define CLOUDGEN_BAD_BUFFER 5 /* no parameters, no buffer, or a buffer too small */
-#define CLOUDGEN_BAD_CURVE 6  /* with the cover curve: coverage or sharpness outside 0..1 */
-#define CLOUDGEN_NO_MEMORY 7  /* the working storage could not be had */
-#define CLOUDGEN_INTERNAL_ERROR 8 /* a fault of the generator itself */
+/* What a call gives back: CLOUDGEN_OK, or which argument was wrong. */
+typedef enum cloudgen_status {
+  CLOUDGEN_OK = 0,
+  CLOUDGEN_BAD_SIZE = 1,        /* size outside CLOUDGEN_MIN_SIZE..CLOUDGEN_MAX_SIZE */
+  CLOUDGEN_BAD_MODE = 2,        /* mode not one of cloudgen_mode */
+  CLOUDGEN_BAD_COLOR = 3,       /* r, g or b outside 0..255 */
+  CLOUDGEN_BAD_ROUGHNESS = 4,   /* roughness not finite or past CLOUDGEN_MAX_ROUGHNESS */
+  CLOUDGEN_BAD_BUFFER = 5,      /* no parameters, no buffer, or a buffer too small */
+  CLOUDGEN_BAD_CURVE = 6,       /* with the cover curve: coverage or sharpness outside 0..1 */
+  CLOUDGEN_NO_MEMORY = 7,       /* the working storage could not be had */
+  CLOUDGEN_INTERNAL_ERROR = 8,  /* a fault of the generator itself */
+  CLOUDGEN_BAD_STRUCT_SIZE = 9  /* struct_size too small for the first fields, or
+                                   larger than this library's record with
+                                   non-zero bytes past it (fields it does not know) */
+} cloudgen_status;
+
+/* The three kinds of cloud, named by how they look. */
+typedef enum cloudgen_mode {
+  CLOUDGEN_MODE_STREAKS = 0, /* fine-grained clouds drawn out in diagonal streaks */
+  CLOUDGEN_MODE_PUFFS = 1,   /* separate, lumpy puffs with clear sky between */
+  CLOUDGEN_MODE_HAZE = 2     /* soft, smooth haze with blurred edges */
+} cloudgen_mode;
 
 typedef struct cloudgen_params {
+  size_t struct_size; /* sizeof(cloudgen_params) as the caller was built; cloudgen_params_init sets it */
   int32_t size;       /* texels along each side */
-  float scale;        /* strength of the noise */
-  int32_t r, g, b;    /* colour of height 255 */
-  int32_t mode;       /* interpolation rule 0, 1 or 2 */
+  float roughness;    /* strength of the noise (the program's --roughness) */
+  int32_t r, g, b;    /* colour of the densest cloud (height 255) */
+  int32_t mode;       /* a cloudgen_mode */
   uint32_t seed;      /* the random generator's seed */
   int32_t seamless;   /* non-zero: the picture tiles with no seam */
-  /* The cover curve (off unless curve is non-zero): a height h becomes the
-   * density 255 * (1 - sharpness^v), rounded and at least 1, where
+  /* The cover curve (off unless cover_curve is non-zero): a height h becomes
+   * the density 255 * (1 - sharpness^v), rounded and at least 1, where
    * v = h + 1 - 256 * (1 - coverage) > 0, and 0 (clear sky) where v <= 0. */
-  int32_t curve;
-  float coverage;     /* share of the sky under cloud, 0..1 */
-  float sharpness;    /* softness of the clouds' edges, 0 (hard)..1 */
-  int32_t straight;   /* non-zero: straight alpha, every texel's colour the full one */
+  int32_t cover_curve;
+  float coverage;       /* 0 clears every texel, 1 none */
+  float sharpness;      /* softness of the clouds' edges, 0 (hard)..1 */
+  int32_t straight_alpha; /* non-zero: every texel's colour is the full one, only alpha carries density */
+  /* New fields go here, at the end. */
 } cloudgen_params;
 
-/* The defaults: 256 x 256, scale 8, grey 150, mode 0, seed 0, not seamless,
- * no cover curve (coverage 0.5 and sharpness 0.96 when it is switched on),
- * the colour multiplied by the density. */
-CLOUDGEN_API void cloudgen_default_params(cloudgen_params* params);
+/* The defaults: 256 x 256, roughness 8, grey 150, CLOUDGEN_MODE_STREAKS,
+ * seed 0, not seamless, no cover curve (coverage 0.5 and sharpness 0.96 when
+ * it is switched on), the colour multiplied by the density; struct_size is
+ * sizeof(cloudgen_params). */
+CLOUDGEN_API void cloudgen_params_init(cloudgen_params* params);
 
 /* Bytes of a SIZE x SIZE picture (SIZE * SIZE * 4), 0 for a size out of range. */
-CLOUDGEN_API size_t cloudgen_buffer_size(int32_t size);
+CLOUDGEN_API size_t cloudgen_bytes_for(int32_t size);
 
-/* Fills RGBA (RGBA_SIZE bytes, at least cloudgen_buffer_size(params->size))
- * with the picture: row by row, 4 bytes a texel (red, green, blue, alpha =
- * height). The same parameters always give the same bytes. Returns CLOUDGEN_OK
- * or an error code; for a bad argument RGBA is left untouched. */
-CLOUDGEN_API int cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t rgba_size);
+/* CLOUDGEN_OK for parameters cloudgen_generate takes, else the first fault. */
+CLOUDGEN_API cloudgen_status cloudgen_check(const cloudgen_params* params);
+
+/* Fills RGBA (BYTES bytes, at least cloudgen_bytes_for(params->size)) with
+ * the picture: row by row, 4 bytes a texel (red, green, blue, alpha =
+ * density). The same parameters always give the same bytes. Returns
+ * CLOUDGEN_OK or an error code; for a bad argument RGBA is left untouched. */
+CLOUDGEN_API cloudgen_status cloudgen_generate(const cloudgen_params* params, uint8_t* rgba, size_t bytes);
 
 /* A seed for picture INDEX made from one seed a user gives; distinct indices
  * always give distinct seeds. */
 CLOUDGEN_API uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index);
 
-/* A short English text for an error code, never NULL. */
-CLOUDGEN_API const char* cloudgen_error_text(int code);
+/* A short English text for a status, never NULL. */
+CLOUDGEN_API const char* cloudgen_status_text(cloudgen_status status);
 
-/* The library's interface version, CLOUDGEN_INTERFACE_VERSION of its build. */
+/* The library's version as it runs ("2.0.0"), which may be newer than the
+ * CLOUDGEN_VERSION_STRING a program was built with. */
+CLOUDGEN_API const char* cloudgen_version(void);
+/* The library's CLOUDGEN_INTERFACE_VERSION. */
 CLOUDGEN_API int cloudgen_interface_version(void);
 
 #ifdef __cplusplus
