@@ -11,6 +11,10 @@
 #            bytes `clouds --export-clouds` writes, linked shared and static
 #   c        so does a C program built through pkg-config
 #   python   pytest over the installed Python module
+#   venv     the package built by pip from a copy of the source tree into a
+#            fresh virtual environment (--system-site-packages, for Debian's
+#            NumPy, setuptools and pybind11; no index, no network), where the
+#            same pytest cases pass
 #   examples the C++ and C examples write the same picture, and say what is
 #            wrong with a bad size, and the worker-thread example runs (the
 #            Python example is one of the pytest cases)
@@ -161,6 +165,26 @@ case $step in
     [[ $where == "$PREFIX/"* ]] || fail "Python imports cloudgen from $where"
     CLOUDS_BIN=$CLOUDS_BIN EXAMPLES_DIR=$SOURCE_DIR/examples \
       "$PYTHON" -m pytest -q -p no:cacheprovider --basetemp="$work/pytest" "$here/test_cloudgen.py"
+    ;;
+
+  venv)
+    use_scratch
+    # A copy, so that the build's own files (build/, *.egg-info) stay out of
+    # the source tree.
+    mkdir -p "$work/tree"
+    cp -r "$SOURCE_DIR/cloudgen" "$work/tree/cloudgen"
+    "$PYTHON" -m venv --system-site-packages "$work/env" || fail "python3 -m venv failed"
+    export PIP_NO_CACHE_DIR=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PYTHONDONTWRITEBYTECODE=1
+    unset PYTHONPATH
+    "$work/env/bin/pip" install -q --no-build-isolation --no-index "$work/tree/cloudgen/python" \
+      >"$work/pip.log" 2>&1 || { cat "$work/pip.log" >&2; fail "pip install ./cloudgen/python failed"; }
+    where=$(cd "$work" && "$work/env/bin/python" -c 'import cloudgen; print(cloudgen.__file__)')
+    [[ $where == "$work/env/"* ]] || fail "the virtual environment imports cloudgen from $where"
+    [[ -f ${where%/*}/py.typed && -f ${where%/*}/__init__.pyi ]] || fail "pip installed no type stubs"
+    ok "pip installed cloudgen into a fresh virtual environment"
+    (cd "$work" && CLOUDS_BIN=$CLOUDS_BIN EXAMPLES_DIR=$SOURCE_DIR/examples \
+      "$work/env/bin/python" -m pytest -q -p no:cacheprovider --basetemp="$work/pytest" "$here/test_cloudgen.py") ||
+      fail "pytest in the virtual environment"
     ;;
 
   examples)
