@@ -4,9 +4,10 @@
 # One step per call (CTest runs each as a test of its own):
 #   install  cmake --install of the library (components lib and dev) and the
 #            Python module (component python) into PREFIX
-#   alone    the shared library carries its interface version in its SONAME
-#            and needs nothing but the C++ runtime, and its sources include no
-#            SDL, GL, GLU or X11 header
+#   alone    the shared library carries its interface version in its SONAME,
+#            needs nothing but the C++ runtime and exports the public
+#            interface alone, and its sources include no SDL, GL, GLU or X11
+#            header
 #   cxx      a CMake project that finds it through find_package makes the very
 #            bytes `clouds --export-clouds` writes, linked shared and static
 #   c        so does a C program built through pkg-config
@@ -117,6 +118,14 @@ case $step in
     done < <(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     if ldd "$lib" | grep -Ei 'SDL|libGL|libGLU|libX11|libxcb'; then fail "ldd lists a window-system library"; fi
     ok "$soname needs only the C++ runtime"
+    # What it shows: the C names and the public C++ ones, never the
+    # generator's own upper-case entries.
+    exported=$(nm -D --defined-only -C "$lib" | sed -n 's/^[0-9a-f]* [A-Za-z] //p')
+    for name in cloudgen_generate cloudgen_params_init cloudgen_version "cloudgen::generate(" "cloudgen::Error::"; do
+      grep -qF "$name" <<<"$exported" || fail "$soname does not export $name"
+    done
+    if grep -E 'cloudgen::([A-Z]{3,}|detail)' <<<"$exported"; then fail "$soname exports the generator's own names above"; fi
+    ok "$soname exports the public interface alone"
     # Every header the library's sources take in, as the compiler finds them.
     for src in "$SOURCE_DIR"/cloudgen/src/*.cpp; do
       headers=$("$CXX" -std=c++20 -M -I "$SOURCE_DIR/cloudgen/include" -I "$SOURCE_DIR" "$src")
