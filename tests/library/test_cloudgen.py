@@ -6,8 +6,10 @@ cover curve and straight alpha, filling a caller's array, ValueError for every
 value out of range, the type stubs, the import without NumPy, and the example
 script.
 Environment: CLOUDS_BIN (the program), EXAMPLES_DIR (examples/)."""
+import ast
 import math
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -203,8 +205,17 @@ def test_the_package_carries_its_type_stubs():
     assert os.path.exists(os.path.join(folder, "py.typed"))
     with open(os.path.join(folder, "__init__.pyi")) as stubs:
         text = stubs.read()
-    for name in ("def generate(", "def derived_seed(", "def bytes_for(", "class Mode", "out:", "colour:"):
-        assert name in text
+    # The stubs parse, and each function's arguments are the module's own, in
+    # its order, positional and keyword-only alike.
+    stubbed = {f.name: f for f in ast.parse(text).body if isinstance(f, ast.FunctionDef)}
+    for name in ("generate", "derived_seed", "bytes_for"):
+        signature = getattr(cloudgen, name).__doc__.splitlines()[0]
+        head, _, keywords = signature[signature.index("(") + 1:signature.rindex(")")].partition("*, ")
+        want = [re.match(r"\s*(\w+)", a).group(1) for a in re.split(r",(?![^\[]*\])", head) if a.strip()]
+        want_kw = [re.match(r"\s*(\w+)", a).group(1) for a in re.split(r",(?![^\[]*\])", keywords) if a.strip()]
+        assert [a.arg for a in stubbed[name].args.args] == want, name
+        assert [a.arg for a in stubbed[name].args.kwonlyargs] == want_kw, name
+    assert "class Mode" in text
     public = {n for n in dir(cloudgen) if not n.startswith("_")} - {"annotations"}
     assert {"generate", "derived_seed", "bytes_for", "Mode", "MIN_SIZE", "MAX_SIZE", "MAX_ROUGHNESS",
             "INTERFACE_VERSION"} <= public
