@@ -22,7 +22,7 @@
 #include "app/demo/scene.hpp"
 #include "app/sky/sky.hpp"
 #include "app/demo/sun.hpp"
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "clouds/cloud_light.hpp"
 #include "support/gl_context.hpp"
 

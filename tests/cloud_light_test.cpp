@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cloudgen/cloudgen.hpp"
+#include "cloudgen/src/cloud_params.hpp"
 #include "clouds/cloud_light.hpp"
 
 using namespace clouds;
