@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """A Python call of the cloud generator against the C++ call, side by side:
 cloudgen.generate(size=SIZE) (the module of the build tree) and
-cloudgen::CLOUDPIXELS at the same size (cloudgen_call_timer, a C++ program
+cloudgen::generate at the same size (cloudgen_call_timer, a C++ program
 linked to the shared library), in batches of CALLS calls taken in turns, one
 C++ batch then one Python batch, BATCHES times. Each side's best batch is its
 time a call when the machine lets it run; their ratio is the figure (the
@@ -43,7 +43,7 @@ def main(build, size=256, batches=40):
     ratio = min(pys) / min(cpps)
     pairs = statistics.median(p / c for p, c in zip(pys, cpps))
     print(f"size {size}, {batches} batches of {CALLS} calls each way:")
-    print(f"  C++ CLOUDPIXELS   best {min(cpps):8.1f} us a call, median {statistics.median(cpps):8.1f} us")
+    print(f"  C++ generate      best {min(cpps):8.1f} us a call, median {statistics.median(cpps):8.1f} us")
     print(f"  Python generate   best {min(pys):8.1f} us a call, median {statistics.median(pys):8.1f} us")
     print(f"  Python / C++ = {ratio:.3f} (best against best; median of the pairs {pairs:.3f}); goal <= {GOAL}")
     return 0 if ratio <= GOAL else 1

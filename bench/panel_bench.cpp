@@ -228,7 +228,7 @@ void BM_KeyP(benchmark::State& state) {
   app::PANELSTART(app::PANELSETTINGS{false, dir.string()});
   key_frames(state, 'P', [] { return app::PANELSAVING(); }, [&] {
     std::string why;
-    app::SAVEVIEW(dir.string(), "reference", why);
+    app::SAVEVIEW(dir.string(), "reference", false, why);
   });
   std::filesystem::remove_all(dir);
 }

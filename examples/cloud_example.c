@@ -13,22 +13,22 @@
 int main(int argc, char** argv) {
   const char* file = argc > 1 ? argv[1] : "cloud.ppm";
   cloudgen_params params;
-  cloudgen_default_params(&params); /* 256 x 256, scale 8, grey 150, mode 0 */
+  cloudgen_params_init(&params); /* 256 x 256, roughness 8, grey 150, CLOUDGEN_MODE_DENSE_BANKS */
   params.seed = 1;
   if (argc > 2) params.size = (int32_t)strtol(argv[2], NULL, 10);
   if (argc > 3) params.seed = (uint32_t)strtoul(argv[3], NULL, 10);
   if (argc > 4) params.mode = (int32_t)strtol(argv[4], NULL, 10);
 
   /* 0 for a size out of range: the generator then says what is wrong. */
-  const size_t bytes = cloudgen_buffer_size(params.size);
+  const size_t bytes = cloudgen_bytes_for(params.size);
   uint8_t* rgba = malloc(bytes ? bytes : 1);
   if (!rgba) {
     fprintf(stderr, "cloud_example_c: out of memory\n");
     return 1;
   }
-  const int status = cloudgen_generate(&params, rgba, bytes);
+  const cloudgen_status status = cloudgen_generate(&params, rgba, bytes);
   if (status != CLOUDGEN_OK) {
-    fprintf(stderr, "cloud_example_c: %s\n", cloudgen_error_text(status));
+    fprintf(stderr, "cloud_example_c: %s\n", cloudgen_status_text(status));
     free(rgba);
     return 2;
   }

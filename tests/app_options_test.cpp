@@ -374,7 +374,7 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
        {"{dir}/no", "No such file or directory"}},
       {"frames below a plain file", {"--headless", "--frames", "1", "--record", "{file}/frames/"}, 1, "err",
        {"cannot record", "cannot make the folder", "{file}/frames/"}},
-      {"--version", {"--version"}, 0, "out", {"clouds 1."}},
+      {"--version", {"--version"}, 0, "out", {"clouds 2."}},
       {"--help", {"--help"}, 0, "out", {"usage: clouds", "--seed", "--export-clouds", "--headless", "--record", "--loop", "--view"}},
       {"no display", {"--frames", "1"}, 1, "err",
        {"no display could be opened", "DISPLAY is not set", "DISPLAY=", "--headless --frames 100"},

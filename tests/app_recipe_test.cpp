@@ -61,7 +61,7 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
     ASSERT_EQ(run_clouds(args).code, 0);
     const std::string recipe = recipe_of(first / "cloud-1.png");
     EXPECT_EQ(recipe.substr(recipe.find(" --") + 1), c.recipe);
-    EXPECT_EQ(recipe.rfind("clouds 1.", 0), 0u) << recipe;
+    EXPECT_EQ(recipe.rfind("clouds 2.", 0), 0u) << recipe;
     const testsupport::Finished again = run_clouds({"--recipe", first / "cloud-1.png", "--export-clouds", second.path()});
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_TRUE(again.out.empty() && again.err.empty()) << again.out << again.err;

@@ -1,85 +1,120 @@
 // SPDX-License-Identifier: MIT
 // The cloud generator's interfaces for other programs, in this tree: every
-// value out of range becomes CLOUDERROR (C++) or an error code (C) naming it,
-// before any work and without touching a caller's buffer; the buffer forms
-// give the same bytes as the vector; the C record's defaults are the C++
-// ones. The installed library is tested from outside in tests/library/.
+// value out of range becomes cloudgen::Error (C++) or a status (C) naming it,
+// before any work and without touching a caller's buffer; the buffer and
+// banded forms give the same bytes as the vector; the public defaults make the
+// generator's own default bytes; the C record starts at the C++ defaults and
+// is read only as far as its struct_size reaches. The installed library is
+// tested from outside in tests/library/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/demo/recipe.hpp"
 #include "cloudgen/cloudgen.h"
+#include "cloudgen/cloudgen.hpp"
 #include "cloudgen/src/cloud_params.hpp"
-
-using namespace cloudgen;
 
 namespace {
 
 struct BadCase {
   const char* what;
-  std::function<void(CLOUDPARAMS&)> spoil;
-  int code;
-  const char* message;  // what CLOUDERROR::what() says
+  std::function<void(cloudgen::Params&)> spoil;
+  cloudgen::ErrorCode code;
+  const char* message;  // what Error::what() says
 };
+
+using cloudgen::ErrorCode;
 
 const BadCase BAD_CASES[] = {
-    {"size 1", [](CLOUDPARAMS& p) { p.SIZE = 1; }, CLOUDGEN_BAD_SIZE, "SIZE 1 outside 2..8192"},
-    {"size 0", [](CLOUDPARAMS& p) { p.SIZE = 0; }, CLOUDGEN_BAD_SIZE, "SIZE 0 outside 2..8192"},
-    {"size -1", [](CLOUDPARAMS& p) { p.SIZE = -1; }, CLOUDGEN_BAD_SIZE, "SIZE -1 outside 2..8192"},
-    {"size 8193", [](CLOUDPARAMS& p) { p.SIZE = 8193; }, CLOUDGEN_BAD_SIZE, "SIZE 8193 outside 2..8192"},
-    {"mode 3", [](CLOUDPARAMS& p) { p.MODE = 3; }, CLOUDGEN_BAD_MODE, "MODE 3 outside 0..2"},
-    {"mode -1", [](CLOUDPARAMS& p) { p.MODE = -1; }, CLOUDGEN_BAD_MODE, "MODE -1 outside 0..2"},
-    {"red 256", [](CLOUDPARAMS& p) { p.R = 256; }, CLOUDGEN_BAD_COLOUR, "colour (256, 150, 150) outside 0..255"},
-    {"green -1", [](CLOUDPARAMS& p) { p.G = -1; }, CLOUDGEN_BAD_COLOUR, "colour (150, -1, 150) outside 0..255"},
-    {"blue huge", [](CLOUDPARAMS& p) { p.B = 1 << 30; }, CLOUDGEN_BAD_COLOUR, "outside 0..255"},
-    {"scale NaN", [](CLOUDPARAMS& p) { p.SCALE = std::nanf(""); }, CLOUDGEN_BAD_SCALE, "SCALE nan"},
-    {"scale inf", [](CLOUDPARAMS& p) { p.SCALE = -INFINITY; }, CLOUDGEN_BAD_SCALE, "SCALE -inf"},
-    {"scale 1e30", [](CLOUDPARAMS& p) { p.SCALE = 1e30f; }, CLOUDGEN_BAD_SCALE, "not within -1e+06..1e+06"},
-    {"coverage -0.1", [](CLOUDPARAMS& p) { p.CURVE = true; p.COVERAGE = -0.1f; }, CLOUDGEN_BAD_CURVE,
-     "COVERAGE -0.1"},
-    {"sharpness 1.5", [](CLOUDPARAMS& p) { p.CURVE = true; p.SHARPNESS = 1.5f; }, CLOUDGEN_BAD_CURVE,
-     "SHARPNESS 1.5"},
-    {"coverage NaN", [](CLOUDPARAMS& p) { p.CURVE = true; p.COVERAGE = std::nanf(""); }, CLOUDGEN_BAD_CURVE,
-     "COVERAGE nan"},
-    {"rules 0", [](CLOUDPARAMS& p) { p.RULES = 0; }, CLOUDGEN_BAD_RULES, "RULES 0 neither 1 nor 2"},
-    {"rules 3", [](CLOUDPARAMS& p) { p.RULES = 3; }, CLOUDGEN_BAD_RULES, "RULES 3 neither 1 nor 2"},
-    {"cloud scale 3", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = 3; }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE 3 not"},
-    {"cloud scale 0.5", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = 0.5f; }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE 0.5 not"},
-    {"cloud scale past a quarter", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = 8; }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE 8 not"},
-    {"cloud scale NaN", [](CLOUDPARAMS& p) { p.CLOUD_SCALE = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "CLOUD_SCALE nan"},
-    {"detail -0.1", [](CLOUDPARAMS& p) { p.DETAIL = -0.1f; }, CLOUDGEN_BAD_SHAPE, "DETAIL -0.1 outside 0..2"},
-    {"detail NaN", [](CLOUDPARAMS& p) { p.DETAIL = std::nanf(""); }, CLOUDGEN_BAD_SHAPE, "DETAIL nan"},
-    {"time NaN", [](CLOUDPARAMS& p) { p.SHAPE_TIME = std::nanf(""); }, CLOUDGEN_BAD_TIME, "SHAPE_TIME nan not finite"},
-    {"time infinite", [](CLOUDPARAMS& p) { p.SHAPE_TIME = INFINITY; }, CLOUDGEN_BAD_TIME, "SHAPE_TIME inf not finite"},
+    {"size 1", [](cloudgen::Params& p) { p.size = 1; }, ErrorCode::bad_size, "size 1 outside 2..8192"},
+    {"size 0", [](cloudgen::Params& p) { p.size = 0; }, ErrorCode::bad_size, "size 0 outside 2..8192"},
+    {"size -1", [](cloudgen::Params& p) { p.size = -1; }, ErrorCode::bad_size, "size -1 outside 2..8192"},
+    {"size 8193", [](cloudgen::Params& p) { p.size = 8193; }, ErrorCode::bad_size, "size 8193 outside 2..8192"},
+    {"mode 3", [](cloudgen::Params& p) { p.mode = cloudgen::Mode(3); }, ErrorCode::bad_mode, "mode 3 is not"},
+    {"mode -1", [](cloudgen::Params& p) { p.mode = cloudgen::Mode(-1); }, ErrorCode::bad_mode, "mode -1 is not"},
+    {"red 256", [](cloudgen::Params& p) { p.color.r = 256; }, ErrorCode::bad_color,
+     "color (256, 150, 150) outside 0..255"},
+    {"green -1", [](cloudgen::Params& p) { p.color.g = -1; }, ErrorCode::bad_color,
+     "color (150, -1, 150) outside 0..255"},
+    {"blue huge", [](cloudgen::Params& p) { p.color.b = 1 << 30; }, ErrorCode::bad_color, "outside 0..255"},
+    {"roughness NaN", [](cloudgen::Params& p) { p.roughness = std::nanf(""); }, ErrorCode::bad_roughness,
+     "roughness nan"},
+    {"roughness -inf", [](cloudgen::Params& p) { p.roughness = -INFINITY; }, ErrorCode::bad_roughness,
+     "roughness -inf"},
+    {"roughness 1e30", [](cloudgen::Params& p) { p.roughness = 1e30f; }, ErrorCode::bad_roughness,
+     "roughness 1e+30 not finite or past 1e+06"},
+    {"coverage -0.1", [](cloudgen::Params& p) { p.cover_curve = true; p.coverage = -0.1f; }, ErrorCode::bad_curve,
+     "coverage -0.1"},
+    {"sharpness 1.5", [](cloudgen::Params& p) { p.cover_curve = true; p.sharpness = 1.5f; }, ErrorCode::bad_curve,
+     "sharpness 1.5"},
+    {"coverage NaN", [](cloudgen::Params& p) { p.cover_curve = true; p.coverage = std::nanf(""); },
+     ErrorCode::bad_curve, "coverage nan"},
+    {"rules 0", [](cloudgen::Params& p) { p.rules = 0; }, ErrorCode::bad_rules, "rules 0 neither 1 (as 1.1.0) nor 2"},
+    {"rules 3", [](cloudgen::Params& p) { p.rules = 3; }, ErrorCode::bad_rules, "rules 3 neither 1 (as 1.1.0) nor 2"},
+    {"cloud scale 3", [](cloudgen::Params& p) { p.cloud_scale = 3; }, ErrorCode::bad_shape, "cloud_scale 3 not"},
+    {"cloud scale 0.5", [](cloudgen::Params& p) { p.cloud_scale = 0.5f; }, ErrorCode::bad_shape,
+     "cloud_scale 0.5 not"},
+    {"cloud scale past a quarter", [](cloudgen::Params& p) { p.cloud_scale = 8; }, ErrorCode::bad_shape,
+     "cloud_scale 8 not"},
+    {"cloud scale NaN", [](cloudgen::Params& p) { p.cloud_scale = std::nanf(""); }, ErrorCode::bad_shape,
+     "cloud_scale nan"},
+    {"detail -0.1", [](cloudgen::Params& p) { p.detail = -0.1f; }, ErrorCode::bad_shape, "detail -0.1 outside 0..2"},
+    {"detail NaN", [](cloudgen::Params& p) { p.detail = std::nanf(""); }, ErrorCode::bad_shape, "detail nan"},
+    {"time NaN", [](cloudgen::Params& p) { p.shape_time = std::nanf(""); }, ErrorCode::bad_time,
+     "shape_time nan not finite"},
+    {"time infinite", [](cloudgen::Params& p) { p.shape_time = INFINITY; }, ErrorCode::bad_time,
+     "shape_time inf not finite"},
 };
 
-cloudgen_params to_c(const CLOUDPARAMS& p) {
+cloudgen_params to_c(const cloudgen::Params& p) {
   cloudgen_params c;
-  cloudgen_default_params(&c);
-  c.size = p.SIZE;
-  c.scale = p.SCALE;
-  c.r = p.R;
-  c.g = p.G;
-  c.b = p.B;
-  c.mode = p.MODE;
-  c.seed = p.SEED;
-  c.seamless = p.SEAMLESS;
-  c.curve = p.CURVE;
-  c.rules = p.RULES;
-  c.cloud_scale = p.CLOUD_SCALE;
-  c.detail = p.DETAIL;
-  c.shape_time = p.SHAPE_TIME;
-  c.coverage = p.COVERAGE;
-  c.sharpness = p.SHARPNESS;
-  c.straight = p.STRAIGHT;
+  cloudgen_params_init(&c);
+  c.size = p.size;
+  c.roughness = p.roughness;
+  c.r = p.color.r;
+  c.g = p.color.g;
+  c.b = p.color.b;
+  c.mode = static_cast<std::int32_t>(p.mode);
+  c.seed = p.seed;
+  c.seamless = p.seamless;
+  c.cover_curve = p.cover_curve;
+  c.coverage = p.coverage;
+  c.sharpness = p.sharpness;
+  c.straight_alpha = p.straight_alpha;
+  c.rules = p.rules;
+  c.cloud_scale = p.cloud_scale;
+  c.detail = p.detail;
+  c.shape_time = p.shape_time;
   return c;
+}
+
+// Runs each band on a thread of its own, last band first.
+void on_threads(int count, const std::function<void(int)>& band) {
+  std::vector<std::thread> threads;
+  for (int i = count - 1; i >= 0; --i) threads.emplace_back(band, i);
+  for (std::thread& t : threads) t.join();
+}
+
+cloudgen::Params a_look() {
+  cloudgen::Params p;
+  p.size = 48;
+  p.seed = 21;
+  p.mode = cloudgen::Mode::broken_puffs;
+  p.roughness = 5.5f;
+  p.color = {51, 102, 204};
+  p.cover_curve = true;
+  p.coverage = 0.4f;
+  p.sharpness = 0.9f;
+  p.straight_alpha = true;
+  return p;
 }
 
 }  // namespace
@@ -87,130 +122,173 @@ cloudgen_params to_c(const CLOUDPARAMS& p) {
 TEST(CloudgenInterface, EveryValueOutOfRangeIsRefusedByNameInBothLanguages) {
   for (const BadCase& c : BAD_CASES) {
     SCOPED_TRACE(c.what);
-    CLOUDPARAMS p;
-    p.SIZE = 16;
+    cloudgen::Params p;
+    p.size = 16;
     c.spoil(p);
-    EXPECT_EQ(CHECKCLOUDPARAMS(p), c.code);
+    EXPECT_EQ(cloudgen::check(p), c.code);
     try {
-      CLOUDPIXELS(p);
+      cloudgen::generate(p);
       ADD_FAILURE() << "taken";
-    } catch (const CLOUDERROR& e) {
-      EXPECT_EQ(e.CODE(), c.code);
+    } catch (const cloudgen::Error& e) {
+      EXPECT_EQ(e.code(), c.code);
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
-    // The buffer form refuses the same values, and neither form writes a byte.
+    // The buffer forms refuse the same values, and none writes a byte.
     std::vector<std::uint8_t> buffer(16 * 16 * 4 + 16, 0xA5);
-    EXPECT_THROW(CLOUDPIXELS(p, buffer), CLOUDERROR);
+    EXPECT_THROW(cloudgen::generate(p, buffer.data(), buffer.size()), cloudgen::Error);
+    EXPECT_THROW(cloudgen::generate_banded(p, buffer.data(), buffer.size(), on_threads), cloudgen::Error);
     const cloudgen_params cp = to_c(p);
-    EXPECT_EQ(cloudgen_generate(&cp, buffer.data(), buffer.size()), c.code);
+    EXPECT_EQ(cloudgen_check(&cp), static_cast<cloudgen_status>(c.code));
+    EXPECT_EQ(cloudgen_generate(&cp, buffer.data(), buffer.size()), static_cast<cloudgen_status>(c.code));
     EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0xA5));
-    EXPECT_STRNE(cloudgen_error_text(c.code), cloudgen_error_text(-12345));
+    EXPECT_STRNE(cloudgen_status_text(static_cast<cloudgen_status>(c.code)),
+                 cloudgen_status_text(static_cast<cloudgen_status>(-12345)));
   }
 }
 
+TEST(CloudgenInterface, TheDefaultsMakeTheGeneratorsOwnDefaultBytes) {
+  // Today's pictures: the public records' defaults are the generator's, and
+  // every form gives its bytes, open and seamless, in each mode.
+  for (int mode = 0; mode < 3; ++mode)
+    for (bool seamless : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << (seamless ? " seamless" : ""));
+      cloudgen::CLOUDPARAMS internal;
+      internal.MODE = mode;
+      internal.SEAMLESS = seamless;
+      internal.SEED = 77;
+      const std::vector<std::uint8_t> want = cloudgen::CLOUDPIXELS(internal);
+      cloudgen::Params p;
+      p.mode = cloudgen::Mode(mode);
+      p.seamless = seamless;
+      p.seed = 77;
+      EXPECT_EQ(cloudgen::generate(p), want);
+      EXPECT_EQ(cloudgen::generate_banded(p, on_threads), want);
+      cloudgen_params c;
+      cloudgen_params_init(&c);
+      c.mode = mode;
+      c.seamless = seamless;
+      c.seed = 77;
+      std::vector<std::uint8_t> got(cloudgen_bytes_for(c.size), 0xA5);
+      ASSERT_EQ(cloudgen_generate(&c, got.data(), got.size()), CLOUDGEN_OK);
+      EXPECT_EQ(got, want);
+    }
+}
+
 TEST(CloudgenInterface, ABufferTooSmallIsRefusedAndALargerOneKeepsItsTail) {
-  CLOUDPARAMS p;
-  p.SIZE = 33;
-  p.SEED = 9;
-  p.MODE = 2;
-  const std::vector<std::uint8_t> want = CLOUDPIXELS(p);
-  ASSERT_EQ(want.size(), CLOUDBYTES(33));
+  cloudgen::Params p;
+  p.size = 33;
+  p.seed = 9;
+  p.mode = cloudgen::Mode::soft_haze;
+  const std::vector<std::uint8_t> want = cloudgen::generate(p);
+  ASSERT_EQ(want.size(), cloudgen::bytes_for(33));
   std::vector<std::uint8_t> buffer(want.size() + 7, 0xA5);
-  try {
-    CLOUDPIXELS(p, std::span(buffer).first(want.size() - 1));
-    ADD_FAILURE() << "a short buffer was taken";
-  } catch (const CLOUDERROR& e) {
-    EXPECT_EQ(e.CODE(), CLOUDGEN_BAD_BUFFER);
+  for (std::uint8_t* out : {buffer.data(), static_cast<std::uint8_t*>(nullptr)}) {
+    try {
+      cloudgen::generate(p, out, out ? want.size() - 1 : buffer.size());
+      ADD_FAILURE() << "a short or missing buffer was taken";
+    } catch (const cloudgen::Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::bad_buffer);
+    }
   }
   const cloudgen_params cp = to_c(p);
   EXPECT_EQ(cloudgen_generate(&cp, buffer.data(), want.size() - 1), CLOUDGEN_BAD_BUFFER);
   EXPECT_EQ(cloudgen_generate(&cp, nullptr, buffer.size()), CLOUDGEN_BAD_BUFFER);
   EXPECT_EQ(cloudgen_generate(nullptr, buffer.data(), buffer.size()), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(cloudgen_check(nullptr), CLOUDGEN_BAD_BUFFER);
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0xA5));
 
   // A buffer full of old bytes gets exactly the picture, and its tail stays.
   for (bool seamless : {false, true}) {
-    p.SEAMLESS = seamless;
-    const std::vector<std::uint8_t> picture = CLOUDPIXELS(p);
-    CLOUDPIXELS(p, buffer);
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), buffer.begin()));
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.end() - 7, buffer.end()), std::vector<std::uint8_t>(7, 0xA5));
-    std::fill(buffer.begin(), buffer.end(), 0xA5);
-    const cloudgen_params wrapped = to_c(p);
-    ASSERT_EQ(cloudgen_generate(&wrapped, buffer.data(), buffer.size()), CLOUDGEN_OK);
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), buffer.begin()));
+    p.seamless = seamless;
+    const std::vector<std::uint8_t> picture = cloudgen::generate(p);
+    for (int form = 0; form < 3; ++form) {
+      std::fill(buffer.begin(), buffer.end(), 0xA5);
+      const cloudgen_params wrapped = to_c(p);
+      if (form == 0) cloudgen::generate(p, buffer.data(), buffer.size());
+      if (form == 1) cloudgen::generate_banded(p, buffer.data(), buffer.size(), on_threads);
+      if (form == 2) {
+        ASSERT_EQ(cloudgen_generate(&wrapped, buffer.data(), buffer.size()), CLOUDGEN_OK);
+      }
+      EXPECT_TRUE(std::equal(picture.begin(), picture.end(), buffer.begin())) << form;
+      EXPECT_EQ(std::vector<std::uint8_t>(buffer.end() - 7, buffer.end()), std::vector<std::uint8_t>(7, 0xA5));
+    }
   }
 }
 
 TEST(CloudgenInterface, TheCRecordStartsAtTheCppDefaultsAndTheLimitsAgree) {
   cloudgen_params c;
-  cloudgen_default_params(&c);
-  const CLOUDPARAMS p;
-  EXPECT_EQ(c.size, p.SIZE);
-  EXPECT_EQ(c.scale, p.SCALE);
-  EXPECT_EQ(c.r, p.R);
-  EXPECT_EQ(c.g, p.G);
-  EXPECT_EQ(c.b, p.B);
-  EXPECT_EQ(c.mode, p.MODE);
-  EXPECT_EQ(c.seed, p.SEED);
+  std::memset(&c, 0x5A, sizeof c);
+  cloudgen_params_init(&c);
+  const cloudgen::Params p;
+  EXPECT_EQ(c.struct_size, sizeof(cloudgen_params));
+  EXPECT_EQ(c.size, p.size);
+  EXPECT_EQ(c.roughness, p.roughness);
+  EXPECT_EQ(c.r, p.color.r);
+  EXPECT_EQ(c.g, p.color.g);
+  EXPECT_EQ(c.b, p.color.b);
+  EXPECT_EQ(c.mode, static_cast<std::int32_t>(p.mode));
+  EXPECT_EQ(c.seed, p.seed);
   EXPECT_EQ(c.seamless, 0);
-  EXPECT_EQ(c.curve, 0);
-  EXPECT_EQ(c.coverage, p.COVERAGE);
-  EXPECT_EQ(c.sharpness, p.SHARPNESS);
-  EXPECT_EQ(c.straight, 0);
+  EXPECT_EQ(c.cover_curve, 0);
+  EXPECT_EQ(c.coverage, p.coverage);
+  EXPECT_EQ(c.sharpness, p.sharpness);
+  EXPECT_EQ(c.straight_alpha, 0);
   EXPECT_EQ(c.rules, CLOUDGEN_RULES_CURRENT);
-  EXPECT_EQ(p.RULES, RULES_CURRENT);
+  EXPECT_EQ(p.rules, cloudgen::rules_current);
+  EXPECT_EQ(c.cloud_scale, p.cloud_scale);
   EXPECT_EQ(c.cloud_scale, 1.0f);
-  EXPECT_EQ(c.mode, CLOUDGEN_MODE_DENSE_BANKS);
-  EXPECT_EQ(MODE_BROKEN_PUFFS, 1);
-  EXPECT_EQ(MODE_SOFT_HAZE, 2);
+  EXPECT_EQ(c.detail, p.detail);
   EXPECT_EQ(c.detail, 1.0f);
+  EXPECT_EQ(c.shape_time, p.shape_time);
   EXPECT_EQ(c.shape_time, 0.0f);
-  for (std::int32_t size : {MIN_CLOUD_SIZE - 1, MIN_CLOUD_SIZE, 1000, MAX_CLOUD_SIZE, MAX_CLOUD_SIZE + 1}) {
-    const std::size_t bytes = size >= MIN_CLOUD_SIZE && size <= MAX_CLOUD_SIZE ? std::size_t(size) * size * 4 : 0;
-    EXPECT_EQ(CLOUDBYTES(size), bytes) << size;
-    EXPECT_EQ(cloudgen_buffer_size(size), bytes) << size;
+  EXPECT_EQ(c.mode, CLOUDGEN_MODE_DENSE_BANKS);
+  EXPECT_EQ(static_cast<int>(cloudgen::Mode::broken_puffs), 1);
+  EXPECT_EQ(static_cast<int>(cloudgen::Mode::soft_haze), 2);
+  for (int size : {cloudgen::min_size - 1, cloudgen::min_size, 1000, cloudgen::max_size, cloudgen::max_size + 1}) {
+    const std::size_t bytes =
+        size >= cloudgen::min_size && size <= cloudgen::max_size ? std::size_t(size) * size * 4 : 0;
+    EXPECT_EQ(cloudgen::bytes_for(size), bytes) << size;
+    EXPECT_EQ(cloudgen_bytes_for(size), bytes) << size;
   }
-  EXPECT_EQ(cloudgen_derived_seed(5, 2), DERIVEDSEED(5, 2));
-  EXPECT_EQ(cloudgen_interface_version(), CLOUDGEN_INTERFACE_VERSION);
-  EXPECT_STREQ(cloudgen_version(), CLOUDGEN_VERSION_STRING);
-  EXPECT_EQ(cloudgen_version_number(), CLOUDGEN_VERSION_NUMBER);
-  // The library's version is the program's.
-  EXPECT_EQ(std::string("clouds ") + cloudgen_version(), app::VERSIONTEXT());
-  // The largest scale is taken, either way.
-  CLOUDPARAMS strong;
-  strong.SIZE = 64;
-  strong.SCALE = -MAX_CLOUD_SCALE;
-  EXPECT_EQ(CHECKCLOUDPARAMS(strong), CLOUDGEN_OK);
-  EXPECT_EQ(CLOUDPIXELS(strong).size(), CLOUDBYTES(64));
+  EXPECT_EQ(cloudgen_derived_seed(5, 2), cloudgen::derived_seed(5, 2));
+  EXPECT_EQ(cloudgen::derived_seed(5, 2), cloudgen::DERIVEDSEED(5, 2));
+  // The largest roughness is taken, either way.
+  cloudgen::Params strong;
+  strong.size = 64;
+  strong.roughness = -cloudgen::max_roughness;
+  EXPECT_EQ(cloudgen::check(strong), ErrorCode::ok);
+  EXPECT_EQ(cloudgen::generate(strong).size(), cloudgen::bytes_for(64));
   // Coverage and sharpness count only with the curve on, and then their
   // bounds are taken.
-  CLOUDPARAMS loose;
-  loose.COVERAGE = 7.0f;
-  EXPECT_EQ(CHECKCLOUDPARAMS(loose), CLOUDGEN_OK);
-  loose.CURVE = true;
+  cloudgen::Params loose;
+  loose.coverage = 7.0f;
+  EXPECT_EQ(cloudgen::check(loose), ErrorCode::ok);
+  loose.cover_curve = true;
   for (float coverage : {0.0f, 1.0f})
     for (float sharpness : {0.0f, 1.0f}) {
-      loose.COVERAGE = coverage;
-      loose.SHARPNESS = sharpness;
-      EXPECT_EQ(CHECKCLOUDPARAMS(loose), CLOUDGEN_OK) << coverage << " " << sharpness;
+      loose.coverage = coverage;
+      loose.sharpness = sharpness;
+      EXPECT_EQ(cloudgen::check(loose), ErrorCode::ok) << coverage << " " << sharpness;
     }
 }
 
+TEST(CloudgenInterface, TheVersionIsTheProgramsInEveryForm) {
+  const std::string text = std::to_string(CLOUDGEN_VERSION_MAJOR) + "." + std::to_string(CLOUDGEN_VERSION_MINOR) +
+                           "." + std::to_string(CLOUDGEN_VERSION_PATCH);
+  EXPECT_EQ(text, CLOUDGEN_VERSION_STRING);
+  EXPECT_EQ(text, CLOUDS_PROJECT_VERSION);
+  EXPECT_STREQ(cloudgen_version(), CLOUDGEN_VERSION_STRING);
+  EXPECT_STREQ(cloudgen::version(), CLOUDGEN_VERSION_STRING);
+  EXPECT_EQ(cloudgen::version_major(), CLOUDGEN_VERSION_MAJOR);
+  EXPECT_EQ(cloudgen::version_minor(), CLOUDGEN_VERSION_MINOR);
+  EXPECT_EQ(cloudgen::version_patch(), CLOUDGEN_VERSION_PATCH);
+  EXPECT_EQ(cloudgen_interface_version(), CLOUDGEN_INTERFACE_VERSION);
+  EXPECT_EQ(std::string("clouds ") + cloudgen_version(), app::VERSIONTEXT());
+}
+
 TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
-  CLOUDPARAMS p;
-  p.SIZE = 48;
-  p.SEED = 21;
-  p.MODE = 1;
-  p.SCALE = 5.5f;
-  p.R = 51;
-  p.G = 102;
-  p.B = 204;
-  p.CURVE = true;
-  p.COVERAGE = 0.4f;
-  p.SHARPNESS = 0.9f;
-  p.STRAIGHT = true;
-  const std::vector<std::uint8_t> want = CLOUDPIXELS(p);
+  const cloudgen::Params p = a_look();
+  const std::vector<std::uint8_t> want = cloudgen::generate(p);
   const cloudgen_params c = to_c(p);
   std::vector<std::uint8_t> got(want.size());
   ASSERT_EQ(cloudgen_generate(&c, got.data(), got.size()), CLOUDGEN_OK);
@@ -218,9 +296,9 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
   // Each look field counts: the same call without it differs.
   for (int field = 0; field < 7; ++field) {
     cloudgen_params other = c;
-    if (field == 0) other.curve = 0;
+    if (field == 0) other.cover_curve = 0;
     if (field == 1) other.coverage = 0.6f;
-    if (field == 2) other.straight = 0;
+    if (field == 2) other.straight_alpha = 0;
     if (field == 3) other.rules = CLOUDGEN_RULES_1_1;
     if (field == 4) other.cloud_scale = 2;
     if (field == 5) other.detail = 1.5f;
@@ -233,15 +311,15 @@ TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {
 TEST(CloudgenInterface, TheNormalMapFollowsTheDensitysSlopesAndWrapsWhenSeamless) {
   for (bool seamless : {false, true}) {
     SCOPED_TRACE(seamless);
-    CLOUDPARAMS p;
-    p.SIZE = 64;
-    p.SEED = 31;
-    p.MODE = 1;
-    p.SEAMLESS = seamless;
-    const std::vector<std::uint8_t> picture = CLOUDPIXELS(p);
-    const std::vector<std::uint8_t> normals = CLOUDNORMALS(p, 8.0f);
+    cloudgen::Params p;
+    p.size = 64;
+    p.seed = 31;
+    p.mode = cloudgen::Mode::broken_puffs;
+    p.seamless = seamless;
+    const std::vector<std::uint8_t> picture = cloudgen::generate(p);
+    const std::vector<std::uint8_t> normals = cloudgen::normal_map(p, 8.0f);
     ASSERT_EQ(normals.size(), picture.size());
-    const int n = p.SIZE;
+    const int n = p.size;
     auto density = [&](int i, int j) {
       i = seamless ? (i + n) % n : std::clamp(i, 0, n - 1);
       j = seamless ? (j + n) % n : std::clamp(j, 0, n - 1);
@@ -257,72 +335,106 @@ TEST(CloudgenInterface, TheNormalMapFollowsTheDensitysSlopesAndWrapsWhenSeamless
         ASSERT_NEAR(t[2] / 127.5 - 1, 1 / length, 0.5 / 127.5 + 1e-9) << i << "," << j;
         ASSERT_EQ(t[3], 255);
       }
-    // The C interface gives the same bytes.
+    // The buffer form and the C interface give the same bytes.
+    std::vector<std::uint8_t> got(normals.size() + 5, 0xA5);
+    cloudgen::normal_map(p, 8.0f, got.data(), got.size());
+    EXPECT_TRUE(std::equal(normals.begin(), normals.end(), got.begin()));
+    EXPECT_EQ(std::vector<std::uint8_t>(got.end() - 5, got.end()), std::vector<std::uint8_t>(5, 0xA5));
     const cloudgen_params c = to_c(p);
-    std::vector<std::uint8_t> got(normals.size());
+    got.assign(normals.size(), 0);
     ASSERT_EQ(cloudgen_normal_map(&c, 8.0f, got.data(), got.size()), CLOUDGEN_OK);
     EXPECT_EQ(got, normals);
     // No strength, no slope: every texel faces straight out.
-    const std::vector<std::uint8_t> flat = CLOUDNORMALS(p, 0.0f);
+    const std::vector<std::uint8_t> flat = cloudgen::normal_map(p, 0.0f);
     for (std::size_t t = 0; t < flat.size(); t += 4) {
       ASSERT_EQ(flat[t], 128);
       ASSERT_EQ(flat[t + 1], 128);
       ASSERT_EQ(flat[t + 2], 255);
     }
   }
-  CLOUDPARAMS p;
-  p.SIZE = 16;
-  for (float bad : {std::nanf(""), INFINITY, 2 * MAX_NORMAL_STRENGTH}) {
+  cloudgen::Params p;
+  p.size = 16;
+  for (float bad : {std::nanf(""), INFINITY, 2 * cloudgen::max_normal_strength}) {
     SCOPED_TRACE(bad);
+    std::vector<std::uint8_t> buffer(cloudgen::bytes_for(16), 7);
     try {
-      CLOUDNORMALS(p, bad);
-      ADD_FAILURE() << "no CLOUDERROR";
-    } catch (const CLOUDERROR& e) {
-      EXPECT_EQ(e.CODE(), CLOUDGEN_BAD_STRENGTH);
+      cloudgen::normal_map(p, bad);
+      ADD_FAILURE() << "no Error";
+    } catch (const cloudgen::Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::bad_strength);
+      EXPECT_NE(std::string(e.what()).find("strength"), std::string::npos) << e.what();
     }
+    EXPECT_THROW(cloudgen::normal_map(p, bad, buffer.data(), buffer.size()), cloudgen::Error);
     const cloudgen_params c = to_c(p);
-    std::vector<std::uint8_t> buffer(CLOUDBYTES(16), 7);
     EXPECT_EQ(cloudgen_normal_map(&c, bad, buffer.data(), buffer.size()), CLOUDGEN_BAD_STRENGTH);
-    EXPECT_EQ(buffer, std::vector<std::uint8_t>(CLOUDBYTES(16), 7));
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(cloudgen::bytes_for(16), 7));
   }
-  p.MODE = 5;
+  p.mode = cloudgen::Mode(5);
   const cloudgen_params c = to_c(p);
-  std::vector<std::uint8_t> buffer(CLOUDBYTES(16));
+  std::vector<std::uint8_t> buffer(cloudgen::bytes_for(16));
   EXPECT_EQ(cloudgen_normal_map(&c, 1.0f, buffer.data(), buffer.size()), CLOUDGEN_BAD_MODE);
   EXPECT_EQ(cloudgen_normal_map(&c, 1.0f, buffer.data(), 3), CLOUDGEN_BAD_MODE);
-  p.MODE = 0;
+  p.mode = cloudgen::Mode::dense_banks;
   const cloudgen_params ok = to_c(p);
   EXPECT_EQ(cloudgen_normal_map(&ok, 1.0f, buffer.data(), 3), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(cloudgen_normal_map(&ok, 1.0f, nullptr, buffer.size()), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(cloudgen_normal_map(nullptr, 1.0f, buffer.data(), buffer.size()), CLOUDGEN_BAD_BUFFER);
+  EXPECT_THROW(cloudgen::normal_map(p, 1.0f, buffer.data(), 3), cloudgen::Error);
 }
 
-TEST(CloudgenInterface, TheCRecordCarriesItsSizeAndARecordOfNoneIsRefused) {
-  cloudgen_params c;
-  cloudgen_default_params(&c);
-  EXPECT_EQ(c.struct_size, sizeof(cloudgen_params));
-  c.size = 16;
-  std::vector<std::uint8_t> buffer(CLOUDBYTES(16), 0xA5);
-  // A record set up by hand, without the init function, says nothing of its size.
-  cloudgen_params bare = c;
-  bare.struct_size = 0;
-  EXPECT_EQ(cloudgen_generate(&bare, buffer.data(), buffer.size()), CLOUDGEN_BAD_RECORD);
-  EXPECT_EQ(cloudgen_normal_map(&bare, 1.0f, buffer.data(), buffer.size()), CLOUDGEN_BAD_RECORD);
-  EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0xA5));
-  // A later build's longer record: the fields this library knows count.
-  struct Longer {
+TEST(CloudgenInterface, TheCRecordIsReadAsFarAsItsStructSizeReaches) {
+  const cloudgen::Params p = a_look();
+  const cloudgen_params full = to_c(p);
+  std::vector<std::uint8_t> got(cloudgen::bytes_for(p.size));
+
+  // An older, shorter record: the fields past its end are the defaults, even
+  // where the caller's memory beyond it holds other values.
+  cloudgen_params older = full;
+  older.struct_size = offsetof(cloudgen_params, cover_curve);
+  cloudgen::Params cut = p;
+  cut.cover_curve = false;
+  cut.straight_alpha = false;
+  ASSERT_EQ(cloudgen_generate(&older, got.data(), got.size()), CLOUDGEN_OK);
+  EXPECT_EQ(got, cloudgen::generate(cut));
+  cloudgen_params shortest = full;
+  shortest.struct_size = offsetof(cloudgen_params, size) + sizeof shortest.size;
+  cloudgen::Params sized;
+  sized.size = p.size;
+  ASSERT_EQ(cloudgen_generate(&shortest, got.data(), got.size()), CLOUDGEN_OK);
+  EXPECT_EQ(got, cloudgen::generate(sized));
+
+  // A record that ends before the shape fields: they take their defaults.
+  cloudgen::Params shaped = p;
+  shaped.cloud_scale = 2;
+  shaped.detail = 1.5f;
+  shaped.shape_time = 0.25f;
+  cloudgen_params before_shape = to_c(shaped);
+  before_shape.struct_size = offsetof(cloudgen_params, cloud_scale);
+  ASSERT_EQ(cloudgen_generate(&before_shape, got.data(), got.size()), CLOUDGEN_OK);
+  EXPECT_EQ(got, cloudgen::generate(p));
+
+  // Too short to hold the size, or never set: refused, by every call.
+  for (std::size_t size : {std::size_t{0}, offsetof(cloudgen_params, size)}) {
+    cloudgen_params bad = full;
+    bad.struct_size = size;
+    EXPECT_EQ(cloudgen_check(&bad), CLOUDGEN_BAD_STRUCT_SIZE) << size;
+    EXPECT_EQ(cloudgen_generate(&bad, got.data(), got.size()), CLOUDGEN_BAD_STRUCT_SIZE) << size;
+    EXPECT_EQ(cloudgen_normal_map(&bad, 1.0f, got.data(), got.size()), CLOUDGEN_BAD_STRUCT_SIZE) << size;
+  }
+
+  // A newer, longer record: taken while its unknown fields are zero (asked
+  // for nothing), refused once one of them is not.
+  struct Newer {
     cloudgen_params known;
-    std::int32_t later = 12345;
-  } longer;
-  cloudgen_init_params(&longer.known, sizeof longer);
-  EXPECT_EQ(longer.known.struct_size, sizeof longer);
-  EXPECT_EQ(longer.later, 12345);  // past what this library knows: left alone
-  longer.known.size = 16;
-  ASSERT_EQ(cloudgen_generate(&longer.known, buffer.data(), buffer.size()), CLOUDGEN_OK);
-  CLOUDPARAMS p;
-  p.SIZE = 16;
-  EXPECT_EQ(buffer, CLOUDPIXELS(p));
-  // A record shorter than the first one is left untouched.
-  cloudgen_params short_one;
-  std::memset(&short_one, 0x5A, sizeof short_one);
-  cloudgen_init_params(&short_one, sizeof short_one - 4);
-  EXPECT_EQ(short_one.size, 0x5A5A5A5A);
+    std::uint32_t later[4];
+  } newer{};
+  newer.known = full;
+  newer.known.struct_size = sizeof newer;
+  ASSERT_EQ(cloudgen_generate(&newer.known, got.data(), got.size()), CLOUDGEN_OK);
+  EXPECT_EQ(got, cloudgen::generate(p));
+  newer.later[3] = 1;
+  EXPECT_EQ(cloudgen_check(&newer.known), CLOUDGEN_BAD_STRUCT_SIZE);
+  std::vector<std::uint8_t> untouched(got.size(), 0xA5);
+  EXPECT_EQ(cloudgen_generate(&newer.known, untouched.data(), untouched.size()), CLOUDGEN_BAD_STRUCT_SIZE);
+  EXPECT_EQ(untouched, std::vector<std::uint8_t>(untouched.size(), 0xA5));
 }

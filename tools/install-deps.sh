@@ -27,8 +27,10 @@ test_packages=(
   apitrace python3
   clang libclang-rt-14-dev
   dpkg-dev help2man lintian desktop-file-utils man-db
-  # The cloud generator's Python module, its example and their tests.
+  # The cloud generator's Python module, its example and their tests; pip
+  # building it into a virtual environment (python3-venv, setuptools, wheel).
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pil python3-pytest
+  python3-venv python3-setuptools python3-wheel
   # The performance page's plots (tools/performance_page.py) and the style
   # file's formatter (.clang-format).
   python3-matplotlib clang-format

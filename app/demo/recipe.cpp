@@ -160,7 +160,8 @@ std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, co
     // As 1.1.0 wrote it: it named no rules, which its recipes are known by.
     const std::string rules = " --rules " + std::to_string(LOOK.RULES);
     if (const std::size_t at = o.rfind(rules); at != std::string::npos) o.erase(at, rules.size());
-    return with_version(o + (FORM.ASUPLOADED ? "" : " --straight-alpha") + level);
+    o += (FORM.ASUPLOADED ? "" : " --straight-alpha") + level;
+    return FORM.OLDVERSION.empty() ? with_version(o) : "clouds " + FORM.OLDVERSION + " " + o;
   }
   // The classic grey asked for by name still colours straight pictures,
   // where no colour means white.
@@ -183,13 +184,14 @@ bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS) {
   return true;
 }
 
-std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS) {
+std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS, std::string* VERSION) {
   std::string text;
   if (std::string why = READPNGTEXT(PATH, RECIPEKEY, text, RECIPELIMIT); !why.empty()) return why;
   std::istringstream words(text);
   std::string name, version, word;
   words >> name >> version;
   if (name != "clouds" || version.empty()) return "'" + PATH + "' holds no recipe of this program";
+  if (VERSION) *VERSION = version;
   std::vector<std::string> taken;
   bool value_next = false;  // the word after an option that takes a value is that value
   while (words >> word) {

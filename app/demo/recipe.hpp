@@ -70,6 +70,7 @@ inline constexpr std::size_t RECIPELIMIT = 4096;
 // a recipe sets only the look, the seeds, the view, the size and the first
 // frame's state, never where anything is written or how the run goes).
 // A recipe that names no --rules (one of 1.1.0) gets --rules 1 in front.
-std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS);
+// VERSION, when given, takes the version the recipe names.
+std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS, std::string* VERSION = nullptr);
 
 }  // namespace app

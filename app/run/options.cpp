@@ -581,9 +581,10 @@ std::vector<std::string> without_seeds(const CLI::App& cli, const std::vector<st
 // ways: a --seed or --cloud-seeds drops those given before it by another
 // part of the line (the line before a recipe, a recipe, the line after it).
 // "" or why a recipe cannot be had.
-// OLD_RECIPE says whether a recipe was one of a 1.1.0 export's.
+// OLD_RECIPE says whether a recipe was one of a 1.1.0 export's, and
+// OLD_VERSION the version it names.
 std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& given, std::vector<std::string>& args,
-                         bool& from_recipe, bool& old_recipe) {
+                         bool& from_recipe, bool& old_recipe, std::string& old_version) {
   std::vector<std::vector<std::string>> parts(1);
   for (std::size_t i = 0; i < given.size(); ++i) {
     std::string file;
@@ -596,8 +597,12 @@ std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& gi
       continue;
     }
     std::vector<std::string> taken;
-    if (std::string why = READRECIPE(file, taken); !why.empty()) return why;
-    old_recipe = old_recipe || ISOLDCLOUDRECIPE(taken);
+    std::string version;
+    if (std::string why = READRECIPE(file, taken, &version); !why.empty()) return why;
+    if (ISOLDCLOUDRECIPE(taken)) {
+      old_recipe = true;
+      old_version = version;
+    }
     parts.push_back(std::move(taken));
     parts.emplace_back();
   }
@@ -763,11 +768,12 @@ std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RUNOPTION
 // What an export's files hold. A 1.1.0 export's recipe meant the texture's
 // bytes by default and, with --straight-alpha, the look's own colour: it
 // makes its files as then.
-void take_cloud_form(const GivenTexts& t, bool old_recipe, RUNOPTIONS& o) {
+void take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RUNOPTIONS& o) {
   o.FORM.COLOURGIVEN = !t.colour.empty();
   if (!t.formats.empty()) o.FORM.FORMATS = *format_list(t.formats);
   if (old_recipe && !o.EXPORTDIR.empty()) {
     o.FORM.OLDRECIPE = true;
+    o.FORM.OLDVERSION = old_version;
     if (!o.STRAIGHT) o.FORM.ASUPLOADED = true;
     o.FORM.COLOURGIVEN = true;
   }
@@ -785,7 +791,9 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
 
   std::vector<std::string> args;
   bool from_recipe = false, old_recipe = false;
-  if (std::string why = with_recipes(cli, arguments(ARGC, ARGV), args, from_recipe, old_recipe); !why.empty())
+  std::string old_version;
+  if (std::string why = with_recipes(cli, arguments(ARGC, ARGV), args, from_recipe, old_recipe, old_version);
+      !why.empty())
     return refused("--recipe: " + why);
   if (from_recipe)
     for (CLI::Option* option : cli.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -799,7 +807,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   take_start_state(t, o);
   take_run(t, o);
   if (std::string why = take_sky_outputs(cli, t, o); !why.empty()) return refused(why);
-  take_cloud_form(t, old_recipe, o);
+  take_cloud_form(t, old_recipe, old_version, o);
   return parsed;
 }
 

@@ -108,6 +108,7 @@ struct CLOUDFORM {
   bool ASUPLOADED = false;
   bool COLOURGIVEN = false;
   bool OLDRECIPE = false;
+  std::string OLDVERSION;  // the version an old recipe names, written again with it
   std::vector<std::string> FORMATS{"rgba"};
 };
 

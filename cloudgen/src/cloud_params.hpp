@@ -14,6 +14,12 @@
 
 #include "cloudgen/cloudgen.h"
 
+// The generator's own names for a limit and two codes that cloudgen.h calls
+// by their public names (roughness, color).
+inline constexpr float CLOUDGEN_MAX_SCALE = CLOUDGEN_MAX_ROUGHNESS;
+inline constexpr int CLOUDGEN_BAD_SCALE = CLOUDGEN_BAD_ROUGHNESS;
+inline constexpr int CLOUDGEN_BAD_COLOUR = CLOUDGEN_BAD_COLOR;
+
 namespace cloudgen {
 
 inline constexpr std::int32_t MIN_CLOUD_SIZE = CLOUDGEN_MIN_SIZE;

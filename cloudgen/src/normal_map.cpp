@@ -2,7 +2,7 @@
 // The tangent-space normal map of a cloud picture's density: the density
 // taken as a height field, its slopes by central differences, wrapping
 // around the edges for a seamless picture and held at them otherwise. Builds
-// on the generator's pixels (cloudgen.hpp).
+// on the generator's pixels (cloud_params.hpp).
 #include <cmath>
 #include <cstdio>
 

@@ -7,8 +7,9 @@
  * The words after SIZE give the look, as for the C++ consumer.
  * Builds on <cloudgen/cloudgen.h> only.
  *
- *   consumer_c OUT SEED SIZE [seamless] [scale=X] [colour=RRGGBB] [coverage=X]
- *              [sharpness=X] [straight]      (coverage or sharpness: the cover curve) */
+ *   consumer_c OUT SEED SIZE [seamless] [roughness=X] [color=RRGGBB] [coverage=X]
+ *              [sharpness=X] [straight] [rules=N] [cloud_scale=X] [detail=X] [shape_time=X]
+ *              (coverage or sharpness: the cover curve) */
 #include <cloudgen/cloudgen.h>
 
 #include <math.h>
@@ -20,12 +21,13 @@ static int faults = 0;
 
 enum { PROBE_SIZE = 16, PROBE_BYTES = PROBE_SIZE * PROBE_SIZE * 4 };
 
-static void expect_code(const char* what, const cloudgen_params* p, uint8_t* buffer, size_t bytes, int code) {
+static void expect_code(const char* what, const cloudgen_params* p, uint8_t* buffer, size_t bytes,
+                        cloudgen_status code) {
   uint8_t before[PROBE_BYTES + 8];
   if (buffer) memcpy(before, buffer, bytes);
-  const int got = cloudgen_generate(p, buffer, bytes);
+  const cloudgen_status got = cloudgen_generate(p, buffer, bytes);
   if (got != code) {
-    fprintf(stderr, "consumer_c: %s gave %d (%s), not %d\n", what, got, cloudgen_error_text(got), code);
+    fprintf(stderr, "consumer_c: %s gave %d (%s), not %d\n", what, (int)got, cloudgen_status_text(got), (int)code);
     ++faults;
   }
   if (buffer && memcmp(before, buffer, bytes) != 0) {
@@ -38,7 +40,7 @@ static void check_bad_arguments(void) {
   uint8_t buffer[PROBE_BYTES + 8];
   memset(buffer, 0xA5, sizeof buffer);
   cloudgen_params good;
-  cloudgen_default_params(&good);
+  cloudgen_params_init(&good);
   good.size = PROBE_SIZE;
   cloudgen_params p;
 
@@ -47,13 +49,13 @@ static void check_bad_arguments(void) {
   p = good; p.size = 8193;   expect_code("size 8193", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SIZE);
   p = good; p.mode = 3;      expect_code("mode 3", &p, buffer, sizeof buffer, CLOUDGEN_BAD_MODE);
   p = good; p.mode = -1;     expect_code("mode -1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_MODE);
-  p = good; p.r = 256;       expect_code("red 256", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOUR);
-  p = good; p.b = -1;        expect_code("blue -1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOUR);
-  p = good; p.scale = NAN;   expect_code("scale NaN", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SCALE);
-  p = good; p.scale = 2e6f;  expect_code("scale 2e6", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SCALE);
-  p = good; p.curve = 1; p.coverage = -0.5f;
+  p = good; p.r = 256;       expect_code("red 256", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOR);
+  p = good; p.b = -1;        expect_code("blue -1", &p, buffer, sizeof buffer, CLOUDGEN_BAD_COLOR);
+  p = good; p.roughness = NAN;  expect_code("roughness NaN", &p, buffer, sizeof buffer, CLOUDGEN_BAD_ROUGHNESS);
+  p = good; p.roughness = 2e6f; expect_code("roughness 2e6", &p, buffer, sizeof buffer, CLOUDGEN_BAD_ROUGHNESS);
+  p = good; p.cover_curve = 1; p.coverage = -0.5f;
   expect_code("coverage -0.5", &p, buffer, sizeof buffer, CLOUDGEN_BAD_CURVE);
-  p = good; p.curve = 1; p.sharpness = 1.01f;
+  p = good; p.cover_curve = 1; p.sharpness = 1.01f;
   expect_code("sharpness 1.01", &p, buffer, sizeof buffer, CLOUDGEN_BAD_CURVE);
   expect_code("a buffer one byte short", &good, buffer, PROBE_BYTES - 1, CLOUDGEN_BAD_BUFFER);
   expect_code("no buffer", &good, NULL, PROBE_BYTES, CLOUDGEN_BAD_BUFFER);
@@ -67,8 +69,29 @@ static void check_bad_arguments(void) {
       ++faults;
       break;
     }
-  if (cloudgen_buffer_size(1) != 0 || cloudgen_buffer_size(PROBE_SIZE) != PROBE_BYTES) ++faults;
+  if (cloudgen_bytes_for(1) != 0 || cloudgen_bytes_for(PROBE_SIZE) != PROBE_BYTES) ++faults;
   if (cloudgen_interface_version() != CLOUDGEN_INTERFACE_VERSION) ++faults;
+  if (strcmp(cloudgen_version(), CLOUDGEN_VERSION_STRING) != 0) {
+    fprintf(stderr, "consumer_c: library %s, header %s\n", cloudgen_version(), CLOUDGEN_VERSION_STRING);
+    ++faults;
+  }
+  /* A record whose struct_size was never set (zeroed memory) is refused. */
+  cloudgen_params unset;
+  memset(&unset, 0, sizeof unset);
+  unset.size = PROBE_SIZE;
+  expect_code("struct_size 0", &unset, buffer, sizeof buffer, CLOUDGEN_BAD_STRUCT_SIZE);
+  p = good; p.rules = 0;          expect_code("rules 0", &p, buffer, sizeof buffer, CLOUDGEN_BAD_RULES);
+  p = good; p.cloud_scale = 3.0f; expect_code("cloud_scale 3", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SHAPE);
+  p = good; p.detail = NAN;       expect_code("detail NaN", &p, buffer, sizeof buffer, CLOUDGEN_BAD_SHAPE);
+  p = good; p.shape_time = INFINITY; expect_code("shape_time inf", &p, buffer, sizeof buffer, CLOUDGEN_BAD_TIME);
+  if (cloudgen_normal_map(&good, NAN, buffer, sizeof buffer) != CLOUDGEN_BAD_STRENGTH) ++faults;
+  /* The normal map of a flat sky faces straight out. */
+  p = good; p.cover_curve = 1; p.coverage = 0.0f;
+  if (cloudgen_normal_map(&p, 8.0f, buffer, sizeof buffer) != CLOUDGEN_OK || buffer[0] != 128 || buffer[1] != 128 ||
+      buffer[2] != 255 || buffer[3] != 255) {
+    fprintf(stderr, "consumer_c: the normal map of a clear sky is not flat\n");
+    ++faults;
+  }
 }
 
 /* The look the words give; 0 for a word it does not know. */
@@ -81,16 +104,24 @@ static int read_look(char** words, int count, cloudgen_params* p) {
     if (key == 8 && strncmp(word, "seamless", key) == 0) {
       p->seamless = 1;
     } else if (key == 8 && strncmp(word, "straight", key) == 0) {
-      p->straight = 1;
-    } else if (key == 5 && strncmp(word, "scale", key) == 0) {
-      p->scale = strtof(value, NULL);
+      p->straight_alpha = 1;
+    } else if (key == 9 && strncmp(word, "roughness", key) == 0) {
+      p->roughness = strtof(value, NULL);
     } else if (key == 8 && strncmp(word, "coverage", key) == 0) {
-      p->curve = 1;
+      p->cover_curve = 1;
       p->coverage = strtof(value, NULL);
     } else if (key == 9 && strncmp(word, "sharpness", key) == 0) {
-      p->curve = 1;
+      p->cover_curve = 1;
       p->sharpness = strtof(value, NULL);
-    } else if (key == 6 && strncmp(word, "colour", key) == 0) {
+    } else if (key == 5 && strncmp(word, "rules", key) == 0) {
+      p->rules = (int32_t)strtol(value, NULL, 10);
+    } else if (key == 11 && strncmp(word, "cloud_scale", key) == 0) {
+      p->cloud_scale = strtof(value, NULL);
+    } else if (key == 6 && strncmp(word, "detail", key) == 0) {
+      p->detail = strtof(value, NULL);
+    } else if (key == 10 && strncmp(word, "shape_time", key) == 0) {
+      p->shape_time = strtof(value, NULL);
+    } else if (key == 5 && strncmp(word, "color", key) == 0) {
       const unsigned long rgb = strtoul(value, NULL, 16);
       p->r = (int32_t)(rgb >> 16 & 0xFF);
       p->g = (int32_t)(rgb >> 8 & 0xFF);
@@ -112,12 +143,12 @@ int main(int argc, char** argv) {
   const uint32_t seed = (uint32_t)strtoul(argv[2], NULL, 10);
   for (int32_t i = 0; i < 3; ++i) {
     cloudgen_params p;
-    cloudgen_default_params(&p);
+    cloudgen_params_init(&p);
     if (!read_look(argv + 4, argc - 4, &p)) return 2;
     p.size = (int32_t)atoi(argv[3]);
     p.mode = i;
     p.seed = cloudgen_derived_seed(seed, i);
-    const size_t bytes = cloudgen_buffer_size(p.size);
+    const size_t bytes = cloudgen_bytes_for(p.size);
     uint8_t* rgba = malloc(bytes);
     if (!rgba || cloudgen_generate(&p, rgba, bytes) != CLOUDGEN_OK) {
       fprintf(stderr, "consumer_c: picture %d not made\n", (int)i);

@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: MIT
 """The installed Python module cloudgen: the same bytes as `clouds
 --export-clouds` with and without the look options, the array's shape and
-ownership, the keywords and their defaults, the cover curve and straight
-alpha, ValueError for every value out of range, and the example script.
+ownership, the arguments (positional or keyword) and their defaults, the
+cover curve and straight alpha, filling a caller's array, ValueError for every
+value out of range, the type stubs, the import without NumPy, and the example
+script.
 Environment: CLOUDS_BIN (the program), EXAMPLES_DIR (examples/)."""
+import ast
 import math
-import re
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -22,9 +25,9 @@ EXAMPLES_DIR = os.environ["EXAMPLES_DIR"]
 
 
 # The program's options for generate()'s look keywords.
-OPTIONS = {"seamless": "--seamless", "scale": "--roughness", "colour": "--cloud-color", "coverage": "--coverage",
-           "sharpness": "--sharpness", "straight": "--straight-alpha", "rules": "--rules",
-           "cloud_scale": "--cloud-scale", "detail": "--detail"}
+OPTIONS = {"seamless": "--seamless", "roughness": "--roughness", "color": "--cloud-color", "coverage": "--coverage",
+           "sharpness": "--sharpness", "straight_alpha": "--straight-alpha", "rules": "--rules",
+           "cloud_scale": "--cloud-scale", "detail": "--detail", "shape_time": "--shape-time"}
 
 
 def exported(tmp_path, seed, size, look):
@@ -33,11 +36,11 @@ def exported(tmp_path, seed, size, look):
     cmd = [CLOUDS_BIN, "--export-clouds", str(out), "--seed", str(seed), "--cloud-size", str(size)]
     # The library's pixels are the texture's bytes unless straight, which the
     # program writes in the colour named.
-    if not look.get("straight"):
+    if not look.get("straight_alpha"):
         cmd.append("--as-uploaded")
     for key, value in look.items():
         cmd.append(OPTIONS[key])
-        if key == "colour":
+        if key == "color":
             cmd.append("%02x%02x%02x" % value)
         elif value is not True:
             cmd.append(str(value))
@@ -52,10 +55,11 @@ def exported(tmp_path, seed, size, look):
 
 @pytest.mark.parametrize("seed,size,look", [
     (7, 256, {}), (4000000000, 100, dict(seamless=True)), (12345, 513, {}),
-    (99, 128, dict(scale=5.5, colour=(0x33, 0x66, 0xCC), coverage=0.4, sharpness=0.9, straight=True)),
-    (3, 200, dict(seamless=True, sharpness=0.5, colour=(0xFF, 0xE0, 0xC0))),
+    (99, 128, dict(roughness=5.5, color=(0x33, 0x66, 0xCC), coverage=0.4, sharpness=0.9, straight_alpha=True)),
+    (3, 200, dict(seamless=True, sharpness=0.5, color=(0xFF, 0xE0, 0xC0))),
     (5, 256, dict(seamless=True, coverage=0.3, rules=cloudgen.RULES_1_1)),
     (6, 256, dict(cloud_scale=4, detail=0.5)), (8, 128, dict(seamless=True, cloud_scale=2, detail=1.5)),
+    (10, 128, dict(seamless=True, shape_time=0.25)),
 ])
 def test_the_demos_clouds_are_the_exported_bytes(tmp_path, seed, size, look):
     for i, want in enumerate(exported(tmp_path, seed, size, look)):
@@ -79,34 +83,27 @@ def test_the_array_owns_the_librarys_buffer_as_rows_of_rgba_texels():
     assert not a[0, 1:].any() and not a[1].any()
 
 
-def test_arguments_are_keywords_with_the_documented_defaults():
+def test_arguments_are_positional_or_keywords_with_the_documented_defaults():
     assert np.array_equal(cloudgen.generate(), cloudgen.generate(size=256, mode=0, seed=0, seamless=False,
-                                                                 scale=8.0, colour=(150, 150, 150)))
+                                                                 roughness=8.0, color=(150, 150, 150)))
     assert cloudgen.generate(size=32, seed=1).tobytes() != cloudgen.generate(size=32, seed=2).tobytes()
-    red = cloudgen.generate(size=32, seed=1, colour=(255, 0, 0), scale=2.5, mode=2)
+    red = cloudgen.generate(size=32, seed=1, color=(255, 0, 0), roughness=2.5, mode=2)
     assert red[..., 1:3].max() == 0 and red[..., 0].max() > 0
-    # By position too, in the documented order.
-    assert np.array_equal(cloudgen.generate(64, 1, 5), cloudgen.generate(size=64, mode=1, seed=5))
-    # color is colour; giving both is refused.
-    assert np.array_equal(cloudgen.generate(size=32, seed=1, color=(9, 8, 7)),
-                          cloudgen.generate(size=32, seed=1, colour=(9, 8, 7)))
-    with pytest.raises(ValueError, match="colour and color"):
-        cloudgen.generate(size=32, colour=(1, 2, 3), color=(1, 2, 3))
-
-
-def test_out_fills_a_callers_array_in_place():
-    out = np.zeros((48, 48, 4), dtype=np.uint8)
-    got = cloudgen.generate(size=48, seed=6, mode=2, out=out)
-    assert got is out
-    assert np.array_equal(out, cloudgen.generate(size=48, seed=6, mode=2))
-    for bad in (np.zeros((48, 48, 3), np.uint8), np.zeros((48, 48, 4), np.float32), np.zeros((48, 96, 4), np.uint8)[:, ::2],
-                [[0] * 4] * 48):
-        with pytest.raises(ValueError, match="out must be"):
-            cloudgen.generate(size=48, out=bad)
-    frozen = np.zeros((48, 48, 4), np.uint8)
-    frozen.flags.writeable = False
-    with pytest.raises(ValueError, match="out must be"):
-        cloudgen.generate(size=48, out=frozen)
+    # In order: size, mode, seed, seamless, roughness, color, coverage, sharpness, straight_alpha, rules,
+    # cloud_scale, detail, shape_time.
+    assert np.array_equal(cloudgen.generate(32, 2, 1, False, 2.5, (255, 0, 0)), red)
+    look = dict(size=40, mode=1, seed=6, seamless=True, roughness=4.0, color=(1, 2, 3), coverage=0.3,
+                sharpness=0.8, straight_alpha=True, rules=cloudgen.RULES_CURRENT, cloud_scale=2.0, detail=1.25,
+                shape_time=0.3)
+    assert np.array_equal(cloudgen.generate(*look.values()), cloudgen.generate(**look))
+    # The modes by name, and colour= as color=.
+    assert [int(m) for m in (cloudgen.Mode.DENSE_BANKS, cloudgen.Mode.BROKEN_PUFFS,
+                                  cloudgen.Mode.SOFT_HAZE)] == [0, 1, 2]
+    assert np.array_equal(cloudgen.generate(32, cloudgen.Mode.SOFT_HAZE, 1, roughness=2.5, colour=(255, 0, 0)), red)
+    with pytest.raises(TypeError):
+        cloudgen.generate(32, color=(1, 2, 3), colour=(1, 2, 3))
+    with pytest.raises(TypeError):
+        cloudgen.generate(32, 0, 0, False, 8.0, None, None, None, False, 2, 1.0, 1.0, 0.0, None)  # colour=, out=: keywords
 
 
 def test_the_cover_curve_and_straight_alpha():
@@ -122,25 +119,25 @@ def test_the_cover_curve_and_straight_alpha():
     thick = np.count_nonzero(cloudgen.generate(size=128, seed=4, coverage=0.8)[..., 3])
     assert thin < thick
     # Straight alpha: the full colour wherever there is cloud, the same alpha.
-    straight = cloudgen.generate(size=128, seed=4, straight=True, colour=(10, 20, 30))
-    tinted = cloudgen.generate(size=128, seed=4, colour=(10, 20, 30))
+    straight = cloudgen.generate(size=128, seed=4, straight_alpha=True, color=(10, 20, 30))
+    tinted = cloudgen.generate(size=128, seed=4, color=(10, 20, 30))
     assert np.array_equal(straight[..., 3], tinted[..., 3])
     assert (straight[straight[..., 3] > 0][:, :3] == (10, 20, 30)).all()
 
 
 @pytest.mark.parametrize("kwargs,names", [
-    (dict(size=1), "SIZE"), (dict(size=cloudgen.MAX_SIZE + 1), "SIZE"), (dict(size=-256), "SIZE"),
-    (dict(size=2**40), "size"), (dict(mode=3), "MODE"), (dict(mode=-1), "MODE"),
+    (dict(size=1), "size 1 outside"), (dict(size=cloudgen.MAX_SIZE + 1), "size 8193"), (dict(size=-256), "size"),
+    (dict(size=2**40), "size"), (dict(mode=3), "mode 3"), (dict(mode=-1), "mode -1"),
     (dict(seed=-1), "seed"), (dict(seed=2**32), "seed"),
-    (dict(colour=(256, 0, 0)), "colour"), (dict(colour=(0, 0, -1)), "colour"),
-    (dict(scale=math.nan), "SCALE"), (dict(scale=math.inf), "SCALE"), (dict(scale=1e300), "SCALE"),
-    (dict(scale=-2 * cloudgen.MAX_SCALE), "SCALE"),
-    (dict(coverage=1.5), "COVERAGE"), (dict(coverage=-0.1), "COVERAGE"), (dict(sharpness=2.0), "SHARPNESS"),
-    (dict(coverage=math.nan), "COVERAGE"), (dict(sharpness=1e300), "SHARPNESS"),
-    (dict(rules=0), "RULES"), (dict(rules=3), "RULES"), (dict(rules=2**40), "rules"),
-    (dict(cloud_scale=3), "CLOUD_SCALE"), (dict(size=64, cloud_scale=32), "CLOUD_SCALE"),
-    (dict(detail=-1), "DETAIL"), (dict(detail=math.nan), "DETAIL"), (dict(shape_time=math.inf), "SHAPE_TIME"),
-    (dict(shape_time=1e300), "SHAPE_TIME"),
+    (dict(color=(256, 0, 0)), "color"), (dict(colour=(0, 0, -1)), "color"),
+    (dict(roughness=math.nan), "roughness"), (dict(roughness=math.inf), "roughness"),
+    (dict(roughness=1e300), "roughness"), (dict(roughness=-2 * cloudgen.MAX_ROUGHNESS), "roughness"),
+    (dict(coverage=1.5), "coverage 1.5"), (dict(coverage=-0.1), "coverage"), (dict(sharpness=2.0), "sharpness 2"),
+    (dict(coverage=math.nan), "coverage nan"), (dict(sharpness=1e300), "sharpness"),
+    (dict(rules=0), "rules 0"), (dict(rules=3), "rules 3"), (dict(rules=2**40), "rules"),
+    (dict(cloud_scale=3), "cloud_scale 3"), (dict(size=64, cloud_scale=32), "cloud_scale 32"),
+    (dict(detail=-1), "detail -1"), (dict(detail=math.nan), "detail nan"), (dict(shape_time=math.inf), "shape_time"),
+    (dict(shape_time=1e300), "shape_time"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
@@ -157,10 +154,10 @@ def test_shape_time_goes_round_a_closed_path():
 
 
 def test_the_modes_are_named_by_their_look():
-    names = (cloudgen.MODE_DENSE_BANKS, cloudgen.MODE_BROKEN_PUFFS, cloudgen.MODE_SOFT_HAZE)
-    assert names == (0, 1, 2)
-    for name in ("MODE_DENSE_BANKS", "MODE_BROKEN_PUFFS", "MODE_SOFT_HAZE"):
-        assert name in cloudgen.generate.__doc__
+    names = (cloudgen.Mode.DENSE_BANKS, cloudgen.Mode.BROKEN_PUFFS, cloudgen.Mode.SOFT_HAZE)
+    assert tuple(int(m) for m in names) == (0, 1, 2)
+    for name in ("DENSE_BANKS", "BROKEN_PUFFS", "SOFT_HAZE"):
+        assert "Mode." + name in cloudgen.generate.__doc__
 
 
 def test_the_limits_and_derived_seeds():
@@ -171,35 +168,15 @@ def test_the_limits_and_derived_seeds():
     with pytest.raises(ValueError):
         cloudgen.derived_seed(-1, 0)
     assert cloudgen.INTERFACE_VERSION == 2
-
-
-def test_without_numpy_the_import_fails_at_once_saying_so():
-    code = "import sys; sys.modules['numpy'] = None; import cloudgen"
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120, env=dict(os.environ))
-    assert run.returncode != 0
-    assert "ImportError: cloudgen needs NumPy" in run.stderr
-
-
-def test_the_type_stubs_name_what_the_module_holds():
-    import ast
-    import inspect
-    stub = os.path.join(os.path.dirname(cloudgen.__file__), "cloudgen.pyi")
-    tree = ast.parse(open(stub).read())
-    functions = {node.name: [a.arg for a in node.args.args] for node in tree.body if isinstance(node, ast.FunctionDef)}
-    names = {node.target.id for node in tree.body
-             if isinstance(node, ast.AnnAssign) and not node.target.id.startswith("_")}
-    public = {name for name in dir(cloudgen) if not name.startswith("_")}
-    assert public == set(functions) | names
-    for name, arguments in functions.items():
-        # pybind11 writes each call's arguments in its signature line.
-        signature = getattr(cloudgen, name).__doc__.splitlines()[0]
-        assert re.findall(r"[(,] ?(\w+):", signature) == arguments, name
+    assert cloudgen.__version__.split(".")[0] == "2"
+    assert cloudgen.bytes_for(64) == 64 * 64 * 4 and cloudgen.bytes_for(1) == 0
 
 
 def test_the_docstrings_say_the_arguments_and_the_error():
     doc = cloudgen.generate.__doc__
-    for word in ("size", "mode", "seed", "seamless", "scale", "colour", "color", "out", "coverage", "sharpness", "straight",
-                 "ValueError", "(size, size, 4)"):
+    for word in ("size", "mode", "seed", "seamless", "roughness", "color", "colour", "coverage", "sharpness",
+                 "straight_alpha", "rules", "cloud_scale", "detail", "shape_time", "out", "ValueError",
+                 "(size, size, 4)"):
         assert word in doc
     assert "NumPy" in cloudgen.__doc__
     assert "index" in cloudgen.derived_seed.__doc__
@@ -229,7 +206,7 @@ def test_the_example_saves_the_picture_as_a_png(tmp_path):
         assert np.asarray(png).tobytes() == cloudgen.generate(size=96, seed=11, mode=1).tobytes()
     bad = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "cloud_example.py"), str(path), "1"],
                          capture_output=True, text=True, timeout=120)
-    assert bad.returncode == 2 and "SIZE 1 outside 2..8192" in bad.stderr
+    assert bad.returncode == 2 and "size 1 outside 2..8192" in bad.stderr
 
 
 def test_the_normal_map_follows_the_density_and_wraps_when_seamless():
@@ -251,5 +228,60 @@ def test_the_normal_map_follows_the_density_and_wraps_when_seamless():
         assert np.abs(normals[..., :3] / 127.5 - 1 - want).max() <= 0.5 / 127.5 + 1e-9
     flat = cloudgen.normal_map(size=32, strength=0.0)
     assert (flat[..., :3] == (128, 128, 255)).all()
-    with pytest.raises(ValueError, match="STRENGTH"):
+    with pytest.raises(ValueError, match="strength"):
         cloudgen.normal_map(size=32, strength=math.inf)
+
+
+def test_out_fills_a_callers_array_and_refuses_one_that_does_not_fit():
+    want = cloudgen.generate(48, 1, 5, True)
+    for out in (np.full((48, 48, 4), 0xA5, np.uint8), np.full(48 * 48 * 4, 0xA5, np.uint8)):
+        got = cloudgen.generate(48, 1, 5, True, out=out)
+        assert got is out
+        assert out.tobytes() == want.tobytes()
+    wide = np.zeros((48, 96, 4), np.uint8)
+    view = wide[:, :48]  # not C-contiguous
+    unwritable = np.zeros((48, 48, 4), np.uint8)
+    unwritable.flags.writeable = False
+    for bad, words in ((np.zeros((48, 48, 4), np.float32), "uint8"), (view, "C-contiguous"),
+                       (np.zeros((48, 48, 3), np.uint8), "shape"), (np.zeros(48 * 48 * 4 - 1, np.uint8), "shape"),
+                       (unwritable, "writeable")):
+        with pytest.raises(ValueError, match=words):
+            cloudgen.generate(48, out=bad)
+    assert not wide.any() and not unwritable.any()
+    # A bad value is named before the array is looked at.
+    with pytest.raises(ValueError, match="size 1"):
+        cloudgen.generate(1, out=np.zeros((1, 1, 4), np.uint8))
+    with pytest.raises(TypeError):
+        cloudgen.generate(48, out=bytearray(48 * 48 * 4))
+
+
+def test_the_package_carries_its_type_stubs():
+    folder = os.path.dirname(cloudgen.__file__)
+    assert os.path.exists(os.path.join(folder, "py.typed"))
+    with open(os.path.join(folder, "__init__.pyi")) as stubs:
+        text = stubs.read()
+    # The stubs parse, and each function's arguments are the module's own, in
+    # its order, positional and keyword-only alike.
+    stubbed = {f.name: f for f in ast.parse(text).body if isinstance(f, ast.FunctionDef)}
+    for name in ("generate", "normal_map", "derived_seed", "bytes_for"):
+        signature = getattr(cloudgen, name).__doc__.splitlines()[0]
+        head, _, keywords = signature[signature.index("(") + 1:signature.rindex(")")].partition("*, ")
+        want = [re.match(r"\s*(\w+)", a).group(1) for a in re.split(r",(?![^\[]*\])", head) if a.strip()]
+        want_kw = [re.match(r"\s*(\w+)", a).group(1) for a in re.split(r",(?![^\[]*\])", keywords) if a.strip()]
+        assert [a.arg for a in stubbed[name].args.args] == want, name
+        assert [a.arg for a in stubbed[name].args.kwonlyargs] == want_kw, name
+    assert "class Mode" in text
+    public = {n for n in dir(cloudgen) if not n.startswith("_")} - {"annotations"}
+    # Every public name of the package is in the stubs.
+    tree = ast.parse(text).body
+    stubbed_names = set(stubbed) | {n.name for n in tree if isinstance(n, ast.ClassDef)} | {
+        n.target.id for n in tree if isinstance(n, ast.AnnAssign)}
+    assert public <= stubbed_names, public - stubbed_names
+
+
+def test_without_numpy_the_import_fails_at_once_and_says_so():
+    blocked = "import sys; sys.modules['numpy'] = None\nimport cloudgen"
+    run = subprocess.run([sys.executable, "-c", blocked], capture_output=True, text=True, timeout=120,
+                         env=dict(os.environ))
+    assert run.returncode != 0
+    assert "ImportError: cloudgen needs NumPy" in run.stderr

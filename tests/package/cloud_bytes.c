@@ -17,19 +17,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   cloudgen_params params;
-  cloudgen_default_params(&params);
+  cloudgen_params_init(&params);
   params.size = (int32_t)strtol(argv[1], NULL, 10);
   params.seamless = 1;
   const uint32_t seed = (uint32_t)strtoul(argv[2], NULL, 10);
-  const size_t bytes = cloudgen_buffer_size(params.size);
+  const size_t bytes = cloudgen_bytes_for(params.size);
   uint8_t* rgba = malloc(bytes ? bytes : 1);
   if (!rgba) return 1;
   for (int32_t i = 0; i < 3; ++i) {
     params.mode = i;
     params.seed = cloudgen_derived_seed(seed, i);
-    const int rc = cloudgen_generate(&params, rgba, bytes);
+    const cloudgen_status rc = cloudgen_generate(&params, rgba, bytes);
     if (rc != CLOUDGEN_OK) {
-      fprintf(stderr, "cloudgen_generate: %s\n", cloudgen_error_text(rc));
+      fprintf(stderr, "cloudgen_generate: %s\n", cloudgen_status_text(rc));
       free(rgba);
       return 1;
     }

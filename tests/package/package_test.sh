@@ -282,7 +282,8 @@ case_python() {
   needs "$python" convert
   work_dir
   local dir=/usr/lib/python3/dist-packages
-  compgen -G "$ROOT$dir/cloudgen.*.so" >/dev/null || fail "the module is not in $dir"
+  compgen -G "$ROOT$dir/cloudgen/_cloudgen.*.so" >/dev/null || fail "the package cloudgen is not in $dir"
+  [[ -f $ROOT$dir/cloudgen/__init__.pyi && -f $ROOT$dir/cloudgen/py.typed ]] || fail "the package has no type stubs"
   "$python" -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$dir" || fail "$python does not look in $dir"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
