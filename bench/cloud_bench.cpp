@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cloudgen/src/cloud_params.hpp"
-#include "clouds/high_cloud.hpp"
 #include "cloudgen/src/pcg32.hpp"
+#include "clouds/high_cloud.hpp"
 #include "support/gl_context.hpp"
 
 namespace {

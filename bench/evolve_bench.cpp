@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
-#include "app/demo/frame.hpp"
-#include "app/panel/panel.hpp"
-#include "app/demo/scene.hpp"
-#include "app/sky/sky.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/scene.hpp"
+#include "app/panel/panel.hpp"
+#include "app/run/entry.hpp"
+#include "app/sky/sky.hpp"
 #include "support/gl_context.hpp"
 
 namespace {

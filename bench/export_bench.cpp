@@ -20,8 +20,8 @@
 #include <png.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -126,8 +126,7 @@ void BM_ExportBefore(benchmark::State& state) {
   state.counters["size_to_before"] = static_cast<double>(bytes_serial) / static_cast<double>(bytes_before);
   state.counters["load_1min"] = load_1min();
 }
-BENCHMARK(BM_ExportBefore)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK(BM_ExportBefore)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The demo's three textures, generation only (the upload stays on the GL thread).
 void BM_SkyPixels(benchmark::State& state) {

@@ -27,8 +27,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   char line[32];
-  const int n = std::snprintf(line, sizeof line, "%lld\n",
-                              static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  const int n =
+      std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
   if (write(std::atoi(fd_text), line, static_cast<std::size_t>(n)) != n) _exit(3);
   const char* frames_text = std::getenv("PROBE_FRAMES");
   const int frames = frames_text ? std::atoi(frames_text) : 1;

@@ -12,9 +12,9 @@
 #include <filesystem>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
 #include "app/demo/frame.hpp"
 #include "app/demo/scene.hpp"
+#include "app/run/entry.hpp"
 #include "support/gl_context.hpp"
 
 namespace {
@@ -49,8 +49,7 @@ void BM_Frame(benchmark::State& state) {
     app::OPENGL_DRAW();
     glFinish();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
@@ -87,7 +86,7 @@ void BM_StartUp(benchmark::State& state) {
     first_frame += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
   const auto n = static_cast<double>(state.iterations());
-  state.counters["set_up_ms"] = set_up / n;        // GL set-up, light, seven textures
+  state.counters["set_up_ms"] = set_up / n;  // GL set-up, light, seven textures
   state.counters["first_frame_ms"] = first_frame / n;
   started = true;
 }

@@ -3,9 +3,9 @@
 // posts (a pointer move and a key press, which do not merge) and one take of
 // the oldest message, as a frame takes it, on a queue kept full at its bound
 // of 10000 — where a post must first push an older move out — against a
-// round on a queue a few messages long (which takes two, to stay short). The goal is a full queue costing about what a short one
-// does (counter full_over_short under 2): no scan grows with the
-// queue's length however long a flood lasts.
+// round on a queue a few messages long (which takes two, to stay short). The goal is a full queue costing about
+// what a short one does (counter full_over_short under 2): no scan grows with the queue's length however long a
+// flood lasts.
 #include <benchmark/benchmark.h>
 
 #include <time.h>

@@ -35,13 +35,13 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
 #include "app/demo/frame.hpp"
-#include "app/panel/panel.hpp"
 #include "app/demo/scene.hpp"
-#include "app/panel/view_save.hpp"
-#include "app/sky/sky.hpp"
 #include "app/demo/sky_history.hpp"
+#include "app/panel/panel.hpp"
+#include "app/panel/view_save.hpp"
+#include "app/run/entry.hpp"
+#include "app/sky/sky.hpp"
 #include "app/sky/sky_handover.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
@@ -130,7 +130,8 @@ void BM_LookChange(benchmark::State& state) {
       const bool handing_over = job.HANDINGOVER();
       const bool upload = job.STEP() || handing_over || job.HANDINGOVER();
       if (upload)
-        longest_step_ms = std::max(longest_step_ms, std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
+        longest_step_ms =
+            std::max(longest_step_ms, std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
       glFinish();
       during.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       if (upload) uploads.push_back(during.back());
@@ -210,12 +211,14 @@ void key_frames(benchmark::State& state, char k, const std::function<bool()>& bu
 }
 
 void BM_KeyR(benchmark::State& state) {
-  key_frames(state, 'R', [] { return app::SKYBUSY(); }, [] {
-    // The sky made at once and put in place, as R once made it.
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = app::CLOCKSEED();
-    app::MAKESKY(app::TEXCLOUD);
-  });
+  key_frames(
+      state, 'R', [] { return app::SKYBUSY(); },
+      [] {
+        // The sky made at once and put in place, as R once made it.
+        app::SKY.SEEDED = true;
+        app::SKY.SEED = app::CLOCKSEED();
+        app::MAKESKY(app::TEXCLOUD);
+      });
   app::DROPSKIES();
 }
 BENCHMARK(BM_KeyR)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -226,10 +229,12 @@ void BM_KeyP(benchmark::State& state) {
   ensure_started();
   app::PANELSTOP();
   app::PANELSTART(app::PANELSETTINGS{false, dir.string()});
-  key_frames(state, 'P', [] { return app::PANELSAVING(); }, [&] {
-    std::string why;
-    app::SAVEVIEW(dir.string(), "reference", false, why);
-  });
+  key_frames(
+      state, 'P', [] { return app::PANELSAVING(); },
+      [&] {
+        std::string why;
+        app::SAVEVIEW(dir.string(), "reference", false, why);
+      });
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_KeyP)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -36,8 +36,7 @@ Figures benchmark_run(int frames, const std::string& record, bool one_thread = f
   if (one_thread) env.insert_or_assign("CLOUDS_THREADS", std::optional<std::string>(std::in_place, "1"));
   const testsupport::Finished r = testsupport::run_clouds(args, env);
   std::smatch m;
-  if (r.code != 0 || !std::regex_search(r.out, m, std::regex("fps ([0-9.]+) .*peak_rss_mib ([0-9.]+)")))
-    return {};
+  if (r.code != 0 || !std::regex_search(r.out, m, std::regex("fps ([0-9.]+) .*peak_rss_mib ([0-9.]+)"))) return {};
   return {std::stod(m[1]), std::stod(m[2])};
 }
 

@@ -152,7 +152,8 @@ void plain_read(benchmark::State& state, const Words& p) {
   for (auto _ : state) {
     Lanes acc[4] = {};
     for (std::int32_t y = p.side - 1; y >= 0; --y) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(p.words.data() + static_cast<std::size_t>(y) * p.side);
+      const auto* row =
+          reinterpret_cast<const std::uint8_t*>(p.words.data() + static_cast<std::size_t>(y) * p.side);
       const std::size_t bytes = static_cast<std::size_t>(p.side) * 4;
       std::size_t i = 0;
       for (; i + 64 <= bytes; i += 64)
@@ -188,7 +189,8 @@ void BM_PlainRead_checker(benchmark::State& state) {
 
 void scan_into_region(benchmark::State& state, const Words& p) {
   const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
-  for (auto _ : state) platform::DeleteObject(framework::SCANTOREGION(p.top_row(), p.row_step(), p.side, p.side, window));
+  for (auto _ : state)
+    platform::DeleteObject(framework::SCANTOREGION(p.top_row(), p.row_step(), p.side, p.side, window));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
 }
 

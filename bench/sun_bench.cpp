@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
 #include "app/demo/frame.hpp"
 #include "app/demo/scene.hpp"
-#include "app/sky/sky.hpp"
 #include "app/demo/sun.hpp"
+#include "app/run/entry.hpp"
+#include "app/sky/sky.hpp"
 #include "cloudgen/src/cloud_params.hpp"
 #include "clouds/cloud_light.hpp"
 #include "support/gl_context.hpp"
@@ -106,6 +106,11 @@ void BM_LitPictureAgainstUnlit(benchmark::State& state) {
   state.counters["ms_lit"] = lit / n;
   state.counters["ratio"] = lit / unlit;
 }
-BENCHMARK(BM_LitPictureAgainstUnlit)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_LitPictureAgainstUnlit)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 }  // namespace

@@ -32,18 +32,17 @@ std::int32_t CLOUDLAYERCOUNT(float QUALITY) {
   return static_cast<std::int32_t>(layers);
 }
 
-void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
-                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE) {
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME, std::int32_t TYPECLOUD,
+                 std::uint32_t TEXTURE) {
   GENCLOUDS3D(X, Y, Z, H, SIZE, QUALITY, TIME, TYPECLOUD, TEXTURE, nullptr);
 }
 
-void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
-                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE, const LayerShade* SHADE) {
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME, std::int32_t TYPECLOUD,
+                 std::uint32_t TEXTURE, const LayerShade* SHADE) {
   // One textured, two-sided square through four corners; s runs P1 -> P2, t P3 -> P1.
-  auto QUAD = [](float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,
-                 float X4, float Y4, float Z4) {
-    framework::TWOSIDEDQUAD(1, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
-  };
+  auto QUAD = [](float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,
+                 float Y4,
+                 float Z4) { framework::TWOSIDEDQUAD(1, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4); };
 
   glBindTexture(GL_TEXTURE_2D, TEXTURE);
   if (SHADE) glDisable(GL_LIGHTING);

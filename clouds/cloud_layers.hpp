@@ -20,8 +20,8 @@ std::int32_t CLOUDLAYERCOUNT(float QUALITY);
 // t, blended by kind TYPECLOUD (0..4), textured with TEXTURE. Expects GL_MODELVIEW
 // current and texturing and lighting on; leaves blending and the alpha test off,
 // depth writes on, blend function (SRC_ALPHA, ONE) and TEXTURE bound.
-void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
-                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE);
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME, std::int32_t TYPECLOUD,
+                 std::uint32_t TEXTURE);
 
 // The colours of a sunlit slab's outermost layers, 0..1 a channel: the layers
 // between take colours in proportion to their height.
@@ -34,7 +34,7 @@ struct LayerShade {
 // is off while they are drawn, each layer's colour modulates its texels (alpha
 // 1, so the alpha test sees the texture's density alone), and lighting is on
 // again afterwards with the colour (1, 1, 1, 0.5). A null SHADE is GENCLOUDS3D.
-void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME,
-                 std::int32_t TYPECLOUD, std::uint32_t TEXTURE, const LayerShade* SHADE);
+void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, float TIME, std::int32_t TYPECLOUD,
+                 std::uint32_t TEXTURE, const LayerShade* SHADE);
 
 }  // namespace clouds

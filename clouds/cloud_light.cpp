@@ -38,7 +38,8 @@ constexpr std::uint32_t UNIT = 128;
 
 // Each of COUNT texels' bytes times its factors (FACTORS[SUMS[j]]), rounded
 // and at most 255; alpha's factor is 1, so it stays as it is.
-void scale_texels(std::uint8_t* texels, const std::uint16_t* sums, std::size_t count, const std::uint64_t* factors) {
+void scale_texels(std::uint8_t* texels, const std::uint16_t* sums, std::size_t count,
+                  const std::uint64_t* factors) {
   std::size_t j = 0;
 #if defined(__SSE2__)
   // Four texels at a time: bytes widened to 16 bits, times the factors, back
@@ -47,10 +48,10 @@ void scale_texels(std::uint8_t* texels, const std::uint16_t* sums, std::size_t c
   for (; j + 4 <= count; j += 4) {
     std::uint8_t* at = texels + j * 4;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i f01 = _mm_set_epi64x(static_cast<long long>(factors[sums[j + 1]]),
-                                       static_cast<long long>(factors[sums[j]]));
-    const __m128i f23 = _mm_set_epi64x(static_cast<long long>(factors[sums[j + 3]]),
-                                       static_cast<long long>(factors[sums[j + 2]]));
+    const __m128i f01 =
+        _mm_set_epi64x(static_cast<long long>(factors[sums[j + 1]]), static_cast<long long>(factors[sums[j]]));
+    const __m128i f23 =
+        _mm_set_epi64x(static_cast<long long>(factors[sums[j + 3]]), static_cast<long long>(factors[sums[j + 2]]));
     const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), f01), half), 7);
     const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), f23), half), 7);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(lo, hi));
@@ -71,7 +72,8 @@ float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.
 }  // namespace
 
 std::array<float, 3> sun_direction(const SunLight& SUN) {
-  const float az = radians(SUN.azimuth), el = radians(std::clamp(SUN.elevation, MIN_SUN_ELEVATION, MAX_SUN_ELEVATION));
+  const float az = radians(SUN.azimuth),
+              el = radians(std::clamp(SUN.elevation, MIN_SUN_ELEVATION, MAX_SUN_ELEVATION));
   return {std::sin(az) * std::cos(el), std::sin(el), -std::cos(az) * std::cos(el)};
 }
 

@@ -27,8 +27,8 @@ constexpr std::int32_t PLAY = 101, COLOUR = 102, REVERSE = 103;
 bool spinning = true;
 float direction = 1.0f;
 int background = 0;
-constexpr float BACKGROUNDS[4][3] = {{0.10f, 0.12f, 0.20f}, {0.35f, 0.10f, 0.10f}, {0.10f, 0.30f, 0.12f},
-                                     {0.45f, 0.45f, 0.50f}};
+constexpr float BACKGROUNDS[4][3] = {
+    {0.10f, 0.12f, 0.20f}, {0.35f, 0.10f, 0.10f}, {0.10f, 0.30f, 0.12f}, {0.45f, 0.45f, 0.50f}};
 
 p::LRESULT on_command(p::HWND, p::UINT, p::WPARAM id, p::LPARAM) {
   switch (id) {
@@ -52,9 +52,9 @@ void add_button(std::int32_t id, std::int32_t x, std::int32_t y) {
   p::GetWindowRect(framework::HWINDOW, &window);
   p::POINT corner{window.left, window.top};  // the outer corner, less the frame
   p::ScreenToClient(framework::HWINDOW, &corner);
-  const p::HWND button = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, x + 3 + corner.x,
-                                            y + 19 + corner.y, 10, 10, framework::HWINDOW,
-                                            static_cast<p::HMENU>(id), p::GetModuleHandleA(nullptr), nullptr);
+  const p::HWND button =
+      p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, x + 3 + corner.x, y + 19 + corner.y, 10,
+                         10, framework::HWINDOW, static_cast<p::HMENU>(id), p::GetModuleHandleA(nullptr), nullptr);
   p::RECT outer{};
   p::GetWindowRect(button, &outer);
   // Where the button lies in the GL window's client area, for whoever drives us.

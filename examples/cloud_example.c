@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     perror(file);
     return 1;
   }
-  printf("%s: %d x %d clouds, seed %u, mode %d\n", file, (int)params.size, (int)params.size,
-         (unsigned)params.seed, (int)params.mode);
+  printf("%s: %d x %d clouds, seed %u, mode %d\n", file, (int)params.size, (int)params.size, (unsigned)params.seed,
+         (int)params.mode);
   return 0;
 }

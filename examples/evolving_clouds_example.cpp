@@ -18,7 +18,8 @@ namespace {
 
 // Writes a binary PNM file: P5 with one byte a texel, P6 with three, taken
 // from every fourth byte of `texels` from `first` on.
-bool write_pnm(const std::string& path, int size, const std::vector<std::uint8_t>& texels, int first, int channels) {
+bool write_pnm(const std::string& path, int size, const std::vector<std::uint8_t>& texels, int first,
+               int channels) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   std::fprintf(f, "P%d\n%d %d\n255\n", channels == 1 ? 5 : 6, size, size);
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
   const int frames = argc > 3 ? std::atoi(argv[3]) : 8;
   p.mode = cloudgen::Mode::broken_puffs;
   p.seed = 2024;
-  p.seamless = true;        // a sky texture tiles
-  p.cover_curve = true;     // the cover curve: 40 % of the texels carry cloud,
-  p.coverage = 0.4f;        // in every frame, however the shapes change
+  p.seamless = true;  // a sky texture tiles
+  p.cover_curve = true;  // the cover curve: 40 % of the texels carry cloud,
+  p.coverage = 0.4f;  // in every frame, however the shapes change
   p.sharpness = 0.9f;
   if (const cloudgen::ErrorCode code = cloudgen::check(p); code != cloudgen::ErrorCode::ok || frames < 1) {
     std::fprintf(stderr, "evolving_clouds_example: size %d outside %d..%d, or no frames\n", p.size,

@@ -24,12 +24,12 @@ cloudgen::Params sky(int size, int index) {
   p.size = size;
   p.mode = cloudgen::Mode::broken_puffs;
   p.seed = cloudgen::derived_seed(2024, index);
-  p.seamless = true;            // a sky texture tiles
-  p.cover_curve = true;         // the share of clear sky, and how hard the edges are
+  p.seamless = true;  // a sky texture tiles
+  p.cover_curve = true;  // the share of clear sky, and how hard the edges are
   p.coverage = 0.8f - 0.1f * static_cast<float>(index % 6);
   p.sharpness = 0.9f;
   p.color = {250, 250, 255};
-  p.straight_alpha = true;      // blend with the alpha alone
+  p.straight_alpha = true;  // blend with the alpha alone
   return p;
 }
 

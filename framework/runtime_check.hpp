@@ -6,8 +6,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
@@ -44,8 +44,7 @@ inline constexpr int RUNTIME_ERROR_EXIT_CODE = 3;
 
 // Prints "clouds: run-time error: <what> (<file>:<line>)" to stderr and ends the
 // process with RUNTIME_ERROR_EXIT_CODE, through fatal_error. Never returns.
-[[noreturn]] void RUNTIME_ERROR(const char* what,
-                                source_location where = source_location::current());
+[[noreturn]] void RUNTIME_ERROR(const char* what, source_location where = source_location::current());
 
 // Index check for a declared range LO..HI; returns the zero-based offset.
 [[noreturn]] void INDEX_ERROR(long long index, long long lo, long long hi, source_location where);

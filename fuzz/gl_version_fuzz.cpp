@@ -42,12 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(major >= 0 && minor >= 0 && minor <= 9);
 
   const long double counted = framework::GLVERSIONCONSTANT(major, minor);
-  static constexpr long double constants[] = {
-      0.0L, framework::GLVERSION_1_0, framework::GLVERSION_1_1, framework::GLVERSION_1_2, framework::GLVERSION_1_3,
-      framework::GLVERSION_1_4, framework::GLVERSION_1_5, framework::GLVERSION_2_0, framework::GLVERSION_2_1,
-      framework::GLVERSION_3_0, framework::GLVERSION_3_1, framework::GLVERSION_3_2, framework::GLVERSION_3_3,
-      framework::GLVERSION_4_0, framework::GLVERSION_4_1, framework::GLVERSION_4_2, framework::GLVERSION_4_3,
-      framework::GLVERSION_4_4, framework::GLVERSION_4_5};
+  static constexpr long double constants[] = {0.0L,
+                                              framework::GLVERSION_1_0,
+                                              framework::GLVERSION_1_1,
+                                              framework::GLVERSION_1_2,
+                                              framework::GLVERSION_1_3,
+                                              framework::GLVERSION_1_4,
+                                              framework::GLVERSION_1_5,
+                                              framework::GLVERSION_2_0,
+                                              framework::GLVERSION_2_1,
+                                              framework::GLVERSION_3_0,
+                                              framework::GLVERSION_3_1,
+                                              framework::GLVERSION_3_2,
+                                              framework::GLVERSION_3_3,
+                                              framework::GLVERSION_4_0,
+                                              framework::GLVERSION_4_1,
+                                              framework::GLVERSION_4_2,
+                                              framework::GLVERSION_4_3,
+                                              framework::GLVERSION_4_4,
+                                              framework::GLVERSION_4_5};
   bool known = false;
   for (long double c : constants) known = known || c == counted;
   FUZZ_CHECK(known);

@@ -20,9 +20,8 @@ bool same(const app::PARSEDOPTIONS& a, const app::PARSEDOPTIONS& b) {
   const app::RUNOPTIONS &x = a.OPTIONS, &y = b.OPTIONS;
   return a.EXITCODE == b.EXITCODE && a.OUT == b.OUT && a.ERR == b.ERR && x.ANSWER == y.ANSWER &&
          x.FRAMES == y.FRAMES && x.SEED == y.SEED && x.VERBOSE == y.VERBOSE && x.LOOK == y.LOOK &&
-         x.EXPORTDIR == y.EXPORTDIR && x.SCREENSHOT == y.SCREENSHOT &&
-         x.HEADLESS == y.HEADLESS && x.SIZEW == y.SIZEW && x.SIZEH == y.SIZEH && x.FPS == y.FPS &&
-         x.BENCHMARK == y.BENCHMARK;
+         x.EXPORTDIR == y.EXPORTDIR && x.SCREENSHOT == y.SCREENSHOT && x.HEADLESS == y.HEADLESS &&
+         x.SIZEW == y.SIZEW && x.SIZEH == y.SIZEH && x.FPS == y.FPS && x.BENCHMARK == y.BENCHMARK;
 }
 
 void check_run(const app::RUNOPTIONS& o) {
@@ -36,8 +35,8 @@ void check_run(const app::RUNOPTIONS& o) {
   if (o.HEADLESS) FUZZ_CHECK(o.ANSWER == platform::IDNO);
   // Exporting the clouds makes no window: no setting of a run goes with it.
   if (!o.EXPORTDIR.empty())
-    FUZZ_CHECK(o.ANSWER == 0 && o.FRAMES == 0 && o.SCREENSHOT.empty() && !o.HEADLESS && o.SIZEW == 0 &&
-               !o.FPS && o.BENCHMARK == 0);
+    FUZZ_CHECK(o.ANSWER == 0 && o.FRAMES == 0 && o.SCREENSHOT.empty() && !o.HEADLESS && o.SIZEW == 0 && !o.FPS &&
+               o.BENCHMARK == 0);
   // The clouds drawn are textures of a power-of-two side.
   if (o.EXPORTDIR.empty()) FUZZ_CHECK((o.LOOK.SIZE & (o.LOOK.SIZE - 1)) == 0);
 }
@@ -67,15 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(parsed.OUT.empty() && parsed.ERR.empty());
       check_run(parsed.OPTIONS);
       break;
-    case 0:
-      FUZZ_CHECK(!parsed.OUT.empty() && parsed.ERR.empty());
-      break;
+    case 0: FUZZ_CHECK(!parsed.OUT.empty() && parsed.ERR.empty()); break;
     case app::BAD_OPTION_EXIT_CODE:
       FUZZ_CHECK(parsed.OUT.empty());
       FUZZ_CHECK(parsed.ERR.starts_with("clouds: ") && parsed.ERR.ends_with("Try 'clouds --help'.\n"));
       break;
-    default:
-      FUZZ_CHECK(!"an exit code of its own");
+    default: FUZZ_CHECK(!"an exit code of its own");
   }
   FUZZ_CHECK(same(parsed, app::PARSEOPTIONS(argc, argv.data())));
   return 0;

@@ -27,9 +27,9 @@ using Spans = std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>>;  
 // The stock objects that contexts and palettes start with are made once, on
 // first use: one whole pass over a 1 x 1 picture makes them all.
 void warm_up(fuzz::ScratchFile& file) {
-  const std::uint8_t one_pixel[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1,
-                                    0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    0, 0, 0, 0, 0, 0, 1, 2, 3, 0};
+  const std::uint8_t one_pixel[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                    0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,
+                                    0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 1,  2, 3, 0};
   const p::HRGN region = framework::BITMAPTOREGION(file.write(one_pixel), 0xFF00FF, 1);
   FUZZ_CHECK(region != 0);
   p::DeleteObject(region);

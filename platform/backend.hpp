@@ -43,23 +43,23 @@ struct WindowRequest {
 
 // Where a window is and how it is framed, as the system tells it now.
 struct WindowPlace {
-  int x = 0, y = 0;                                   // the client area's origin on the screen
+  int x = 0, y = 0;  // the client area's origin on the screen
   int border_left = 0, border_top = 0, border_right = 0, border_bottom = 0;  // 0 where unknown
-  bool shown = false;                                 // mapped on the screen
+  bool shown = false;  // mapped on the screen
 };
 
 // A modal box: its buttons in the order shown, ids as MessageBoxA returns them.
 struct MessageBoxButton {
   int id = 0;
   const char* label = "";  // UTF-8
-  bool on_enter = false;   // the button Enter presses
+  bool on_enter = false;  // the button Enter presses
   bool on_escape = false;  // the button Escape presses
 };
 struct MessageBoxRequest {
   BackendWindow* owner = nullptr;
   const char* title = "";  // UTF-8
-  const char* text = "";   // UTF-8
-  bool error = false;      // an error's icon, else an information's
+  const char* text = "";  // UTF-8
+  bool error = false;  // an error's icon, else an information's
   const MessageBoxButton* buttons = nullptr;
   int button_count = 0;
 };
@@ -75,14 +75,20 @@ enum : std::uint32_t { MODIFIER_SHIFT = 1, MODIFIER_CONTROL = 2, MODIFIER_CAPS_L
 struct Event {
   enum Kind {
     OTHER,
-    KEY_DOWN, KEY_UP,          // vk (0: a key programs never see), scancode, repeat, alt
-    TEXT,                      // text
-    POINTER_MOVE,              // x, y, buttons (MK_ flags held)
-    BUTTON_DOWN, BUTTON_UP,    // x, y, button (MK_ flag of the button, 0 for others)
-    WHEEL,                     // notches, away from the user positive
-    CLOSE, EXPOSED, FOCUS_GAINED, FOCUS_LOST, POINTER_ENTERED,
-    MOVED,                     // x, y: the client area's new origin on the screen
-    RESIZED,                   // x, y: the client area's new width and height
+    KEY_DOWN,
+    KEY_UP,  // vk (0: a key programs never see), scancode, repeat, alt
+    TEXT,  // text
+    POINTER_MOVE,  // x, y, buttons (MK_ flags held)
+    BUTTON_DOWN,
+    BUTTON_UP,  // x, y, button (MK_ flag of the button, 0 for others)
+    WHEEL,  // notches, away from the user positive
+    CLOSE,
+    EXPOSED,
+    FOCUS_GAINED,
+    FOCUS_LOST,
+    POINTER_ENTERED,
+    MOVED,  // x, y: the client area's new origin on the screen
+    RESIZED,  // x, y: the client area's new width and height
   };
   Kind kind = OTHER;
   BackendWindow* window = nullptr;  // null when the event names no window of the backend

@@ -15,7 +15,6 @@
 
 #include "platform/picture_files.hpp"
 
-
 namespace platform {
 
 namespace {
@@ -55,7 +54,12 @@ std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
 
 bool supported_header_size(std::uint32_t size) {
   switch (size) {
-    case 12: case 40: case 52: case 56: case 108: case 124: return true;
+    case 12:
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124: return true;
     default: return false;
   }
 }
@@ -98,8 +102,7 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
                   static_cast<unsigned long long>(file_size));
   if (u16(file, 0) != BMP_SIGNATURE) return reject("not a BMP file (no \"BM\" signature)");
   if (file_size > MAX_BITMAP_FILE_BYTES)
-    return reject("file is %llu bytes, larger than the %llu allowed",
-                  static_cast<unsigned long long>(file_size),
+    return reject("file is %llu bytes, larger than the %llu allowed", static_cast<unsigned long long>(file_size),
                   static_cast<unsigned long long>(MAX_BITMAP_FILE_BYTES));
   if (file_size < FILE_HEADER_BYTES + 4) return reject("bitmap header cut short");
 
@@ -151,8 +154,7 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
   }
   if (compression == BI_BITFIELDS && bit_count != 16 && bit_count != 32)
     return reject("BI_BITFIELDS with %u bits per pixel (16 or 32 expected)", static_cast<unsigned>(bit_count));
-  if (colors_used > 256)
-    return reject("colour count %lu above 256", static_cast<unsigned long>(colors_used));
+  if (colors_used > 256) return reject("colour count %lu above 256", static_cast<unsigned long>(colors_used));
 
   // Where each part begins, in 64 bits so that no sum can wrap.
   std::uint64_t pos = FILE_HEADER_BYTES + header_size;
@@ -179,8 +181,7 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
         return reject("BI_BITFIELDS %s mask 0x%08lx is not one run of bits", mask_name(i),
                       static_cast<unsigned long>(masks[i]));
       for (int j = 0; j < i; ++j)
-        if (masks[i] & masks[j])
-          return reject("BI_BITFIELDS %s and %s masks overlap", mask_name(j), mask_name(i));
+        if (masks[i] & masks[j]) return reject("BI_BITFIELDS %s and %s masks overlap", mask_name(j), mask_name(i));
     }
   } else if (bit_count == 16) {
     masks[0] = 0x7C00;
@@ -238,9 +239,8 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
   const std::uint64_t available = file_size - off_bits;
   if (needed > available)
     return reject("pixel data cut short: %lld x %lld at %u bits needs %llu bytes, the file holds %llu",
-                  static_cast<long long>(width), static_cast<long long>(height),
-                  static_cast<unsigned>(bit_count), static_cast<unsigned long long>(needed),
-                  static_cast<unsigned long long>(available));
+                  static_cast<long long>(width), static_cast<long long>(height), static_cast<unsigned>(bit_count),
+                  static_cast<unsigned long long>(needed), static_cast<unsigned long long>(available));
 
   auto bitmap = std::make_unique<BitmapObject>();
   bitmap->width = static_cast<std::int32_t>(width);
@@ -261,8 +261,7 @@ BitmapDecode decode_bitmap(std::span<const std::uint8_t> file) {
       std::uint8_t* p = bitmap->pixels.data() + row * stride;
       for (std::int64_t x = 0; x < width; ++x, p += 4) {
         const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                (static_cast<std::uint32_t>(p[2]) << 16) |
-                                (static_cast<std::uint32_t>(p[3]) << 24);
+                                (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
         p[0] = channel_value(v, masks[2]);
         p[1] = channel_value(v, masks[1]);
         p[2] = channel_value(v, masks[0]);
@@ -305,11 +304,11 @@ RGBQUAD bitmap_pixel(const BitmapObject& bitmap, std::int32_t x, std::int32_t y)
   const std::int64_t row = bitmap.top_down ? y : bitmap.height - 1 - y;
   const std::size_t base = static_cast<std::size_t>(row * bitmap.stride);
   const std::uint8_t* p = bitmap.pixels.data() + base;
-  auto palette = [&](std::size_t index) {
-    return index < bitmap.colors.size() ? bitmap.colors[index] : black;
-  };
+  auto palette = [&](std::size_t index) { return index < bitmap.colors.size() ? bitmap.colors[index] : black; };
   switch (bitmap.bits_per_pixel) {
-    case 1: case 4: case 8: return palette(palette_index(p, bitmap.bits_per_pixel, x));
+    case 1:
+    case 4:
+    case 8: return palette(palette_index(p, bitmap.bits_per_pixel, x));
     case 16: {
       const std::uint32_t v = static_cast<std::uint32_t>(p[2 * x] | (p[2 * x + 1] << 8));
       return RGBQUAD{channel_value(v, bitmap.masks[2]), channel_value(v, bitmap.masks[1]),

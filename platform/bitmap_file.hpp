@@ -27,7 +27,7 @@ inline constexpr std::uint64_t MAX_BITMAP_FILE_BYTES = 256u << 20;
 
 struct BitmapDecode {
   std::unique_ptr<BitmapObject> bitmap;  // null when rejected
-  std::string error;                     // why it was rejected
+  std::string error;  // why it was rejected
 };
 
 // Decodes a whole BMP file held in memory. On success the bitmap holds:

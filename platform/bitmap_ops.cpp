@@ -68,8 +68,7 @@ std::int32_t GetObjectA(HGDIOBJ object, std::int32_t size, void* out) {
   switch (found->kind) {
     case detail::GdiKind::Bitmap:
       return describe_bitmap(static_cast<const detail::BitmapObject&>(*found), size, out);
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -32,8 +32,7 @@ std::map<HWND, Picture>& pictures() {
 // Pictures of windows that are gone (handles are never reused as-is).
 void forget_dead_pictures() {
   auto& table = pictures();
-  for (auto it = table.begin(); it != table.end();)
-    it = find_window(it->first) ? std::next(it) : table.erase(it);
+  for (auto it = table.begin(); it != table.end();) it = find_window(it->first) ? std::next(it) : table.erase(it);
 }
 
 struct ClipRect {
@@ -111,9 +110,9 @@ void composite_child_windows(HWND top) {
   glLoadIdentity();
 
   glViewport(0, 0, vw, vh);
-  for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND,
-                     GL_FOG, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_CLIP_PLANE0, GL_CLIP_PLANE1,
-                     GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5})
+  for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_FOG,
+                     GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2,
+                     GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5})
     glDisable(cap);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glEnable(GL_ALPHA_TEST);  // the region's outside has alpha 0

@@ -9,8 +9,8 @@
 
 namespace platform {
 
-using detail::Window;
 using detail::find_window;
+using detail::Window;
 
 namespace {
 
@@ -28,12 +28,22 @@ detail::HandleTable<CursorRecord>& cursor_table() {
 
 bool known_cursor(std::uint32_t id) {
   switch (id) {
-    case IDC_ARROW: case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_UPARROW: case IDC_SIZE:
-    case IDC_SIZENWSE: case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS: case IDC_SIZEALL:
-    case IDC_NO: case IDC_HAND: case IDC_APPSTARTING: case IDC_HELP:
-      return true;
-    default:
-      return false;
+    case IDC_ARROW:
+    case IDC_IBEAM:
+    case IDC_WAIT:
+    case IDC_CROSS:
+    case IDC_UPARROW:
+    case IDC_SIZE:
+    case IDC_SIZENWSE:
+    case IDC_SIZENESW:
+    case IDC_SIZEWE:
+    case IDC_SIZENS:
+    case IDC_SIZEALL:
+    case IDC_NO:
+    case IDC_HAND:
+    case IDC_APPSTARTING:
+    case IDC_HELP: return true;
+    default: return false;
   }
 }
 

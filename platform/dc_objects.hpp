@@ -13,10 +13,10 @@
 namespace platform::detail {
 
 struct DeviceContext {
-  HWND window = 0;             // 0 for a memory context
+  HWND window = 0;  // 0 for a memory context
   bool memory = false;
-  HBITMAP bitmap = 0;          // selected bitmap (memory contexts)
-  HPALETTE palette = 0;        // selected palette
+  HBITMAP bitmap = 0;  // selected bitmap (memory contexts)
+  HPALETTE palette = 0;  // selected palette
   std::int32_t pixel_format = 0;  // set by SetPixelFormat (window contexts)
 };
 

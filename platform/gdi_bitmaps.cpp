@@ -132,7 +132,9 @@ void write_colour(const Canvas& canvas, std::int32_t x, std::int32_t y, std::uin
       std::memcpy(line + 2 * static_cast<std::size_t>(x), &v, 2);
       break;
     }
-    case 8: case 4: case 1: {
+    case 8:
+    case 4:
+    case 1: {
       const int bpp = bm.bits_per_pixel;
       const std::uint8_t index = nearest_index(bm.colors, c);
       const std::size_t bit = static_cast<std::size_t>(x) * bpp;
@@ -145,7 +147,6 @@ void write_colour(const Canvas& canvas, std::int32_t x, std::int32_t y, std::uin
     default: break;
   }
 }
-
 
 // BitBlt into a 32-bit DIB section (as a window region's picture is copied
 // before its scan) a row at a time, palette pictures through a table of finished
@@ -176,8 +177,8 @@ void copy_into_words(BitmapObject& to, const BitmapObject& from, std::int32_t x,
     const std::uint8_t* in = bitmap_row(from, src_y);
     for (std::int64_t i = area.x0; i < area.x1; ++i, out += 4) {
       const auto src_x = static_cast<std::int32_t>(sx + i);
-      const std::uint32_t w = indexed ? table[palette_index(in, from.bits_per_pixel, src_x)]
-                                      : word(bitmap_pixel(from, src_x, src_y));
+      const std::uint32_t w =
+          indexed ? table[palette_index(in, from.bits_per_pixel, src_x)] : word(bitmap_pixel(from, src_x, src_y));
       std::memcpy(out, &w, 4);
     }
   }
@@ -206,10 +207,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       context->bitmap = object;
       return previous;
     }
-    case detail::GdiKind::Region:
-      return static_cast<HGDIOBJ>(SIMPLEREGION);  // clip regions are not kept
-    default:
-      return 0;  // palettes go through SelectPalette; brushes are not drawn with
+    case detail::GdiKind::Region: return static_cast<HGDIOBJ>(SIMPLEREGION);  // clip regions are not kept
+    default: return 0;  // palettes go through SelectPalette; brushes are not drawn with
   }
 }
 
@@ -227,8 +226,7 @@ BOOL DeleteDC(HDC dc) {
   return detail::dc_table().erase(dc) ? TRUE : FALSE;
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset) {
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
   (void)dc;
   (void)offset;
   if (bits) *bits = nullptr;
@@ -295,8 +293,8 @@ HPALETTE CreateHalftonePalette(HDC dc) {
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
       for (int b = 0; b < 6; ++b)
-        entries.push_back(PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51),
-                                       static_cast<BYTE>(b * 51), 0});
+        entries.push_back(
+            PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(b * 51), 0});
   for (int i = 1; i <= 20; ++i) {  // a grey ramp fills the gap up to 256 entries
     const auto v = static_cast<BYTE>(i * 12);
     entries.push_back(PALETTEENTRY{v, v, v, 0});
@@ -339,9 +337,9 @@ BOOL BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::i
   }
   for (std::int64_t j = y0; j < y1; ++j)
     for (std::int64_t i = x0; i < x1; ++i)
-      detail::write_colour(to, static_cast<std::int32_t>(x + i), static_cast<std::int32_t>(y + j),
-                           detail::read_colour(from, static_cast<std::int32_t>(src_x + i),
-                                               static_cast<std::int32_t>(src_y + j)));
+      detail::write_colour(
+          to, static_cast<std::int32_t>(x + i), static_cast<std::int32_t>(y + j),
+          detail::read_colour(from, static_cast<std::int32_t>(src_x + i), static_cast<std::int32_t>(src_y + j)));
   return TRUE;
 }
 

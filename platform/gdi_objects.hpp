@@ -32,7 +32,7 @@ struct BitmapObject : GdiObject {
   std::int32_t stride = 0;  // bytes per row, a multiple of 4
   bool top_down = false;
   std::vector<std::uint8_t> pixels;  // stride * height bytes
-  std::vector<RGBQUAD> colors;       // colour table of palette pictures
+  std::vector<RGBQUAD> colors;  // colour table of palette pictures
   std::uint32_t masks[3] = {0, 0, 0};  // BI_BITFIELDS red, green, blue masks
 };
 

@@ -76,7 +76,8 @@ void build_from_rects(std::vector<RECT> rects, RegionObject& region) {
     if (active.empty()) y = rects[next].top;
     std::size_t arrived = next;
     bool level = next < rects.size() && rects[next].top == y;
-    while (arrived < rects.size() && rects[arrived].top == y) level &= rects[arrived++].bottom == rects[next].bottom;
+    while (arrived < rects.size() && rects[arrived].top == y)
+      level &= rects[arrived++].bottom == rects[next].bottom;
     if (active.empty() && level && (arrived == rects.size() || rects[arrived].top >= rects[next].bottom)) {
       // Nothing else covers their rows (a row of a scan, say): they are a band.
       for (std::size_t i = next; i < arrived; ++i) writer.span(rects[i].left, rects[i].right);
@@ -144,7 +145,7 @@ void combine_spans(std::span<const RegionSpan> a, std::span<const RegionSpan> b,
 // The bands of A and B merged in one walk from top to bottom: each stretch of
 // rows where the band of A and the band of B stay the same becomes one band.
 void combine_regions(const RegionObject& a, const RegionObject& b, std::int32_t mode, BandWriter& writer) {
-  const bool a_alone = mode != RGN_AND;                    // what only A covers stays
+  const bool a_alone = mode != RGN_AND;  // what only A covers stays
   const bool b_alone = mode == RGN_OR || mode == RGN_XOR;  // what only B covers stays
   std::size_t i = 0, j = 0;
   std::int32_t y = BELOW_ALL;  // everything above y is done
@@ -215,8 +216,8 @@ bool region_contains(const RegionObject& region, std::int32_t x, std::int32_t y)
                                      [](std::int32_t v, const RegionBand& b) { return v < b.bottom; });
   if (band == bands.end() || y < band->top) return false;
   const auto spans = region.band_spans(static_cast<std::size_t>(band - bands.begin()));
-  const auto span =
-      std::upper_bound(spans.begin(), spans.end(), x, [](std::int32_t v, const RegionSpan& s) { return v < s.right; });
+  const auto span = std::upper_bound(spans.begin(), spans.end(), x,
+                                     [](std::int32_t v, const RegionSpan& s) { return v < s.right; });
   return span != spans.end() && x >= span->left;
 }
 

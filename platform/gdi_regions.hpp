@@ -80,7 +80,7 @@ class SpanList {
 struct RegionBand {
   std::int32_t top = 0;
   std::int32_t bottom = 0;  // exclusive
-  std::size_t first = 0;    // its first span; its spans end where the next band's begin
+  std::size_t first = 0;  // its first span; its spans end where the next band's begin
 };
 
 struct RegionObject : GdiObject {

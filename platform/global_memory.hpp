@@ -9,7 +9,7 @@
 
 namespace platform::detail {
 
-std::size_t global_block_count();              // live blocks
-std::size_t global_block_size(HGLOBAL mem);    // bytes of a block, 0 if none
+std::size_t global_block_count();  // live blocks
+std::size_t global_block_size(HGLOBAL mem);  // bytes of a block, 0 if none
 
 }  // namespace platform::detail

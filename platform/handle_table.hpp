@@ -56,7 +56,8 @@ class HandleTable {
   template <typename F>
   void for_each(F&& f) const {
     for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].object) f((slots_[i].generation << INDEX_BITS) | static_cast<std::uint32_t>(i + 1), *slots_[i].object);
+      if (slots_[i].object)
+        f((slots_[i].generation << INDEX_BITS) | static_cast<std::uint32_t>(i + 1), *slots_[i].object);
   }
 
  private:

@@ -9,9 +9,7 @@ namespace platform::detail {
 
 namespace {
 
-bool auto_repeat(const MSG& msg) {
-  return (static_cast<std::uint32_t>(msg.lParam) & (1u << 30)) != 0;
-}
+bool auto_repeat(const MSG& msg) { return (static_cast<std::uint32_t>(msg.lParam) & (1u << 30)) != 0; }
 
 bool key_down(UINT message) {
   return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR || message == WM_SYSCHAR;
@@ -21,8 +19,7 @@ bool key_down(UINT message) {
 
 MessageQueue::Worth MessageQueue::worth_of(const MSG& msg) {
   switch (msg.message) {
-    case WM_MOUSEMOVE:
-      return Worth::replaceable;
+    case WM_MOUSEMOVE: return Worth::replaceable;
     case WM_KEYUP:
     case WM_SYSKEYUP:
     case WM_LBUTTONUP:
@@ -71,8 +68,10 @@ bool MessageQueue::push_back(const MSG& msg) {
   const iterator it = items_.insert(items_.end(), Entry{msg, worth, {}, {}});
   if (worth == Worth::replaceable) {
     it->listed = replaceable_.insert(replaceable_.end(), it);
-    if (msg.message == WM_MOUSEMOVE) trailing_move_ = it;
-    else trailing_repeat_ = it;
+    if (msg.message == WM_MOUSEMOVE)
+      trailing_move_ = it;
+    else
+      trailing_repeat_ = it;
   } else {
     if (worth == Worth::ordinary) it->listed = ordinary_.insert(ordinary_.end(), it);
     // Nothing may merge across a message that is not itself replaceable.
@@ -90,17 +89,17 @@ bool MessageQueue::push_front(const MSG& msg) {
   if (worth == Worth::ordinary) it->listed = ordinary_.insert(ordinary_.begin(), it);
   // Only an entry that is also the last one can start or end the trailing run.
   if (was_empty && worth == Worth::replaceable) {
-    if (msg.message == WM_MOUSEMOVE) trailing_move_ = it;
-    else trailing_repeat_ = it;
+    if (msg.message == WM_MOUSEMOVE)
+      trailing_move_ = it;
+    else
+      trailing_repeat_ = it;
   }
   return true;
 }
 
 MSG* MessageQueue::trailing_move() { return trailing_move_ == items_.end() ? nullptr : &trailing_move_->msg; }
 
-MSG* MessageQueue::trailing_repeat() {
-  return trailing_repeat_ == items_.end() ? nullptr : &trailing_repeat_->msg;
-}
+MSG* MessageQueue::trailing_repeat() { return trailing_repeat_ == items_.end() ? nullptr : &trailing_repeat_->msg; }
 
 void MessageQueue::forget_trailing(iterator it) {
   if (it == trailing_move_) trailing_move_ = items_.end();

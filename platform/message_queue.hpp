@@ -32,8 +32,8 @@ class MessageQueue {
   // How a message may be treated when the queue is full.
   enum class Worth {
     replaceable,  // a pointer move or an auto-repeat: the oldest goes first
-    ordinary,     // a press, a character, an application's own message
-    vital,        // a release, close, destroy, quit or focus loss: never pushed out
+    ordinary,  // a press, a character, an application's own message
+    vital,  // a release, close, destroy, quit or focus loss: never pushed out
   };
   static Worth worth_of(const MSG& msg);
   // Close, destroy, quit and focus loss: these may use the reserved places.

@@ -20,10 +20,10 @@
 namespace platform {
 namespace {
 
-using detail::Event;
-using detail::Window;
 using detail::backend;
+using detail::Event;
 using detail::find_window;
+using detail::Window;
 
 struct State {
   detail::MessageQueue queue;
@@ -31,8 +31,8 @@ struct State {
   std::int32_t quit_code = 0;
   HWND capture = 0;
   HWND foreground = 0;
-  HWND hover = 0;          // window under the pointer, for its class cursor
-  POINT cursor{0, 0};      // screen position where the backend cannot tell us
+  HWND hover = 0;  // window under the pointer, for its class cursor
+  POINT cursor{0, 0};  // screen position where the backend cannot tell us
   std::uint32_t buttons = 0;  // MK_ flags of the buttons held, from button events
   // Whether the event just taken was a key-down of ours, and where the
   // characters it typed go: the new key-down message's entry, or null when
@@ -57,7 +57,7 @@ POINT cursor_position() {
 
 BOOL post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return state().queue.push_back(MSG{hwnd, message, wparam, lparam, GetTickCount(), cursor_position()}) ? TRUE
-                                                                                                         : FALSE;
+                                                                                                        : FALSE;
 }
 
 // Pointer moves coalesce: a move of the same window and buttons still waiting
@@ -140,8 +140,10 @@ void track_hover(HWND hwnd) {
 LPARAM key_lparam(const Event& key, bool system) {
   std::uint32_t bits = 1u | ((key.scancode & 0xFFu) << 16);
   if (system && key.alt) bits |= 1u << 29;
-  if (key.kind == Event::KEY_UP) bits |= 3u << 30;
-  else if (key.repeat) bits |= 1u << 30;
+  if (key.kind == Event::KEY_UP)
+    bits |= 3u << 30;
+  else if (key.repeat)
+    bits |= 1u << 30;
   return static_cast<LPARAM>(bits);
 }
 
@@ -259,8 +261,7 @@ void take_event(const Event& e) {
       }
       break;
     }
-    case Event::OTHER:
-      break;  // a quit request and the rest: a window's close request arrives above
+    case Event::OTHER: break;  // a quit request and the rest: a window's close request arrives above
   }
 }
 
@@ -279,7 +280,8 @@ bool matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
 namespace detail {
 void forget_window(HWND hwnd) {
   State& s = state();
-  for (auto it = s.queue.begin(); it != s.queue.end();) it = it->msg.hwnd == hwnd ? s.queue.erase(it) : std::next(it);
+  for (auto it = s.queue.begin(); it != s.queue.end();)
+    it = it->msg.hwnd == hwnd ? s.queue.erase(it) : std::next(it);
   if (s.capture == hwnd) ReleaseCapture();
   if (s.foreground == hwnd) s.foreground = 0;
   if (s.hover == hwnd) s.hover = 0;
@@ -389,9 +391,7 @@ void PostQuitMessage(std::int32_t exit_code) {
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   (void)lparam;
   switch (msg) {
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
       return 0;
@@ -402,8 +402,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_PAINT:
       if (Window* w = find_window(hwnd)) w->needs_paint = false;
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -455,7 +454,8 @@ DWORD GetTickCount() {
   // Like Win32's, the 32-bit count wraps after about 49.7 days.
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
-  const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  const auto ms =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<DWORD>(ms);
 }
 

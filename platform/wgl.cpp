@@ -42,8 +42,8 @@ std::int32_t index_of(const GlFormat& f) {
 bool driver_offers(const GlFormat& f) {
   static std::map<std::vector<int>, bool> known;
   if (f.aux_buffers > 0) return false;  // the backend has no way to ask for auxiliary buffers
-  const std::vector<int> key{f.red, f.green, f.blue, f.alpha, f.depth, f.stencil, f.accum_red,
-                             f.accum_green, f.accum_blue, f.accum_alpha, f.stereo, f.double_buffer};
+  const std::vector<int> key{f.red,       f.green,       f.blue,       f.alpha,       f.depth,  f.stencil,
+                             f.accum_red, f.accum_green, f.accum_blue, f.accum_alpha, f.stereo, f.double_buffer};
   auto it = known.find(key);
   if (it != known.end()) return it->second;
   bool ok = false;
@@ -152,8 +152,10 @@ std::int32_t ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
       [](GlFormat& f) { f.aux_buffers = 0; },
       [](GlFormat& f) { f.stencil = std::min(f.stencil, 8); },
       [](GlFormat& f) { f.alpha = std::min(f.alpha, 8); },
-      [](GlFormat& f) { f.accum_red = std::min(f.accum_red, 16), f.accum_green = std::min(f.accum_green, 16),
-                        f.accum_blue = std::min(f.accum_blue, 16), f.accum_alpha = std::min(f.accum_alpha, 16); },
+      [](GlFormat& f) {
+        f.accum_red = std::min(f.accum_red, 16), f.accum_green = std::min(f.accum_green, 16),
+        f.accum_blue = std::min(f.accum_blue, 16), f.accum_alpha = std::min(f.accum_alpha, 16);
+      },
       [](GlFormat& f) { f.accum_red = f.accum_green = f.accum_blue = f.accum_alpha = 0; },
       [](GlFormat& f) { f.depth = std::min(f.depth, 16); },
       [](GlFormat& f) { f.stencil = 0; },

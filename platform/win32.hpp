@@ -20,15 +20,14 @@ HINSTANCE GetModuleHandleA(const char* name);  // the program's instance (non-ze
 ATOM RegisterClassA(const WNDCLASSA* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 BOOL GetClassInfoExA(HINSTANCE instance, const char* class_name, WNDCLASSEXA* out);
-HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
-                     std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     HWND parent, HMENU menu_or_id, HINSTANCE instance, void* param);
+HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, std::int32_t x,
+                     std::int32_t y, std::int32_t width, std::int32_t height, HWND parent, HMENU menu_or_id,
+                     HINSTANCE instance, void* param);
 BOOL ShowWindow(HWND hwnd, std::int32_t cmd_show);
 BOOL UpdateWindow(HWND hwnd);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
-BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                BOOL repaint);
+BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
@@ -91,8 +90,7 @@ HDC CreateCompatibleDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);  // OBJ_BITMAP or OBJ_PAL
 BOOL DeleteDC(HDC dc);
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE CreateHalftonePalette(HDC dc);

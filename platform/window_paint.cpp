@@ -18,9 +18,9 @@ void mark_for_paint(Window& w) {
 
 }  // namespace detail
 
-using detail::Window;
 using detail::find_window;
 using detail::mark_for_paint;
+using detail::Window;
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = find_window(hwnd);

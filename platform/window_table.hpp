@@ -58,25 +58,25 @@ struct NoCaseLess {
 struct Window {
   HWND self = 0;
   std::string class_name;
-  WNDPROC proc = nullptr;      // the class procedure at creation
+  WNDPROC proc = nullptr;  // the class procedure at creation
   DWORD style = 0;
   DWORD ex_style = 0;
-  HWND parent = 0;             // 0 for a top-level window
-  std::int32_t control_id = 0; // child windows: the id passed as "menu"
-  HMENU menu = 0;              // top-level windows: the menu handle
+  HWND parent = 0;  // 0 for a top-level window
+  std::int32_t control_id = 0;  // child windows: the id passed as "menu"
+  HMENU menu = 0;  // top-level windows: the menu handle
   HINSTANCE instance = 0;
   // Top-level: the client area's origin on the screen. Child: the window's
   // origin in its parent's client area. width/height are the client size.
   std::int32_t x = 0, y = 0, width = 0, height = 0;
-  std::string text;            // Windows-1252 bytes
+  std::string text;  // Windows-1252 bytes
   std::map<std::string, HANDLE, NoCaseLess> properties;
-  HRGN region = 0;             // SetWindowRgn; owned by the window once set
-  HCURSOR cursor = 0;          // from the class
-  HBRUSH background = 0;       // from the class
-  bool needs_paint = false;    // an update region is pending (WM_PAINT due)
-  bool destroying = false;     // inside DestroyWindow: a second destroy fails
+  HRGN region = 0;  // SetWindowRgn; owned by the window once set
+  HCURSOR cursor = 0;  // from the class
+  HBRUSH background = 0;  // from the class
+  bool needs_paint = false;  // an update region is pending (WM_PAINT due)
+  bool destroying = false;  // inside DestroyWindow: a second destroy fails
   std::int32_t pixel_format = 0;  // SetPixelFormat, once per window
-  GlFormat gl_format;          // configuration the backend window was made with
+  GlFormat gl_format;  // configuration the backend window was made with
   // Top-level windows only. Made by CreateWindowExA and destroyed by
   // DestroyWindow, never by the record: the table outlives main, and a
   // destructor that ran at exit would talk to a display that may be gone.

@@ -108,14 +108,14 @@ bool remake_native_window(Window& window, const GlFormat& format) {
 
 }  // namespace detail
 
-using detail::Window;
-using detail::WindowClass;
 using detail::find_window;
 using detail::mark_for_paint;
+using detail::Window;
+using detail::WindowClass;
 
-HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_name, DWORD style,
-                     std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                     HWND parent, HMENU menu_or_id, HINSTANCE instance, void* /*param*/) {
+HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, std::int32_t x,
+                     std::int32_t y, std::int32_t width, std::int32_t height, HWND parent, HMENU menu_or_id,
+                     HINSTANCE instance, void* /*param*/) {
   if (!class_name) return 0;
   const WindowClass* cls = detail::find_class(class_name);
   if (!cls) return 0;
@@ -254,8 +254,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return find_window(hwnd) ? TRUE : FALSE; }
 
-BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                BOOL repaint) {
+BOOL MoveWindow(HWND hwnd, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, BOOL repaint) {
   Window* w = find_window(hwnd);
   if (!w) return FALSE;
   w->width = std::max(width, 0);
@@ -276,8 +275,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (w->native) {
     const detail::WindowPlace frame = detail::backend().window_place(w->native);
     using detail::add32;
-    *rect = RECT{detail::sub32(w->x, frame.border_left), detail::sub32(w->y, frame.border_top),
-                 add32(add32(w->x, w->width), frame.border_right), add32(add32(w->y, w->height), frame.border_bottom)};
+    *rect =
+        RECT{detail::sub32(w->x, frame.border_left), detail::sub32(w->y, frame.border_top),
+             add32(add32(w->x, w->width), frame.border_right), add32(add32(w->y, w->height), frame.border_bottom)};
     return TRUE;
   }
   // Child windows: screen position through the top-level window's origin.
@@ -339,4 +339,3 @@ std::int32_t GetWindowTextA(HWND hwnd, char* buffer, std::int32_t size) {
 HWND CreateStatusWindowA(LONG, const char*, HWND, UINT) { return 0; }
 
 }  // namespace platform
-

@@ -59,21 +59,37 @@ TEST(CloudForm, EachExportFormHoldsWhatItSaysAndItsRecipeMakesItAgain) {
   };
   const Case cases[] = {
       {"default: straight white", {}, WHITE, true, "--seed 7 --cloud-size 32 --rules 2 --export-format rgba"},
-      {"--straight-alpha: the default", {"--straight-alpha"}, WHITE, true,
+      {"--straight-alpha: the default",
+       {"--straight-alpha"},
+       WHITE,
+       true,
        "--seed 7 --cloud-size 32 --rules 2 --export-format rgba"},
-      {"a colour", {"--cloud-color", "ff8000"}, ORANGE, true,
+      {"a colour",
+       {"--cloud-color", "ff8000"},
+       ORANGE,
+       true,
        "--seed 7 --cloud-size 32 --cloud-color FF8000 --rules 2 --export-format rgba"},
-      {"the classic grey by name", {"--cloud-color", "969696"}, GREY, true,
+      {"the classic grey by name",
+       {"--cloud-color", "969696"},
+       GREY,
+       true,
        "--seed 7 --cloud-size 32 --rules 2 --cloud-color 969696 --export-format rgba"},
-      {"as uploaded", {"--as-uploaded"}, GREY, false, "--seed 7 --cloud-size 32 --rules 2 --as-uploaded --export-format rgba"},
-      {"as uploaded in a colour", {"--as-uploaded", "--cloud-color", "ff8000", "--export-format", "rgba"}, ORANGE,
-       false, "--seed 7 --cloud-size 32 --cloud-color FF8000 --rules 2 --as-uploaded --export-format rgba"},
+      {"as uploaded",
+       {"--as-uploaded"},
+       GREY,
+       false,
+       "--seed 7 --cloud-size 32 --rules 2 --as-uploaded --export-format rgba"},
+      {"as uploaded in a colour",
+       {"--as-uploaded", "--cloud-color", "ff8000", "--export-format", "rgba"},
+       ORANGE,
+       false,
+       "--seed 7 --cloud-size 32 --cloud-color FF8000 --rules 2 --as-uploaded --export-format rgba"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir first, second;
-    std::vector<std::string> args = {"--export-clouds", first.path(), "--seed", std::to_string(SEED),
-                                      "--cloud-size", std::to_string(SIDE)};
+    std::vector<std::string> args = {"--export-clouds",    first.path(),   "--seed",
+                                     std::to_string(SEED), "--cloud-size", std::to_string(SIDE)};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const testsupport::Finished made = run_clouds(args);
     ASSERT_EQ(made.code, 0) << made.err;
@@ -96,7 +112,8 @@ TEST(CloudForm, EachExportFormHoldsWhatItSaysAndItsRecipeMakesItAgain) {
       }
       EXPECT_EQ(recipe_of(first / name), c.recipe);
     }
-    const testsupport::Finished again = run_clouds({"--recipe", first / "cloud-1.png", "--export-clouds", second.path()});
+    const testsupport::Finished again =
+        run_clouds({"--recipe", first / "cloud-1.png", "--export-clouds", second.path()});
     ASSERT_EQ(again.code, 0) << again.err;
     for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"})
       EXPECT_TRUE(file_bytes(first / name) == file_bytes(second / name)) << name;
@@ -107,14 +124,17 @@ TEST(CloudForm, EachExportFormHoldsWhatItSaysAndItsRecipeMakesItAgain) {
 // bytes), b (--seed 42 --cloud-size 32 --straight-alpha --cloud-color ff8000
 // --png-level 1), c (--cloud-seeds 5,6,7 --cloud-size 32 --straight-alpha, in
 // the classic grey).
-std::string old_set(const char* name) { return std::string(CLOUDS_SOURCE_DIR) + "/tests/data/export-1.1.0/" + name; }
+std::string old_set(const char* name) {
+  return std::string(CLOUDS_SOURCE_DIR) + "/tests/data/export-1.1.0/" + name;
+}
 
 TEST(CloudForm, ExportsOfVersion110AreMadeAgainByteForByteFromTheirRecipes) {
   for (const char* set : {"a", "b", "c"}) {
     SCOPED_TRACE(set);
     TempDir out;
     const std::string from = old_set(set);
-    const testsupport::Finished again = run_clouds({"--recipe", from + "/cloud-0.png", "--export-clouds", out.path()});
+    const testsupport::Finished again =
+        run_clouds({"--recipe", from + "/cloud-0.png", "--export-clouds", out.path()});
     ASSERT_EQ(again.code, 0) << again.err;
     for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"})
       EXPECT_TRUE(file_bytes(from + "/" + name) == file_bytes(out / name)) << name;
@@ -124,7 +144,8 @@ TEST(CloudForm, ExportsOfVersion110AreMadeAgainByteForByteFromTheirRecipes) {
 // --as-uploaded writes the pixels that 1.1.0 wrote by default.
 TEST(CloudForm, AsUploadedHoldsThePixelsOfTheOldDefault) {
   TempDir out;
-  ASSERT_EQ(run_clouds({"--export-clouds", out.path(), "--seed", "7", "--cloud-size", "32", "--as-uploaded"}).code, 0);
+  ASSERT_EQ(run_clouds({"--export-clouds", out.path(), "--seed", "7", "--cloud-size", "32", "--as-uploaded"}).code,
+            0);
   for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) {
     const auto old = read_png(old_set("a") + "/" + name, 4), now = read_png(out / name, 4);
     ASSERT_TRUE(old && now) << name;

@@ -51,15 +51,24 @@ TEST(ExportProgress, TheLineSaysEachPicturesStageAndTheTimeLeft) {
     const char* line;
   };
   const Case cases[] = {
-      {"all making", {{Picture{12, 0, 0, false}, Picture{3, 0, 0, false}, Picture{0, 0, 0, false}}, -1}, 2.4,
-       "exporting clouds: cloud-0 making (12 bands), cloud-1 making (3 bands), cloud-2 making (0 bands), 2 s so far"},
+      {"all making",
+       {{Picture{12, 0, 0, false}, Picture{3, 0, 0, false}, Picture{0, 0, 0, false}}, -1},
+       2.4,
+       "exporting clouds: cloud-0 making (12 bands), cloud-1 making (3 bands), cloud-2 making (0 bands), 2 s so "
+       "far"},
       // 10 of 24 parts (two unknown taken as 8 each) in 5 s since the first began: 14 more take 7 s.
-      {"one encoding", {{Picture{40, 8, 6, false}, Picture{30, 0, 0, false}, Picture{35, 8, 4, false}}, 3.0}, 8.0,
+      {"one encoding",
+       {{Picture{40, 8, 6, false}, Picture{30, 0, 0, false}, Picture{35, 8, 4, false}}, 3.0},
+       8.0,
        "exporting clouds: cloud-0 encoding 6 of 8 parts, cloud-1 making (30 bands), cloud-2 encoding 4 of 8 "
        "parts, 7 s left"},
-      {"one done", {{Picture{40, 8, 8, true}, Picture{30, 8, 0, false}, Picture{35, 8, 8, true}}, 1.0}, 5.0,
+      {"one done",
+       {{Picture{40, 8, 8, true}, Picture{30, 8, 0, false}, Picture{35, 8, 8, true}}, 1.0},
+       5.0,
        "exporting clouds: cloud-0 encoded, cloud-1 encoding 0 of 8 parts, cloud-2 encoded, 2 s left"},
-      {"all done", {{Picture{40, 8, 8, true}, Picture{30, 8, 8, true}, Picture{35, 8, 8, true}}, 1.0}, 6.4,
+      {"all done",
+       {{Picture{40, 8, 8, true}, Picture{30, 8, 8, true}, Picture{35, 8, 8, true}}, 1.0},
+       6.4,
        "exporting clouds: cloud-0 encoded, cloud-1 encoded, cloud-2 encoded, 6 s"},
   };
   for (const Case& c : cases) EXPECT_EQ(app::EXPORTPROGRESSTEXT(c.progress, c.seconds), c.line) << c.what;

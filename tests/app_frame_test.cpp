@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
-#include "app/demo/frame.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/frame.hpp"
+#include "app/run/entry.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
 

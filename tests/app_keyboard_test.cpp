@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/demo/frame.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/frame.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -74,38 +74,38 @@ struct KeyCase {
   std::vector<Hold> holds;
   std::vector<int> change_frames;  // 1-based frames after which the selection differs
   Selection end;
-  std::int32_t timers[4];          // TIMER[1..4] afterwards
+  std::int32_t timers[4];  // TIMER[1..4] afterwards
 };
 
 const KeyCase kCases[] = {
-    {"A held 25 frames steps on 3, 13, 23", {0, 1, 2.5f}, {{"A", 25}}, {3, 13, 23}, {3, 1, 2.5f},
-     {5, 0, 0, 0}},
-    {"one-frame tap does nothing and resets", {0, 1, 2.5f}, {{"S", 1}, {"", 1}}, {}, {0, 1, 2.5f},
-     {0, 0, 0, 0}},
-    {"two-frame taps never add up", {0, 1, 2.5f}, {{"A", 2}, {"", 1}, {"A", 2}, {"", 1}, {"A", 2}},
-     {}, {0, 1, 2.5f}, {2, 0, 0, 0}},
+    {"A held 25 frames steps on 3, 13, 23", {0, 1, 2.5f}, {{"A", 25}}, {3, 13, 23}, {3, 1, 2.5f}, {5, 0, 0, 0}},
+    {"one-frame tap does nothing and resets", {0, 1, 2.5f}, {{"S", 1}, {"", 1}}, {}, {0, 1, 2.5f}, {0, 0, 0, 0}},
+    {"two-frame taps never add up",
+     {0, 1, 2.5f},
+     {{"A", 2}, {"", 1}, {"A", 2}, {"", 1}, {"A", 2}},
+     {},
+     {0, 1, 2.5f},
+     {2, 0, 0, 0}},
     {"S cycles 1, 2, 0, 1", {0, 1, 2.5f}, {{"S", 23}}, {3, 13, 23}, {0, 1, 2.5f}, {0, 3, 0, 0}},
     {"A wraps from 4 to 0", {4, 1, 2.5f}, {{"A", 3}}, {3}, {0, 1, 2.5f}, {3, 0, 0, 0}},
-    {"Z stops at 0.5", {0, 1, 2.5f}, {{"Z", 100}}, {3, 13, 23, 33, 43, 53, 63, 73}, {0, 1, 0.5f},
-     {0, 0, 0, 0}},
-    {"X stops at 4.0", {0, 1, 2.5f}, {{"X", 100}}, {3, 13, 23, 33, 43, 53}, {0, 1, 4.0f},
-     {0, 0, 0, 0}},
+    {"Z stops at 0.5", {0, 1, 2.5f}, {{"Z", 100}}, {3, 13, 23, 33, 43, 53, 63, 73}, {0, 1, 0.5f}, {0, 0, 0, 0}},
+    {"X stops at 4.0", {0, 1, 2.5f}, {{"X", 100}}, {3, 13, 23, 33, 43, 53}, {0, 1, 4.0f}, {0, 0, 0, 0}},
     {"Z and X together cancel", {0, 1, 2.5f}, {{"ZX", 25}}, {}, {0, 1, 2.5f}, {0, 0, 5, 5}},
     // Z's bound lifts 0.25 back to 0.5 before X adds its step; from 0.75 on
     // the two cancel again.
-    {"Z and X together at the floor climb once", {0, 1, 0.5f}, {{"ZX", 13}}, {3}, {0, 1, 0.75f},
-     {0, 0, 3, 3}},
-    {"Z and X together at the ceiling stay", {0, 1, 4.0f}, {{"ZX", 13}}, {}, {0, 1, 4.0f},
-     {0, 0, 3, 3}},
-    {"all four keys act independently", {0, 1, 2.5f}, {{"ASZX", 3}}, {3}, {1, 2, 2.5f},
-     {3, 3, 3, 3}},
+    {"Z and X together at the floor climb once", {0, 1, 0.5f}, {{"ZX", 13}}, {3}, {0, 1, 0.75f}, {0, 0, 3, 3}},
+    {"Z and X together at the ceiling stay", {0, 1, 4.0f}, {{"ZX", 13}}, {}, {0, 1, 4.0f}, {0, 0, 3, 3}},
+    {"all four keys act independently", {0, 1, 2.5f}, {{"ASZX", 3}}, {3}, {1, 2, 2.5f}, {3, 3, 3, 3}},
     {"bounds hold with no key", {7, 5, 9.0f}, {{"", 1}}, {1}, {0, 0, 4.0f}, {0, 0, 0, 0}},
-    {"volume below the floor is lifted with no key", {0, 1, 0.0f}, {{"", 1}}, {1}, {0, 1, 0.5f},
-     {0, 0, 0, 0}},
+    {"volume below the floor is lifted with no key", {0, 1, 0.0f}, {{"", 1}}, {1}, {0, 1, 0.5f}, {0, 0, 0, 0}},
     // The counter of a held key restarts at 0 after its 10th frame, so a
     // release and a new hold right after a firing begin afresh.
-    {"release after a firing restarts the count", {0, 1, 2.5f}, {{"S", 4}, {"", 1}, {"S", 2}},
-     {3}, {0, 2, 2.5f}, {0, 2, 0, 0}},
+    {"release after a firing restarts the count",
+     {0, 1, 2.5f},
+     {{"S", 4}, {"", 1}, {"S", 2}},
+     {3},
+     {0, 2, 2.5f},
+     {0, 2, 0, 0}},
 };
 
 bool operator==(const Selection& a, const Selection& b) {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/demo/frame.hpp"
-#include "app/sky/sky.hpp"
-#include "app/demo/sky_history.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/sky_history.hpp"
+#include "app/sky/sky.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"

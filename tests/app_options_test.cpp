@@ -3,16 +3,16 @@
 // way a command line or its output path can be wrong, run against the real
 // binary (exit code, message, no file left behind), with --version and the
 // message of a machine with no display in the same table.
-#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
+#include <CLI/CLI.hpp>
 
 #include <array>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <memory>
-#include <utility>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run/options.hpp"
@@ -78,8 +78,10 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       {{"--rules", "1"}, [](const O& o) { return o.LOOK.RULES == 1; }},
       {{"--evolve", "2.5", "--shape-time", "0.25"},
        [](const O& o) { return o.EVOLVE == 2.5f && o.LOOK.SHAPETIME == 0.25f; }},
-      {{"--record", "r.webp", "--loop", "--seamless", "--evolve", "3"}, [](const O& o) { return o.EVOLVE == 3.0f; }},
-      {{"--seamless"}, [](const O& o) { return o.LOOK.RULES == 2 && o.LOOK.CLOUDSCALE == 1.0f && o.LOOK.DETAIL == 1.0f; }},
+      {{"--record", "r.webp", "--loop", "--seamless", "--evolve", "3"},
+       [](const O& o) { return o.EVOLVE == 3.0f; }},
+      {{"--seamless"},
+       [](const O& o) { return o.LOOK.RULES == 2 && o.LOOK.CLOUDSCALE == 1.0f && o.LOOK.DETAIL == 1.0f; }},
       {{"--export-clouds", "d", "--cloud-size", "300", "--straight-alpha"},
        [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT && !o.FORM.ASUPLOADED; }},
       {{"--export-clouds", "d", "--as-uploaded", "--export-format=rgba"},
@@ -90,7 +92,9 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
        [](const O& o) { return o.FORM.COLOURGIVEN && !o.FORM.ASUPLOADED && !o.FORM.OLDRECIPE; }},
       {{"--png-level", "0"}, [](const O& o) { return o.PNGLEVEL == 0; }},
       {{"--cloud-seeds", "1,0,4294967295"},
-       [](const O& o) { return o.CLOUDSEEDS == std::array<std::uint32_t, 3>{1, 0, 4294967295u}; }},
+       [](const O& o) {
+         return o.CLOUDSEEDS == std::array<std::uint32_t, 3>{1, 0, 4294967295u};
+       }},
       {{"--blend", "4", "--texture", "0", "--thickness", "0.75"},
        [](const O& o) { return o.BLEND == 4 && o.TEXTURE == 0 && o.THICKNESS == 0.75f; }},
       {{"--view-angles=-12.5,7", "--depth=-3.25", "--cloud-clock=-0.0025"},
@@ -101,8 +105,8 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       {{},
        [](const O& o) {
          return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && !o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN &&
-                !o.FORM.OLDRECIPE && o.FORM.FORMATS == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 && !o.CLOUDSEEDS && !o.BLEND &&
-                !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
+                !o.FORM.OLDRECIPE && o.FORM.FORMATS == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 &&
+                !o.CLOUDSEEDS && !o.BLEND && !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
        }},
   };
   for (const ParsedOption& c : cases) {
@@ -116,9 +120,8 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
 }
 
 TEST(Options, ValuesReachTheRun) {
-  const app::PARSEDOPTIONS p =
-      parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768", "--screenshot", "a.png",
-             "--seamless", "--verbose", "--fps"});
+  const app::PARSEDOPTIONS p = parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768",
+                                      "--screenshot", "a.png", "--seamless", "--verbose", "--fps"});
   ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
   EXPECT_EQ(p.OPTIONS.SEED, 4294967295u);
   EXPECT_TRUE(p.OPTIONS.HEADLESS);
@@ -154,7 +157,8 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).OPTIONS.QUALITY, -1);
   EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
   EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);
-  const app::PARSEDOPTIONS q = parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
+  const app::PARSEDOPTIONS q =
+      parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
   ASSERT_EQ(q.EXITCODE, -1) << q.ERR;
   EXPECT_EQ(q.OPTIONS.QUALITY, 0);
   EXPECT_EQ(q.OPTIONS.RECORDFPS, 60);
@@ -256,7 +260,7 @@ struct CommandLineOutcome {
   const char* what;
   std::vector<std::string> args;  // "{dir}" stands for a fresh folder, "{file}" for a plain file in it
   int code;
-  const char* stream;             // "out" or "err": where the message goes
+  const char* stream;  // "out" or "err": where the message goes
   std::vector<std::string> says;  // texts the message holds
   EnvChanges env = {};
   std::vector<std::string> not_said = {};
@@ -272,7 +276,10 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"hexadecimal", {"--seed", "0x10"}, 2, "err", {"--seed", "0x10"}},
       {"negative", {"--frames", "-3"}, 2, "err", {"--frames", "-3"}},
       {"seed out of range", {"--seed", "4294967296"}, 2, "err", {"--seed", "0 to 4294967295"}},
-      {"cloud size out of range", {"--export-clouds", "{dir}", "--cloud-size", "8193"}, 2, "err",
+      {"cloud size out of range",
+       {"--export-clouds", "{dir}", "--cloud-size", "8193"},
+       2,
+       "err",
        {"--cloud-size", "2 to 8192"}},
       {"cloud size of 1", {"--export-clouds", "{dir}", "--cloud-size", "1"}, 2, "err", {"--cloud-size"}},
       {"window too small", {"--size", "63x600"}, 2, "err", {"--size", "64 to 8192"}},
@@ -285,16 +292,26 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"drawn cloud size not a power of two", {"--cloud-size", "96"}, 2, "err", {"--cloud-size", "power of two"}},
       {"roughness out of range", {"--roughness", "64.5"}, 2, "err", {"--roughness", "0 to 64"}},
       {"coverage out of range", {"--coverage", "1.2"}, 2, "err", {"--coverage", "0 to 1"}},
-      {"cloud scale not a power of two", {"--cloud-scale", "3"}, 2, "err", {"--cloud-scale", "power of two", "'3'"}},
+      {"cloud scale not a power of two",
+       {"--cloud-scale", "3"},
+       2,
+       "err",
+       {"--cloud-scale", "power of two", "'3'"}},
       {"cloud scale past 64", {"--cloud-scale", "128"}, 2, "err", {"--cloud-scale", "power of two"}},
       {"cloud scale of a fraction", {"--cloud-scale", "0.5"}, 2, "err", {"--cloud-scale"}},
-      {"cloud scale past a quarter of the size", {"--cloud-scale", "32", "--cloud-size", "64"}, 2, "err",
+      {"cloud scale past a quarter of the size",
+       {"--cloud-scale", "32", "--cloud-size", "64"},
+       2,
+       "err",
        {"--cloud-scale 32", "--cloud-size of at least 128"}},
       {"detail out of range", {"--detail", "2.5"}, 2, "err", {"--detail", "0 to 2"}},
       {"rules unknown", {"--rules", "3"}, 2, "err", {"--rules", "1 to 2"}},
       {"evolve too fast", {"--evolve", "17"}, 2, "err", {"--evolve", "0 to 16"}},
-      {"a loop of part of a round of shapes", {"--record", "r.webp", "--loop", "--seamless", "--evolve", "1.5"}, 2,
-       "err", {"--loop", "whole --evolve", "1.5"}},
+      {"a loop of part of a round of shapes",
+       {"--record", "r.webp", "--loop", "--seamless", "--evolve", "1.5"},
+       2,
+       "err",
+       {"--loop", "whole --evolve", "1.5"}},
       {"shape time of a whole round", {"--shape-time", "1"}, 2, "err", {"--shape-time", "below 1"}},
       {"evolving export", {"--export-clouds", "d", "--evolve", "1"}, 2, "err", {"--export-clouds", "--evolve"}},
       {"sharpness not a number", {"--sharpness", "soft"}, 2, "err", {"--sharpness", "soft"}},
@@ -311,75 +328,174 @@ const std::vector<CommandLineOutcome>& command_line_outcomes() {
       {"cloud seeds not three", {"--cloud-seeds", "1,2"}, 2, "err", {"--cloud-seeds"}},
       {"straight alpha without export", {"--straight-alpha"}, 2, "err", {"--straight-alpha", "--export-clouds"}},
       {"as uploaded without export", {"--as-uploaded"}, 2, "err", {"--as-uploaded", "--export-clouds"}},
-      {"as uploaded and straight", {"--export-clouds", "{dir}", "--as-uploaded", "--straight-alpha"}, 2, "err",
+      {"as uploaded and straight",
+       {"--export-clouds", "{dir}", "--as-uploaded", "--straight-alpha"},
+       2,
+       "err",
        {"--as-uploaded", "--straight-alpha", "cannot be given together"}},
-      {"unknown export format", {"--export-clouds", "{dir}", "--export-format", "rgba,tiff"}, 2, "err",
+      {"unknown export format",
+       {"--export-clouds", "{dir}", "--export-format", "rgba,tiff"},
+       2,
+       "err",
        {"--export-format", "rgba,tiff", "one or more of rgba"}},
-      {"export format twice", {"--export-clouds", "{dir}", "--export-format", "rgba,rgba"}, 2, "err",
+      {"export format twice",
+       {"--export-clouds", "{dir}", "--export-format", "rgba,rgba"},
+       2,
+       "err",
        {"--export-format", "each once"}},
       {"empty export format", {"--export-clouds", "{dir}", "--export-format", ","}, 2, "err", {"--export-format"}},
-      {"export format without export", {"--export-format", "rgba"}, 2, "err",
+      {"export format without export",
+       {"--export-format", "rgba"},
+       2,
+       "err",
        {"--export-format", "--export-clouds"}},
       {"export with a start state", {"--export-clouds", "{dir}", "--blend", "1"}, 2, "err", {"--blend"}},
-      {"recipe of a missing file", {"--recipe", "{dir}/none.png"}, 2, "err",
+      {"recipe of a missing file",
+       {"--recipe", "{dir}/none.png"},
+       2,
+       "err",
        {"--recipe", "{dir}/none.png", "No such file"}},
       {"recipe of a file that is not a PNG", {"--recipe", "{file}"}, 2, "err", {"--recipe", "not a PNG file"}},
-      {"recipe of a PNG without one", {"--recipe={src}/docs/screenshot.png"}, 2, "err",
+      {"recipe of a PNG without one",
+       {"--recipe={src}/docs/screenshot.png"},
+       2,
+       "err",
        {"--recipe", "holds no clouds-recipe"}},
-      {"export with a window option", {"--export-clouds", "{dir}", "--frames", "3"}, 2, "err",
+      {"export with a window option",
+       {"--export-clouds", "{dir}", "--frames", "3"},
+       2,
+       "err",
        {"--export-clouds", "--frames"}},
       {"empty export folder", {"--export-clouds", ""}, 2, "err", {"--export-clouds"}},
-      {"export below a plain file", {"--export-clouds", "{file}/clouds"}, 1, "err",
+      {"export below a plain file",
+       {"--export-clouds", "{file}/clouds"},
+       1,
+       "err",
        {"clouds: ", "cannot make the folder", "{file}/clouds"}},
-      {"screenshot below a plain file", {"--headless", "--frames", "1", "--screenshot", "{file}/shot.png"}, 1,
-       "err", {"clouds: ", "screenshot", "{file}"}},
-      {"screenshot in a missing folder", {"--headless", "--frames", "1", "--screenshot", "{dir}/no/shot.png"}, 1,
-       "err", {"{dir}/no", "No such file or directory"}},
-      {"screenshot named as a folder", {"--headless", "--frames", "1", "--screenshot", "{dir}/"}, 2, "err",
+      {"screenshot below a plain file",
+       {"--headless", "--frames", "1", "--screenshot", "{file}/shot.png"},
+       1,
+       "err",
+       {"clouds: ", "screenshot", "{file}"}},
+      {"screenshot in a missing folder",
+       {"--headless", "--frames", "1", "--screenshot", "{dir}/no/shot.png"},
+       1,
+       "err",
+       {"{dir}/no", "No such file or directory"}},
+      {"screenshot named as a folder",
+       {"--headless", "--frames", "1", "--screenshot", "{dir}/"},
+       2,
+       "err",
        {"--screenshot", "ending in .png"}},
-      {"screenshot not named .png", {"--headless", "--frames", "1", "--screenshot", "{dir}/shot.jpg"}, 2, "err",
+      {"screenshot not named .png",
+       {"--headless", "--frames", "1", "--screenshot", "{dir}/shot.jpg"},
+       2,
+       "err",
        {"--screenshot", "ending in .png", "shot.jpg"}},
-      {"nothing after '='", {"--export-clouds=", "--seed", "1"}, 2, "err",
-       {"--export-clouds= has nothing after the '='"}, {}, {"not expected"}},
-      {"an option given twice", {"--frames", "1", "--seed", "2", "--frames", "3"}, 2, "err",
-       {"--frames is given more than once"}, {}, {"At Most"}},
-      {"a misspelt option", {"--headless", "--frame", "3"}, 2, "err",
-       {"unknown option '--frame'; did you mean --frames?"}, {}, {"not expected"}},
-      {"loop without --seamless", {"--headless", "--loop", "--record", "{dir}/a.webp"}, 2, "err",
+      {"nothing after '='",
+       {"--export-clouds=", "--seed", "1"},
+       2,
+       "err",
+       {"--export-clouds= has nothing after the '='"},
+       {},
+       {"not expected"}},
+      {"an option given twice",
+       {"--frames", "1", "--seed", "2", "--frames", "3"},
+       2,
+       "err",
+       {"--frames is given more than once"},
+       {},
+       {"At Most"}},
+      {"a misspelt option",
+       {"--headless", "--frame", "3"},
+       2,
+       "err",
+       {"unknown option '--frame'; did you mean --frames?"},
+       {},
+       {"not expected"}},
+      {"loop without --seamless",
+       {"--headless", "--loop", "--record", "{dir}/a.webp"},
+       2,
+       "err",
        {"--loop needs --seamless", "jump"}},
-      {"loop with --frames", {"--seamless", "--loop", "--frames", "5", "--record", "{dir}/a.webp"}, 2, "err",
+      {"loop with --frames",
+       {"--seamless", "--loop", "--frames", "5", "--record", "{dir}/a.webp"},
+       2,
+       "err",
        {"--loop", "--frames"}},
       {"loop without a record", {"--seamless", "--loop"}, 2, "err", {"--loop", "--record"}},
-      {"record of an unknown kind", {"--headless", "--record", "{dir}/a.gif"}, 2, "err",
+      {"record of an unknown kind",
+       {"--headless", "--record", "{dir}/a.gif"},
+       2,
+       "err",
        {"{dir}/a.gif", "unknown extension", "FILE.webp", "DIR/"}},
       {"record named only .webp", {"--headless", "--record", "{dir}/.webp"}, 2, "err", {"unknown extension"}},
       {"quality without a record", {"--quality", "50"}, 2, "err", {"--quality", "--record"}},
-      {"quality out of range", {"--record", "{dir}/a.webp", "--quality", "101"}, 2, "err", {"--quality", "0 to 100"}},
-      {"record frame rate 0", {"--record", "{dir}/a.webp", "--record-fps", "0"}, 2, "err",
+      {"quality out of range",
+       {"--record", "{dir}/a.webp", "--quality", "101"},
+       2,
+       "err",
+       {"--quality", "0 to 100"}},
+      {"record frame rate 0",
+       {"--record", "{dir}/a.webp", "--record-fps", "0"},
+       2,
+       "err",
        {"--record-fps", "1 to 1000"}},
-      {"quality for a WebM video", {"--record", "{dir}/a.webm", "--quality", "50"}, 2, "err",
+      {"quality for a WebM video",
+       {"--record", "{dir}/a.webm", "--quality", "50"},
+       2,
+       "err",
        {"--quality", "WebP record", "a.webm"}},
-      {"quality and lossless", {"--record", "{dir}/a.webp", "--quality", "50", "--lossless"}, 2, "err",
+      {"quality and lossless",
+       {"--record", "{dir}/a.webp", "--quality", "50", "--lossless"},
+       2,
+       "err",
        {"--quality", "--lossless", "cannot be given together"}},
       {"lossless without a record", {"--lossless"}, 2, "err", {"--lossless", "--record"}},
       {"lossless for PNG frames", {"--record", "{dir}/f/", "--lossless"}, 2, "err", {"--lossless", "PNG files"}},
-      {"quality for PNG frames", {"--record", "{dir}/f/", "--quality", "50"}, 2, "err",
+      {"quality for PNG frames",
+       {"--record", "{dir}/f/", "--quality", "50"},
+       2,
+       "err",
        {"--quality", "WebP", "{dir}/f/"}},
       {"unknown view", {"--view", "up"}, 2, "err", {"--view", "up"}},
-      {"export and record", {"--export-clouds", "{dir}", "--record", "{dir}/a.webp"}, 2, "err",
+      {"export and record",
+       {"--export-clouds", "{dir}", "--record", "{dir}/a.webp"},
+       2,
+       "err",
        {"--export-clouds", "--record"}},
-      {"record below a plain file", {"--headless", "--frames", "1", "--record", "{file}/a.webp"}, 1, "err",
+      {"record below a plain file",
+       {"--headless", "--frames", "1", "--record", "{file}/a.webp"},
+       1,
+       "err",
        {"clouds: ", "cannot record", "{file}"}},
-      {"record in a missing folder", {"--headless", "--frames", "1", "--record", "{dir}/no/a.webp"}, 1, "err",
+      {"record in a missing folder",
+       {"--headless", "--frames", "1", "--record", "{dir}/no/a.webp"},
+       1,
+       "err",
        {"{dir}/no", "No such file or directory"}},
-      {"frames below a plain file", {"--headless", "--frames", "1", "--record", "{file}/frames/"}, 1, "err",
+      {"frames below a plain file",
+       {"--headless", "--frames", "1", "--record", "{file}/frames/"},
+       1,
+       "err",
        {"cannot record", "cannot make the folder", "{file}/frames/"}},
       {"--version", {"--version"}, 0, "out", {"clouds 2."}},
-      {"--help", {"--help"}, 0, "out", {"usage: clouds", "--seed", "--export-clouds", "--headless", "--record", "--loop", "--view"}},
-      {"no display", {"--frames", "1"}, 1, "err",
+      {"--help",
+       {"--help"},
+       0,
+       "out",
+       {"usage: clouds", "--seed", "--export-clouds", "--headless", "--record", "--loop", "--view"}},
+      {"no display",
+       {"--frames", "1"},
+       1,
+       "err",
        {"no display could be opened", "DISPLAY is not set", "DISPLAY=", "--headless --frames 100"},
-       testsupport::no_display(), {"XDG_RUNTIME_DIR", "Impossibile"}},
-      {"a display that does not answer", {"--windowed", "--frames", "1"}, 1, "err",
+       testsupport::no_display(),
+       {"XDG_RUNTIME_DIR", "Impossibile"}},
+      {"a display that does not answer",
+       {"--windowed", "--frames", "1"},
+       1,
+       "err",
        {"no X server answers at DISPLAY=:97", "--headless"},
        {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
        {"XDG_RUNTIME_DIR"}},
@@ -406,8 +522,9 @@ TEST(OptionsBinary, EachBadCommandLineEndsWithItsCodeAndSaysWhy) {
     const testsupport::Finished r = testsupport::run_clouds(args, c.env);
     EXPECT_EQ(r.code, c.code) << "stderr: " << r.err;
     const std::string& message = std::string(c.stream) == "out" ? r.out : r.err;
-    for (const auto& text : c.says) EXPECT_NE(message.find(filled(text, dir)), std::string::npos)
-        << "'" << filled(text, dir) << "' not in: " << message;
+    for (const auto& text : c.says)
+      EXPECT_NE(message.find(filled(text, dir)), std::string::npos)
+          << "'" << filled(text, dir) << "' not in: " << message;
     for (const auto& text : c.not_said) EXPECT_EQ(r.err.find(text), std::string::npos) << r.err;
     // Nothing half-written: the folder holds only what the case put there.
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"});

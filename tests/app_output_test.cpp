@@ -48,7 +48,7 @@ std::vector<std::string> listing(const TempDir& dir) {
   for (const std::string& name : dir.entries()) {
     const fs::path p = dir / name;
     const fs::file_status s = fs::symlink_status(p);
-    std::string kind = fs::is_symlink(s)     ? "l>" + fs::read_symlink(p).string()
+    std::string kind = fs::is_symlink(s)        ? "l>" + fs::read_symlink(p).string()
                        : fs::is_regular_file(s) ? "f"
                        : fs::is_directory(s)    ? "d"
                        : fs::is_fifo(s)         ? "p"
@@ -80,35 +80,51 @@ const std::vector<PathCase>& path_cases() {
          fs::create_directory(d / "shot.png");
          return d / "shot.png";
        },
-       1, 0, {"shot.png", "is a folder"}},
+       1,
+       0,
+       {"shot.png", "is a folder"}},
       {"a FIFO",
        [](const TempDir& d) {
          mkfifo((d / "pipe.png").c_str(), 0644);
          return d / "pipe.png";
        },
-       1, 1, {"pipe.png", "FIFO"}},
+       1,
+       1,
+       {"pipe.png", "FIFO"}},
       {"a link to a FIFO",
        [](const TempDir& d) {
          mkfifo((d / "pipe").c_str(), 0644);
          fs::create_symlink("pipe", d / "link.png");
          return d / "link.png";
        },
-       1, 1, {"link.png", "FIFO"}},
+       1,
+       1,
+       {"link.png", "FIFO"}},
       {"a link to nothing",
        [](const TempDir& d) {
          fs::create_symlink("nowhere", d / "gone.png");
          return d / "gone.png";
        },
-       1, 1, {"gone.png", "symbolic link to 'nowhere', which does not exist"}},
+       1,
+       1,
+       {"gone.png", "symbolic link to 'nowhere', which does not exist"}},
       {"below a link loop",
        [](const TempDir& d) {
          fs::create_symlink("loop", d / "loop");
          return d / "loop/x.png";
        },
-       1, 1, {"Too many levels of symbolic links"}},
+       1,
+       1,
+       {"Too many levels of symbolic links"}},
       {"below a name too long",
-       [](const TempDir& d) { return d / (std::string(300, 'x') + "/x.png"); }, 1, 1, {"File name too long"}},
-      {"in a folder that takes no files", [](const TempDir&) { return std::string("/proc/self/x.png"); }, 1, 1,
+       [](const TempDir& d) { return d / (std::string(300, 'x') + "/x.png"); },
+       1,
+       1,
+       {"File name too long"}},
+      {"in a folder that takes no files",
+       [](const TempDir&) { return std::string("/proc/self/x.png"); },
+       1,
+       1,
        {"/proc/self", "takes no new files"}},
   };
   return table;
@@ -150,8 +166,8 @@ TEST(OutputPaths, ALinkToAFileWritesTheFileAndKeepsTheLink) {
   const auto shot = testsupport::run_clouds({"--headless", "--frames", "1", "--screenshot", dir / "shot.png"},
                                             testsupport::no_display());
   EXPECT_EQ(shot.code, 0) << shot.err;
-  const auto exported = testsupport::run_clouds({"--export-clouds", dir / "skies", "--seed", "3", "--cloud-size", "8"},
-                                                testsupport::no_display());
+  const auto exported = testsupport::run_clouds(
+      {"--export-clouds", dir / "skies", "--seed", "3", "--cloud-size", "8"}, testsupport::no_display());
   EXPECT_EQ(exported.code, 0) << exported.err;
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"real d", "shot.png l>real/old.png", "skies l>real"}));
   EXPECT_TRUE(is_png(dir / "real/old.png"));
@@ -329,7 +345,8 @@ TEST(OutputSet, EitherKindOfTemporaryFileLandsWholeAndLeavesNothingElse) {
           ASSERT_EQ(set.COMMIT(), "");
         }
       }
-      EXPECT_EQ(dir.entries(), commit ? (std::vector<std::string>{"a.txt", "b.txt"}) : std::vector<std::string>{"b.txt"});
+      EXPECT_EQ(dir.entries(),
+                commit ? (std::vector<std::string>{"a.txt", "b.txt"}) : std::vector<std::string>{"b.txt"});
       EXPECT_EQ(text_of(dir / "b.txt"), commit ? "new b" : "old b");
       if (commit) {
         EXPECT_EQ(text_of(dir / "a.txt"), "new a");
@@ -393,8 +410,7 @@ TEST(OutputSet, ASetIsPutBackWhenAFileCannotTakeItsPlace) {
       EXPECT_NE(said.find("sub/c.txt"), std::string::npos) << said;
       EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "sub"}));
       EXPECT_EQ(text_of(dir / "a.txt"), "old a");
-      for (const auto& entry : fs::directory_iterator(dir / "sub"))
-        EXPECT_EQ(entry.path().filename(), "c.txt");
+      for (const auto& entry : fs::directory_iterator(dir / "sub")) EXPECT_EQ(entry.path().filename(), "c.txt");
     }
   }
 }
@@ -503,7 +519,8 @@ TEST(Export, AFileThatCannotBeReplacedLeavesTheOldSetWhole) {
   TempDir dir;
   ASSERT_EQ(testsupport::run_clouds(export_args(dir, "1")).code, 0);
   std::vector<std::vector<std::uint8_t>> before;
-  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) before.push_back(testsupport::file_bytes(dir / name));
+  for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"})
+    before.push_back(testsupport::file_bytes(dir / name));
   const std::string last = dir / "cloud-2.png";
   if (std::system(("chattr +i '" + last + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "no immutable files here (chattr needs root and a file system that has them)";
@@ -675,8 +692,10 @@ struct BenchmarkFigures {
 };
 std::optional<BenchmarkFigures> benchmark_figures(const std::string& line, bool interrupted) {
   std::smatch m;
-  const std::regex form("frames ([0-9]+) seconds ([0-9]+\\.([0-9]+)) fps ([0-9]+\\.([0-9]+)) startup_ms [0-9.]+ "
-                        "peak_rss_mib [0-9.]+" + std::string(interrupted ? " interrupted" : "") + "\n");
+  const std::regex form(
+      "frames ([0-9]+) seconds ([0-9]+\\.([0-9]+)) fps ([0-9]+\\.([0-9]+)) startup_ms [0-9.]+ "
+      "peak_rss_mib [0-9.]+" +
+      std::string(interrupted ? " interrupted" : "") + "\n");
   if (!std::regex_match(line, m, form)) return std::nullopt;
   return BenchmarkFigures{std::stod(m[1]), std::stod(m[2]), std::stod(m[4]), 0.5 * std::pow(10.0, -m[3].length()),
                           0.5 * std::pow(10.0, -m[5].length())};

@@ -8,8 +8,8 @@
 // Mesa context, the panel driven by the window's messages as a user drives it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <imgui.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/demo/frame.hpp"
-#include "app/output/png_file.hpp"
-#include "app/panel/view_save.hpp"
-#include "app/panel/panel.hpp"
-#include "app/demo/scene.hpp"
-#include "app/sky/sky.hpp"
-#include "app/demo/sky_history.hpp"
-#include "app/sky/sky_handover.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/frame.hpp"
+#include "app/demo/scene.hpp"
+#include "app/demo/sky_history.hpp"
+#include "app/output/png_file.hpp"
+#include "app/panel/panel.hpp"
+#include "app/panel/view_save.hpp"
+#include "app/sky/sky.hpp"
+#include "app/sky/sky_handover.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -216,7 +216,8 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
     EXPECT_EQ(fs::path(names[0]).filename(), c.frame);
     const std::string tag = c.frame.substr(0, c.frame.size() - std::string("frame.png").size());
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(fs::path(names[static_cast<std::size_t>(i) + 1]).filename(), tag + "cloud-" + std::to_string(i) + ".png");
+      EXPECT_EQ(fs::path(names[static_cast<std::size_t>(i) + 1]).filename(),
+                tag + "cloud-" + std::to_string(i) + ".png");
   }
   // A link to nothing is taken as well: writing there would follow it.
   TempDir dir;
@@ -262,7 +263,9 @@ class PanelTest : public testsupport::GlTest {
     return true;
   }
   // Frames until the skies asked for are on screen.
-  void settle() { ASSERT_TRUE(frames_until([] { return !app::SKYBUSY(); })) << "no new sky after 2 minutes"; }
+  void settle() {
+    ASSERT_TRUE(frames_until([] { return !app::SKYBUSY(); })) << "no new sky after 2 minutes";
+  }
   // The panel shown, with a frame drawn so that its window is there to point at.
   void show() {
     message(platform::WM_KEYDOWN, platform::VK_F1);
@@ -330,8 +333,8 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   ASSERT_TRUE(frames_until([] { return !app::PANELSAVING(); })) << "no save after 2 minutes";
   ASSERT_TRUE(app::LASTSAVE().WHY.empty()) << app::LASTSAVE().WHY;
   EXPECT_EQ(fs::path(app::LASTSAVE().PATH).filename(), "clouds-42-frame.png");
-  for (const char* name : {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png",
-                           "clouds-42-cloud-2.png"})
+  for (const char* name :
+       {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png", "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -490,7 +493,8 @@ TEST_F(PanelTest, ASaveThatDoesNotFitInMemorySaysSoAndWritesNothing) {
     std::fflush(stderr);
     std::_Exit(ok ? 0 : 1);
   };
-  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "clouds: not saved: not enough memory to save the frame and the clouds");
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0),
+              "clouds: not saved: not enough memory to save the frame and the clouds");
 }
 
 // Whether the panel's last frame drew TEXT whole: its glyphs one after the
@@ -558,12 +562,30 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
     const char* recipe_end;
   };
   const Case cases[] = {
-      {"straight white", false, false, {150, 150, 150}, {255, 255, 255}, "--cloud-size 64 --rules 2 --export-format rgba"},
-      {"straight in the grey asked for", false, true, {150, 150, 150}, {150, 150, 150},
+      {"straight white",
+       false,
+       false,
+       {150, 150, 150},
+       {255, 255, 255},
+       "--cloud-size 64 --rules 2 --export-format rgba"},
+      {"straight in the grey asked for",
+       false,
+       true,
+       {150, 150, 150},
+       {150, 150, 150},
        "--cloud-color 969696 --export-format rgba"},
-      {"straight in the panel's colour", false, false, {10, 200, 30}, {10, 200, 30},
+      {"straight in the panel's colour",
+       false,
+       false,
+       {10, 200, 30},
+       {10, 200, 30},
        "--cloud-color 0AC81E --rules 2 --export-format rgba"},
-      {"as uploaded", true, false, {150, 150, 150}, {}, "--cloud-size 64 --rules 2 --as-uploaded --export-format rgba"},
+      {"as uploaded",
+       true,
+       false,
+       {150, 150, 150},
+       {},
+       "--cloud-size 64 --rules 2 --as-uploaded --export-format rgba"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

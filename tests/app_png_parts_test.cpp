@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
+#include "app/output/png_file.hpp"
 #include "app/sky/sky.hpp"
 #include "cloudgen/src/cloud_params.hpp"
 
@@ -166,9 +166,10 @@ TEST(SkyFiles, MadeAtOnceTheyHoldWhatTheyHoldMadeOneAfterTheOther) {
     std::int32_t level;
     std::string recipe;
   };
-  const std::vector<Case> cases = {
-      {16, false, false, -1, ""}, {1024, false, false, -1, "clouds 1\nseed 5\n"}, {1024, true, true, 2, ""},
-      {300, false, true, 9, "x"}};
+  const std::vector<Case> cases = {{16, false, false, -1, ""},
+                                   {1024, false, false, -1, "clouds 1\nseed 5\n"},
+                                   {1024, true, true, 2, ""},
+                                   {300, false, true, 9, "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     app::CLOUDLOOK look;
@@ -214,7 +215,8 @@ TEST(SkyPixels, SkiesOneAfterAnotherHoldWhatThePlainGeneratorMakes) {
     const std::array<app::SKYPICTURE, 3> pictures = app::SKYPIXELS(params);
     for (std::size_t i = 0; i < 3; ++i) {
       const std::vector<std::uint8_t> plain = cloudgen::CLOUDPIXELS(params[i]);
-      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pictures[i].begin(), pictures[i].end())) << "picture " << i;
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pictures[i].begin(), pictures[i].end()))
+          << "picture " << i;
     }
   }
 }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
+#include "app/output/png_file.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -43,14 +43,16 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
   const Case cases[] = {
       {"classic", {"--seed", "7"}, "--seed 7 --rules 2 --export-format rgba"},
       {"every look option",
-       {"--seed", "42", "--seamless", "--coverage", "0.4", "--sharpness", "0.9", "--roughness", "12.5",
-        "--cloud-color", "ff8000", "--cloud-size", "200", "--straight-alpha", "--png-level", "1", "--cloud-scale",
-        "4", "--detail", "0.75"},
+       {"--seed",      "42",   "--seamless",    "--coverage", "0.4",          "--sharpness", "0.9",
+        "--roughness", "12.5", "--cloud-color", "ff8000",     "--cloud-size", "200",         "--straight-alpha",
+        "--png-level", "1",    "--cloud-scale", "4",          "--detail",     "0.75"},
        "--seed 42 --cloud-size 200 --seamless --roughness 12.5 --coverage 0.4 --sharpness 0.9 --cloud-color "
        "FF8000 --cloud-scale 4 --detail 0.75 --rules 2 --png-level 1 --export-format rgba"},
-      {"the rules of 1.1.0", {"--seed", "8", "--seamless", "--coverage", "0.3", "--rules", "1"},
+      {"the rules of 1.1.0",
+       {"--seed", "8", "--seamless", "--coverage", "0.3", "--rules", "1"},
        "--seed 8 --seamless --coverage 0.3 --sharpness 0.96 --rules 1 --export-format rgba"},
-      {"three generator seeds", {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},
+      {"three generator seeds",
+       {"--cloud-seeds", "5,6,7", "--cloud-size", "64"},
        "--cloud-seeds 5,6,7 --cloud-size 64 --rules 2 --export-format rgba"},
   };
   for (const Case& c : cases) {
@@ -62,7 +64,8 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
     const std::string recipe = recipe_of(first / "cloud-1.png");
     EXPECT_EQ(recipe.substr(recipe.find(" --") + 1), c.recipe);
     EXPECT_EQ(recipe.rfind("clouds 2.", 0), 0u) << recipe;
-    const testsupport::Finished again = run_clouds({"--recipe", first / "cloud-1.png", "--export-clouds", second.path()});
+    const testsupport::Finished again =
+        run_clouds({"--recipe", first / "cloud-1.png", "--export-clouds", second.path()});
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_TRUE(again.out.empty() && again.err.empty()) << again.out << again.err;
     for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) {
@@ -76,8 +79,9 @@ TEST(Recipe, AnExportsRecipeMakesTheSameFilesAgain) {
 TEST(Recipe, OptionsAfterTheRecipeOverrideIt) {
   TempDir first, second;
   ASSERT_EQ(run_clouds({"--export-clouds", first.path(), "--seed", "3", "--coverage", "0.3"}).code, 0);
-  ASSERT_EQ(run_clouds({"--recipe", first / "cloud-0.png", "--coverage", "0.7", "--export-clouds", second.path()}).code,
-            0);
+  ASSERT_EQ(
+      run_clouds({"--recipe", first / "cloud-0.png", "--coverage", "0.7", "--export-clouds", second.path()}).code,
+      0);
   EXPECT_NE(recipe_of(second / "cloud-0.png").find("--seed 3 --coverage 0.7 --sharpness 0.96"), std::string::npos);
   // More cover, fewer clear texels.
   auto clear = [](const std::string& path) {
@@ -116,8 +120,8 @@ TEST(Recipe, AScreenshotsRecipeDrawsTheSameFrameFirst) {
     EXPECT_TRUE(shot.out.empty() && shot.err.empty()) << shot.out << shot.err;
     const std::string recipe = recipe_of(dir / "shot.png");
     EXPECT_NE(recipe.find("seed"), std::string::npos) << recipe;
-    const testsupport::Finished again =
-        run_clouds({"--recipe", dir / "shot.png", "--headless", "--frames", "1", "--screenshot", dir / "again.png"});
+    const testsupport::Finished again = run_clouds(
+        {"--recipe", dir / "shot.png", "--headless", "--frames", "1", "--screenshot", dir / "again.png"});
     ASSERT_EQ(again.code, 0) << again.err;
     const auto a = read_png(dir / "shot.png", 3), b = read_png(dir / "again.png", 3);
     ASSERT_TRUE(a && b);
@@ -201,8 +205,8 @@ TEST(Recipe, ARecipesSizeIsBounded) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ASSERT_EQ(write_recipe_picture(dir / "big.png", c.recipe), "");
-    const testsupport::Finished r = run_clouds({"--recipe", dir / "big.png", "--export-clouds", dir / "out",
-                                                "--cloud-size", "16"});
+    const testsupport::Finished r =
+        run_clouds({"--recipe", dir / "big.png", "--export-clouds", dir / "out", "--cloud-size", "16"});
     EXPECT_EQ(r.code, c.code) << r.err.substr(0, 400);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err.substr(0, 400);
     EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
@@ -260,7 +264,8 @@ TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
   export_to(again, {"--recipe", dir / "old.png"});
   for (const char* name : {"cloud-0.png", "cloud-1.png", "cloud-2.png"}) {
     SCOPED_TRACE(name);
-    const auto want = read_png(old_rules / name, 4), got = read_png(again / name, 4), other = read_png(new_rules / name, 4);
+    const auto want = read_png(old_rules / name, 4), got = read_png(again / name, 4),
+               other = read_png(new_rules / name, 4);
     ASSERT_TRUE(want && got && other);
     EXPECT_TRUE(got->pixels == want->pixels);
     EXPECT_FALSE(got->pixels == other->pixels);
@@ -293,9 +298,9 @@ TEST(Recipe, EvolvingCloudsChangeShapeAndALoopComesBackToItsFirstShapes) {
   // A loop of 400 frames with two rounds of shapes: frame k is drawn at
   // exactly 2k / 400 round the shapes' path, so the frame after the last
   // (the first again) has the first one's shapes.
-  const testsupport::Finished loop = run_clouds({"--headless", "--seed", "3", "--seamless", "--loop", "--evolve", "2",
-                                                 "--cloud-size", "64", "--size", "128x96", "--record",
-                                                 dir.path() + "/loop/"});
+  const testsupport::Finished loop =
+      run_clouds({"--headless", "--seed", "3", "--seamless", "--loop", "--evolve", "2", "--cloud-size", "64",
+                  "--size", "128x96", "--record", dir.path() + "/loop/"});
   ASSERT_EQ(loop.code, 0) << loop.err;
   struct Frame {
     const char* name;

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
 #include "app/demo/frame.hpp"
 #include "app/demo/recipe.hpp"
 #include "app/demo/scene.hpp"
+#include "app/run/entry.hpp"
 #include "app/sky/sky.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
@@ -94,10 +94,10 @@ Picture read_frame() {
 
 TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   TempDir dir;
-  const testsupport::Finished r = testsupport::run_clouds(
-      {"--headless", "--seamless", "--seed", SEED, "--loop", "--size", "160x120", "--lossless", "--record", dir / "loop.webp",
-       "--lossless"},
-      testsupport::no_display());
+  const testsupport::Finished r =
+      testsupport::run_clouds({"--headless", "--seamless", "--seed", SEED, "--loop", "--size", "160x120",
+                               "--lossless", "--record", dir / "loop.webp", "--lossless"},
+                              testsupport::no_display());
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"loop.webp"});
   // Not a terminal: no progress line.
@@ -175,8 +175,10 @@ TEST(Record, EachKindDecodesBackToTheFramesDrawn) {
   const testsupport::Finished made = testsupport::run_clouds(video, testsupport::no_display());
   ASSERT_EQ(made.code, 0) << made.err;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"exact.webp", "lossy.webp", "video.webm"}));
-  const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                            "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" + (dir / "video.webm") + "'";
+  const std::string probe =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+      (dir / "video.webm") + "'";
   std::string probed;
   if (std::FILE* pipe = popen(probe.c_str(), "r")) {
     char text[256];
@@ -245,7 +247,8 @@ TEST(Record, SkyViewShowsCloudsOverTheSkyAndNothingOfTheScene) {
   ASSERT_EQ(sky.width, 800u);
   const auto count = [](const testsupport::PngPicture& p, auto&& test) {
     int n = 0;
-    for (std::size_t i = 0; i + 2 < p.pixels.size(); i += 3) n += test(p.pixels[i], p.pixels[i + 1], p.pixels[i + 2]);
+    for (std::size_t i = 0; i + 2 < p.pixels.size(); i += 3)
+      n += test(p.pixels[i], p.pixels[i + 1], p.pixels[i + 2]);
     return n;
   };
   const auto warm = [](int r, int, int b) { return r > b + 8; };
@@ -265,8 +268,8 @@ TEST(Record, ASignalFinishesTheRecordWithTheFramesSoFar) {
   for (const int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
     TempDir dir;
-    testsupport::Program run(
-        {"--headless", "--verbose", "--size", "160x120", "--record", dir / "cut.webp"}, testsupport::no_display());
+    testsupport::Program run({"--headless", "--verbose", "--size", "160x120", "--record", dir / "cut.webp"},
+                             testsupport::no_display());
     ASSERT_TRUE(run.wait_for_output("first frame shown", 120s)) << run.err();
     kill(run.pid(), sig);
     EXPECT_EQ(run.wait_exit(120s), 0) << run.err();
@@ -311,7 +314,8 @@ TEST(Record, AFolderRecordLeavesNoFolderWhenNoFrameIsWritten) {
       continue;
     }
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "new/frames")) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir / "new/frames"))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"frame-00000.png", "frame-00001.png"}));
   }
@@ -377,8 +381,7 @@ TEST(Record, ATerminalIsShownTheRecordsProgress) {
       run_on_terminal({"--headless", "--frames", "30", "--size", "160x120", "--record", dir / "p.webp"});
   ASSERT_EQ(code, 0) << text;
   EXPECT_NE(text.find("\rrecording: "), std::string::npos) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("recording: 30 of 30 frames, [0-9.]+ fps\x1b\\[K\r?\n$")))
-      << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("recording: 30 of 30 frames, [0-9.]+ fps\x1b\\[K\r?\n$"))) << text;
 }
 
 }  // namespace

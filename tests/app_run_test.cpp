@@ -82,8 +82,8 @@ TEST(Export, FilesHoldTheGeneratorsPixels) {
     std::int32_t size;
     bool seamless;
   };
-  for (const Variant v : {Variant{7, 256, false}, Variant{4294967295u, 2, false}, Variant{99, 300, true},
-                          Variant{0, 64, true}}) {
+  for (const Variant v :
+       {Variant{7, 256, false}, Variant{4294967295u, 2, false}, Variant{99, 300, true}, Variant{0, 64, true}}) {
     SCOPED_TRACE("seed " + std::to_string(v.seed) + " size " + std::to_string(v.size) +
                  (v.seamless ? " seamless" : ""));
     TempDir dir;

@@ -182,8 +182,7 @@ TEST_F(SceneTest, FloorCornersAndTextureCoordinates) {
   // triangles. Collect the floor's vertices until the first one off y = 0.
   std::vector<FeedbackVertex> floor;
   for (const auto& p : polys) {
-    if (std::any_of(p.begin(), p.end(), [](const FeedbackVertex& v) { return std::abs(v.oy) > kEps; }))
-      break;
+    if (std::any_of(p.begin(), p.end(), [](const FeedbackVertex& v) { return std::abs(v.oy) > kEps; })) break;
     floor.insert(floor.end(), p.begin(), p.end());
   }
   ASSERT_GE(floor.size(), 4u);
@@ -214,7 +213,7 @@ TEST_F(SceneTest, FloorCornersAndTextureCoordinates) {
 // The scene's boxes in table order, in units of SIZE: where each box is moved
 // to, and its two opposite corners around that point.
 struct BoxPlacement {
-  float x, y, z;     // the translation
+  float x, y, z;  // the translation
   float x1, y1, z1;  // the low corner
   float x2, y2, z2;  // the high corner
 };
@@ -258,9 +257,8 @@ Bounds box_bounds(const BoxPlacement& b, double s) {
 TEST_F(SceneTest, BoxesInTableOrderThenTeapot) {
   const auto polys = scene_polygons(1.5f);
   std::size_t i = 0;
-  while (i < polys.size() &&
-         std::all_of(polys[i].begin(), polys[i].end(),
-                     [](const FeedbackVertex& v) { return std::abs(v.oy) < kEps; }))
+  while (i < polys.size() && std::all_of(polys[i].begin(), polys[i].end(),
+                                         [](const FeedbackVertex& v) { return std::abs(v.oy) < kEps; }))
     ++i;  // the floor
   int box = 0;
   std::vector<int> polygons_per_box(24, 0);
@@ -324,8 +322,8 @@ TEST_F(SceneTest, SceneExtentsAtSizeOneAndAHalf) {
   EXPECT_NEAR(all.lo[1], 0, kEps);
   EXPECT_NEAR(all.hi[1], 5.25 * 1.5, kEps);  // the battlements' tops
   EXPECT_NEAR(pyramid.hi[1], 4.5, kEps);
-  EXPECT_NEAR(tower.lo[1], 6.75, kEps);       // the top slab ...
-  EXPECT_NEAR(tower.hi[1], 7.875, kEps);      // ... and its battlements
+  EXPECT_NEAR(tower.lo[1], 6.75, kEps);  // the top slab ...
+  EXPECT_NEAR(tower.hi[1], 7.875, kEps);  // ... and its battlements
 }
 
 TEST_F(SceneTest, SizeScalesTheWholeScene) {
@@ -380,9 +378,9 @@ TEST_F(SceneTest, EachSurfaceShowsItsSlot) {
     int slot;
   };
   const Probe probes[] = {
-      {"floor", -12, 12, 0},         {"floor", 12, -12, 0},        {"pyramid top", 0, 0, 1},
-      {"pyramid step", 4, 4, 1},     {"pillar", -9, 0, 1},         {"wall", -4, -7.5, 1},
-      {"tower top", 9, 0, 2},        {"battlement", 7.65, -1.35, 2}, {"teapot lid", 0, 11.25, 3},
+      {"floor", -12, 12, 0},     {"floor", 12, -12, 0},          {"pyramid top", 0, 0, 1},
+      {"pyramid step", 4, 4, 1}, {"pillar", -9, 0, 1},           {"wall", -4, -7.5, 1},
+      {"tower top", 9, 0, 2},    {"battlement", 7.65, -1.35, 2}, {"teapot lid", 0, 11.25, 3},
   };
   for (const Probe& p : probes)
     EXPECT_EQ(pixel_at(p.x, p.z), kSlotColours[static_cast<std::size_t>(p.slot)])

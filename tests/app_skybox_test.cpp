@@ -103,14 +103,14 @@ TEST(Skybox, FacesMeetThePanoramaWrapsAndTheRecipeMakesThemAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir first, second;
-    std::vector<std::string> args = {"--export-skybox", first.path(), "--export-panorama", first.path(),
-                                      "--skybox-size", std::to_string(SIDE), "--panorama-width",
-                                      std::to_string(WIDTH), "--seed", "11"};
+    std::vector<std::string> args = {
+        "--export-skybox",    first.path(),       "--export-panorama",   first.path(), "--skybox-size",
+        std::to_string(SIDE), "--panorama-width", std::to_string(WIDTH), "--seed",     "11"};
     args.insert(args.end(), c.view.begin(), c.view.end());
     const testsupport::Finished made = run_clouds(args, testsupport::no_display());
     ASSERT_EQ(made.code, 0) << made.err;
-    EXPECT_EQ(first.entries(),
-              (std::vector<std::string>{"nx.png", "ny.png", "nz.png", "panorama.png", "px.png", "py.png", "pz.png"}));
+    EXPECT_EQ(first.entries(), (std::vector<std::string>{"nx.png", "ny.png", "nz.png", "panorama.png", "px.png",
+                                                         "py.png", "pz.png"}));
 
     app::CUBEFACES faces;
     for (int f = 0; f < 6; ++f) {
@@ -128,7 +128,8 @@ TEST(Skybox, FacesMeetThePanoramaWrapsAndTheRecipeMakesThemAgain) {
       for (int r = 0; r < SIDE; ++r)
         for (int col = 0; col < SIDE; ++col)
           for (int k = 0; k < 3; ++k)
-            mirrored[0][(std::size_t(r) * SIDE + col) * 3 + k] = faces[0][(std::size_t(r) * SIDE + SIDE - 1 - col) * 3 + k];
+            mirrored[0][(std::size_t(r) * SIDE + col) * 3 + k] =
+                faces[0][(std::size_t(r) * SIDE + SIDE - 1 - col) * 3 + k];
       EXPECT_FALSE(unmet_edges(mirrored).empty());
     }
 
@@ -141,7 +142,8 @@ TEST(Skybox, FacesMeetThePanoramaWrapsAndTheRecipeMakesThemAgain) {
       const std::size_t row = r * WIDTH;
       across += step(panorama->pixels, row + WIDTH - 1, panorama->pixels, row);
       inside += (step(panorama->pixels, row, panorama->pixels, row + 1) +
-                 step(panorama->pixels, row + WIDTH - 2, panorama->pixels, row + WIDTH - 1)) / 2;
+                 step(panorama->pixels, row + WIDTH - 2, panorama->pixels, row + WIDTH - 1)) /
+                2;
     }
     EXPECT_LE(across, 2 * inside) << "the panorama's right edge does not meet its left";
     if (c.clouds_on_edges) {
@@ -150,9 +152,9 @@ TEST(Skybox, FacesMeetThePanoramaWrapsAndTheRecipeMakesThemAgain) {
 
     const std::string recipe = recipe_of(first / "px.png");
     EXPECT_NE(recipe.find("--skybox-size " + std::to_string(SIDE)), std::string::npos) << recipe;
-    const testsupport::Finished again =
-        run_clouds({"--recipe", first / "nz.png", "--export-skybox", second.path(), "--export-panorama", second.path()},
-                   testsupport::no_display());
+    const testsupport::Finished again = run_clouds(
+        {"--recipe", first / "nz.png", "--export-skybox", second.path(), "--export-panorama", second.path()},
+        testsupport::no_display());
     ASSERT_EQ(again.code, 0) << again.err;
     for (const std::string& name : first.entries()) {
       EXPECT_EQ(recipe_of(first / name), recipe) << name;

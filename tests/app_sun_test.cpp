@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
+#include "app/demo/demo_reset.hpp"
 #include "app/demo/frame.hpp"
-#include "app/run/options.hpp"
 #include "app/demo/recipe.hpp"
 #include "app/demo/scene.hpp"
-#include "app/sky/sky.hpp"
-#include "app/demo/demo_reset.hpp"
 #include "app/demo/sun.hpp"
+#include "app/run/entry.hpp"
+#include "app/run/options.hpp"
+#include "app/sky/sky.hpp"
 #include "framework/window/framework_state.hpp"
 #include "support/gl_context.hpp"
 
@@ -209,11 +209,16 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
     std::vector<std::string> args;
     bool good;
   };
-  const Case cases[] = {{{"--sun", "90,45"}, true},        {{"--sun=-360,2"}, true},
-                        {{"--sun", "360,90"}, true},       {{"--sun", "90,1"}, false},
-                        {{"--sun", "90,91"}, false},       {{"--sun", "400,10"}, false},
-                        {{"--sun", "90"}, false},          {{"--sun", "a,b"}, false},
-                        {{"--sun-color", "FFEEDD"}, true}, {{"--sun-color", "FFEED"}, false},
+  const Case cases[] = {{{"--sun", "90,45"}, true},
+                        {{"--sun=-360,2"}, true},
+                        {{"--sun", "360,90"}, true},
+                        {{"--sun", "90,1"}, false},
+                        {{"--sun", "90,91"}, false},
+                        {{"--sun", "400,10"}, false},
+                        {{"--sun", "90"}, false},
+                        {{"--sun", "a,b"}, false},
+                        {{"--sun-color", "FFEEDD"}, true},
+                        {{"--sun-color", "FFEED"}, false},
                         {{"--export-clouds", "d", "--sun", "270,10"}, true}};
   for (const Case& c : cases) {
     std::vector<const char*> v{"clouds"};

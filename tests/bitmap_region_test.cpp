@@ -42,7 +42,8 @@ bmptest::BmpPicture true_colour(int w, int h, int bits, const Colour& colour, bo
 }
 
 // An 8-bit picture with the given colour table; index(x, y) picks the entry.
-bmptest::BmpPicture indexed(int w, int h, std::vector<std::uint32_t> table, const std::function<int(int, int)>& index) {
+bmptest::BmpPicture indexed(int w, int h, std::vector<std::uint32_t> table,
+                            const std::function<int(int, int)>& index) {
   bmptest::BmpPicture s;
   s.width = w;
   s.height = h;
@@ -83,7 +84,8 @@ const p::detail::PaletteObject* palette(p::HPALETTE h) {
 TEST_F(BitmapRegionFiles, TrueColourPicturesGetTheHalftonePalette) {
   for (int bits : {24, 32}) {
     SCOPED_TRACE(bits);
-    const auto path = write("tc" + std::to_string(bits) + ".bmp", true_colour(3, 2, bits, [](int, int) { return 0x123456u; }));
+    const auto path =
+        write("tc" + std::to_string(bits) + ".bmp", true_colour(3, 2, bits, [](int, int) { return 0x123456u; }));
     p::HPALETTE pal = 0;
     const p::HBITMAP bmp = framework::LOADBMPFROMFILE(path, pal);
     ASSERT_NE(bmp, 0u);
@@ -108,7 +110,8 @@ TEST_F(BitmapRegionFiles, TrueColourPicturesGetTheHalftonePalette) {
 }
 
 TEST_F(BitmapRegionFiles, PalettePictureGetsItsColourTableAs256Entries) {
-  const auto path = write("pal8.bmp", indexed(4, 2, {0x102030, 0xFF00FF, 0xA0B0C0}, [](int x, int) { return x % 3; }));
+  const auto path =
+      write("pal8.bmp", indexed(4, 2, {0x102030, 0xFF00FF, 0xA0B0C0}, [](int x, int) { return x % 3; }));
   p::HPALETTE pal = 0;
   const p::HBITMAP bmp = framework::LOADBMPFROMFILE(path, pal);
   ASSERT_NE(bmp, 0u);
@@ -194,9 +197,8 @@ TEST_F(BitmapRegionFiles, RegionCoversExactlyTheOpaquePixels) {
 
 TEST_F(BitmapRegionFiles, ManyRunsAcrossBatchesAndAnEmptyPicture) {
   // 4500 single-pixel runs: 100 columns alternating, 90 rows.
-  const auto striped = write("striped.bmp", true_colour(100, 90, 24, [](int x, int) {
-                               return x % 2 ? 0xFF00FFu : 0x000000u;
-                             }));
+  const auto striped =
+      write("striped.bmp", true_colour(100, 90, 24, [](int x, int) { return x % 2 ? 0xFF00FFu : 0x000000u; }));
   const p::HRGN region = framework::BITMAPTOREGION(striped, 0xFF00FF, 1);
   ASSERT_NE(region, 0u);
   for (int y = 0; y < 90; ++y)
@@ -277,10 +279,10 @@ TEST(LayerRegions, CombineModes) {
     std::int32_t mode, result;
     bool in_a_only, in_both, in_b_only;
   };
-  for (const Case c : {Case{p::RGN_OR, p::COMPLEXREGION, true, true, true},
-                       Case{p::RGN_AND, p::SIMPLEREGION, false, true, false},
-                       Case{p::RGN_DIFF, p::COMPLEXREGION, true, false, false},
-                       Case{p::RGN_XOR, p::COMPLEXREGION, true, false, true}}) {
+  for (const Case c :
+       {Case{p::RGN_OR, p::COMPLEXREGION, true, true, true}, Case{p::RGN_AND, p::SIMPLEREGION, false, true, false},
+        Case{p::RGN_DIFF, p::COMPLEXREGION, true, false, false},
+        Case{p::RGN_XOR, p::COMPLEXREGION, true, false, true}}) {
     SCOPED_TRACE(c.mode);
     const p::HRGN a = make({0, 0, 10, 10}), b = make({5, 5, 15, 15});
     EXPECT_EQ(p::CombineRgn(a, a, b, c.mode), c.result);
@@ -314,8 +316,8 @@ TEST(LayerBitmaps, BitBltCopiesAPalettePictureIntoA32BitSection) {
   auto section = [](int w, int h, int bits, const std::vector<p::RGBQUAD>& table) {
     std::vector<std::uint8_t> block(sizeof(p::BITMAPINFOHEADER) + 256 * 4, 0);
     auto* info = reinterpret_cast<p::BITMAPINFO*>(block.data());
-    info->bmiHeader = {40, w, h, 1, static_cast<p::WORD>(bits), p::BI_RGB, 0, 0, 0,
-                       static_cast<p::DWORD>(table.size()), 0};
+    info->bmiHeader = {
+        40, w, h, 1, static_cast<p::WORD>(bits), p::BI_RGB, 0, 0, 0, static_cast<p::DWORD>(table.size()), 0};
     if (!table.empty()) std::memcpy(block.data() + 40, table.data(), table.size() * 4);
     void* bits_out = nullptr;
     const p::HBITMAP bmp = p::CreateDIBSection(0, info, p::DIB_RGB_COLORS, &bits_out, 0, 0);

@@ -27,7 +27,9 @@ std::vector<std::uint8_t> bitfields16(std::uint32_t red, std::uint32_t green, st
   BmpPicture s = rgb24(2, 2);
   s.bits = 16;
   s.compression = 3;
-  s.masks[0] = red; s.masks[1] = green; s.masks[2] = blue;
+  s.masks[0] = red;
+  s.masks[1] = green;
+  s.masks[2] = blue;
   s.pixels.assign(8, 0);
   return make_bmp(s);
 }
@@ -65,12 +67,46 @@ std::uint32_t rgb(const RGBQUAD& q) { return (q.rgbRed << 16) | (q.rgbGreen << 8
 TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
   const std::vector<Malformed> cases = {
       {"empty file", [] { return std::vector<std::uint8_t>{}; }, "shorter than the 14-byte"},
-      {"13 bytes", [] { auto b = base24(); b.resize(13); return b; }, "shorter than the 14-byte"},
-      {"wrong signature", [] { auto b = base24(); b[1] = 'N'; return b; }, "signature"},
-      {"14 bytes only", [] { auto b = base24(); b.resize(14); return b; }, "header cut short"},
-      {"info header cut short", [] { auto b = base24(); b.resize(40); return b; }, "header cut short"},
-      {"pixel data cut short", [] { auto b = base24(); b.resize(b.size() - 5); return b; }, "cut short"},
-      {"bfOffBits at the end", [] { auto b = base24(); return with32(b, 10, static_cast<std::uint32_t>(b.size())); },
+      {"13 bytes",
+       [] {
+         auto b = base24();
+         b.resize(13);
+         return b;
+       },
+       "shorter than the 14-byte"},
+      {"wrong signature",
+       [] {
+         auto b = base24();
+         b[1] = 'N';
+         return b;
+       },
+       "signature"},
+      {"14 bytes only",
+       [] {
+         auto b = base24();
+         b.resize(14);
+         return b;
+       },
+       "header cut short"},
+      {"info header cut short",
+       [] {
+         auto b = base24();
+         b.resize(40);
+         return b;
+       },
+       "header cut short"},
+      {"pixel data cut short",
+       [] {
+         auto b = base24();
+         b.resize(b.size() - 5);
+         return b;
+       },
+       "cut short"},
+      {"bfOffBits at the end",
+       [] {
+         auto b = base24();
+         return with32(b, 10, static_cast<std::uint32_t>(b.size()));
+       },
        "past the end"},
       {"bfOffBits far past the end", [] { return with32(base24(), 10, 0xFFFFFFF0u); }, "past the end"},
       {"bfOffBits inside the headers", [] { return with32(base24(), 10, 20); }, "inside the headers"},
@@ -92,13 +128,25 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
       {"planes 0", [] { return with16(base24(), 26, 0); }, "planes"},
       {"planes 2", [] { return with16(base24(), 26, 2); }, "planes"},
       {"colour count 257",
-       [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 257); }, "above 256"},
+       [] {
+         return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 257);
+       },
+       "above 256"},
       {"colour table past the end",
-       [] { return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 200); }, "past the end"},
+       [] {
+         return with32(make_bmp(pal8(2, 2, {0x000000, 0xFFFFFF})), 46, 200);
+       },
+       "past the end"},
       {"bitfields mask zero", [] { return bitfields16(0xF800, 0, 0x001F); }, "mask is zero"},
       {"bitfields mask wider than the pixel", [] { return bitfields16(0x1F800, 0x07E0, 0x001F); },
        "wider than a 16-bit pixel"},
-      {"bitfields masks cut short", [] { auto b = with32(base24(), 30, 3); b = with16(b, 28, 32); b.resize(56); return b; },
+      {"bitfields masks cut short",
+       [] {
+         auto b = with32(base24(), 30, 3);
+         b = with16(b, 28, 32);
+         b.resize(56);
+         return b;
+       },
        "masks cut short"},
       {"bitfields on 24 bits", [] { return with32(base24(), 30, 3); }, "BI_BITFIELDS"},
       {"top-down with compression",
@@ -108,7 +156,13 @@ TEST(BmpDecoder, RejectsEveryMalformedFileWithAReason) {
          return make_bmp(s);
        },
        "top-down"},
-      {"RLE8", [] { BmpPicture s = pal8(2, 2, {0, 0xFFFFFF}); s.compression = 1; return make_bmp(s); }, "RLE"},
+      {"RLE8",
+       [] {
+         BmpPicture s = pal8(2, 2, {0, 0xFFFFFF});
+         s.compression = 1;
+         return make_bmp(s);
+       },
+       "RLE"},
       {"JPEG inside", [] { return with32(base24(), 30, 4); }, "compression"},
   };
   for (const Malformed& c : cases) {
@@ -255,12 +309,16 @@ TEST(BmpDecoder, PalettePicturesResolveThroughTheirTableAndUnknownIndicesAreBlac
   one_bit.colors_used = 0;  // 0 means the full 2 entries
   const DecodedPicture cases[] = {
       // Two colours in the table, an index far beyond them; the DIB section keeps indices.
-      {"8 bits", with_pixels(pal8(3, 1, {0xFF0000, 0x00FF00}), 8, {0, 1, 200, 0}),
-       {0xFF0000, 0x00FF00, 0x000000}, {0, 1, 200, 0}, 256},
+      {"8 bits",
+       with_pixels(pal8(3, 1, {0xFF0000, 0x00FF00}), 8, {0, 1, 200, 0}),
+       {0xFF0000, 0x00FF00, 0x000000},
+       {0, 1, 200, 0},
+       256},
       // High nibble first; index 15 lies beyond the three colours.
       {"4 bits", with_pixels(pal8(3, 1, {0x000001, 0x000002, 0x000003}), 4, {0x21, 0xF0, 0, 0}), {3, 2, 0}, {}, 16},
       // High bit first.
-      {"1 bit", with_pixels(one_bit, 1, {0b10100000, 0b01000000, 0, 0}),
+      {"1 bit",
+       with_pixels(one_bit, 1, {0b10100000, 0b01000000, 0, 0}),
        {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF}},
   };
   for (const DecodedPicture& c : cases) expect_decodes(c);
@@ -277,14 +335,20 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixelsFollowTheirMasks) {
       // Pure green; then (0x10, 0x20, 0x10) in 5-6-5.
       {"16-bit 5-6-5 through BI_BITFIELDS after a 40-byte header",
        with_masks(with_pixels(two_pixels, 16, {0xE0, 0x07, 0x10, 0x84}), 40, {0xF800, 0x07E0, 0x001F, 0}),
-       {0x00FF00}, {}, 0, {0xF800, 0x07E0, 0x001F}},
+       {0x00FF00},
+       {},
+       0,
+       {0xF800, 0x07E0, 0x001F}},
       {"32-bit BI_RGB keeps its bytes, the fourth one included", column(2, 32, bgrx), {}, bgrx},
       {"32-bit with the usual masks in a 56-byte header: bytes as stored",
-       with_masks(column(2, 32, bgrx), 56, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), {}, bgrx},
+       with_masks(column(2, 32, bgrx), 56, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+       {},
+       bgrx},
       // Stored a=0x40 b=0x30 g=0x20 r=0x10.
       {"32-bit stored red, green, blue, alpha from the top byte down: repacked",
        with_masks(column(2, 32, {0x40, 0x30, 0x20, 0x10, 0, 0, 0, 0}), 108, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
-       {}, {0x30, 0x20, 0x10, 0x40, 0, 0, 0, 0}},
+       {},
+       {0x30, 0x20, 0x10, 0x40, 0, 0, 0, 0}},
   };
   for (const DecodedPicture& c : cases) expect_decodes(c);
 }
@@ -313,10 +377,9 @@ TEST_F(LoadImageTest, LoadsAFileAsADibSectionThatGetObjectDescribes) {
   const BmpPicture s = rgb24(5, 3);
   const std::string path = dir + "/five.bmp";
   write_file(path, make_bmp(s));
-  const platform::HANDLE h = platform::LoadImageA(platform::GetModuleHandleA(nullptr), path.c_str(),
-                                                  platform::IMAGE_BITMAP, 0, 0,
-                                                  platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE |
-                                                      platform::LR_LOADTRANSPARENT);
+  const platform::HANDLE h = platform::LoadImageA(
+      platform::GetModuleHandleA(nullptr), path.c_str(), platform::IMAGE_BITMAP, 0, 0,
+      platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE | platform::LR_LOADTRANSPARENT);
   ASSERT_NE(h, 0u) << platform::LastImageLoadError();
   EXPECT_EQ(platform::LastImageLoadError(), "");
   platform::BITMAP bm{};

@@ -134,8 +134,8 @@ inline std::string temp_dir(const char* name) {
     }
   } made;
   static const bool child = death_test_child();
-  const auto dir = std::filesystem::temp_directory_path() / (std::string("clouds-") + name + "-" +
-                                                             std::to_string(child ? ::getppid() : ::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   (std::string("clouds-") + name + "-" + std::to_string(child ? ::getppid() : ::getpid()));
   if (std::filesystem::create_directories(dir) && !child) made.dirs.push_back(dir);
   return dir.string();
 }

@@ -53,12 +53,18 @@ TEST(CloudBands, APictureMadeInBandsHoldsTheBytesOfOneMadeRowAfterRow) {
     float scale;
     bool seamless, curve;
   };
-  const std::vector<Case> cases = {
-      {16, 8.0f, false, false},   {33, 8.0f, false, false},   {100, 8.0f, false, true},
-      {256, 8.0f, false, false},  {256, 0.0f, false, false},  {256, -3.5f, true, false},
-      {1000, 8.0f, false, false}, {1024, 8.0f, false, false}, {1024, 64.0f, true, true},
-      {2048, 8.0f, false, false}, {300, cloudgen::MAX_CLOUD_SCALE, false, false},
-      {1024, cloudgen::MAX_CLOUD_SCALE, false, false}};
+  const std::vector<Case> cases = {{16, 8.0f, false, false},
+                                   {33, 8.0f, false, false},
+                                   {100, 8.0f, false, true},
+                                   {256, 8.0f, false, false},
+                                   {256, 0.0f, false, false},
+                                   {256, -3.5f, true, false},
+                                   {1000, 8.0f, false, false},
+                                   {1024, 8.0f, false, false},
+                                   {1024, 64.0f, true, true},
+                                   {2048, 8.0f, false, false},
+                                   {300, cloudgen::MAX_CLOUD_SCALE, false, false},
+                                   {1024, cloudgen::MAX_CLOUD_SCALE, false, false}};
   for (const Case& c : cases) {
     for (std::int32_t mode = 0; mode <= 2; ++mode) {
       SCOPED_TRACE(testing::Message() << "size " << c.size << " scale " << c.scale << " seamless " << c.seamless
@@ -97,13 +103,15 @@ TEST(CloudBands, RefusedParametersThrowBeforeAnyBand) {
   cloudgen::CLOUDPARAMS p;
   p.MODE = 3;
   int bands = 0;
-  EXPECT_THROW(cloudgen::CLOUDPIXELSBANDED(p, [&](std::int32_t, const std::function<void(std::int32_t)>&) { ++bands; }),
-               cloudgen::CLOUDERROR);
+  EXPECT_THROW(
+      cloudgen::CLOUDPIXELSBANDED(p, [&](std::int32_t, const std::function<void(std::int32_t)>&) { ++bands; }),
+      cloudgen::CLOUDERROR);
   EXPECT_EQ(bands, 0);
   p.MODE = 0;
   std::vector<std::uint8_t> short_buffer(cloudgen::CLOUDBYTES(p.SIZE) - 1);
   try {
-    cloudgen::CLOUDPIXELSBANDED(p, short_buffer, [&](std::int32_t, const std::function<void(std::int32_t)>&) { ++bands; });
+    cloudgen::CLOUDPIXELSBANDED(p, short_buffer,
+                                [&](std::int32_t, const std::function<void(std::int32_t)>&) { ++bands; });
     ADD_FAILURE() << "a buffer one byte short was taken";
   } catch (const cloudgen::CLOUDERROR& e) {
     EXPECT_EQ(e.CODE(), CLOUDGEN_BAD_BUFFER);

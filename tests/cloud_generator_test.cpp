@@ -84,14 +84,21 @@ std::vector<std::vector<int>> model_heights(int size, int mode, float scale, std
         const int p = k * step, q = m * step;
         const int a = map[p][q], b = map[p + step][q], c = map[p + step][q + step], d = map[p][q + step];
         if (mode == 0) {
-          int v = (a + b + c + d) / 4; map[p + h][q + h] = check(v + rum());
-          v = (a + b) / 2; map[p + h][q] = check(v + rum());
-          v = (a + d) / 2; map[p][q + h] = check(v + rum());
-          v = (a + c) / 2; map[p][q] = check(v + rum());
+          int v = (a + b + c + d) / 4;
+          map[p + h][q + h] = check(v + rum());
+          v = (a + b) / 2;
+          map[p + h][q] = check(v + rum());
+          v = (a + d) / 2;
+          map[p][q + h] = check(v + rum());
+          v = (a + c) / 2;
+          map[p][q] = check(v + rum());
         } else if (mode == 1) {
-          int v = (a + b + d) / 3; map[p + h][q + h] = check(v + rum());
-          v = (a + b) / 2; map[p + h][q] = check(v + rum());
-          v = (a + d) / 2; map[p][q + h] = check(v + rum());
+          int v = (a + b + d) / 3;
+          map[p + h][q + h] = check(v + rum());
+          v = (a + b) / 2;
+          map[p + h][q] = check(v + rum());
+          v = (a + d) / 2;
+          map[p][q + h] = check(v + rum());
         } else if (mode == 2) {
           int e1 = check((a + b + c + d) / 4 + rum());
           int e2 = check((a + b + c) / 3 + rum());
@@ -122,7 +129,7 @@ TEST_F(CloudGenerator, AlphaFollowsTheDisplacementStepByStep) {
   };
   // 256 and 64 take the fast exact path; the others the extended-precision
   // rule, which for 320 and 640 with this seed meets values next to a half.
-  const Generation cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f},  {200, 0, 8.0f},
+  const Generation cases[] = {{256, 0, 8.0f}, {256, 1, 8.0f}, {256, 2, 8.0f}, {64, 2, 1.3f}, {200, 0, 8.0f},
                               {200, 2, 0.7f}, {767, 1, 8.0f}, {320, 0, 8.0f}, {640, 2, 6.0f}};
   for (const Generation& c : cases) {
     SCOPED_TRACE(testing::Message() << "QUALITY " << c.quality << " MODE " << c.mode << " SCALE " << c.scale);
@@ -185,7 +192,7 @@ TEST_F(CloudGenerator, ColoursAreTheRampOfTheHeightAndTheHeightIsAlpha) {
       full += h == 255;
       empty += h == 0;
     }
-  ASSERT_GT(full, 0);   // height 255 is (150, 200, 50, 255)
+  ASSERT_GT(full, 0);  // height 255 is (150, 200, 50, 255)
   ASSERT_GT(empty, 0);  // height 0 is (0, 0, 0, 0)
 }
 
@@ -301,8 +308,7 @@ TEST(CloudGeneratorDeath, AnAbsurdScaleIsARunTimeError) {
 
 namespace {
 
-CLOUDPARAMS params(std::int32_t size, std::int32_t mode, std::uint32_t seed, bool seamless,
-                   float scale = 8.0f) {
+CLOUDPARAMS params(std::int32_t size, std::int32_t mode, std::uint32_t seed, bool seamless, float scale = 8.0f) {
   CLOUDPARAMS p;
   p.SIZE = size;
   p.MODE = mode;

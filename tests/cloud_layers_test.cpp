@@ -69,9 +69,11 @@ class CloudLayers : public testsupport::GlTest {
 }  // namespace
 
 TEST(CloudLayerCount, RoundsHalfOfTenTimesQualityToEven) {
-  const struct { float quality; std::int32_t layers; } cases[] = {
-      {6.0f, 30}, {0.5f, 2}, {1.5f, 8}, {0.0f, 0}, {2.5f, 12}, {0.25f, 1}, {-1.0f, -5},
-      {0.1f, 1}};  // 0.1f is a little above 0.1: 0.500000007 rounds up
+  const struct {
+    float quality;
+    std::int32_t layers;
+  } cases[] = {{6.0f, 30}, {0.5f, 2},   {1.5f, 8}, {0.0f, 0}, {2.5f, 12},
+               {0.25f, 1}, {-1.0f, -5}, {0.1f, 1}};  // 0.1f is a little above 0.1: 0.500000007 rounds up
   for (auto c : cases) EXPECT_EQ(CLOUDLAYERCOUNT(c.quality), c.layers) << c.quality;
 }
 
@@ -91,8 +93,8 @@ TEST_F(CloudLayers, DrawsTwoSetsOfLayersFromTheBasePlaneOutward) {
     SCOPED_TRACE(c.quality);
     const float X = 1, Y = 2, Z = 3, H = 2.5f, SIZE = 4, TIME = 0.25f;
     testsupport::use_ortho_view(10, 10, 10);
-    const auto quads = testsupport::capture_polygons(
-        [&] { GENCLOUDS3D(X, Y, Z, H, SIZE, c.quality, TIME, 1, texture); });
+    const auto quads =
+        testsupport::capture_polygons([&] { GENCLOUDS3D(X, Y, Z, H, SIZE, c.quality, TIME, 1, texture); });
     // Feedback may hand each quad back whole or as two triangles.
     const std::size_t per_layer = c.layers == 0 ? 1 : quads.size() / (2 * c.layers);
     ASSERT_TRUE(per_layer == 1 || per_layer == 2) << quads.size();
@@ -141,8 +143,7 @@ TEST_F(CloudLayers, TheLastReferenceIsRoundedOnceFromExtendedPrecision) {
     GENCLOUDS3D(0, 0, 0, 1, 1, quality, 0, 1, texture);
     GLfloat ref = -1;
     glGetFloatv(GL_ALPHA_TEST_REF, &ref);
-    EXPECT_EQ(ref, static_cast<float>(static_cast<long double>(N) / (5.0L * quality)))
-        << std::hexfloat << ref;
+    EXPECT_EQ(ref, static_cast<float>(static_cast<long double>(N) / (5.0L * quality))) << std::hexfloat << ref;
     EXPECT_LE(ref, 1.0f);
   }
   glDeleteTextures(1, &texture);
@@ -212,9 +213,18 @@ TEST_F(CloudLayers, BlendsByKindAndRestoresTheFrameState) {
     for (int layer = 0; layer < 2; ++layer) {
       double rgb, a;
       switch (kind) {
-        case 0: rgb = s + d * (1 - s); a = as + ad * (1 - as); break;
-        case 1: rgb = s + d * (1 - as); a = as + ad * (1 - as); break;
-        case 2: rgb = s * std::min(as, 1 - ad) + d * (1 - as); a = as + ad * (1 - as); break;
+        case 0:
+          rgb = s + d * (1 - s);
+          a = as + ad * (1 - as);
+          break;
+        case 1:
+          rgb = s + d * (1 - as);
+          a = as + ad * (1 - as);
+          break;
+        case 2:
+          rgb = s * std::min(as, 1 - ad) + d * (1 - as);
+          a = as + ad * (1 - as);
+          break;
         case 3:
           if (saturate_as_dst) {
             rgb = d * std::min(as, 1 - ad);
@@ -224,8 +234,14 @@ TEST_F(CloudLayers, BlendsByKindAndRestoresTheFrameState) {
             a = as * as + ad;
           }
           break;
-        case 4: rgb = s * 0.5 + d * (1 - s); a = as * 0.5 + ad * (1 - as); break;
-        default: rgb = s * as + d; a = as * as + ad; break;  // (SRC_ALPHA, ONE) in force
+        case 4:
+          rgb = s * 0.5 + d * (1 - s);
+          a = as * 0.5 + ad * (1 - as);
+          break;
+        default:
+          rgb = s * as + d;
+          a = as * as + ad;
+          break;  // (SRC_ALPHA, ONE) in force
       }
       d = std::min(rgb, 1.0);
       ad = alpha_bits > 0 ? std::min(a, 1.0) : 1.0;

@@ -48,7 +48,8 @@ std::uint8_t alpha(const std::vector<std::uint8_t>& p, std::int32_t row, std::in
 }
 
 // The light a texel got: its lit red over its unlit red.
-double gain(const std::vector<std::uint8_t>& unlit, const std::vector<std::uint8_t>& lit_pixels, std::size_t texel) {
+double gain(const std::vector<std::uint8_t>& unlit, const std::vector<std::uint8_t>& lit_pixels,
+            std::size_t texel) {
   return static_cast<double>(lit_pixels[texel * 4]) / unlit[texel * 4];
 }
 

@@ -132,24 +132,15 @@ TEST(CloudLook, DefaultsGiveTheClassicBytes) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {2, 0, false, 0xe785098e23f3d34full},
-      {2, 1, false, 0xaf6331b11c4a6b1aull},
-      {2, 2, false, 0x4ce74b5a5d698d1bull},
-      {64, 0, false, 0xc1757e8297234d5cull},
-      {64, 1, false, 0x3266ab1704f3aa0aull},
-      {64, 2, false, 0x1507da8a6c853b87ull},
-      {200, 0, false, 0x4252d25a0cb0762bull},
-      {200, 1, false, 0x31f2c43d615f7ff0ull},
-      {200, 2, false, 0x98003a6d8c4d7a28ull},
-      {256, 0, false, 0xcd51dc6068209f94ull},
-      {256, 1, false, 0x91cabe6e4563e06cull},
-      {256, 2, false, 0x47f4330ffe44c854ull},
-      {1024, 0, false, 0x24af3b34aebf32a1ull},
-      {1024, 1, false, 0x8d48d2c695023118ull},
-      {1024, 2, false, 0x5eab779db0627dcbull},
-      {2048, 0, false, 0x12914267bd3c5b45ull},
-      {2048, 1, false, 0x332c244031e19d67ull},
-      {2048, 2, false, 0xc0eb31080085d5aeull},
+      {2, 0, false, 0xe785098e23f3d34full},    {2, 1, false, 0xaf6331b11c4a6b1aull},
+      {2, 2, false, 0x4ce74b5a5d698d1bull},    {64, 0, false, 0xc1757e8297234d5cull},
+      {64, 1, false, 0x3266ab1704f3aa0aull},   {64, 2, false, 0x1507da8a6c853b87ull},
+      {200, 0, false, 0x4252d25a0cb0762bull},  {200, 1, false, 0x31f2c43d615f7ff0ull},
+      {200, 2, false, 0x98003a6d8c4d7a28ull},  {256, 0, false, 0xcd51dc6068209f94ull},
+      {256, 1, false, 0x91cabe6e4563e06cull},  {256, 2, false, 0x47f4330ffe44c854ull},
+      {1024, 0, false, 0x24af3b34aebf32a1ull}, {1024, 1, false, 0x8d48d2c695023118ull},
+      {1024, 2, false, 0x5eab779db0627dcbull}, {2048, 0, false, 0x12914267bd3c5b45ull},
+      {2048, 1, false, 0x332c244031e19d67ull}, {2048, 2, false, 0xc0eb31080085d5aeull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "SIZE " << c.size << " MODE " << c.mode);
@@ -267,8 +258,8 @@ TEST(CloudLook, TheCoverCurveFollowsItsFormula) {
     int density;
   };
   const CoverPoint points[] = {
-      {255, 0.0f, 0.5f, 0},    {0, 1.0f, 0.5f, 128},    {127, 0.5f, 0.96f, 0}, {128, 0.5f, 0.96f, 10},
-      {255, 0.5f, 0.96f, 254}, {200, 0.5f, 1.0f, 1},    {128, 0.5f, 0.0f, 255},
+      {255, 0.0f, 0.5f, 0},    {0, 1.0f, 0.5f, 128}, {127, 0.5f, 0.96f, 0},  {128, 0.5f, 0.96f, 10},
+      {255, 0.5f, 0.96f, 254}, {200, 0.5f, 1.0f, 1}, {128, 0.5f, 0.0f, 255},
   };
   for (const CoverPoint& c : points) {
     SCOPED_TRACE(testing::Message() << "h " << c.height << " C " << c.coverage << " K " << c.sharpness);

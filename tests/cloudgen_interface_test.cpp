@@ -51,14 +51,28 @@ const BadCase BAD_CASES[] = {
      "roughness -inf"},
     {"roughness 1e30", [](cloudgen::Params& p) { p.roughness = 1e30f; }, ErrorCode::bad_roughness,
      "roughness 1e+30 not finite or past 1e+06"},
-    {"coverage -0.1", [](cloudgen::Params& p) { p.cover_curve = true; p.coverage = -0.1f; }, ErrorCode::bad_curve,
-     "coverage -0.1"},
-    {"sharpness 1.5", [](cloudgen::Params& p) { p.cover_curve = true; p.sharpness = 1.5f; }, ErrorCode::bad_curve,
-     "sharpness 1.5"},
-    {"coverage NaN", [](cloudgen::Params& p) { p.cover_curve = true; p.coverage = std::nanf(""); },
+    {"coverage -0.1",
+     [](cloudgen::Params& p) {
+       p.cover_curve = true;
+       p.coverage = -0.1f;
+     },
+     ErrorCode::bad_curve, "coverage -0.1"},
+    {"sharpness 1.5",
+     [](cloudgen::Params& p) {
+       p.cover_curve = true;
+       p.sharpness = 1.5f;
+     },
+     ErrorCode::bad_curve, "sharpness 1.5"},
+    {"coverage NaN",
+     [](cloudgen::Params& p) {
+       p.cover_curve = true;
+       p.coverage = std::nanf("");
+     },
      ErrorCode::bad_curve, "coverage nan"},
-    {"rules 0", [](cloudgen::Params& p) { p.rules = 0; }, ErrorCode::bad_rules, "rules 0 neither 1 (as 1.1.0) nor 2"},
-    {"rules 3", [](cloudgen::Params& p) { p.rules = 3; }, ErrorCode::bad_rules, "rules 3 neither 1 (as 1.1.0) nor 2"},
+    {"rules 0", [](cloudgen::Params& p) { p.rules = 0; }, ErrorCode::bad_rules,
+     "rules 0 neither 1 (as 1.1.0) nor 2"},
+    {"rules 3", [](cloudgen::Params& p) { p.rules = 3; }, ErrorCode::bad_rules,
+     "rules 3 neither 1 (as 1.1.0) nor 2"},
     {"cloud scale 3", [](cloudgen::Params& p) { p.cloud_scale = 3; }, ErrorCode::bad_shape, "cloud_scale 3 not"},
     {"cloud scale 0.5", [](cloudgen::Params& p) { p.cloud_scale = 0.5f; }, ErrorCode::bad_shape,
      "cloud_scale 0.5 not"},
@@ -66,7 +80,8 @@ const BadCase BAD_CASES[] = {
      "cloud_scale 8 not"},
     {"cloud scale NaN", [](cloudgen::Params& p) { p.cloud_scale = std::nanf(""); }, ErrorCode::bad_shape,
      "cloud_scale nan"},
-    {"detail -0.1", [](cloudgen::Params& p) { p.detail = -0.1f; }, ErrorCode::bad_shape, "detail -0.1 outside 0..2"},
+    {"detail -0.1", [](cloudgen::Params& p) { p.detail = -0.1f; }, ErrorCode::bad_shape,
+     "detail -0.1 outside 0..2"},
     {"detail NaN", [](cloudgen::Params& p) { p.detail = std::nanf(""); }, ErrorCode::bad_shape, "detail nan"},
     {"time NaN", [](cloudgen::Params& p) { p.shape_time = std::nanf(""); }, ErrorCode::bad_time,
      "shape_time nan not finite"},
@@ -327,7 +342,8 @@ TEST(CloudgenInterface, TheNormalMapFollowsTheDensitysSlopesAndWrapsWhenSeamless
     };
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
-        const double x = -4 * (density(i, j + 1) - density(i, j - 1)), y = -4 * (density(i + 1, j) - density(i - 1, j));
+        const double x = -4 * (density(i, j + 1) - density(i, j - 1)),
+                     y = -4 * (density(i + 1, j) - density(i - 1, j));
         const double length = std::sqrt(x * x + y * y + 1);
         const std::uint8_t* t = &normals[4 * (std::size_t(i) * n + j)];
         ASSERT_NEAR(t[0] / 127.5 - 1, x / length, 0.5 / 127.5 + 1e-9) << i << "," << j;

@@ -21,8 +21,16 @@ TEST(CpuBudget, ThreadCountsAreWholeNumbersInRange) {
     const char* text;
     std::optional<std::size_t> want;
   } cases[] = {
-      {"1", 1}, {"2", 2}, {"1024", 1024}, {"0", std::nullopt}, {"1025", std::nullopt}, {"-3", std::nullopt},
-      {"", std::nullopt}, {"4x", std::nullopt}, {" 4", std::nullopt}, {"99999999999999999999999", std::nullopt},
+      {"1", 1},
+      {"2", 2},
+      {"1024", 1024},
+      {"0", std::nullopt},
+      {"1025", std::nullopt},
+      {"-3", std::nullopt},
+      {"", std::nullopt},
+      {"4x", std::nullopt},
+      {" 4", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(app::threads_from_text(c.text), c.want) << '"' << c.text << '"';
 }
@@ -45,8 +53,8 @@ class CgroupTree : public ::testing::Test {
 
 TEST_F(CgroupTree, TheTightestQuotaOnThePathUpCounts) {
   put("cpu.max", "max 100000\n");
-  put("ci.slice/cpu.max", "250000 100000\n");     // 2.5 CPUs: 3 threads
-  put("ci.slice/job/cpu.max", "max 100000\n");    // none of its own
+  put("ci.slice/cpu.max", "250000 100000\n");  // 2.5 CPUs: 3 threads
+  put("ci.slice/job/cpu.max", "max 100000\n");  // none of its own
   EXPECT_EQ(app::quota_cpus(root(), "0::/ci.slice/job\n"), 3u);
   put("ci.slice/job/cpu.max", "50000 100000\n");  // half a CPU: still one thread
   EXPECT_EQ(app::quota_cpus(root(), "0::/ci.slice/job\n"), 1u);

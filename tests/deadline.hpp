@@ -22,8 +22,7 @@ void finishes_within(std::chrono::seconds limit, const char* what, F&& body) {
   std::thread watchdog([&] {
     std::unique_lock lock(m);
     if (!cv.wait_for(lock, limit, [&] { return done; })) {
-      std::fprintf(stderr, "FAIL: %s did not finish within %lld s\n", what,
-                   static_cast<long long>(limit.count()));
+      std::fprintf(stderr, "FAIL: %s did not finish within %lld s\n", what, static_cast<long long>(limit.count()));
       std::fflush(stderr);
       std::_Exit(1);
     }

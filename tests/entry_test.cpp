@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
 #include "app/demo/frame.hpp"
+#include "app/run/entry.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "platform/win32.hpp"
@@ -26,9 +26,8 @@ constexpr const char* TITLE = "Sistema avanzato per generare le nubi - A sel tip
 
 // What every run leaves behind once the loop has ended.
 bool ended_cleanly(int rc) {
-  const bool ok = rc == 0 && !ACTIVE && !platform::IsWindow(HWINDOW) && BITS == 32 &&
-                  SETTITLENAME && std::strcmp(SETTITLENAME, TITLE) == 0 && SETTYPECURSOR == ARROW &&
-                  SETTYPEICON == GENERIC;
+  const bool ok = rc == 0 && !ACTIVE && !platform::IsWindow(HWINDOW) && BITS == 32 && SETTITLENAME &&
+                  std::strcmp(SETTITLENAME, TITLE) == 0 && SETTYPECURSOR == ARROW && SETTYPEICON == GENERIC;
   if (!ok) std::fputs("the run did not end as expected\n", stderr);
   return ok;
 }

@@ -99,7 +99,8 @@ p::HRGN make(const std::vector<RECT>& rects) {
   p::RGNDATAHEADER header{32, p::RDH_RECTANGLES, static_cast<p::DWORD>(rects.size()), 0, {0, 0, 0, 0}};
   std::memcpy(block.data(), &header, sizeof header);
   if (!rects.empty()) std::memcpy(block.data() + 32, rects.data(), rects.size() * sizeof(RECT));
-  return p::ExtCreateRegion(nullptr, static_cast<p::DWORD>(block.size()), reinterpret_cast<p::RGNDATA*>(block.data()));
+  return p::ExtCreateRegion(nullptr, static_cast<p::DWORD>(block.size()),
+                            reinterpret_cast<p::RGNDATA*>(block.data()));
 }
 
 // The region's rectangles are the grid's banded form, and PtInRegion agrees with
@@ -109,7 +110,8 @@ void expect_region(p::HRGN region, const Grid& want) {
   const auto expected = banded(want);
   ASSERT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
   for (int y = -LOW; y < SIDE - LOW; ++y)
-    for (int x = -LOW; x < SIDE - LOW; ++x) ASSERT_EQ(p::PtInRegion(region, x, y) != 0, want.at(x, y)) << x << "," << y;
+    for (int x = -LOW; x < SIDE - LOW; ++x)
+      ASSERT_EQ(p::PtInRegion(region, x, y) != 0, want.at(x, y)) << x << "," << y;
 }
 
 struct BuildCase {
@@ -128,14 +130,10 @@ TEST(Regions, ExtCreateRegionGivesTheBandedForm) {
       {"runs of rows as a scan gives them",
        {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}, {1, 2, 2, 3}},
        {{0, 0, 1, 2}, {2, 0, 3, 2}, {1, 2, 2, 3}}},
-      {"overlapping",
-       {{0, 0, 4, 4}, {2, 2, 6, 6}},
-       {{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}},
+      {"overlapping", {{0, 0, 4, 4}, {2, 2, 6, 6}}, {{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}},
       {"nested", {{0, 0, 8, 8}, {2, 2, 4, 4}, {1, 5, 7, 6}}, {{0, 0, 8, 8}}},
       {"duplicates", {{1, 1, 3, 3}, {1, 1, 3, 3}}, {{1, 1, 3, 3}}},
-      {"same top, different bottoms",
-       {{0, 0, 2, 5}, {3, 0, 5, 2}},
-       {{0, 0, 2, 2}, {3, 0, 5, 2}, {0, 2, 2, 5}}},
+      {"same top, different bottoms", {{0, 0, 2, 5}, {3, 0, 5, 2}}, {{0, 0, 2, 2}, {3, 0, 5, 2}, {0, 2, 2, 5}}},
       {"a gap between bands stays", {{0, 0, 2, 1}, {0, 3, 2, 4}}, {{0, 0, 2, 1}, {0, 3, 2, 4}}},
       {"negative coordinates", {{-3, -2, 0, 0}, {0, -2, 1, -1}}, {{-3, -2, 1, -1}, {-3, -1, 0, 0}}},
   };

@@ -79,7 +79,7 @@ TEST(GlWindow, CreateoglwindowOpensTheWindowedWindowWithItsContextCurrent) {
   EXPECT_FALSE(wglDeleteContext(RCWINDOW));  // the context and the device
   EXPECT_EQ(ReleaseDC(window, DCWINDOW), 0);  // context are gone already
   EXPECT_EQ(HWINDOW, window);  // the globals keep their values
-  DELETEOGLWINDOW();           // a second tear-down fails harmlessly
+  DELETEOGLWINDOW();  // a second tear-down fails harmlessly
 }
 
 TEST(GlWindow, FullScreenIsAScreenSizedWindowAtTheOrigin) {
@@ -106,8 +106,8 @@ TEST(GlWindow, PixelFormatDescriptorByteForByte) {
   const PIXELFORMATDESCRIPTOR pfd = GLPIXELFORMAT(32, 0);
   unsigned char bytes[40];
   std::memcpy(bytes, &pfd, sizeof bytes);
-  const unsigned char expected[40] = {40, 0, 1, 0, 0x67, 0x10, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 32, 0, 32, 0,
-                                      0,  0, 0, 32, 32, 32, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const unsigned char expected[40] = {40, 0, 1, 0,  0x67, 0x10, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 32, 0, 32, 0,
+                                      0,  0, 0, 32, 32,   32,   1, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0,  0, 0,  0};
   for (int i = 0; i < 40; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
   EXPECT_EQ(GLPIXELFORMAT(255, 0x10).dwFlags, 0x1077u);
   EXPECT_EQ(GLPIXELFORMAT(255, 0).cDepthBits, 255);
@@ -147,15 +147,24 @@ TEST(GlWindowDeath, ClassCursorAndIconFollowTheirKinds) {
     bool application_icon;
   };
   const CursorAndIcon cases[] = {
-      {ARROW, IDC_ARROW, GENERIC, true},        {IBEAM, IDC_IBEAM, FILEICON, false},
-      {WAIT, IDC_WAIT, 0, false},               {CROSS, IDC_CROSS, 3, false},
-      {UPARROW, IDC_UPARROW, -1, false},        {SIZE, IDC_SIZE, GENERIC, true},
-      {FILECURSOR, 0, GENERIC, true},           {SIZENWSE, IDC_SIZENWSE, GENERIC, true},
-      {SIZENESW, IDC_SIZENESW, GENERIC, true},  {SIZEWE, IDC_SIZEWE, GENERIC, true},
-      {SIZENS, IDC_SIZENS, GENERIC, true},      {SIZEALL, IDC_SIZEALL, GENERIC, true},
-      {NOCURSOR, IDC_NO, GENERIC, true},        {HAND, IDC_HAND, GENERIC, true},
-      {APPSTARTING, IDC_APPSTARTING, GENERIC, true}, {HELP, IDC_HELP, GENERIC, true},
-      {0, 0, GENERIC, true},                    {17, 0, GENERIC, true},
+      {ARROW, IDC_ARROW, GENERIC, true},
+      {IBEAM, IDC_IBEAM, FILEICON, false},
+      {WAIT, IDC_WAIT, 0, false},
+      {CROSS, IDC_CROSS, 3, false},
+      {UPARROW, IDC_UPARROW, -1, false},
+      {SIZE, IDC_SIZE, GENERIC, true},
+      {FILECURSOR, 0, GENERIC, true},
+      {SIZENWSE, IDC_SIZENWSE, GENERIC, true},
+      {SIZENESW, IDC_SIZENESW, GENERIC, true},
+      {SIZEWE, IDC_SIZEWE, GENERIC, true},
+      {SIZENS, IDC_SIZENS, GENERIC, true},
+      {SIZEALL, IDC_SIZEALL, GENERIC, true},
+      {NOCURSOR, IDC_NO, GENERIC, true},
+      {HAND, IDC_HAND, GENERIC, true},
+      {APPSTARTING, IDC_APPSTARTING, GENERIC, true},
+      {HELP, IDC_HELP, GENERIC, true},
+      {0, 0, GENERIC, true},
+      {17, 0, GENERIC, true},
       {-3, 0, GENERIC, true},
   };
   for (const CursorAndIcon& c : cases) {

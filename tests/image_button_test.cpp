@@ -93,8 +93,8 @@ struct Step {
   Ev ev;
   int x, y;
   Uint8 button = SDL_BUTTON_LEFT;  // Down/Up
-  Uint32 held = 0;                 // Move: SDL button mask
-  int state = 0;                   // expected button state afterwards (0: not checked)
+  Uint32 held = 0;  // Move: SDL button mask
+  int state = 0;  // expected button state afterwards (0: not checked)
 };
 
 // A step of pointer input and the colour the button shows after it.
@@ -231,8 +231,8 @@ TEST_F(ImageButton, PlacedUnderATopLevelParentByItsWindowRectangle) {
   p::GetWindowRect(top, &parent);
   const p::detail::Window* t = p::detail::find_window(top);
   const int frame_left = t->x - parent.left, frame_top = t->y - parent.top;  // 0 without a frame
-  const p::HWND direct = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, 100, 100, 5, 5,
-                                            top, ID, p::GetModuleHandleA(nullptr), nullptr);
+  const p::HWND direct = p::CreateWindowExA(0, "IMAGEBUTTON", "", p::WS_CHILD | p::WS_VISIBLE, 100, 100, 5, 5, top,
+                                            ID, p::GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(direct, 0u);
   const p::detail::Window* w = p::detail::find_window(direct);
   EXPECT_EQ(w->x, 100 + frame_left - 3);
@@ -269,39 +269,70 @@ TEST_F(ImageButton, StateMachineThroughTheQueue) {
   const std::vector<Sequence> cases = {
       {"hover enters and leaves",
        {{Ev::Move, IN_X, IN_Y, 0, 0, 2}, {Ev::Move, FAR_X, FAR_Y, 0, 0, 1}},
-       1, false, 0},
+       1,
+       false,
+       0},
       {"click",
-       {{Ev::Move, IN_X, IN_Y, 0, 0, 2}, {Ev::Down, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 3},
+       {{Ev::Move, IN_X, IN_Y, 0, 0, 2},
+        {Ev::Down, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 3},
         {Ev::Up, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 1}},
-       1, false, 1},
+       1,
+       false,
+       1},
       {"press, drag out, back in, release",
-       {{Ev::Move, IN_X, IN_Y, 0, 0, 2}, {Ev::Down, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 3},
-        {Ev::Move, FAR_X, FAR_Y, 0, L, 1}, {Ev::Move, IN_X, IN_Y, 0, L, 3},
+       {{Ev::Move, IN_X, IN_Y, 0, 0, 2},
+        {Ev::Down, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 3},
+        {Ev::Move, FAR_X, FAR_Y, 0, L, 1},
+        {Ev::Move, IN_X, IN_Y, 0, L, 3},
         {Ev::Up, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 1}},
-       1, false, 1},
+       1,
+       false,
+       1},
       {"press, drag out, release outside",
-       {{Ev::Move, IN_X, IN_Y, 0, 0, 2}, {Ev::Down, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 3},
-        {Ev::Move, FAR_X, FAR_Y, 0, L, 1}, {Ev::Up, FAR_X, FAR_Y, SDL_BUTTON_LEFT, 0, 1}},
-       1, false, 0},
+       {{Ev::Move, IN_X, IN_Y, 0, 0, 2},
+        {Ev::Down, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 3},
+        {Ev::Move, FAR_X, FAR_Y, 0, L, 1},
+        {Ev::Up, FAR_X, FAR_Y, SDL_BUTTON_LEFT, 0, 1}},
+       1,
+       false,
+       0},
       {"comes in with the left button held",
-       {{Ev::Down, FAR_X, FAR_Y, SDL_BUTTON_LEFT, 0, 1}, {Ev::Move, IN_X, IN_Y, 0, L, 3},
+       {{Ev::Down, FAR_X, FAR_Y, SDL_BUTTON_LEFT, 0, 1},
+        {Ev::Move, IN_X, IN_Y, 0, L, 3},
         {Ev::Up, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 1}},
-       1, false, 1},
+       1,
+       false,
+       1},
       {"right button only",
-       {{Ev::Down, FAR_X, FAR_Y, SDL_BUTTON_RIGHT, 0, 1}, {Ev::Move, IN_X, IN_Y, 0, R, 3},
-        {Ev::Up, IN_X, IN_Y, SDL_BUTTON_RIGHT, 0, 3}, {Ev::Move, IN_X + 1, IN_Y, 0, 0, 3}},
-       3, true, 0},
+       {{Ev::Down, FAR_X, FAR_Y, SDL_BUTTON_RIGHT, 0, 1},
+        {Ev::Move, IN_X, IN_Y, 0, R, 3},
+        {Ev::Up, IN_X, IN_Y, SDL_BUTTON_RIGHT, 0, 3},
+        {Ev::Move, IN_X + 1, IN_Y, 0, 0, 3}},
+       3,
+       true,
+       0},
       {"left of the button while captured",
        {{Ev::Move, IN_X, IN_Y, 0, 0, 2}, {Ev::Move, LEFT_X, LEFT_Y, 0, 0, 1}},
-       1, false, 0},
+       1,
+       false,
+       0},
       {"a cut-away corner is not the button's",
-       {{Ev::Move, CORNER_X, CORNER_Y, 0, 0, 1}, {Ev::Down, CORNER_X, CORNER_Y, SDL_BUTTON_LEFT, 0, 1},
+       {{Ev::Move, CORNER_X, CORNER_Y, 0, 0, 1},
+        {Ev::Down, CORNER_X, CORNER_Y, SDL_BUTTON_LEFT, 0, 1},
         {Ev::Up, CORNER_X, CORNER_Y, SDL_BUTTON_LEFT, 0, 1}},
-       1, false, 0},
+       1,
+       false,
+       0},
       {"two clicks, two notifications",
-       {{Ev::Move, IN_X, IN_Y, 0, 0, 2}, {Ev::Down, IN_X, IN_Y}, {Ev::Up, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 1},
-        {Ev::Move, IN_X + 1, IN_Y, 0, 0, 2}, {Ev::Down, IN_X, IN_Y}, {Ev::Up, IN_X, IN_Y}},
-       1, false, 2},
+       {{Ev::Move, IN_X, IN_Y, 0, 0, 2},
+        {Ev::Down, IN_X, IN_Y},
+        {Ev::Up, IN_X, IN_Y, SDL_BUTTON_LEFT, 0, 1},
+        {Ev::Move, IN_X + 1, IN_Y, 0, 0, 2},
+        {Ev::Down, IN_X, IN_Y},
+        {Ev::Up, IN_X, IN_Y}},
+       1,
+       false,
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,8 +381,8 @@ TEST_F(ImageButton, PaintsTheStatesPictureClippedToItsShape) {
     composite_over_black();
     EXPECT_EQ(pixel_at(cx, cy), e.colour);
     EXPECT_EQ(pixel_at(50 + 23, 40 + 15), 0x000000u);  // cut-away corner: the GL image
-    EXPECT_EQ(pixel_at(50, 40 + 8), e.colour);         // left edge of the shape
-    EXPECT_EQ(pixel_at(49, 40 + 8), 0x000000u);        // just outside
+    EXPECT_EQ(pixel_at(50, 40 + 8), e.colour);  // left edge of the shape
+    EXPECT_EQ(pixel_at(49, 40 + 8), 0x000000u);  // just outside
   }
   // The composition left the program's GL state alone.
   GLfloat projection_after[16];

@@ -14,14 +14,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "app/demo/app_state.hpp"
-#include "app/run/entry.hpp"
-#include "app/demo/scene.hpp"
 #include "app/demo/demo_reset.hpp"
+#include "app/demo/scene.hpp"
+#include "app/run/entry.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 #include "framework/window/window_procedure.hpp"
@@ -192,9 +192,10 @@ TEST_F(DemoLoop, InputFloodKeepsTheQueueShortAndEscapeStillEnds) {
   }
   const long rss_end = resident_kib();
   const long long held_end = held_bytes;
-  std::printf("flood of %d events over %d frames: longest queue %zu; held through new %lld bytes after warm-up, "
-              "%lld at the end; resident %ld KiB after warm-up, %ld KiB at the end\n",
-              sent, FRAMES, longest, held_warm, held_end, rss_warm, rss_end);
+  std::printf(
+      "flood of %d events over %d frames: longest queue %zu; held through new %lld bytes after warm-up, "
+      "%lld at the end; resident %ld KiB after warm-up, %ld KiB at the end\n",
+      sent, FRAMES, longest, held_warm, held_end, rss_warm, rss_end);
   EXPECT_GE(sent, EVENTS);
   EXPECT_LE(longest, 8u);
   // A few messages' worth either way; one byte kept per event would be 75 KB.

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/message_queue.hpp"
@@ -123,11 +123,25 @@ struct KeyCase {
 
 TEST_F(MessageQueue, KeysArriveWithTheirVirtualKeyCodes) {
   const KeyCase cases[] = {
-      {SDLK_a, 'A'},          {SDLK_s, 'S'},          {SDLK_z, 'Z'},           {SDLK_x, 'X'},
-      {SDLK_0, '0'},          {SDLK_9, '9'},          {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN},
-      {SDLK_SPACE, VK_SPACE}, {SDLK_LEFT, VK_LEFT},   {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},
-      {SDLK_DOWN, VK_DOWN},   {SDLK_F1, VK_F1},       {SDLK_F12, VK_F1 + 11},   {SDLK_LSHIFT, VK_SHIFT},
-      {SDLK_RCTRL, VK_CONTROL}, {SDLK_KP_1, VK_NUMPAD0 + 1}, {SDLK_TAB, VK_TAB},
+      {SDLK_a, 'A'},
+      {SDLK_s, 'S'},
+      {SDLK_z, 'Z'},
+      {SDLK_x, 'X'},
+      {SDLK_0, '0'},
+      {SDLK_9, '9'},
+      {SDLK_ESCAPE, VK_ESCAPE},
+      {SDLK_RETURN, VK_RETURN},
+      {SDLK_SPACE, VK_SPACE},
+      {SDLK_LEFT, VK_LEFT},
+      {SDLK_UP, VK_UP},
+      {SDLK_RIGHT, VK_RIGHT},
+      {SDLK_DOWN, VK_DOWN},
+      {SDLK_F1, VK_F1},
+      {SDLK_F12, VK_F1 + 11},
+      {SDLK_LSHIFT, VK_SHIFT},
+      {SDLK_RCTRL, VK_CONTROL},
+      {SDLK_KP_1, VK_NUMPAD0 + 1},
+      {SDLK_TAB, VK_TAB},
   };
   for (const KeyCase& c : cases) {
     push_key(c.sym, true);
@@ -153,10 +167,10 @@ TEST_F(MessageQueue, AutoRepeatGivesRepeatedKeyDownsAndAltGivesSystemKeys) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(got[i].message, WM_KEYDOWN);
     EXPECT_EQ(got[i].wParam, 'S');
-    EXPECT_EQ(got[i].lParam & 0xFFFF, 1);    // one keystroke each
+    EXPECT_EQ(got[i].lParam & 0xFFFF, 1);  // one keystroke each
   }
-  EXPECT_EQ(got[0].lParam & (1 << 30), 0);   // first press: key was up
-  EXPECT_NE(got[1].lParam & (1 << 30), 0);   // repeat: key was down
+  EXPECT_EQ(got[0].lParam & (1 << 30), 0);  // first press: key was up
+  EXPECT_NE(got[1].lParam & (1 << 30), 0);  // repeat: key was down
   EXPECT_EQ(got[2].message, WM_SYSKEYDOWN);
   EXPECT_EQ(got[2].wParam, 'A');
   EXPECT_EQ(got[3].message, WM_SYSKEYUP);
@@ -301,9 +315,9 @@ TEST_F(MessageQueue, FullQueuePushesOutTheOldestMoveOrRepeatFirst) {
   ASSERT_TRUE(PostMessageA(hwnd, WM_KEYDOWN, 'A', static_cast<LPARAM>(0x40000001u)));  // a repeat
   for (std::size_t i = 2; i < limit; ++i) ASSERT_TRUE(PostMessageA(hwnd, WM_USER, i, 0)) << i;
   EXPECT_EQ(detail::queued_messages(), limit);
-  EXPECT_TRUE(PostMessageA(hwnd, WM_USER, limit, 0));      // the move goes
+  EXPECT_TRUE(PostMessageA(hwnd, WM_USER, limit, 0));  // the move goes
   EXPECT_TRUE(PostMessageA(hwnd, WM_USER, limit + 1, 0));  // then the repeat
-  EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));         // then nothing is left to go
+  EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));  // then nothing is left to go
   EXPECT_FALSE(PostMessageA(hwnd, WM_MOUSEMOVE, 0, 0));
   EXPECT_EQ(detail::queued_messages(), limit);
   const std::vector<MSG> got = take_all();
@@ -339,7 +353,8 @@ TEST_F(MessageQueue, FullQueueKeepsReleasesAndRequestsThatEndTheRun) {
   };
   for (const FullQueueCase& c : cases) {
     SCOPED_TRACE(c.what);
-    for (std::size_t i = 0; i + 1 < limit; ++i) ASSERT_TRUE(PostMessageA(hwnd, c.fill, 'A', static_cast<LPARAM>(i)));
+    for (std::size_t i = 0; i + 1 < limit; ++i)
+      ASSERT_TRUE(PostMessageA(hwnd, c.fill, 'A', static_cast<LPARAM>(i)));
     const WPARAM last_key = c.last ? VK_ESCAPE : 'A';
     ASSERT_TRUE(PostMessageA(hwnd, c.last ? c.last : c.fill, last_key, static_cast<LPARAM>(limit - 1)));
     ASSERT_EQ(detail::queued_messages(), limit);
@@ -470,7 +485,7 @@ TEST_F(MessageQueue, TranslateMessageQueuesTheCharacterNext) {
 struct TypedCase {
   const char* what;
   SDL_Keycode sym;
-  const char* text;              // what the driver sent after the key; null: none
+  const char* text;  // what the driver sent after the key; null: none
   std::vector<WPARAM> expected;  // the WM_CHARs, in order
 };
 
@@ -505,21 +520,26 @@ TEST_P(TypedCharacters, TranslateMessageHandsThemOnBeforeTheNextKey) {
   EXPECT_EQ(m.wParam, 'Z');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, TypedCharacters,
-    ::testing::Values(TypedCase{"letter", SDLK_q, "q", {'q'}},
-                      // The layout decides: the key named Q types "a" on this one.
-                      TypedCase{"layout", SDLK_q, "a", {'a'}},
-                      // Windows-1252 bytes for what the layout types, '?' beyond them.
-                      TypedCase{"accented", SDLK_e, "\xC3\xA8", {0xE8}},
-                      TypedCase{"euro", SDLK_e, "\xE2\x82\xAC", {0x80}},
-                      TypedCase{"beyond", SDLK_e, "\xE2\x86\x92", {'?'}},
-                      TypedCase{"dead_key_then_letter", SDLK_a, "\xC2\xB4" "a", {0xB4, 'a'}},
-                      // No text from the driver: from the key.
-                      TypedCase{"no_text", SDLK_w, nullptr, {'w'}},
-                      TypedCase{"escape", SDLK_ESCAPE, nullptr, {VK_ESCAPE}},
-                      TypedCase{"arrow", SDLK_LEFT, nullptr, {}}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Keys, TypedCharacters,
+                         ::testing::Values(TypedCase{"letter", SDLK_q, "q", {'q'}},
+                                           // The layout decides: the key named Q types "a" on this one.
+                                           TypedCase{"layout", SDLK_q, "a", {'a'}},
+                                           // Windows-1252 bytes for what the layout types, '?' beyond them.
+                                           TypedCase{"accented", SDLK_e, "\xC3\xA8", {0xE8}},
+                                           TypedCase{"euro", SDLK_e, "\xE2\x82\xAC", {0x80}},
+                                           TypedCase{"beyond", SDLK_e, "\xE2\x86\x92", {'?'}},
+                                           TypedCase{"dead_key_then_letter",
+                                                     SDLK_a,
+                                                     "\xC2\xB4"
+                                                     "a",
+                                                     {0xB4, 'a'}},
+                                           // No text from the driver: from the key.
+                                           TypedCase{"no_text", SDLK_w, nullptr, {'w'}},
+                                           TypedCase{"escape", SDLK_ESCAPE, nullptr, {VK_ESCAPE}},
+                                           TypedCase{"arrow", SDLK_LEFT, nullptr, {}}),
+                         [](const ::testing::TestParamInfo<TypedCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 TEST_F(MessageQueue, TextWithoutAKeyArrivesAsCharacters) {
   // An input method's text, or a key without a virtual-key code: characters
@@ -533,7 +553,8 @@ TEST_F(MessageQueue, TextWithoutAKeyArrivesAsCharacters) {
   ASSERT_EQ(SDL_PushEvent(&e), 1);
   std::vector<std::pair<UINT, WPARAM>> got;
   for (const MSG& m : take_all()) got.emplace_back(m.message, m.wParam);
-  const std::vector<std::pair<UINT, WPARAM>> want{{WM_KEYDOWN, 'Q'}, {WM_KEYUP, 'Q'}, {WM_CHAR, 0xF9}, {WM_CHAR, '!'}};
+  const std::vector<std::pair<UINT, WPARAM>> want{
+      {WM_KEYDOWN, 'Q'}, {WM_KEYUP, 'Q'}, {WM_CHAR, 0xF9}, {WM_CHAR, '!'}};
   EXPECT_EQ(got, want);
 }
 

@@ -85,8 +85,7 @@ TEST_F(PictureLookup, FoldersAreTheCurrentOneThenBesideTheProgramThenTheDataFold
             (std::vector<std::string>{here_.string(), exe_folder().string(), data_folder().string()}));
   // Started from its own folder, that folder is not named twice.
   fs::current_path(exe_folder());
-  EXPECT_EQ(platform::PictureFolders(),
-            (std::vector<std::string>{exe_folder().string(), data_folder().string()}));
+  EXPECT_EQ(platform::PictureFolders(), (std::vector<std::string>{exe_folder().string(), data_folder().string()}));
 }
 
 TEST_F(PictureLookup, ARelativeNameIsTakenFromTheFirstFolderThatHasIt) {
@@ -138,8 +137,8 @@ TEST_F(PictureLookup, ANameFoundNowhereSaysWhereItWasLookedFor) {
   const std::string file = name("nowhere");
   const platform::PictureFile found = platform::OpenPictureFile(file.c_str());
   EXPECT_FALSE(found.is_open());
-  EXPECT_EQ(found.error(), "no such file in " + here_.string() + ", " + exe_folder().string() + " or " +
-                               data_folder().string());
+  EXPECT_EQ(found.error(),
+            "no such file in " + here_.string() + ", " + exe_folder().string() + " or " + data_folder().string());
   // An absolute name is taken as it is, and nowhere else.
   place(exe_folder(), file, "beside");
   const std::string absolute = (here_ / file).string();

@@ -68,9 +68,9 @@ TEST_F(PixelFormat, ThirtyTwoBitRequestFallsBackToWorkingDoubleBufferedContext) 
   EXPECT_TRUE(got.dwFlags & PFD_SUPPORT_OPENGL);
   EXPECT_EQ(got.iPixelType, PFD_TYPE_RGBA);
   EXPECT_EQ(got.cRedBits, 8);
-  EXPECT_EQ(got.cAlphaBits, 8);   // relaxed from 32
+  EXPECT_EQ(got.cAlphaBits, 8);  // relaxed from 32
   EXPECT_EQ(got.cDepthBits, 24);  // relaxed from 32
-  EXPECT_EQ(got.cStencilBits, 8); // relaxed from 32
+  EXPECT_EQ(got.cStencilBits, 8);  // relaxed from 32
   EXPECT_FALSE(got.dwFlags & PFD_STEREO);
   // The accumulation buffer asked for is granted at 8 bits a channel or not at
   // all, as the driver has it.

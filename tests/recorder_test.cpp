@@ -33,13 +33,11 @@ using app::RECORDKIND;
 
 TEST(Recorder, PathsNameTheirKind) {
   const std::vector<std::pair<std::string, RECORDKIND>> table = {
-      {"a.webp", RECORDKIND::WEBP},        {"dir/A.WebP", RECORDKIND::WEBP},
-      {"a.webm", RECORDKIND::WEBM},        {"dir/A.WEBM", RECORDKIND::WEBM},
-      {".webm", RECORDKIND::UNKNOWN},      {"dir/.webm", RECORDKIND::UNKNOWN},
-      {"frames/", RECORDKIND::FOLDER},     {"/tmp/x.webp/", RECORDKIND::FOLDER},
-      {"a.gif", RECORDKIND::UNKNOWN},      {"a.png", RECORDKIND::UNKNOWN},
-      {".webp", RECORDKIND::UNKNOWN},      {"dir/.webp", RECORDKIND::UNKNOWN},
-      {"frames", RECORDKIND::UNKNOWN},     {"awebp", RECORDKIND::UNKNOWN},
+      {"a.webp", RECORDKIND::WEBP},     {"dir/A.WebP", RECORDKIND::WEBP},     {"a.webm", RECORDKIND::WEBM},
+      {"dir/A.WEBM", RECORDKIND::WEBM}, {".webm", RECORDKIND::UNKNOWN},       {"dir/.webm", RECORDKIND::UNKNOWN},
+      {"frames/", RECORDKIND::FOLDER},  {"/tmp/x.webp/", RECORDKIND::FOLDER}, {"a.gif", RECORDKIND::UNKNOWN},
+      {"a.png", RECORDKIND::UNKNOWN},   {".webp", RECORDKIND::UNKNOWN},       {"dir/.webp", RECORDKIND::UNKNOWN},
+      {"frames", RECORDKIND::UNKNOWN},  {"awebp", RECORDKIND::UNKNOWN},
   };
   for (const auto& [path, kind] : table) EXPECT_EQ(app::RECORDKINDOF(path), kind) << path;
 }
@@ -52,9 +50,7 @@ TEST(Recorder, QueueHoldsNoMoreFramesThanItsBuffers) {
   queue.PUSHFULL(std::move(*b));
   // A third buffer comes only once the encoder gives one back.
   std::atomic<bool> got{false};
-  std::thread drawer([&] {
-    got = queue.TAKEEMPTY().has_value();
-  });
+  std::thread drawer([&] { got = queue.TAKEEMPTY().has_value(); });
   auto frame = queue.TAKEFULL();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(got);
@@ -78,7 +74,8 @@ std::string record(const std::string& path, int frames) {
     buffer->assign(64 * 64 * 3, 0);
     // Noise, which no encoder can make much smaller.
     std::uint32_t noise = 12345u + static_cast<std::uint32_t>(k);
-    for (std::uint8_t& byte : *buffer) byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+    for (std::uint8_t& byte : *buffer)
+      byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
     recorder.ADD(std::move(*buffer));
   }
   return recorder.FINISH();
@@ -86,7 +83,8 @@ std::string record(const std::string& path, int frames) {
 
 TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
   // The WebP file outgrows the limit after some frames; each PNG frame at once.
-  for (const auto& [name, limit] : {std::pair<std::string, rlim_t>{"cut.webp", 40 * 1024}, {"cut.webm", 40 * 1024}, {"frames/", 4 * 1024}}) {
+  for (const auto& [name, limit] :
+       {std::pair<std::string, rlim_t>{"cut.webp", 40 * 1024}, {"cut.webm", 40 * 1024}, {"frames/", 4 * 1024}}) {
     SCOPED_TRACE(name);
     testsupport::TempDir dir;
     if (name.back() == '/') {
@@ -120,9 +118,9 @@ TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
 TEST(Recorder, AFailedFolderRecordSaysWhichFramesItKept) {
   struct Case {
     const char* what;
-    rlim_t limit;        // the largest file the process may write
+    rlim_t limit;  // the largest file the process may write
     bool folder_before;  // the record's folder is there before it starts
-    int kept;            // frames left, -1: no folder left
+    int kept;  // frames left, -1: no folder left
   };
   const std::vector<Case> table = {{"no frame fits", 4 * 1024, false, -1},
                                    {"no frame fits, the folder was there", 4 * 1024, true, 0},
@@ -254,8 +252,10 @@ TEST(Recorder, WebpFramesDecodeToThePixelsHandedIn) {
     int width, height;
     app::PIXELORDER order;
   };
-  const std::vector<Case> table = {{1, 1, app::PIXELORDER::BGRX}, {3, 5, app::PIXELORDER::RGB},
-                                   {17, 9, app::PIXELORDER::BGRX}, {17, 9, app::PIXELORDER::RGB},
+  const std::vector<Case> table = {{1, 1, app::PIXELORDER::BGRX},
+                                   {3, 5, app::PIXELORDER::RGB},
+                                   {17, 9, app::PIXELORDER::BGRX},
+                                   {17, 9, app::PIXELORDER::RGB},
                                    {64, 2, app::PIXELORDER::BGRX}};
   constexpr int FRAMES = 3;
   for (const Case& c : table) {
@@ -273,7 +273,8 @@ TEST(Recorder, WebpFramesDecodeToThePixelsHandedIn) {
       std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
       ASSERT_TRUE(buffer);
       buffer->resize(pixels * bytes);
-      for (std::uint8_t& byte : *buffer) byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+      for (std::uint8_t& byte : *buffer)
+        byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
       std::vector<std::uint8_t> rgba;
       for (int y = c.height - 1; y >= 0; --y)
         for (int x = 0; x < c.width; ++x) {

@@ -281,7 +281,7 @@ TEST(RegionScan, EveryVectorPathGivesThePlainLoopsRuns) {
         for (int x = 0; x < w; ++x) {
           bool opaque;
           switch (y % 6) {
-            case 0: opaque = y % 12 == 0; break;                 // all transparent, then all opaque
+            case 0: opaque = y % 12 == 0; break;  // all transparent, then all opaque
             case 1: opaque = x % 64 >= 60 || x % 64 < 3; break;  // a run across each step
             case 2: opaque = x == w - 1 || x % 16 == 15; break;  // single pixels at the vector's end
             case 3: opaque = x % 2 == 1; break;
@@ -299,7 +299,9 @@ TEST(RegionScan, EveryVectorPathGivesThePlainLoopsRuns) {
       for (PATH path : {PATH::SSE2, PATH::AVX2, PATH::AVX512})
         for (bool by_rows : {false, true}) {
           if (!framework::word_scan::available(path)) continue;
-          SCOPED_TRACE(std::string(path == PATH::SSE2 ? "SSE2" : path == PATH::AVX2 ? "AVX2" : "AVX-512") +
+          SCOPED_TRACE(std::string(path == PATH::SSE2   ? "SSE2"
+                                   : path == PATH::AVX2 ? "AVX2"
+                                                        : "AVX-512") +
                        (by_rows ? ", rows" : ", runs"));
           const auto got = runs_of_words(rgb, w, h, 0xFF00FF, 1, path, by_rows);
           EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
@@ -351,10 +353,8 @@ struct BatchCase {
 
 TEST(RegionBatches, FlushesAtTwoThousandAndOnceMoreAtTheEnd) {
   const std::vector<BatchCase> cases = {
-      {"4500 runs", 100, 90, {2000, 2000, 500}, 2000},
-      {"exactly 2000 runs", 100, 40, {2000, 0}, 2000},
-      {"no runs: one empty flush", 2, 0, {0}, 100},
-      {"100 runs fit the first block", 100, 2, {100}, 100},
+      {"4500 runs", 100, 90, {2000, 2000, 500}, 2000}, {"exactly 2000 runs", 100, 40, {2000, 0}, 2000},
+      {"no runs: one empty flush", 2, 0, {0}, 100},    {"100 runs fit the first block", 100, 2, {100}, 100},
       {"101 runs grow it once", 202, 1, {101}, 200},
   };
   const std::size_t blocks_before = platform::detail::global_block_count();

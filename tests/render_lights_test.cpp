@@ -86,7 +86,7 @@ TEST_F(RenderLights, MovingTheLightStoresItAndTransformsItToEyeSpace) {
   const LightPlace cases[] = {
       {1, 2, 3, 1, {-2, 1, -2, 1}},
       {0, 10, 0, 0.1f, {-10, 0, -0.5f, 0.1f}},  // the per-frame call: the scene point (0, 100, 0)
-      {0, 1, 0, 0, {-1, 0, 0, 0}},               // directional: only rotated
+      {0, 1, 0, 0, {-1, 0, 0, 0}},  // directional: only rotated
   };
   SETGLLIGHT(GL_LIGHT0, 0, 0, 0, 0.1f);
   for (const LightPlace& c : cases) {
@@ -117,8 +117,7 @@ TEST_F(RenderLights, MarkerPointOnlyForANonZeroSize) {
     testsupport::use_ortho_view(20, 15, 20);
     glPointSize(3.0f);
     glNormal3f(1, 0, 0);
-    const auto prims =
-        testsupport::capture_feedback([&] { PUTGLPOINTLIGHT(GL_LIGHT0, c.size, 0, 10, 0, c.w); });
+    const auto prims = testsupport::capture_feedback([&] { PUTGLPOINTLIGHT(GL_LIGHT0, c.size, 0, 10, 0, c.w); });
     ASSERT_EQ(prims.size(), c.points);
     GLfloat size = 0;
     glGetFloatv(GL_POINT_SIZE, &size);

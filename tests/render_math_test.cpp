@@ -17,8 +17,8 @@ struct Mat3 {
   double m[3][3];
 };
 Mat3 reference_rotation(double x, double y, double z) {
-  const double cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y),
-               cz = std::cos(z), sz = std::sin(z);
+  const double cx = std::cos(x), sx = std::sin(x), cy = std::cos(y), sy = std::sin(y), cz = std::cos(z),
+               sz = std::sin(z);
   const double Rx[3][3] = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
   const double Ry[3][3] = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
   const double Rz[3][3] = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
@@ -75,9 +75,9 @@ TEST(RenderMath, PositiveRotationsTurnCounterClockwise) {
     TGLVECTOR angles_deg, in, out;
   };
   const Case cases[] = {
-      {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},   // about x: +y toward +z
-      {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // about y: +z toward +x
-      {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // about z: +x toward +y
+      {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // about x: +y toward +z
+      {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},  // about y: +z toward +x
+      {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},  // about z: +x toward +y
       {{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},  // x first, then y
       {{90, 0, 90}, {0, 1, 0}, {0, 0, 1}},  // x first, then z (z leaves +z alone)
       {{0, 0, 180}, {1, 2, 3}, {-1, -2, 3}},
@@ -120,8 +120,7 @@ TEST(RenderMath, EulerMatrixIsTheTransposedFixedAxisProduct) {
     const TGLVECTOR v{0.3f, -1.7f, 2.9f};
     const TGLVECTOR turned = MATRIXVECROT(v, m);
     const float* got[3] = {&turned.X, &turned.Y, &turned.Z};
-    for (int j = 0; j < 3; ++j)
-      EXPECT_EQ(*got[j], f(L(m[0][j]) * v.X + L(m[1][j]) * v.Y + L(m[2][j]) * v.Z)) << j;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(*got[j], f(L(m[0][j]) * v.X + L(m[1][j]) * v.Y + L(m[2][j]) * v.Z)) << j;
   }
 }
 
@@ -154,8 +153,11 @@ TEST(RenderMath, FaceNormals) {
       {"diagonal", {0, 0, 0, 1, 0, 0, 0, 1, 1}, 0, -r, r},
       // Differences and products in extended precision, each component rounded
       // once to a double: double arithmetic misses y and z by an ulp.
-      {"general triangle", {0.1, 0.2, 0.3, 1.7, -0.4, 2.2, -0.9, 1.3, 0.6}, -0x1.4d41644fab66p-1,
-       -0x1.5d67855dae10cp-1, 0x1.54988a9bdb27dp-2},
+      {"general triangle",
+       {0.1, 0.2, 0.3, 1.7, -0.4, 2.2, -0.9, 1.3, 0.6},
+       -0x1.4d41644fab66p-1,
+       -0x1.5d67855dae10cp-1,
+       0x1.54988a9bdb27dp-2},
       {"coincident points", {1, 2, 3, 1, 2, 3, 1, 2, 3}, 0, 0, 0},
       {"collinear points", {0, 0, 0, 1, 1, 1, 3, 3, 3}, 0, 0, 0},
   };

@@ -78,8 +78,8 @@ TEST_F(RenderRecorder, PassThroughForwardsEveryCallUnchanged) {
   for (const auto& e : expected) {
     bool found = false;
     for (const auto& c : corners)
-      found = found || (std::abs(c[0] - e[0]) < 1e-4 && std::abs(c[1] - e[1]) < 1e-4 &&
-                        std::abs(c[2] - e[2]) < 1e-4);
+      found =
+          found || (std::abs(c[0] - e[0]) < 1e-4 && std::abs(c[1] - e[1]) < 1e-4 && std::abs(c[2] - e[2]) < 1e-4);
     EXPECT_TRUE(found) << e[0] << " " << e[1] << " " << e[2];
   }
   EXPECT_TRUE(record_is_zero(GLBASEVERTEX3F));
@@ -168,23 +168,35 @@ TEST_F(RenderRecorder, SlotTransforms) {
   };
   const float c90 = -4.371139e-8f;  // cos of 90 degrees rounded to a float
   const Case cases[] = {
-      {"scale, move, quarter turn about z", {2, 2, 2}, {1, 0, 0}, {0, 0, 0}, {0, 0, 90}, {1, 0, 0},
+      {"scale, move, quarter turn about z",
+       {2, 2, 2},
+       {1, 0, 0},
+       {0, 0, 0},
+       {0, 0, 90},
+       {1, 0, 0},
        {static_cast<float>(3.0L * c90), 3, 0}},
-      {"offset before a quarter turn about x", {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {90, 0, 0}, {0, 0, 0},
-       {0, c90, 1}},
+      {"offset before a quarter turn about x", {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {90, 0, 0}, {0, 0, 0}, {0, c90, 1}},
       {"partly zero scale flattens x", {0, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {5, 2, 3}, {0, 2, 3}},
       {"unset slot", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {5, -2, 3}, {5, -2, 3}},
-      {"move is added after scaling", {3, -1, 0.5f}, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {1, 1, 2},
-       {4, 1, 4}},
+      {"move is added after scaling", {3, -1, 0.5f}, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {4, 1, 4}},
       // Each product is kept whole and rounded once with the move added; two
       // 32-bit roundings miss by an ulp in every component here.
-      {"scaled and moved in one rounding", {0.1f, 0.3f, 0.3f}, {-0.6f, 0.2f, -0.6f}, {0, 0, 0}, {0, 0, 0},
+      {"scaled and moved in one rounding",
+       {0.1f, 0.3f, 0.3f},
+       {-0.6f, 0.2f, -0.6f},
+       {0, 0, 0},
+       {0, 0, 0},
        {0.3f, 0.7f, 1.9f},
        {static_cast<float>(static_cast<long double>(0.1f) * 0.3f - 0.6f),
         static_cast<float>(static_cast<long double>(0.3f) * 0.7f + 0.2f),
         static_cast<float>(static_cast<long double>(0.3f) * 1.9f - 0.6f)}},
-      {"offset is not taken off after the turn", {1, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, 0, 180},
-       {1, 0, 0}, {-2, static_cast<float>(2.0L * -8.742278e-8f), 0}},
+      {"offset is not taken off after the turn",
+       {1, 1, 1},
+       {0, 0, 0},
+       {1, 0, 0},
+       {0, 0, 180},
+       {1, 0, 0},
+       {-2, static_cast<float>(2.0L * -8.742278e-8f), 0}},
   };
   for (const Case& c : cases) {
     reset_recorder();
@@ -198,8 +210,8 @@ TEST_F(RenderRecorder, SlotTransforms) {
     const auto prims = draw_points({c.in});
     ASSERT_EQ(prims.size(), 1u) << c.what;
     expect_point(prims[0], c.stored.X, c.stored.Y, c.stored.Z);
-    EXPECT_EQ(r.GLVERT3F[1], c.stored) << c.what << ": " << r.GLVERT3F[1].X << " " << r.GLVERT3F[1].Y
-                                       << " " << r.GLVERT3F[1].Z;
+    EXPECT_EQ(r.GLVERT3F[1], c.stored) << c.what << ": " << r.GLVERT3F[1].X << " " << r.GLVERT3F[1].Y << " "
+                                       << r.GLVERT3F[1].Z;
     EXPECT_EQ(r.GLVERT3FOFFSET[1], c.in) << c.what;
     const bool unset = c.scale == TGLVECTOR{0, 0, 0};
     EXPECT_EQ(r.GLVERT3FTMPSCALE[1], unset ? (TGLVECTOR{1, 1, 1}) : c.scale) << c.what;

@@ -50,7 +50,8 @@ Mat ortho(double l, double r, double b, double t, double n, double f) {
 }
 
 void expect_matrix(const Mat& got, const Mat& want, const char* what) {
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], 1e-6 * (1 + std::abs(want[i]))) << what << " [" << i << "]";
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(got[i], want[i], 1e-6 * (1 + std::abs(want[i]))) << what << " [" << i << "]";
 }
 
 std::array<float, 4> get4f(GLenum what) {
@@ -100,9 +101,8 @@ TEST_F(RenderSetup, InitSetsTheWholeThreeDimensionalState) {
   glMatrixMode(GL_TEXTURE);  // whatever mode the caller left, MODELVIEW comes back
   OPENGL_INIT(100.0, 0.0, kSkyR, kSkyG, kSkyB);
 
-  EXPECT_EQ(get4f(GL_COLOR_CLEAR_VALUE),
-            (std::array<float, 4>{static_cast<float>(kSkyR), static_cast<float>(kSkyG),
-                                  static_cast<float>(kSkyB), 0.0f}));
+  EXPECT_EQ(get4f(GL_COLOR_CLEAR_VALUE), (std::array<float, 4>{static_cast<float>(kSkyR), static_cast<float>(kSkyG),
+                                                               static_cast<float>(kSkyB), 0.0f}));
   EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 800, 600}));
   // Aspect 4/3 as a floating-point quotient (an integer one would give 1).
   expect_matrix(get_matrix(GL_PROJECTION_MATRIX), perspective(45.0, 800.0 / 600.0, 0.1, 100.0), "projection");
@@ -127,8 +127,8 @@ TEST_F(RenderSetup, InitTakesAlphaFirstAndUsesDepthForBothFarPlaneAndClearDepth)
   OPENGL_INIT(0.5, 0.25, 0.125, 0.75, 1.0);
   EXPECT_EQ(get4f(GL_COLOR_CLEAR_VALUE), (std::array<float, 4>{0.125f, 0.75f, 1.0f, 0.25f}));
   EXPECT_EQ(getd(GL_DEPTH_CLEAR_VALUE), 0.5);
-  expect_matrix(get_matrix(GL_PROJECTION_MATRIX),
-                perspective(45.0, static_cast<double>(WIDTH) / HEIGHT, 0.1, 0.5), "projection");
+  expect_matrix(get_matrix(GL_PROJECTION_MATRIX), perspective(45.0, static_cast<double>(WIDTH) / HEIGHT, 0.1, 0.5),
+                "projection");
 }
 
 TEST_F(RenderSetup, InitLeavesLightingBlendingCullingAndTexturingAlone) {
@@ -153,8 +153,7 @@ TEST_F(RenderSetup, TwoDimensionalBoxFollowsTheWindowAspect) {
     glMatrixMode(GL_PROJECTION);
     OPENGL_I2D(0.5, 0.25, 0.125, 1.0);
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, c.w, c.h}));
-    expect_matrix(get_matrix(GL_PROJECTION_MATRIX), ortho(-2, 2, -c.half_height, c.half_height, -2, 2),
-                  "ortho");
+    expect_matrix(get_matrix(GL_PROJECTION_MATRIX), ortho(-2, 2, -c.half_height, c.half_height, -2, 2), "ortho");
     expect_matrix(get_matrix(GL_MODELVIEW_MATRIX), identity(), "modelview");
     EXPECT_EQ(geti(GL_MATRIX_MODE), GL_MODELVIEW);
     EXPECT_EQ(get4f(GL_COLOR_CLEAR_VALUE), (std::array<float, 4>{0.25f, 0.125f, 1.0f, 0.5f}));

@@ -299,7 +299,7 @@ TEST_F(RenderShapes, BoxLeavesTheMatrixAndItsLastFacesNormalAndTexCoord) {
   EXPECT_EQ(normal[0], -1.0f);
   EXPECT_EQ(normal[1], 0.0f);
   EXPECT_EQ(normal[2], 0.0f);
-  EXPECT_EQ(tex[0], 0.0f);   // face x = X1, corner 4: (0, DY)
+  EXPECT_EQ(tex[0], 0.0f);  // face x = X1, corner 4: (0, DY)
   EXPECT_EQ(tex[1], 0.25f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -88,7 +88,8 @@ class RenderTeapot : public testsupport::GlTest {
              glVertex3f(0, 1, 0);
              glVertex3f(1, 1, 0);
              glEnd();
-           }).size();
+           })
+        .size();
   }
 };
 
@@ -135,8 +136,8 @@ TEST_F(RenderTeapot, SurfacePassesThroughTheLidTopHandleAndSpoutTip) {
   const std::array<double, 3> marks[] = {{0, 0, 3.15}, {-3.0, 0, 1.8}, {3.3, 0, 2.4}};
   for (const Case& c : cases) {
     const auto vertices = testsupport::capture_vertices([&] {
-      PUTGLTEAPOT(static_cast<float>(c.at[0]), static_cast<float>(c.at[1]),
-                  static_cast<float>(c.at[2]), c.scale, 8);
+      PUTGLTEAPOT(static_cast<float>(c.at[0]), static_cast<float>(c.at[1]), static_cast<float>(c.at[2]), c.scale,
+                  8);
     });
     ASSERT_FALSE(vertices.empty());
     for (const auto& m : marks) {

@@ -147,8 +147,7 @@ TEST_F(RenderVersionGl, ReadsTheDriversVersion) {
   testsupport::ensure_gl_context();
   std::int32_t max = 0;
   std::int32_t min = 0;
-  const bool ok = GETOPENGLVERSION(max, min) == text &&
-                  CHECKOPENGLVERSION(GLVERSION_1_2) == at_least_1_2 &&
+  const bool ok = GETOPENGLVERSION(max, min) == text && CHECKOPENGLVERSION(GLVERSION_1_2) == at_least_1_2 &&
                   CHECKOPENGLVERSION(GLVERSION_3_3) == at_least_3_3;
   if (!ok) std::fprintf(stderr, "driver says %s\n", glGetString(GL_VERSION));
   std::exit(ok ? 0 : 1);
@@ -171,8 +170,7 @@ TEST(RenderVersionDriver, ChecksTheVersionTheDriverReports) {
   };
   for (const DriverOverride& c : cases) {
     setenv("MESA_GL_VERSION_OVERRIDE", c.override_version, 1);
-    EXPECT_EXIT(exit_with_driver_check(c.text, c.at_least_1_2, c.at_least_3_3),
-                ::testing::ExitedWithCode(0), "")
+    EXPECT_EXIT(exit_with_driver_check(c.text, c.at_least_1_2, c.at_least_3_3), ::testing::ExitedWithCode(0), "")
         << c.override_version;
     unsetenv("MESA_GL_VERSION_OVERRIDE");
   }

@@ -103,7 +103,12 @@ TEST(GetBmpDepth, ReportsTheBitCountOrZeroForFilesItRejects) {
       {"24 bits", write("d24.bmp", make_bmp(of_depth(24))), 24},
       {"32 bits", write("d32.bmp", make_bmp(of_depth(32))), 32},
       {"any bit count as stored", write("d30000.bmp", with_bit_count(make_bmp(rgb24(2, 2)), 30000)), 30000},
-      {"108-byte header", write("v4.bmp", make_bmp([] { BmpPicture s = rgb24(2, 2); s.header_size = 108; return s; }())), 24},
+      {"108-byte header", write("v4.bmp", make_bmp([] {
+                                  BmpPicture s = rgb24(2, 2);
+                                  s.header_size = 108;
+                                  return s;
+                                }())),
+       24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,7 +325,7 @@ TEST_F(BmpTextureGl, MipmappingFilterBuildsTheWholeChain) {
     const int bytes = bits / 8;
     s.pixels.assign(4 * 2 * bytes, 0);
     for (std::size_t i = 0; i < s.pixels.size(); i += bytes) {
-      s.pixels[i] = 0x40;      // blue
+      s.pixels[i] = 0x40;  // blue
       s.pixels[i + 1] = 0x80;  // green
       s.pixels[i + 2] = 0xC0;  // red
       if (bytes == 4) s.pixels[i + 3] = 0x60;

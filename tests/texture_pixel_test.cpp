@@ -25,8 +25,10 @@ std::uint32_t blue_of(std::uint32_t w) { return (w >> 16) & 0xFF; }
 TEST(GenFade, GreyRampToOneHundredFiftyMatchesItsFigures) {
   std::array<std::uint32_t, 256> pal{};
   GENFADE(0, 0, 0, 150, 150, 150, pal, 0, 255);
-  struct { int index; std::uint32_t value; } expected[] = {
-      {0, 0}, {1, 0}, {2, 1}, {128, 75}, {254, 149}, {255, 150}};
+  struct {
+    int index;
+    std::uint32_t value;
+  } expected[] = {{0, 0}, {1, 0}, {2, 1}, {128, 75}, {254, 149}, {255, 150}};
   for (auto e : expected) {
     SCOPED_TRACE(e.index);
     EXPECT_EQ(red_of(pal[e.index]), e.value);
@@ -47,7 +49,15 @@ TEST(GenFade, RoundsTowardTheFirstColourAndTouchesOnlyItsRange) {
   const Case cases[] = {
       {"falling red", 10, 0, 0, 0, 0, 0, 0, 3, {0x0200000A, 0x02000007, 0x02000004, 0x02000000, U, U}},
       {"rising blue within 1..4", 0, 0, 0, 0, 0, 9, 1, 4, {U, 0x02000000, 0x02030000, 0x02060000, 0x02090000, U}},
-      {"green falls toward the first colour", 0, 200, 0, 0, 10, 0, 2, 5,
+      {"green falls toward the first colour",
+       0,
+       200,
+       0,
+       0,
+       10,
+       0,
+       2,
+       5,
        {U, U, 0x0200C800, 0x02008900, 0x02004A00, 0x02000A00}},
       {"MAX below MIN writes nothing", 1, 2, 3, 4, 5, 6, 5, 4, {U, U, U, U, U, U}},
       {"MIN equal to MAX stores the first colour", 1, 2, 3, 200, 200, 200, 3, 3, {U, U, U, 0x02030201, U, U}},
@@ -78,8 +88,8 @@ TEST(PixelArithmeticDeath, OverflowIsARunTimeError) {
               "integer overflow");
   EXPECT_EXIT(GENFADE(0, 0, 0, 1, 1, 1, pal, -2147483647, 2147483647),
               testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE), "integer overflow");
-  EXPECT_EXIT(PUTPIXELTEXTURE(nullptr, 69999, 0, 70000, 1, 2, 3, 4), testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE),
-              "integer overflow");
+  EXPECT_EXIT(PUTPIXELTEXTURE(nullptr, 69999, 0, 70000, 1, 2, 3, 4),
+              testing::ExitedWithCode(RUNTIME_ERROR_EXIT_CODE), "integer overflow");
 }
 
 TEST(PutPixelTexture, WritesOneTexelInsideTheSquareAndNothingOutside) {
@@ -88,8 +98,8 @@ TEST(PutPixelTexture, WritesOneTexelInsideTheSquareAndNothingOutside) {
     int first_byte;  // -1: nothing written
   };
   const Case cases[] = {
-      {1, 2, 4, 24}, {0, 0, 4, 0}, {3, 3, 4, 60}, {2, 1, 3, 28},
-      {4, 0, 4, -1}, {0, 4, 4, -1}, {-1, 0, 4, -1}, {0, -1, 4, -1}, {0, 0, 0, -1},
+      {1, 2, 4, 24}, {0, 0, 4, 0},   {3, 3, 4, 60},  {2, 1, 3, 28}, {4, 0, 4, -1},
+      {0, 4, 4, -1}, {-1, 0, 4, -1}, {0, -1, 4, -1}, {0, 0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.px << "," << c.py << " in " << c.size);
@@ -143,7 +153,10 @@ TEST_F(PixelTextureGl, MipmapsOnlyForTwentyFourAndThirtyTwoBits) {
   // A 4 x 2 picture of BGRA pixels, all (blue 10, green 20, red 30, alpha 40).
   std::vector<std::uint8_t> bgra(4 * 2 * 4);
   for (std::size_t i = 0; i < bgra.size(); i += 4) {
-    bgra[i] = 10; bgra[i + 1] = 20; bgra[i + 2] = 30; bgra[i + 3] = 40;
+    bgra[i] = 10;
+    bgra[i + 1] = 20;
+    bgra[i + 2] = 30;
+    bgra[i + 3] = 40;
   }
   for (int format : {8, 16, 32}) {
     SCOPED_TRACE(format);

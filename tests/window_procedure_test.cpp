@@ -292,7 +292,7 @@ TEST_F(WindowProcedure, LeftDragTurnsOneDegreePerPixelAtSpeedTwo) {
   push_motion(130, 80);
   pump();
   EXPECT_FLOAT_EQ(XROT, -20.0f);  // vertical movement: first axis
-  EXPECT_FLOAT_EQ(YROT, 30.0f);   // horizontal movement: second axis
+  EXPECT_FLOAT_EQ(YROT, 30.0f);  // horizontal movement: second axis
   // Odd pixel counts: (1/2) * 2 is still one degree.
   push_motion(131, 81);
   pump();
@@ -380,10 +380,12 @@ TEST_F(WindowProcedure, DefaultPathUpdatesTheStatusBarOnlyWhenWparamIsZero) {
     bool updates;
   };
   const Case cases[] = {
-      {WM_SIZE, 0, true},          {WM_SIZE, 1, false},       {WM_MOUSEMOVE, 0, true},
-      {WM_MOUSEMOVE, MK_SHIFT, false}, {WM_TIMER, 0, true},   {WM_CONTEXTMENU, 0, true},
-      {WM_KEYUP, 0, true},         {WM_KEYDOWN, 'A', false},  {WM_SYSKEYDOWN, 'A', false},
-      {WM_COMMAND, 0, false},      {WM_CREATE, 0, false},     {WM_PAINT, 0, true},
+      {WM_SIZE, 0, true},          {WM_SIZE, 1, false},
+      {WM_MOUSEMOVE, 0, true},     {WM_MOUSEMOVE, MK_SHIFT, false},
+      {WM_TIMER, 0, true},         {WM_CONTEXTMENU, 0, true},
+      {WM_KEYUP, 0, true},         {WM_KEYDOWN, 'A', false},
+      {WM_SYSKEYDOWN, 'A', false}, {WM_COMMAND, 0, false},
+      {WM_CREATE, 0, false},       {WM_PAINT, 0, true},
   };
   for (const Case& c : cases) {
     InvalidateRect(HSTATUS, nullptr, FALSE);
@@ -598,15 +600,15 @@ TEST_F(FpsTitle, RateSteeringAndText) {
     std::int32_t shown, force_after;
   };
   const Case cases[] = {
-      {1, 300, 0, 60, 1},    // 300 frames in 5 s
-      {1, 12, 0, 2, 1},      // 2.4 rounds down
-      {1, 13, 0, 3, 1},      // 2.6 rounds up
-      {1, 2, 0, 1, 1},       // 0.4 rounds to 0, shown as at least 1
-      {3, 100, 0, 60, 3},    // the factor multiplies the rate
-      {1, 250, 60, 50, 2},   // below the target: factor up
+      {1, 300, 0, 60, 1},  // 300 frames in 5 s
+      {1, 12, 0, 2, 1},  // 2.4 rounds down
+      {1, 13, 0, 3, 1},  // 2.6 rounds up
+      {1, 2, 0, 1, 1},  // 0.4 rounds to 0, shown as at least 1
+      {3, 100, 0, 60, 3},  // the factor multiplies the rate
+      {1, 250, 60, 50, 2},  // below the target: factor up
       {3, 500, 60, 300, 2},  // above the target: factor down
-      {2, 150, 60, 60, 2},   // on the target: unchanged
-      {1, 250, 1, 50, 1},    // a target of 1 steers nothing
+      {2, 150, 60, 60, 2},  // on the target: unchanged
+      {1, 250, 1, 50, 1},  // a target of 1 steers nothing
   };
   for (const Case& c : cases) {
     FORCEFPS = c.force;

@@ -79,7 +79,8 @@ TEST_F(Windows, CreateSendsWmCreateBeforeReturningAndMinusOneRefuses) {
 
 TEST_F(Windows, ChildrenKnowParentAndIdAndDieAfterTheirParentsDestroy) {
   const HWND top = CreateWindowExA(0, "Lifecycle", "top", WS_POPUP, 0, 0, 200, 100, 0, 0, 0, nullptr);
-  const HWND child = CreateWindowExA(0, "Lifecycle", "", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, top, 1234, 0, nullptr);
+  const HWND child =
+      CreateWindowExA(0, "Lifecycle", "", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, top, 1234, 0, nullptr);
   ASSERT_NE(child, 0u);
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetParent(top), 0u);
@@ -111,7 +112,8 @@ TEST_F(Windows, ChildrenKnowParentAndIdAndDieAfterTheirParentsDestroy) {
   GetWindowRect(child, &r);
   GetWindowRect(top, &tr);
   EXPECT_EQ(static_cast<std::uint32_t>(r.right) - static_cast<std::uint32_t>(r.left), 7u);
-  EXPECT_EQ(static_cast<std::uint32_t>(r.left) - static_cast<std::uint32_t>(tr.left), static_cast<std::uint32_t>(INT32_MAX - 2));
+  EXPECT_EQ(static_cast<std::uint32_t>(r.left) - static_cast<std::uint32_t>(tr.left),
+            static_cast<std::uint32_t>(INT32_MAX - 2));
   EXPECT_EQ(CreateWindowExA(0, "Lifecycle", "", WS_CHILD, 0, 0, 1, 1, 0, 0, 0, nullptr), 0u);  // no parent
 
   lifecycle.clear();
@@ -140,9 +142,9 @@ TEST_F(Windows, TextsMetricsCursorsAndIcons) {
   EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
   EXPECT_EQ(GetSystemMetrics(99), 0);
 
-  const std::uint32_t cursors[] = {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW, IDC_SIZE,
-                                   IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
-                                   IDC_NO, IDC_HAND, IDC_APPSTARTING, IDC_HELP};
+  const std::uint32_t cursors[] = {IDC_ARROW,   IDC_IBEAM,    IDC_WAIT,     IDC_CROSS,       IDC_UPARROW,
+                                   IDC_SIZE,    IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE,      IDC_SIZENS,
+                                   IDC_SIZEALL, IDC_NO,       IDC_HAND,     IDC_APPSTARTING, IDC_HELP};
   for (std::uint32_t id : cursors) {
     const HCURSOR c = LoadCursorA(0, id);
     EXPECT_NE(c, 0u) << id;

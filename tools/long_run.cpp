@@ -20,8 +20,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/run/entry.hpp"
 #include "app/demo/scene.hpp"
+#include "app/run/entry.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/gl_window.hpp"
 

@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
   };
   const std::vector<Button> buttons = {
       // 101: a round play button.
-      {101, 72, 72, Rgb{40, 120, 200},
-       [](double x, double y) { return std::hypot(x - 36, y - 36) <= 34; },
+      {101, 72, 72, Rgb{40, 120, 200}, [](double x, double y) { return std::hypot(x - 36, y - 36) <= 34; },
        [](double x, double y) { return in_triangle(x, y, 27, 20, 27, 52, 53, 36); }},
       // 102: a colour bar with rounded ends and three dots.
       {102, 128, 48, Rgb{200, 110, 30},
@@ -141,8 +140,7 @@ int main(int argc, char** argv) {
          return false;
        }},
       // 103: a diamond with a bar across.
-      {103, 80, 80, Rgb{60, 160, 70},
-       [](double x, double y) { return std::abs(x - 40) + std::abs(y - 40) <= 38; },
+      {103, 80, 80, Rgb{60, 160, 70}, [](double x, double y) { return std::abs(x - 40) + std::abs(y - 40) <= 38; },
        [](double x, double y) { return std::abs(y - 40) <= 4 && std::abs(x - 40) <= 20; }},
   };
   for (const Button& b : buttons)

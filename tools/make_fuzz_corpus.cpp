@@ -61,8 +61,10 @@ BmpPicture picture(int bits, std::uint32_t header_size, bool top_down, bool bitf
   }
   if (bitfields) {
     s.compression = 3;
-    if (bits == 16) s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F;
-    else s.masks[0] = 0x0000FF00, s.masks[1] = 0x00FF0000, s.masks[2] = 0xFF000000, s.masks[3] = 0x000000FF;
+    if (bits == 16)
+      s.masks[0] = 0xF800, s.masks[1] = 0x07E0, s.masks[2] = 0x001F;
+    else
+      s.masks[0] = 0x0000FF00, s.masks[1] = 0x00FF0000, s.masks[2] = 0xFF000000, s.masks[3] = 0x000000FF;
   }
   const std::size_t stride = bmptest::stride_of(w, bits);
   for (int row = 0; row < h; ++row) {
@@ -75,10 +77,14 @@ BmpPicture picture(int bits, std::uint32_t header_size, bool top_down, bool bitf
       if (bits <= 8) {
         v = 0;
         for (std::size_t i = 0; i < s.palette.size(); ++i)
-          if (s.palette[i] == c) { v = static_cast<std::uint32_t>(i); break; }
+          if (s.palette[i] == c) {
+            v = static_cast<std::uint32_t>(i);
+            break;
+          }
         if (bits == 1 && v > 1) v = 1;
       } else if (bits == 16) {
-        v = bitfields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3) : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        v = bitfields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                      : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
       } else if (bits == 32 && bitfields) {
         v = (b << 24) | (g << 16) | (r << 8) | 0xFF;
       }
@@ -111,9 +117,9 @@ std::vector<Seed> pictures() {
       for (bool top_down : {false, true}) {
         // The core header knows neither 16 nor 32 bits nor negative heights.
         if (header == 12 && (bits == 16 || bits == 32 || top_down)) continue;
-        seeds.push_back({"bmp" + std::to_string(bits) + "_header" + std::to_string(header) + "_" +
-                             order[top_down] + ".bmp",
-                         bmptest::make_bmp(picture(bits, header, top_down, false))});
+        seeds.push_back(
+            {"bmp" + std::to_string(bits) + "_header" + std::to_string(header) + "_" + order[top_down] + ".bmp",
+             bmptest::make_bmp(picture(bits, header, top_down, false))});
       }
   for (std::uint32_t header : {40u, 124u})
     for (int bits : {16, 32})
@@ -198,15 +204,15 @@ int main(int argc, char** argv) {
 
   std::vector<Seed> commands;
   n = 0;
-  for (const Bytes& b : {arguments({"--windowed"}), arguments({"--fullscreen"}), arguments({"--frames", "5"}),
-                         arguments({"--frames=12", "--windowed"}), arguments({"--seed", "4294967295", "--seamless"}),
-                         arguments({"--export-clouds", "/tmp/clouds", "--cloud-size", "64"}),
-                         arguments({"--headless", "--frames", "3", "--screenshot", "last.png", "--size", "1024x768"}),
-                         arguments({"--benchmark", "10", "--verbose"}), arguments({"--fps", "--windowed"}),
-                         arguments({"--help"}), arguments({"--version"}), arguments({"--frames", "0"}),
-                         arguments({"--frames", "0x10"}), arguments({"--windowed", "--fullscreen"}),
-                         arguments({"--cloud-size", "64"}), arguments({"--size", "10x10"}), arguments({"--bogus"}),
-                         arguments({"-h"}), arguments({""})})
+  for (const Bytes& b :
+       {arguments({"--windowed"}), arguments({"--fullscreen"}), arguments({"--frames", "5"}),
+        arguments({"--frames=12", "--windowed"}), arguments({"--seed", "4294967295", "--seamless"}),
+        arguments({"--export-clouds", "/tmp/clouds", "--cloud-size", "64"}),
+        arguments({"--headless", "--frames", "3", "--screenshot", "last.png", "--size", "1024x768"}),
+        arguments({"--benchmark", "10", "--verbose"}), arguments({"--fps", "--windowed"}), arguments({"--help"}),
+        arguments({"--version"}), arguments({"--frames", "0"}), arguments({"--frames", "0x10"}),
+        arguments({"--windowed", "--fullscreen"}), arguments({"--cloud-size", "64"}),
+        arguments({"--size", "10x10"}), arguments({"--bogus"}), arguments({"-h"}), arguments({""})})
     commands.push_back({"command" + std::to_string(n++), b});
   write_all(root / "options", commands);
   return 0;

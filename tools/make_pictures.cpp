@@ -25,9 +25,7 @@ struct Rgb {
   double r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 Rgb scale(Rgb c, double f) { return {c.r * f, c.g * f, c.b * f}; }
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -107,16 +105,16 @@ bool write_bmp(const std::filesystem::path& path, const Picture& pic) {
   out.push_back('B');
   out.push_back('M');
   put_le(out, 54 + image, 4);  // file size
-  put_le(out, 0, 4);           // two reserved words
-  put_le(out, 54, 4);          // offset of the pixels
-  put_le(out, 40, 4);          // info header size
-  put_le(out, kSide, 4);       // width
-  put_le(out, kSide, 4);       // height (positive: bottom row first)
-  put_le(out, 1, 2);           // planes
-  put_le(out, 24, 2);          // bits per pixel
-  put_le(out, 0, 4);           // no compression
+  put_le(out, 0, 4);  // two reserved words
+  put_le(out, 54, 4);  // offset of the pixels
+  put_le(out, 40, 4);  // info header size
+  put_le(out, kSide, 4);  // width
+  put_le(out, kSide, 4);  // height (positive: bottom row first)
+  put_le(out, 1, 2);  // planes
+  put_le(out, 24, 2);  // bits per pixel
+  put_le(out, 0, 4);  // no compression
   put_le(out, image, 4);
-  put_le(out, 2835, 4);        // 72 dpi
+  put_le(out, 2835, 4);  // 72 dpi
   put_le(out, 2835, 4);
   put_le(out, 0, 4);
   put_le(out, 0, 4);
@@ -134,8 +132,7 @@ bool write_bmp(const std::filesystem::path& path, const Picture& pic) {
 }
 
 // Light from the upper left on a height field, for relief without geometry.
-double relief(const std::function<double(double, double)>& height, double x, double y,
-              double strength) {
+double relief(const std::function<double(double, double)>& height, double x, double y, double strength) {
   const double dx = height(x + 1, y) - height(x - 1, y);
   const double dy = height(x, y + 1) - height(x, y - 1);
   return 1.0 - strength * (dx + dy);

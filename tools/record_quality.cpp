@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   const std::string lossless_path = record("lossless", "--lossless");
   const Frames lossless = decode(lossless_path);
   std::printf("%-9s %12s %9s %9s\n", "quality", "bytes", "min_psnr", "mean_psnr");
-  std::printf("%-9s %12ju %9s %9s  (%zu frames)\n", "lossless", std::uintmax_t(std::filesystem::file_size(lossless_path)),
-              "-", "-", lossless.size());
+  std::printf("%-9s %12ju %9s %9s  (%zu frames)\n", "lossless",
+              std::uintmax_t(std::filesystem::file_size(lossless_path)), "-", "-", lossless.size());
   for (const int q : {50, 60, 70, 75, 80, 85, 90, 95, 100}) {
     std::string name = "q", how = "--quality ";
     name += std::to_string(q);

@@ -3,9 +3,9 @@
 // that puts them (and the framework's input and view) back to those values.
 #include "app/demo/app_state.hpp"
 
-#include "app/sky/sky.hpp"
 #include "app/demo/demo_reset.hpp"
 #include "app/demo/sun.hpp"
+#include "app/sky/sky.hpp"
 #include "framework/window/state_reset.hpp"
 
 namespace app {

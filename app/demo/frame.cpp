@@ -110,9 +110,7 @@ float NEXTTIME(float TIME_, float SPEED) {
   return next;
 }
 
-float LOOPTIME(std::int64_t K) {
-  return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOPLENGTH));
-}
+float LOOPTIME(std::int64_t K) { return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOPLENGTH)); }
 
 namespace {
 

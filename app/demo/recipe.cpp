@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "app/demo/app_state.hpp"
-#include "app/output/png_file.hpp"
 #include "app/demo/sun.hpp"
+#include "app/output/png_file.hpp"
 #include "framework/window/framework_state.hpp"
 
 #ifndef CLOUDS_VERSION
@@ -38,17 +38,39 @@ struct RecipeOption {
 };
 constexpr RecipeOption RECIPE_OPTIONS[] = {
     // the seeds and the look
-    {"--seed", true}, {"--cloud-seeds", true}, {"--cloud-size", true}, {"--seamless", false},
-    {"--roughness", true}, {"--coverage", true}, {"--sharpness", true}, {"--cloud-color", true},
+    {"--seed", true},
+    {"--cloud-seeds", true},
+    {"--cloud-size", true},
+    {"--seamless", false},
+    {"--roughness", true},
+    {"--coverage", true},
+    {"--sharpness", true},
+    {"--cloud-color", true},
     // the size, the view and the first frame's state
-    {"--size", true}, {"--blend", true}, {"--texture", true}, {"--thickness", true}, {"--view-angles", true},
-    {"--depth", true}, {"--cloud-clock", true}, {"--view", true},
-    {"--cloud-scale", true}, {"--detail", true}, {"--shape-time", true}, {"--rules", true}, {"--evolve", true},
+    {"--size", true},
+    {"--blend", true},
+    {"--texture", true},
+    {"--thickness", true},
+    {"--view-angles", true},
+    {"--depth", true},
+    {"--cloud-clock", true},
+    {"--view", true},
+    {"--cloud-scale", true},
+    {"--detail", true},
+    {"--shape-time", true},
+    {"--rules", true},
+    {"--evolve", true},
     // the sun
-    {"--sun", true}, {"--sun-color", true},
+    {"--sun", true},
+    {"--sun-color", true},
     // how an export's pictures, a skybox's and a panorama's are written
-    {"--straight-alpha", false}, {"--as-uploaded", false}, {"--export-format", true}, {"--png-level", true},
-    {"--skybox-size", true}, {"--skybox-scene", false}, {"--panorama-width", true},
+    {"--straight-alpha", false},
+    {"--as-uploaded", false},
+    {"--export-format", true},
+    {"--png-level", true},
+    {"--skybox-size", true},
+    {"--skybox-scene", false},
+    {"--panorama-width", true},
 };
 
 // The longest word a recipe holds ("--view-angles=-1.2345678e+08,..." is
@@ -115,8 +137,8 @@ std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
 
 std::string SEEDOPTIONS() {
   return SKY.SEEDED ? "--seed " + std::to_string(SKY.SEED)
-                    : "--cloud-seeds " + std::to_string(SKY.SEEDS[0]) + "," + std::to_string(SKY.SEEDS[1]) +
-                          "," + std::to_string(SKY.SEEDS[2]);
+                    : "--cloud-seeds " + std::to_string(SKY.SEEDS[0]) + "," + std::to_string(SKY.SEEDS[1]) + "," +
+                          std::to_string(SKY.SEEDS[2]);
 }
 
 std::string SKYOPTIONS() { return SEEDOPTIONS() + LOOKOPTIONS(SKY.LOOK); }
@@ -200,7 +222,8 @@ std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS, 
              "; a recipe sets only the look, the seeds, the view, the size and the first frame's state";
     taken.push_back(word);
   }
-  if (value_next) return "the recipe in '" + PATH + "' ends with " + quoted(taken.back()) + ", with no value after it";
+  if (value_next)
+    return "the recipe in '" + PATH + "' ends with " + quoted(taken.back()) + ", with no value after it";
   ARGS = std::move(taken);
   // Recipes name the generator's rules since 1.1.0; one that names none was
   // written by 1.1.0 and makes its pictures by that version's rules. Put

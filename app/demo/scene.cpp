@@ -37,7 +37,7 @@ constexpr float BOX_TSIZE = 0.5f;
 // Pyramid, pillars and wall in rock; tower, its top and twelve battlements in
 // stone blocks. The order is the drawing order.
 const std::array<SCENEBOX, 24> SCENEBOXES{{
-    {ROCK_SLOT, 0, 0, 0, -3, 0, -3, 3, 0.5f, 3},              // pyramid steps, 6 x 6 ...
+    {ROCK_SLOT, 0, 0, 0, -3, 0, -3, 3, 0.5f, 3},  // pyramid steps, 6 x 6 ...
     {ROCK_SLOT, 0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
     {ROCK_SLOT, 0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
     {ROCK_SLOT, 0, 1.5f, 0, -1.5f, 0, -1.5f, 1.5f, 0.5f, 1.5f},
@@ -46,9 +46,9 @@ const std::array<SCENEBOX, 24> SCENEBOXES{{
     {ROCK_SLOT, -6, 0, -2, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},  // three pillars
     {ROCK_SLOT, -6, 0, 0, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
     {ROCK_SLOT, -6, 0, 2, -0.25f, 0, -0.25f, 0.25f, 3, 0.25f},
-    {ROCK_SLOT, 0, 0, -5, -6.5f, 0, -0.25f, 3, 1.6f, 0.25f},     // wall
-    {STONE_SLOT, 6, 0, 0, -0.7f, 0, -0.7f, 0.7f, 4.5f, 0.7f},    // tower
-    {STONE_SLOT, 6, 4.5f, 0, -1, 0, -1, 1, 0.5f, 1},             // overhanging top
+    {ROCK_SLOT, 0, 0, -5, -6.5f, 0, -0.25f, 3, 1.6f, 0.25f},  // wall
+    {STONE_SLOT, 6, 0, 0, -0.7f, 0, -0.7f, 0.7f, 4.5f, 0.7f},  // tower
+    {STONE_SLOT, 6, 4.5f, 0, -1, 0, -1, 1, 0.5f, 1},  // overhanging top
     {STONE_SLOT, 5.1f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},  // battlements, x = 5.1
     {STONE_SLOT, 5.1f, 5, -0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
     {STONE_SLOT, 5.1f, 5, 0.3f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
@@ -59,7 +59,7 @@ const std::array<SCENEBOX, 24> SCENEBOXES{{
     {STONE_SLOT, 6.9f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
     {STONE_SLOT, 5.7f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},  // z = -0.9
     {STONE_SLOT, 6.3f, 5, -0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
-    {STONE_SLOT, 5.7f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},   // z = 0.9
+    {STONE_SLOT, 5.7f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},  // z = 0.9
     {STONE_SLOT, 6.3f, 5, 0.9f, -0.1f, 0, -0.1f, 0.1f, 0.25f, 0.1f},
 }};
 
@@ -75,8 +75,8 @@ void OPENGL_CREATELIST() {
   MAKESKY(TEXCLOUD);
 }
 
-void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,
-          float X4, float Y4, float Z4) {
+void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,
+          float Y4, float Z4) {
   // Seen from below as well as above; the floor's picture is laid 3 x 3 times.
   framework::TWOSIDEDQUAD(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
 }

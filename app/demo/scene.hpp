@@ -44,7 +44,7 @@ void draw_floor_and_boxes(bool bind_textures);
 
 // One two-sided quad with the bound texture repeated three times each way:
 // texture (3, 3) at P2, (0, 3) at P1, (0, 0) at P3, (3, 0) at P4.
-void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3,
-          float X4, float Y4, float Z4);
+void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,
+          float Y4, float Z4);
 
 }  // namespace app

@@ -32,7 +32,7 @@ struct History {
   std::deque<SKYSETTINGS> before;  // skies before the one on screen, newest last
   std::uint64_t next_tag = 1, next_gesture = 1, asks = 0;
   std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
-  std::string failure;              // why the last sky asked for is not there, or ""
+  std::string failure;  // why the last sky asked for is not there, or ""
   // Evolving clouds (EVOLVE > 0): the shapes' time the running frames have
   // reached, the start-up sky's (a loop's frames count from it), the time of
   // the sky the job makes, and that of one put in place for the next frame.
@@ -138,8 +138,7 @@ void ASKSKY(const SKYSETTINGS& WANT, std::uint64_t GESTURE) { ask(WANT, GESTURE,
 SKYSETTINGS SEEDEDSKY(SKYSETTINGS WANT, std::uint32_t SEED) {
   WANT.SEEDED = true;
   WANT.SEED = SEED;
-  for (std::int32_t i = 0; i <= 2; ++i)
-    WANT.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(SEED, i);
+  for (std::int32_t i = 0; i <= 2; ++i) WANT.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(SEED, i);
   return WANT;
 }
 

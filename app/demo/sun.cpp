@@ -189,7 +189,8 @@ void draw_sun_sky() {
   const auto colour_at = [&](float x, float y) {
     const float eye[3] = {x * tan_half * aspect, y * tan_half, -1.0f};
     std::array<float, 3> d{};
-    for (int k = 0; k < 3; ++k) d[k] = view[k * 4 + 0] * eye[0] + view[k * 4 + 1] * eye[1] + view[k * 4 + 2] * eye[2];
+    for (int k = 0; k < 3; ++k)
+      d[k] = view[k * 4 + 0] * eye[0] + view[k * 4 + 1] * eye[1] + view[k * 4 + 2] * eye[2];
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (float& v : d) v /= length;
     return sky_colour(d, toward_sun, sun);

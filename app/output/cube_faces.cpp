@@ -17,11 +17,11 @@ struct FaceAxes {
   CUBEDIRECTION major, sc, tc;
 };
 constexpr FaceAxes AXES[6] = {
-    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},   // px
-    {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // nx
-    {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},     // py
-    {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},   // ny
-    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},    // pz
+    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},  // px
+    {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // nx
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  // py
+    {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},  // ny
+    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  // pz
     {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},  // nz
 };
 
@@ -84,7 +84,8 @@ std::vector<std::uint8_t> EQUIRECTANGULAR(const CUBEFACES& FACES, std::int32_t S
       // Texel centres are at (i + 0.5) / SIDE; the edge clamps within a face,
       // where the neighbouring face's edge texels hold nearly the same colour.
       const double x = at.S * SIDE - 0.5, y = at.T * SIDE - 0.5;
-      const std::int32_t x0 = static_cast<std::int32_t>(std::floor(x)), y0 = static_cast<std::int32_t>(std::floor(y));
+      const std::int32_t x0 = static_cast<std::int32_t>(std::floor(x)),
+                         y0 = static_cast<std::int32_t>(std::floor(y));
       const double fx = x - x0, fy = y - y0;
       for (std::int32_t c = 0; c < 3; ++c) {
         const double top = texel(at.FACE, x0, y0, c) * (1 - fx) + texel(at.FACE, x0 + 1, y0, c) * fx;

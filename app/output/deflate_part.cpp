@@ -103,7 +103,8 @@ class Huffman {
       int reversed = 0;
       for (int b = 0; b < len; ++b) reversed |= ((c >> b) & 1) << (len - 1 - b);
       for (int fill = reversed; fill < (1 << bits_); fill += 1 << len)
-        table_[static_cast<std::size_t>(fill)] = static_cast<std::uint16_t>(s << 5 | (len + (extra ? extra[s] : 0)));
+        table_[static_cast<std::size_t>(fill)] =
+            static_cast<std::uint16_t>(s << 5 | (len + (extra ? extra[s] : 0)));
     }
     return true;
   }
@@ -135,10 +136,11 @@ constexpr std::array<std::uint8_t, 288> LITERAL_EXTRA = [] {
 bool read_dynamic(Bits& bits, Huffman& literals, Huffman& distances) {
   const int hlit = static_cast<int>(bits.take(5)) + 257, hdist = static_cast<int>(bits.take(5)) + 1;
   const int hclen = static_cast<int>(bits.take(4)) + 4;
-  static constexpr std::array<std::uint8_t, 19> ORDER = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+  static constexpr std::array<std::uint8_t, 19> ORDER = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
   std::array<std::uint8_t, 19> code_lengths{};
-  for (int i = 0; i < hclen; ++i) code_lengths[ORDER[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(bits.take(3));
+  for (int i = 0; i < hclen; ++i)
+    code_lengths[ORDER[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(bits.take(3));
   Huffman lengths_code;
   if (hlit > 286 || hdist > 30 || !lengths_code.build(code_lengths.data(), 19)) return false;
   std::array<std::uint8_t, 286 + 30> lengths{};
@@ -170,7 +172,8 @@ bool read_dynamic(Bits& bits, Huffman& literals, Huffman& distances) {
 const Huffman& fixed_literals() {
   static const Huffman code = [] {
     std::array<std::uint8_t, 288> lengths{};
-    for (int s = 0; s < 288; ++s) lengths[static_cast<std::size_t>(s)] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+    for (int s = 0; s < 288; ++s)
+      lengths[static_cast<std::size_t>(s)] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     Huffman h;
     h.build(lengths.data(), 288, LITERAL_EXTRA.data());
     return h;
@@ -245,7 +248,8 @@ std::string deflate_part(std::span<const std::uint8_t> raw, int level, bool fina
   const std::size_t at = out.size();
   const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), raw.size());
   out.resize(at + bound + 5);
-  const std::size_t made = libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(), out.data() + at, bound);
+  const std::size_t made =
+      libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(), out.data() + at, bound);
   if (made == 0) {
     out.resize(at);
     return "the PNG encoder failed";

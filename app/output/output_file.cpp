@@ -8,10 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
-#include <climits>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace app {
 
@@ -36,19 +36,13 @@ std::string folder_of(const std::string& path) {
 // What a path that exists but is not the kind WANTED is, in plain words.
 std::string not_kind(const std::string& path, fs::file_type type, const char* wanted = "a regular file") {
   switch (type) {
-    case fs::file_type::directory:
-      return in_quotes(path) + " is a folder";
-    case fs::file_type::regular:
-      return in_quotes(path) + " is a file, not " + wanted;
+    case fs::file_type::directory: return in_quotes(path) + " is a folder";
+    case fs::file_type::regular: return in_quotes(path) + " is a file, not " + wanted;
     case fs::file_type::character:
-    case fs::file_type::block:
-      return in_quotes(path) + " is a device, not " + wanted;
-    case fs::file_type::fifo:
-      return in_quotes(path) + " is a FIFO (a named pipe), not " + wanted;
-    case fs::file_type::socket:
-      return in_quotes(path) + " is a socket, not " + wanted;
-    default:
-      return in_quotes(path) + " is not " + wanted;
+    case fs::file_type::block: return in_quotes(path) + " is a device, not " + wanted;
+    case fs::file_type::fifo: return in_quotes(path) + " is a FIFO (a named pipe), not " + wanted;
+    case fs::file_type::socket: return in_quotes(path) + " is a socket, not " + wanted;
+    default: return in_quotes(path) + " is not " + wanted;
   }
 }
 
@@ -212,7 +206,8 @@ std::string make_folder(const std::string& DIR, std::vector<std::string>& made) 
       const std::string parent = folder_of(folder);
       std::error_code there;
       if (ec == std::errc::no_such_file_or_directory && fs::is_directory(parent, there))
-        return "cannot make the folder " + in_quotes(DIR) + ": " + in_quotes(parent) + " takes no new files or folders";
+        return "cannot make the folder " + in_quotes(DIR) + ": " + in_quotes(parent) +
+               " takes no new files or folders";
       return "cannot make the folder " + in_quotes(DIR) + ": " + ec.message();
     }
     return {};
@@ -319,7 +314,8 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
 }
 
 std::string OUTPUTSET::end(std::FILE* FILE, const std::string& SAID) {
-  const auto p = std::find_if(pending_.begin(), pending_.end(), [FILE](const Pending& q) { return q.file == FILE; });
+  const auto p =
+      std::find_if(pending_.begin(), pending_.end(), [FILE](const Pending& q) { return q.file == FILE; });
   if (!FILE || p == pending_.end()) return "no file of this set";
   p->file = nullptr;
   std::fclose(FILE);  // flushes into the sink, which keeps the reason of a failure

@@ -90,7 +90,7 @@ class OUTPUTSET {
     std::string temporary, target, path;
     std::unique_ptr<Sink> sink;
     std::FILE* file = nullptr;  // open until FINISH
-    int noted = -1;             // its slot among the names remove_temporary_files knows
+    int noted = -1;  // its slot among the names remove_temporary_files knows
   };
   std::string end(std::FILE* FILE, const std::string& SAID);
   std::string place(Pending& p, bool replace, bool& taken, std::vector<Placed>& placed);
@@ -98,7 +98,7 @@ class OUTPUTSET {
   void drop();
   std::vector<Pending> pending_;
   std::vector<std::string> made_;  // folders made for the set, outermost first
-  bool committed_ = false;         // a file is in place: the folders stay
+  bool committed_ = false;  // a file is in place: the folders stay
 };
 
 }  // namespace app

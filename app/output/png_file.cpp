@@ -248,7 +248,8 @@ PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
   const std::string error =
       PICTURE.ZLIBPARTS
           ? zlib_part(PICTURE, first, raw, final, out)
-          : deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final, out);
+          : deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final,
+                         out);
   if (!error.empty()) {
     part.ERROR = error;
     out.clear();
@@ -297,8 +298,7 @@ std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE) {
 
 std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
   OUTPUTSET set;
-  if (std::string error = set.ADD(PATH, [&](std::FILE* file) { return WRITEPNG(file, PICTURE); });
-      !error.empty())
+  if (std::string error = set.ADD(PATH, [&](std::FILE* file) { return WRITEPNG(file, PICTURE); }); !error.empty())
     return error;
   return set.COMMIT();
 }
@@ -315,7 +315,8 @@ std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::st
   // any kind costs nothing but a skip.
   unsigned char head[8];
   static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (file.read_head(head, 8) != 8 || std::memcmp(head, SIGNATURE, 8) != 0) return "'" + PATH + "' is not a PNG file";
+  if (file.read_head(head, 8) != 8 || std::memcmp(head, SIGNATURE, 8) != 0)
+    return "'" + PATH + "' is not a PNG file";
   const std::string wanted = KEY + '\0';
   for (std::uint64_t at = 8;;) {
     unsigned char chunk[8];

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -23,11 +23,11 @@ inline constexpr const char* RECIPEKEY = "clouds-recipe";
 
 struct PNGPICTURE {
   std::int32_t WIDTH = 0, HEIGHT = 0;
-  std::int32_t CHANNELS = 4;      // 3: RGB, 4: RGBA
-  bool BOTTOMUP = false;          // rows from the bottom (as glReadPixels gives them)
+  std::int32_t CHANNELS = 4;  // 3: RGB, 4: RGBA
+  bool BOTTOMUP = false;  // rows from the bottom (as glReadPixels gives them)
   std::span<const std::uint8_t> PIXELS;  // WIDTH * HEIGHT * CHANNELS bytes, rows without padding
-  std::string TEXTKEY, TEXT;      // a tEXt chunk KEY: TEXT when TEXTKEY is not empty (Latin-1)
-  std::int32_t LEVEL = -1;        // zlib level 0..9; -1: PNGDEFAULTLEVEL
+  std::string TEXTKEY, TEXT;  // a tEXt chunk KEY: TEXT when TEXTKEY is not empty (Latin-1)
+  std::int32_t LEVEL = -1;  // zlib level 0..9; -1: PNGDEFAULTLEVEL
   // In parts: deflated by zlib as version 1.1.0 deflated them, for files made
   // again from its recipes byte for byte, instead of by libdeflate.
   bool ZLIBPARTS = false;
@@ -45,7 +45,7 @@ std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT);
 struct PNGPART {
   std::string CHUNK;
   std::uint32_t ADLER = 1;  // the Adler-32 of the part's filtered rows
-  std::size_t RAW = 0;      // how many bytes those are
+  std::size_t RAW = 0;  // how many bytes those are
   std::string ERROR;
 };
 

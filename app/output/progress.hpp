@@ -37,8 +37,8 @@ class PROGRESSLINE {
   double SECONDS() const;
 
   // The line's text: "recording: 120 of 400 frames, 30.5 fps, 9 s left".
-  static std::string TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
-                          std::int64_t TOTAL, double SECONDS);
+  static std::string TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE, std::int64_t TOTAL,
+                          double SECONDS);
 
  private:
   void draw(const std::string& text);

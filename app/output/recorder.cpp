@@ -220,7 +220,8 @@ RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS)
   if (kind == RECORDKIND::FOLDER)
     sink_ = std::make_unique<FolderSink>(settings_);
   else if (kind == RECORDKIND::WEBM)
-    sink_ = std::make_unique<WebmSink>(settings_.PATH, WEBMSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.FPS});
+    sink_ =
+        std::make_unique<WebmSink>(settings_.PATH, WEBMSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.FPS});
   else
     sink_ = std::make_unique<EncoderSink<WEBPANIMATION>>(
         settings_.PATH, WEBPSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.QUALITY, settings_.FPS});

@@ -40,7 +40,7 @@ struct RECORDSETTINGS {
   std::string PATH;
   std::int32_t WIDTH = 0, HEIGHT = 0;
   std::int32_t QUALITY = -1;  // WebP only: -1 lossless, else lossy at 0..100
-  std::int32_t FPS = 30;      // WebP and WebM: the frame delay is 1/FPS s
+  std::int32_t FPS = 30;  // WebP and WebM: the frame delay is 1/FPS s
   // The most worker threads encoding frames at once (1..MOSTENCODERS); more
   // start only while frames wait for one.
   std::int32_t ENCODERS = 1;

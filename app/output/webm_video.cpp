@@ -56,11 +56,14 @@ void put_element(Bytes& out, std::uint32_t id, const Bytes& data) {
 void put_uint(Bytes& out, std::uint32_t id, std::uint64_t value) {
   Bytes data;
   for (int shift = 56; shift >= 0; shift -= 8)
-    if ((value >> shift) != 0 || shift == 0 || !data.empty()) data.push_back(static_cast<std::uint8_t>(value >> shift));
+    if ((value >> shift) != 0 || shift == 0 || !data.empty())
+      data.push_back(static_cast<std::uint8_t>(value >> shift));
   put_element(out, id, data);
 }
 
-void put_text(Bytes& out, std::uint32_t id, const std::string& text) { put_element(out, id, Bytes(text.begin(), text.end())); }
+void put_text(Bytes& out, std::uint32_t id, const std::string& text) {
+  put_element(out, id, Bytes(text.begin(), text.end()));
+}
 
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -74,8 +77,8 @@ struct WEBMVIDEO::State {
   vpx_image_t image{};
   bool image_made = false;
   long segment_data_at = 0;  // where the segment's data begins: its size is written there less 8 at the end
-  long duration_at = 0;      // where the duration's 8 bytes are
-  Bytes cluster;             // the blocks of the cluster being filled
+  long duration_at = 0;  // where the duration's 8 bytes are
+  Bytes cluster;  // the blocks of the cluster being filled
   std::int64_t cluster_ms = -1;
   std::int64_t frames = 0;
 
@@ -122,7 +125,8 @@ struct WEBMVIDEO::State {
   }
 };
 
-WEBMVIDEO::WEBMVIDEO(std::string PATH, const WEBMSETTINGS& SETTINGS) : path_(std::move(PATH)), settings_(SETTINGS) {}
+WEBMVIDEO::WEBMVIDEO(std::string PATH, const WEBMSETTINGS& SETTINGS)
+    : path_(std::move(PATH)), settings_(SETTINGS) {}
 
 WEBMVIDEO::~WEBMVIDEO() = default;
 
@@ -160,36 +164,36 @@ std::string WEBMVIDEO::OPEN() {
   // The EBML header, then the segment with its size to be completed, its
   // info and its one video track.
   Bytes head, ebml, info, track, video, tracks;
-  put_uint(ebml, 0x4286, 1);      // EBMLVersion
-  put_uint(ebml, 0x42F7, 1);      // EBMLReadVersion
-  put_uint(ebml, 0x42F2, 4);      // EBMLMaxIDLength
-  put_uint(ebml, 0x42F3, 8);      // EBMLMaxSizeLength
-  put_text(ebml, 0x4282, "webm"); // DocType
-  put_uint(ebml, 0x4287, 4);      // DocTypeVersion
-  put_uint(ebml, 0x4285, 2);      // DocTypeReadVersion
+  put_uint(ebml, 0x4286, 1);  // EBMLVersion
+  put_uint(ebml, 0x42F7, 1);  // EBMLReadVersion
+  put_uint(ebml, 0x42F2, 4);  // EBMLMaxIDLength
+  put_uint(ebml, 0x42F3, 8);  // EBMLMaxSizeLength
+  put_text(ebml, 0x4282, "webm");  // DocType
+  put_uint(ebml, 0x4287, 4);  // DocTypeVersion
+  put_uint(ebml, 0x4285, 2);  // DocTypeReadVersion
   put_element(head, 0x1A45DFA3, ebml);
   put_id(head, 0x18538067);  // Segment, its size in 8 bytes written at the end
   const std::size_t size_at = head.size();
   head.insert(head.end(), {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   put_uint(info, 0x2AD7B1, 1000000);  // TimecodeScale: ms
-  put_text(info, 0x4D80, "clouds");   // MuxingApp
-  put_text(info, 0x5741, "clouds");   // WritingApp
-  put_id(info, 0x4489);               // Duration in ms, an 8-byte float written at the end
+  put_text(info, 0x4D80, "clouds");  // MuxingApp
+  put_text(info, 0x5741, "clouds");  // WritingApp
+  put_id(info, 0x4489);  // Duration in ms, an 8-byte float written at the end
   info.push_back(0x88);
   const std::size_t duration_in_info = info.size();
   info.insert(info.end(), 8, 0);
   put_element(head, 0x1549A966, info);
   s.duration_at = static_cast<long>(head.size() - info.size() + duration_in_info);
-  put_uint(track, 0xD7, 1);           // TrackNumber
-  put_uint(track, 0x73C5, 1);         // TrackUID
-  put_uint(track, 0x83, 1);           // TrackType: video
-  put_text(track, 0x86, "V_VP9");     // CodecID
-  put_uint(track, 0x9C, 0);           // FlagLacing
+  put_uint(track, 0xD7, 1);  // TrackNumber
+  put_uint(track, 0x73C5, 1);  // TrackUID
+  put_uint(track, 0x83, 1);  // TrackType: video
+  put_text(track, 0x86, "V_VP9");  // CodecID
+  put_uint(track, 0x9C, 0);  // FlagLacing
   put_uint(track, 0x23E383, 1000000000ull / static_cast<std::uint64_t>(settings_.FPS));  // DefaultDuration, ns
-  put_uint(video, 0xB0, static_cast<std::uint64_t>(width));   // PixelWidth
+  put_uint(video, 0xB0, static_cast<std::uint64_t>(width));  // PixelWidth
   put_uint(video, 0xBA, static_cast<std::uint64_t>(height));  // PixelHeight
   put_element(track, 0xE0, video);
-  put_element(tracks, 0xAE, track);   // TrackEntry
+  put_element(tracks, 0xAE, track);  // TrackEntry
   put_element(head, 0x1654AE6B, tracks);
   s.segment_data_at = static_cast<long>(size_at + 8);
   return s.write(path_, head);
@@ -217,8 +221,10 @@ std::string WEBMVIDEO::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
       int r = 0, g = 0, b = 0;
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
-          const std::uint8_t* px = PIXELS + (static_cast<std::size_t>(settings_.HEIGHT - 1 - (2 * y + dy)) *
-                                                 settings_.WIDTH + static_cast<std::size_t>(2 * x + dx)) * bytes;
+          const std::uint8_t* px =
+              PIXELS + (static_cast<std::size_t>(settings_.HEIGHT - 1 - (2 * y + dy)) * settings_.WIDTH +
+                        static_cast<std::size_t>(2 * x + dx)) *
+                           bytes;
           r += px[r_at];
           g += px[1];
           b += px[b_at];
@@ -259,7 +265,8 @@ std::string WEBMVIDEO::FINISH() {
   std::memcpy(&bits, &ms, sizeof bits);
   Bytes duration;
   for (int k = 7; k >= 0; --k) duration.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
-  if (std::fseek(s.file, s.duration_at, SEEK_SET) != 0) return "cannot write '" + path_ + "': " + std::strerror(errno);
+  if (std::fseek(s.file, s.duration_at, SEEK_SET) != 0)
+    return "cannot write '" + path_ + "': " + std::strerror(errno);
   if (std::string error = s.write(path_, duration); !error.empty()) return error;
   std::string error = s.set->FINISH(s.file);
   s.file = nullptr;

@@ -28,7 +28,7 @@ class OUTPUTSET;
 struct WEBPSETTINGS {
   std::int32_t WIDTH = 0, HEIGHT = 0;
   std::int32_t QUALITY = -1;  // -1: lossless; 0..100: lossy at that quality
-  std::int32_t FPS = 30;      // frames per second the file plays at
+  std::int32_t FPS = 30;  // frames per second the file plays at
 };
 
 // One frame made ready for the file by ENCODE, waiting for its turn.
@@ -85,8 +85,8 @@ class WEBPANIMATION {
   std::int64_t held_from_ = -1;  // its first frame; -1: none held
   std::int64_t frames_ = 0;
   std::uint32_t flags_ = 0;  // the frames' features, for the container header
-  std::uint64_t size_ = 0;   // bytes written so far
-  std::uint64_t most_;       // the most bytes the file may have
+  std::uint64_t size_ = 0;  // bytes written so far
+  std::uint64_t most_;  // the most bytes the file may have
   bool full_ = false;
 };
 

@@ -3,8 +3,8 @@
 #include "app/panel/panel.hpp"
 
 #include <GL/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/demo/app_state.hpp"
-#include "app/panel/view_save.hpp"
-#include "app/sky/sky.hpp"
+#include "app/demo/frame.hpp"
 #include "app/demo/sky_history.hpp"
 #include "app/demo/sun.hpp"
-#include "app/demo/frame.hpp"
+#include "app/panel/view_save.hpp"
+#include "app/sky/sky.hpp"
 #include "framework/window/framework_state.hpp"
 #include "platform/win32.hpp"
 
@@ -31,8 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* KIND_NAMES[5] = {
-    "0: white, soft", "1: dark, heavy", "2: dark, soft edges", "3: black silhouettes", "4: white, soft (alike 0)"};
+constexpr const char* KIND_NAMES[5] = {"0: white, soft", "1: dark, heavy", "2: dark, soft edges",
+                                       "3: black silhouettes", "4: white, soft (alike 0)"};
 // The textures are the generator's three modes, named by how they look.
 constexpr const char* TEXTURE_NAMES[3] = {"0: dense banks", "1: broken puffs", "2: soft haze"};
 constexpr std::int32_t SMALLEST_SIZE = 16;
@@ -43,7 +43,7 @@ bool repeated(platform::LPARAM l) { return (static_cast<std::uint32_t>(l) >> 30)
 struct Panel {
   PANELSETTINGS settings;
   bool shown = false;
-  bool started = false;   // ImGui's context exists
+  bool started = false;  // ImGui's context exists
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
   SAVEJOB keep;
@@ -51,8 +51,8 @@ struct Panel {
   SAVERESULT last_save;
   char seed_text[16] = {};
   std::uint64_t asks_seen = 0;  // SKYASKS when the seed field last followed the sky asked for
-  bool holding = false;         // an item of the panel was held in the frame before
-  std::uint64_t gesture = 0;    // the gesture of the item held
+  bool holding = false;  // an item of the panel was held in the frame before
+  std::uint64_t gesture = 0;  // the gesture of the item held
   float speed_before_pause = 1.0f;
   Clock::time_point last_frame{};
   Clock::time_point rate_start{};
@@ -78,14 +78,27 @@ std::string seed_label(const SKYSETTINGS& sky) {
 
 void map_keys(ImGuiIO& io) {
   using namespace platform;
-  const std::pair<ImGuiKey, int> keys[] = {
-      {ImGuiKey_Tab, VK_TAB},       {ImGuiKey_LeftArrow, VK_LEFT}, {ImGuiKey_RightArrow, VK_RIGHT},
-      {ImGuiKey_UpArrow, VK_UP},    {ImGuiKey_DownArrow, VK_DOWN}, {ImGuiKey_PageUp, VK_PRIOR},
-      {ImGuiKey_PageDown, VK_NEXT}, {ImGuiKey_Home, VK_HOME},      {ImGuiKey_End, VK_END},
-      {ImGuiKey_Insert, VK_INSERT}, {ImGuiKey_Delete, VK_DELETE},  {ImGuiKey_Backspace, VK_BACK},
-      {ImGuiKey_Space, VK_SPACE},   {ImGuiKey_Enter, VK_RETURN},   {ImGuiKey_Escape, VK_ESCAPE},
-      {ImGuiKey_A, 'A'},            {ImGuiKey_C, 'C'},             {ImGuiKey_V, 'V'},
-      {ImGuiKey_X, 'X'},            {ImGuiKey_Y, 'Y'},             {ImGuiKey_Z, 'Z'}};
+  const std::pair<ImGuiKey, int> keys[] = {{ImGuiKey_Tab, VK_TAB},
+                                           {ImGuiKey_LeftArrow, VK_LEFT},
+                                           {ImGuiKey_RightArrow, VK_RIGHT},
+                                           {ImGuiKey_UpArrow, VK_UP},
+                                           {ImGuiKey_DownArrow, VK_DOWN},
+                                           {ImGuiKey_PageUp, VK_PRIOR},
+                                           {ImGuiKey_PageDown, VK_NEXT},
+                                           {ImGuiKey_Home, VK_HOME},
+                                           {ImGuiKey_End, VK_END},
+                                           {ImGuiKey_Insert, VK_INSERT},
+                                           {ImGuiKey_Delete, VK_DELETE},
+                                           {ImGuiKey_Backspace, VK_BACK},
+                                           {ImGuiKey_Space, VK_SPACE},
+                                           {ImGuiKey_Enter, VK_RETURN},
+                                           {ImGuiKey_Escape, VK_ESCAPE},
+                                           {ImGuiKey_A, 'A'},
+                                           {ImGuiKey_C, 'C'},
+                                           {ImGuiKey_V, 'V'},
+                                           {ImGuiKey_X, 'X'},
+                                           {ImGuiKey_Y, 'Y'},
+                                           {ImGuiKey_Z, 'Z'}};
   for (const auto& [key, vk] : keys) io.KeyMap[key] = vk;
 }
 
@@ -140,27 +153,33 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
     return false;
   }
   ImGuiIO& io = ImGui::GetIO();
-  const auto at = [&] { io.MousePos = ImVec2(static_cast<float>(GET_X_LPARAM(l)), static_cast<float>(GET_Y_LPARAM(l))); };
+  const auto at = [&] {
+    io.MousePos = ImVec2(static_cast<float>(GET_X_LPARAM(l)), static_cast<float>(GET_Y_LPARAM(l)));
+  };
   switch (message) {
-    case WM_MOUSEMOVE:
-      at();
-      return io.WantCaptureMouse;
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
+    case WM_MOUSEMOVE: at(); return io.WantCaptureMouse;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
       at();
       const int button = message == WM_LBUTTONDOWN ? 0 : message == WM_RBUTTONDOWN ? 1 : 2;
       io.MouseDown[button] = true;
       return io.WantCaptureMouse;
     }
-    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
       at();
       const int button = message == WM_LBUTTONUP ? 0 : message == WM_RBUTTONUP ? 1 : 2;
       io.MouseDown[button] = false;
       return false;  // a release always reaches the scene too, so nothing stays held there
     }
     case WM_MOUSEWHEEL:
-      io.MouseWheel += static_cast<float>(static_cast<std::int16_t>((static_cast<std::uint32_t>(w) >> 16) & 0xFFFFu)) / 120.0f;
+      io.MouseWheel +=
+          static_cast<float>(static_cast<std::int16_t>((static_cast<std::uint32_t>(w) >> 16) & 0xFFFFu)) / 120.0f;
       return io.WantCaptureMouse;
-    case WM_KEYDOWN: case WM_SYSKEYDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
       if (w < 512) io.KeysDown[w] = true;
       update_modifiers(io);
       if (w == VK_ESCAPE) return false;  // Escape still ends the program
@@ -169,18 +188,16 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
         return true;
       }
       return io.WantCaptureKeyboard;
-    case WM_KEYUP: case WM_SYSKEYUP:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
       if (w < 512) io.KeysDown[w] = false;
       update_modifiers(io);
       return false;
     case WM_CHAR:
       if (w >= 32 && w != 127) io.AddInputCharacter(static_cast<unsigned int>(w));
       return true;
-    case WM_KILLFOCUS:
-      release_all();
-      return false;
-    default:
-      return false;
+    case WM_KILLFOCUS: release_all(); return false;
+    default: return false;
   }
 }
 
@@ -314,7 +331,8 @@ void draw_controls() {
   ImGui::SetNextItemWidth(160);
   const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.CLOUDSCALE));
   if (ImGui::BeginCombo("cloud scale", scale_text.c_str())) {
-    for (std::int32_t f = 1; f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.SIZE / 4);
+    for (std::int32_t f = 1;
+         f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.SIZE / 4);
          f *= 2) {
       if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.CLOUDSCALE) &&
           static_cast<float>(f) != look.CLOUDSCALE) {

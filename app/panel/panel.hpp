@@ -18,8 +18,8 @@
 namespace app {
 
 struct PANELSETTINGS {
-  bool SHOWN = false;    // shown from the first frame
-  std::string SAVEDIR;   // where P saves; "" is the current folder
+  bool SHOWN = false;  // shown from the first frame
+  std::string SAVEDIR;  // where P saves; "" is the current folder
 };
 
 // Before the first frame: takes the window's messages from now on.

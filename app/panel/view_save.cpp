@@ -4,18 +4,18 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <condition_variable>
 #include <exception>
-#include <array>
 #include <filesystem>
 #include <mutex>
 #include <new>
 
 #include "app/demo/app_state.hpp"
-#include "app/output/output_file.hpp"
-#include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
 #include "app/demo/sun.hpp"
+#include "app/output/output_file.hpp"
+#include "app/output/png_file.hpp"
 #include "app/sky/work_pool.hpp"
 #include "framework/window/framework_state.hpp"
 

@@ -14,28 +14,27 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/demo/app_state.hpp"
 #include "app/demo/frame.hpp"
-#include "app/demo/app_state.hpp"
+#include "app/demo/recipe.hpp"
+#include "app/demo/scene.hpp"
+#include "app/demo/skybox.hpp"
+#include "app/demo/sun.hpp"
+#include "app/output/cube_faces.hpp"
 #include "app/output/output_file.hpp"
-#include "app/panel/panel.hpp"
 #include "app/output/png_file.hpp"
 #include "app/output/progress.hpp"
 #include "app/output/recorder.hpp"
+#include "app/panel/panel.hpp"
 #include "app/run/process_tuning.hpp"
-#include "app/demo/recipe.hpp"
 #include "app/run/run_figures.hpp"
 #include "app/run/signals_and_streams.hpp"
-#include "app/demo/scene.hpp"
 #include "app/sky/cpu_budget.hpp"
-#include "app/demo/skybox.hpp"
-#include "app/output/cube_faces.hpp"
 #include "app/sky/sky.hpp"
-#include "app/demo/sun.hpp"
 #include "framework/render/gl_setup.hpp"
 #include "framework/render/lights.hpp"
 #include "framework/window/framework_state.hpp"
@@ -51,9 +50,7 @@ constexpr std::int32_t DEFAULT_HEIGHT = 600;
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 int fail(const std::string& why, int code) {
   std::fprintf(stderr, "clouds: %s\n", why.c_str());
@@ -143,8 +140,9 @@ int export_clouds(const RUNOPTIONS& o) {
   if (error == EXPORT_STOPPED)
     return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
   if (!error.empty()) return fail(error, FAILURE_EXIT_CODE);
-  if (o.VERBOSE) std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n",
-                              o.LOOK.SIZE, o.LOOK.SIZE, ms_since(start));
+  if (o.VERBOSE)
+    std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n", o.LOOK.SIZE, o.LOOK.SIZE,
+                 ms_since(start));
   return 0;
 }
 
@@ -265,7 +263,7 @@ int export_skybox(const RUNOPTIONS& o) {
 struct StartupTimes {
   double loading = 0;  // process start to the run's start: the program and its libraries
   double display = 0, window = 0, textures = 0, first_draw = 0;
-  double question = -1;    // how long the question waited for its answer; -1: not asked
+  double question = -1;  // how long the question waited for its answer; -1: not asked
   double first_frame = 0;  // since the process started, but for the question's wait
 };
 
@@ -454,8 +452,8 @@ std::int32_t ask_full_screen(const RUNOPTIONS& o, StartupTimes& times) {
   // Before the answer nothing is drawn or written: a signal ends it all at once.
   STOPATONCE(true);
   const Clock::time_point asked = Clock::now();
-  const std::int32_t answer = platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION,
-                                                    platform::MB_YESNO | platform::MB_ICONQUESTION);
+  const std::int32_t answer =
+      platform::MessageBoxA(0, QUESTION_TEXT, QUESTION_CAPTION, platform::MB_YESNO | platform::MB_ICONQUESTION);
   times.question = ms_since(asked);
   STOPATONCE(false);
   return answer;
@@ -600,8 +598,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   }
   std::optional<RECORDER> record;
   std::optional<PROGRESSLINE> progress;
-  if (std::string why = start_record(o, record, progress); !why.empty())
-    return display.end(why, FAILURE_EXIT_CODE);
+  if (std::string why = start_record(o, record, progress); !why.empty()) return display.end(why, FAILURE_EXIT_CODE);
   std::vector<std::uint8_t> picture;
   if (std::string why = hold_screenshot(o, picture); !why.empty()) return display.end(why, FAILURE_EXIT_CODE);
 

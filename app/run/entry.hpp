@@ -33,38 +33,38 @@ inline constexpr int BAD_OPTION_EXIT_CODE = 2;
 // How a run is steered from the command line. By default the user is asked
 // and the loop runs until Escape or the window is closed.
 struct RUNOPTIONS {
-  std::int32_t ANSWER = 0;       // 0: ask; platform::IDYES or IDNO: answered already
-  std::int64_t FRAMES = 0;       // above 0: end like Escape after that many frames
+  std::int32_t ANSWER = 0;  // 0: ask; platform::IDYES or IDNO: answered already
+  std::int64_t FRAMES = 0;  // above 0: end like Escape after that many frames
   std::optional<std::uint32_t> SEED;  // the start-up clouds from this seed, not the clock
-  bool VERBOSE = false;          // seed and start-up times on stderr, SDL's own warnings too
-  CLOUDLOOK LOOK;                // the clouds' size, noise, cover curve, colour, seamless
+  bool VERBOSE = false;  // seed and start-up times on stderr, SDL's own warnings too
+  CLOUDLOOK LOOK;  // the clouds' size, noise, cover curve, colour, seamless
   std::optional<std::array<std::uint32_t, 3>> CLOUDSEEDS;  // each texture's own generator seed
-  std::string EXPORTDIR;         // not empty: write the clouds as PNG files there and end
-  bool STRAIGHT = false;         // exports: --straight-alpha given (the default form; see CLOUDFORM)
-  CLOUDFORM FORM;                // exports and saves: what a cloud picture holds, its formats
-  std::int32_t PNGLEVEL = -1;    // zlib level of every PNG written, -1 the writer's default
-  std::string SKYBOXDIR;         // not empty: write the six cube faces there (headless) and end
-  std::string PANORAMADIR;       // not empty: write the equirectangular panorama there (headless) and end
-  std::int32_t SKYBOXSIZE = 0;   // a face's side (0: not given)
+  std::string EXPORTDIR;  // not empty: write the clouds as PNG files there and end
+  bool STRAIGHT = false;  // exports: --straight-alpha given (the default form; see CLOUDFORM)
+  CLOUDFORM FORM;  // exports and saves: what a cloud picture holds, its formats
+  std::int32_t PNGLEVEL = -1;  // zlib level of every PNG written, -1 the writer's default
+  std::string SKYBOXDIR;  // not empty: write the six cube faces there (headless) and end
+  std::string PANORAMADIR;  // not empty: write the equirectangular panorama there (headless) and end
+  std::int32_t SKYBOXSIZE = 0;  // a face's side (0: not given)
   std::int32_t PANORAMAWIDTH = 0;  // the panorama's width (0: not given)
-  bool SKYBOXSCENE = false;      // the faces show the scene too
-  std::string SCREENSHOT;        // not empty: the last frame drawn goes to this PNG file
-  bool HEADLESS = false;         // no display: SDL's offscreen driver, answered No
+  bool SKYBOXSCENE = false;  // the faces show the scene too
+  std::string SCREENSHOT;  // not empty: the last frame drawn goes to this PNG file
+  bool HEADLESS = false;  // no display: SDL's offscreen driver, answered No
   std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
-  bool FPS = false;              // the frame-rate title, and "fps N" on stdout at every tick
-  std::int64_t BENCHMARK = 0;    // above 0: that many frames headless, then one line of figures
-  std::string RECORD;            // not empty: the frames go to FILE.webp or to DIR/ as PNG files
+  bool FPS = false;  // the frame-rate title, and "fps N" on stdout at every tick
+  std::int64_t BENCHMARK = 0;  // above 0: that many frames headless, then one line of figures
+  std::string RECORD;  // not empty: the frames go to FILE.webp or to DIR/ as PNG files
   std::int32_t QUALITY = DEFAULTRECORDQUALITY;  // -1: a lossless record; 0..100: lossy at that quality
-  std::int32_t RECORDFPS = 30;   // the record plays at this many frames per second
-  float EVOLVE = 0.0f;           // shape cycles per drift period; whole with LOOP
-  bool LOOP = false;             // record one whole drift period (seamless clouds only)
-  bool SKYVIEW = false;          // the camera looks up at the clouds, with no scene
-  bool SUN = false;              // the sun on from the start (the key L turns it on and off)
-  clouds::SunLight SUNLIGHT;   // where it stands and its low light's colour
-  bool PANEL = false;            // the control panel shown from the first frame
-  std::string SAVEDIR;           // where key P saves; "" is the current folder
-  bool TUNESTARTUP = false;      // the allocator tuned for the first frame (app/run/process_tuning.hpp);
-                                 // set by the program's entry, not from the command line
+  std::int32_t RECORDFPS = 30;  // the record plays at this many frames per second
+  float EVOLVE = 0.0f;  // shape cycles per drift period; whole with LOOP
+  bool LOOP = false;  // record one whole drift period (seamless clouds only)
+  bool SKYVIEW = false;  // the camera looks up at the clouds, with no scene
+  bool SUN = false;  // the sun on from the start (the key L turns it on and off)
+  clouds::SunLight SUNLIGHT;  // where it stands and its low light's colour
+  bool PANEL = false;  // the control panel shown from the first frame
+  std::string SAVEDIR;  // where key P saves; "" is the current folder
+  bool TUNESTARTUP = false;  // the allocator tuned for the first frame (app/run/process_tuning.hpp);
+                             // set by the program's entry, not from the command line
   // The state of the first frame, where given: blending kind, cloud texture,
   // slab thickness, the view's two angles and depth, and the cloud clock of
   // the first frame (which is then drawn as a running frame, not a first one).

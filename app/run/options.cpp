@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/output/recorder.hpp"
 #include "app/demo/recipe.hpp"
+#include "app/output/recorder.hpp"
 #include "clouds/cloud_light.hpp"
 #include "platform/win32_types.hpp"
 
@@ -97,7 +97,10 @@ std::optional<std::array<std::int32_t, 3>> hex_colour(std::string_view text) {
   for (int i = 0; i < 3; ++i) {
     int v = 0;
     for (char c : text.substr(2 * i, 2)) {
-      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      const int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
       if (d < 0) return std::nullopt;
       v = v * 16 + d;
     }
@@ -122,8 +125,6 @@ CLI::Validator checked_by(Parse parse, std::string what) {
       },
       "");
 }
-
-
 
 // "AZ,EL": the sun's azimuth any way round, its elevation above the horizon.
 std::optional<std::pair<float, float>> sun_place(std::string_view text) {
@@ -158,8 +159,7 @@ const CLI::Validator SIZE_CHECK(
     "");
 
 const CLI::Validator NOT_EMPTY(
-    [](std::string& text) -> std::string { return text.empty() ? "needs a path, not an empty text" : ""; },
-    "");
+    [](std::string& text) -> std::string { return text.empty() ? "needs a path, not an empty text" : ""; }, "");
 
 // Screenshots are written as PNG only, so a name must say so.
 const CLI::Validator PNG_NAME(
@@ -267,8 +267,8 @@ std::string empty_value(const CLI::App& cli, const std::vector<std::string>& in_
     const std::string name = arg.substr(0, arg.size() - 1);
     for (const CLI::Option* opt : cli.get_options())
       if (opt->check_lname(name.substr(2)))
-        return name + "= has nothing after the '=': give its value there (" + name + "=" +
-               opt->get_type_name() + ") or after a space";
+        return name + "= has nothing after the '=': give its value there (" + name + "=" + opt->get_type_name() +
+               ") or after a space";
   }
   return {};
 }
@@ -348,7 +348,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
                  "clouds F times smaller: 1 (as always), 2, 4 ... 64, at most a quarter of --cloud-size")
       ->type_name("F")
       ->check(checked_by(cloud_scale_value, "a power of two from 1 to 64"));
-  cli.add_option("--detail", t.detail, "how much fine detail the clouds have, 0 (soft, smooth) to 2 (fine, ragged); 1")
+  cli.add_option("--detail", t.detail,
+                 "how much fine detail the clouds have, 0 (soft, smooth) to 2 (fine, ragged); 1")
       ->type_name("D")
       ->check(real_from(cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "a number from 0 to 2"));
   cli.add_option("--shape-time", t.shape_time,
@@ -397,7 +398,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
             return w && *w % 2 == 0 ? w : std::nullopt;
           },
           "an even number from 2 to 65536"));
-  cli.add_option("--export-format", t.formats, "the files written of each cloud, one or more of: rgba (the default)")
+  cli.add_option("--export-format", t.formats,
+                 "the files written of each cloud, one or more of: rgba (the default)")
       ->type_name("F[,F...]")
       ->check(checked_by(format_list, format_names()));
   cli.add_option("--png-level", t.png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
@@ -418,8 +420,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
       ->check(real_from(0.5f, 4.0f, "a number from 0.5 to 4"));
   cli.add_option("--view-angles", t.angles, "start with the view turned by X,Y degrees")
       ->type_name("X,Y")
-      ->check(checked_by([](std::string_view v) { return real_pair(v, -VIEW_LIMIT, VIEW_LIMIT); },
-                         "two numbers X,Y"));
+      ->check(
+          checked_by([](std::string_view v) { return real_pair(v, -VIEW_LIMIT, VIEW_LIMIT); }, "two numbers X,Y"));
   cli.add_option("--depth", t.depth, "start with the view moved D farther")
       ->type_name("D")
       ->check(real_from(-VIEW_LIMIT, VIEW_LIMIT, "a number"));
@@ -447,8 +449,9 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
                  "record the frames: FILE.webp (animated), FILE.webm (VP9 video) or DIR/ (frame-00000.png ...)")
       ->type_name("FILE.webp|FILE.webm|DIR/")
       ->check(NOT_EMPTY);
-  cli.add_option("--quality", t.quality,
-                 "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) + " without --lossless)")
+  cli.add_option(
+         "--quality", t.quality,
+         "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) + " without --lossless)")
       ->type_name("Q")
       ->check(number_from(0, 100));
   cli.add_flag("--lossless", t.lossless, "a lossless WebP record (each frame exact)");
@@ -497,16 +500,16 @@ void add_needs(CLI::App& cli) {
 }
 
 // The options of a run with a window, which an export (no window) refuses.
-constexpr std::string_view RUN_ONLY[] = {"--windowed", "--fullscreen", "--frames",  "--screenshot",  "--headless",
-                                         "--size",     "--fps",        "--benchmark", "--panel",     "--save-dir",
-                                         "--blend",    "--texture",    "--thickness", "--view-angles", "--depth",
-                                         "--cloud-clock", "--record", "--evolve"};
+constexpr std::string_view RUN_ONLY[] = {
+    "--windowed",  "--fullscreen",  "--frames", "--screenshot",  "--headless", "--size",
+    "--fps",       "--benchmark",   "--panel",  "--save-dir",    "--blend",    "--texture",
+    "--thickness", "--view-angles", "--depth",  "--cloud-clock", "--record",   "--evolve"};
 
 // Pairs of options that cannot be given together.
 constexpr std::pair<std::string_view, std::string_view> APART[] = {
     {"--windowed", "--fullscreen"},  {"--headless", "--fullscreen"}, {"--size", "--fullscreen"},
     {"--benchmark", "--fullscreen"}, {"--benchmark", "--frames"},    {"--cloud-seeds", "--seed"},
-    {"--loop", "--frames"},          {"--loop", "--benchmark"},    {"--straight-alpha", "--as-uploaded"},
+    {"--loop", "--frames"},          {"--loop", "--benchmark"},      {"--straight-alpha", "--as-uploaded"},
     {"--quality", "--lossless"},
 };
 
@@ -521,7 +524,9 @@ bool apart(std::string_view a, std::string_view b) {
   const auto run_only = [](std::string_view name) {
     return std::find(std::begin(RUN_ONLY), std::end(RUN_ONLY), name) != std::end(RUN_ONLY);
   };
-  const auto sky_out = [](std::string_view name) { return name == "--export-skybox" || name == "--export-panorama"; };
+  const auto sky_out = [](std::string_view name) {
+    return name == "--export-skybox" || name == "--export-panorama";
+  };
   const auto not_with_sky = [](std::string_view name) {
     return std::find(std::begin(NOT_WITH_SKY), std::end(NOT_WITH_SKY), name) != std::end(NOT_WITH_SKY);
   };
@@ -651,7 +656,8 @@ std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
   if (o.RECORD.empty()) return {};
   const RECORDKIND kind = RECORDKINDOF(o.RECORD);
   if (kind == RECORDKIND::UNKNOWN)
-    return "--record: '" + o.RECORD + "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
+    return "--record: '" + o.RECORD +
+           "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
            "DIR/ (ending in '/') for PNG files";
   if (kind == RECORDKIND::FOLDER && (!t.quality.empty() || !t.record_fps.empty() || t.lossless))
     return "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
@@ -671,7 +677,8 @@ std::string loop_settings(const RUNOPTIONS& o, const GivenTexts& t) {
     const float evolve = *real(t.evolve, 0, 16);
     if (evolve != std::floor(evolve))
       return "--loop needs a whole --evolve: only whole rounds of the shapes come back to the first "
-             "frame's when the loop starts again, not " + t.evolve;
+             "frame's when the loop starts again, not " +
+             t.evolve;
   }
   return {};
 }

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <new>
@@ -70,7 +70,7 @@ extern "C" void on_stop_overdue(int) {
 void CATCHSTOPSIGNALS() {
   stop_requested = 0;
   stop_signal = 0;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -84,11 +84,11 @@ void CATCHSTOPSIGNALS() {
   }
   // One sent before now, held back by a mask the caller left, comes now.
   sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous_pipe);
-  struct sigaction overdue{};
+  struct sigaction overdue {};
   overdue.sa_handler = on_stop_overdue;
   sigemptyset(&overdue.sa_mask);
   sigaction(SIGALRM, &overdue, &previous_alarm);

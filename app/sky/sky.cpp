@@ -23,7 +23,6 @@ SKYSETTINGS SKY;
 
 namespace {
 
-
 void say_seed(const char* why, std::uint32_t seed) {
   if (!SKY.VERBOSE) return;
   std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
@@ -35,8 +34,9 @@ void say_seed(const char* why, std::uint32_t seed) {
 SKYPARAMS PARAMSOFSKY(const SKYSETTINGS& SKY) {
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = SKY.SEEDED ? SKYCLOUD(SKY.SEED, i, SKY.LOOK)
-                                                     : CLOUDPARAMSOF(SKY.SEEDS[static_cast<std::size_t>(i)], i, SKY.LOOK);
+    params[static_cast<std::size_t>(i)] = SKY.SEEDED
+                                              ? SKYCLOUD(SKY.SEED, i, SKY.LOOK)
+                                              : CLOUDPARAMSOF(SKY.SEEDS[static_cast<std::size_t>(i)], i, SKY.LOOK);
   return params;
 }
 
@@ -127,8 +127,8 @@ void MAKESKY(CLOUDTEXTURENAMES& TEXTURES) {
 }
 
 std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE, const std::function<bool()>& STOPPED,
+                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS, bool SIDEBYSIDE,
+                                     const std::function<bool()>& STOPPED,
                                      const std::function<void(const SKYMAKER&)>& WAIT) {
   SKYPARAMS params;
   for (std::int32_t i = 0; i <= 2; ++i) {
@@ -239,7 +239,7 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
     // A lack of memory is said as it is; libpng's words name the file.
     if (!errors[i].empty())
       return errors[i].rfind(NO_MEMORY_FOR_CLOUDS, 0) == 0 ? errors[i]
-                                                          : "cannot write '" + paths[i] + "': " + errors[i];
+                                                           : "cannot write '" + paths[i] + "': " + errors[i];
     auto write = [&](std::FILE* file) {
       std::fwrite(files[i].data(), 1, files[i].size(), file);
       return std::string();

@@ -18,8 +18,8 @@
 
 #include "app/sky/sky_pictures.hpp"
 #include "cloudgen/src/cloud_params.hpp"
-#include "framework/runtime_check.hpp"
 #include "clouds/cloud_light.hpp"
+#include "framework/runtime_check.hpp"
 
 namespace app {
 
@@ -28,7 +28,7 @@ namespace app {
 struct CLOUDLOOK {
   std::int32_t SIZE = 256;
   float ROUGHNESS = 8.0f;  // the generator's SCALE
-  bool CURVE = false;      // the cover curve, with the two values below
+  bool CURVE = false;  // the cover curve, with the two values below
   float COVERAGE = 0.5f, SHARPNESS = 0.96f;
   std::int32_t R = 150, G = 150, B = 150;
   bool SEAMLESS = false;
@@ -36,8 +36,8 @@ struct CLOUDLOOK {
   // whose recipes name no rules).
   std::int32_t RULES = cloudgen::RULES_CURRENT;
   float CLOUDSCALE = 1.0f;  // the generator's CLOUD_SCALE: 2, 4, ... smaller clouds
-  float DETAIL = 1.0f;      // the generator's DETAIL
-  float SHAPETIME = 0.0f;   // the generator's SHAPE_TIME, 0..1
+  float DETAIL = 1.0f;  // the generator's DETAIL
+  float SHAPETIME = 0.0f;  // the generator's SHAPE_TIME, 0..1
   bool operator==(const CLOUDLOOK&) const = default;
 };
 
@@ -114,11 +114,11 @@ struct CLOUDFORM {
 
 // How an export writes its pictures.
 struct EXPORTSETTINGS {
-  bool STRAIGHT = false;     // straight alpha instead of the texture's premultiplied colour
+  bool STRAIGHT = false;  // straight alpha instead of the texture's premultiplied colour
   std::array<std::int32_t, 3> COLOUR{255, 255, 255};  // straight alpha's RGB
-  std::int32_t LEVEL = -1;   // zlib level, -1 the writer's default
-  bool ZLIBPARTS = false;    // deflated as 1.1.0 did: its recipes make its files again byte for byte
-  std::string RECIPE;        // the clouds-recipe text each file carries ("" none)
+  std::int32_t LEVEL = -1;  // zlib level, -1 the writer's default
+  bool ZLIBPARTS = false;  // deflated as 1.1.0 did: its recipes make its files again byte for byte
+  std::string RECIPE;  // the clouds-recipe text each file carries ("" none)
   std::optional<clouds::SunLight> LIGHT;  // the pictures lit from this sun
 };
 

@@ -3,8 +3,8 @@
 // one sky are made by the sky's work on the pool's background workers, and the
 // GL thread, polling once a frame, hands them to GL when they are ready, one
 // texture per frame (a large one in bands of rows, one band a frame), putting
-// all three in place together in the last of those frames. Builds on the sky's pictures (sky_pictures.hpp) and the texture toolkit's
-// upload.
+// all three in place together in the last of those frames. Builds on the sky's pictures (sky_pictures.hpp) and the
+// texture toolkit's upload.
 #pragma once
 
 #include <array>

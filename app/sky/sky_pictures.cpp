@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "app/output/png_file.hpp"
@@ -97,9 +97,7 @@ struct SKYMAKER::State {
   std::function<bool()> stopped;
   std::atomic<bool> stop_asked{false};
 
-  bool stopping() const {
-    return stop_asked.load(std::memory_order_relaxed) || (stopped && stopped());
-  }
+  bool stopping() const { return stop_asked.load(std::memory_order_relaxed) || (stopped && stopped()); }
   void stop_here() const {
     if (stopping()) throw SkyStopped();
   }
@@ -192,7 +190,8 @@ struct SKYMAKER::State {
     p.parts_count = count;
     std::int64_t none = -1;
     s->encoding_from_ns.compare_exchange_strong(
-        none, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s->start).count());
+        none,
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s->start).count());
     for (std::int32_t k = 0; k < count; ++k) s->pool->POST([s, i, k] { encode(s, i, k); });
   }
 
@@ -225,7 +224,7 @@ struct SKYMAKER::State {
 };
 
 SKYMAKER::SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND,
-                 std::function<bool()> STOPPED)
+                   std::function<bool()> STOPPED)
     : state_(std::make_shared<State>()) {
   state_->params = PARAMS;
   state_->encoding = std::move(ENCODING);

@@ -16,8 +16,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +47,8 @@ struct LEAVEUNSET : std::allocator<T> {
   };
   LEAVEUNSET() = default;
   template <class U>
-  LEAVEUNSET(const LEAVEUNSET<U>&) noexcept {}
+  LEAVEUNSET(const LEAVEUNSET<U>&)
+  noexcept {}
   T* allocate(std::size_t n) { return reinterpret_cast<T*>(TAKEPICTUREBUFFER(n)); }
   void deallocate(T* at, std::size_t n) noexcept { GIVEBACKPICTUREBUFFER(reinterpret_cast<std::uint8_t*>(at), n); }
   template <class U>
@@ -66,8 +67,8 @@ using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
 // How the pictures are written as PNG files (see EXPORTSETTINGS; STRAIGHT is
 // already in the pictures' parameters).
 struct SKYENCODING {
-  std::int32_t LEVEL = -1;    // zlib level, -1 the writer's default
-  bool ZLIBPARTS = false;     // parts deflated as 1.1.0 did (PNGPICTURE::ZLIBPARTS)
+  std::int32_t LEVEL = -1;  // zlib level, -1 the writer's default
+  bool ZLIBPARTS = false;  // parts deflated as 1.1.0 did (PNGPICTURE::ZLIBPARTS)
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
   std::optional<clouds::SunLight> LIGHT;  // each picture lit from this sun before it is encoded
 };
@@ -102,7 +103,7 @@ class SKYMAKER {
   // is asked (from the workers) before every band and part: a true answer
   // stops the work as stop() does.
   SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND,
-          std::function<bool()> STOPPED = {});
+           std::function<bool()> STOPPED = {});
   SKYMAKER(const SKYMAKER&) = delete;
   SKYMAKER& operator=(const SKYMAKER&) = delete;
   // Waits for the work still running: the workers never outlive what they fill.

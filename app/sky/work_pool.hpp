@@ -59,7 +59,7 @@ class WORKPOOL {
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::shared_ptr<Batch>> open_;  // splits with tasks not yet taken
-  std::size_t idle_ = 0;                      // workers waiting for work
+  std::size_t idle_ = 0;  // workers waiting for work
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };

@@ -61,9 +61,9 @@ std::uint8_t* target(py::array& out, const cloudgen::Params& p) {
 
 // The picture's parameters from generate()'s and normal_map()'s arguments.
 cloudgen::Params params_of(long long size, long long mode, long long seed, bool seamless, double roughness,
-                           std::optional<Rgb> color, std::optional<double> coverage, std::optional<double> sharpness,
-                           bool straight_alpha, long long rules, double cloud_scale, double detail,
-                           double shape_time, std::optional<Rgb> colour) {
+                           std::optional<Rgb> color, std::optional<double> coverage,
+                           std::optional<double> sharpness, bool straight_alpha, long long rules,
+                           double cloud_scale, double detail, double shape_time, std::optional<Rgb> colour) {
   if (color && colour) throw py::type_error("give color or colour, not both");
   const Rgb rgb = color ? *color : colour ? *colour : Rgb{150, 150, 150};
   cloudgen::Params p;
@@ -151,50 +151,50 @@ PYBIND11_MODULE(_cloudgen, m) {
       .value("BROKEN_PUFFS", cloudgen::Mode::broken_puffs, "broken, lumpy puffs with clear sky between")
       .value("SOFT_HAZE", cloudgen::Mode::soft_haze, "a soft, smooth haze with blurred edges");
   def_with_picture(m, "generate", &generate, py::kw_only(), py::arg("colour") = py::none(),
-        py::arg("out") = py::none(),
-        "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
-        "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
-        "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
-        "`color` at 255. The array owns the generator's buffer (nothing is copied).\n\n"
-        "size            texels along each side, MIN_SIZE..MAX_SIZE\n"
-        "mode            Mode.DENSE_BANKS (0), Mode.BROKEN_PUFFS (1) or\n"
-        "                Mode.SOFT_HAZE (2)\n"
-        "seed            0..2**32 - 1; the same seed gives the same picture\n"
-        "seamless        wrap around: the picture tiles with no seam\n"
-        "roughness       strength of the noise (the demo's --roughness), at most\n"
-        "                MAX_ROUGHNESS either way\n"
-        "color           (red, green, blue) of the densest cloud, each 0..255;\n"
-        "                colour= is the same (give one of them)\n"
-        "coverage        share of the texels with any cloud (density > 0), 0..1,\n"
-        "                through the cover curve: height h becomes density\n"
-        "                255 * (1 - sharpness**v), at least 1, where\n"
-        "                v = h + 1 - T > 0, else 0 (clear sky), T the picture's\n"
-        "                threshold for that share\n"
-        "sharpness       softness of the clouds' edges under the cover curve,\n"
-        "                0 (hard)..1. Giving either switches the curve on (coverage\n"
-        "                0.5 and sharpness 0.96 where one is not given).\n"
-        "straight_alpha  every texel's colour is the full `color` and only alpha\n"
-        "                carries the density, as image programs expect\n"
-        "rules           RULES_CURRENT, or RULES_1_1 for the pictures of 1.1.0 (its\n"
-        "                coverage, T = 256 * (1 - coverage), and its seamless heights)\n"
-        "cloud_scale     1 as always, or 2, 4 ... MAX_CLOUD_SCALE: clouds that many\n"
-        "                times smaller, up to a quarter of size\n"
-        "detail          how much the fine levels add, MIN_DETAIL (soft, smooth)..\n"
-        "                MAX_DETAIL (fine, ragged); 1 as always\n"
-        "shape_time      where the clouds are on their closed path of shapes: 0 (and\n"
-        "                every whole number) the still picture, 1 the same again\n"
-        "out             (keyword) a NumPy array to fill instead: dtype uint8,\n"
-        "                C-contiguous, shape (size, size, 4) or (size * size * 4,);\n"
-        "                it is returned\n\n"
-        "Raises ValueError for a value out of its range or an unfit `out`.");
+                   py::arg("out") = py::none(),
+                   "A size x size cloud picture as a NumPy array of shape (size, size, 4), dtype\n"
+                   "uint8, rows first: a[i, j] is (red, green, blue, alpha) of row i, column j,\n"
+                   "alpha the cloud's density, the colour a ramp from black at density 0 to\n"
+                   "`color` at 255. The array owns the generator's buffer (nothing is copied).\n\n"
+                   "size            texels along each side, MIN_SIZE..MAX_SIZE\n"
+                   "mode            Mode.DENSE_BANKS (0), Mode.BROKEN_PUFFS (1) or\n"
+                   "                Mode.SOFT_HAZE (2)\n"
+                   "seed            0..2**32 - 1; the same seed gives the same picture\n"
+                   "seamless        wrap around: the picture tiles with no seam\n"
+                   "roughness       strength of the noise (the demo's --roughness), at most\n"
+                   "                MAX_ROUGHNESS either way\n"
+                   "color           (red, green, blue) of the densest cloud, each 0..255;\n"
+                   "                colour= is the same (give one of them)\n"
+                   "coverage        share of the texels with any cloud (density > 0), 0..1,\n"
+                   "                through the cover curve: height h becomes density\n"
+                   "                255 * (1 - sharpness**v), at least 1, where\n"
+                   "                v = h + 1 - T > 0, else 0 (clear sky), T the picture's\n"
+                   "                threshold for that share\n"
+                   "sharpness       softness of the clouds' edges under the cover curve,\n"
+                   "                0 (hard)..1. Giving either switches the curve on (coverage\n"
+                   "                0.5 and sharpness 0.96 where one is not given).\n"
+                   "straight_alpha  every texel's colour is the full `color` and only alpha\n"
+                   "                carries the density, as image programs expect\n"
+                   "rules           RULES_CURRENT, or RULES_1_1 for the pictures of 1.1.0 (its\n"
+                   "                coverage, T = 256 * (1 - coverage), and its seamless heights)\n"
+                   "cloud_scale     1 as always, or 2, 4 ... MAX_CLOUD_SCALE: clouds that many\n"
+                   "                times smaller, up to a quarter of size\n"
+                   "detail          how much the fine levels add, MIN_DETAIL (soft, smooth)..\n"
+                   "                MAX_DETAIL (fine, ragged); 1 as always\n"
+                   "shape_time      where the clouds are on their closed path of shapes: 0 (and\n"
+                   "                every whole number) the still picture, 1 the same again\n"
+                   "out             (keyword) a NumPy array to fill instead: dtype uint8,\n"
+                   "                C-contiguous, shape (size, size, 4) or (size * size * 4,);\n"
+                   "                it is returned\n\n"
+                   "Raises ValueError for a value out of its range or an unfit `out`.");
   def_with_picture(m, "normal_map", &normal_map, py::arg("strength") = 8.0, py::kw_only(),
-        py::arg("colour") = py::none(),
-        "The tangent-space normal map of generate()'s picture of the same arguments,\n"
-        "as an array of the same shape: the density (0..1) times `strength` taken as\n"
-        "a height in texels, slopes by central differences (wrapping around the edges\n"
-        "of a seamless picture). a[i, j] is (x, y, z, 255), each axis -1..1 as 0..255,\n"
-        "x along the columns, y along the rows, z out of the picture.\n\n"
-        "Raises ValueError for a value out of its range.");
+                   py::arg("colour") = py::none(),
+                   "The tangent-space normal map of generate()'s picture of the same arguments,\n"
+                   "as an array of the same shape: the density (0..1) times `strength` taken as\n"
+                   "a height in texels, slopes by central differences (wrapping around the edges\n"
+                   "of a seamless picture). a[i, j] is (x, y, z, 255), each axis -1..1 as 0..255,\n"
+                   "x along the columns, y along the rows, z out of the picture.\n\n"
+                   "Raises ValueError for a value out of its range.");
   m.def(
       "derived_seed",
       [](long long seed, long long index) {
@@ -204,8 +204,9 @@ PYBIND11_MODULE(_cloudgen, m) {
       "A seed for picture `index` made from one seed a user gives: distinct indices\n"
       "always give distinct seeds. The demo's three clouds of seed s use\n"
       "derived_seed(s, i) with mode i, for i = 0, 1, 2.");
-  m.def("bytes_for", [](long long size) { return cloudgen::bytes_for(narrow<std::int32_t>("size", size)); },
-        py::arg("size"), "Bytes of a size x size picture, 0 for a size out of range.");
+  m.def(
+      "bytes_for", [](long long size) { return cloudgen::bytes_for(narrow<std::int32_t>("size", size)); },
+      py::arg("size"), "Bytes of a size x size picture, 0 for a size out of range.");
   m.attr("MIN_SIZE") = cloudgen::min_size;
   m.attr("MAX_SIZE") = cloudgen::max_size;
   m.attr("MAX_ROUGHNESS") = cloudgen::max_roughness;

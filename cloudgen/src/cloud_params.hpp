@@ -43,11 +43,11 @@ inline constexpr std::int32_t RULES_CURRENT = CLOUDGEN_RULES_CURRENT;
 
 struct CLOUDPARAMS {
   std::int32_t SIZE = 256;  // texels along each side
-  float SCALE = 8.0f;       // strength of the noise
+  float SCALE = 8.0f;  // strength of the noise
   std::int32_t R = 150, G = 150, B = 150;  // colour of height 255
-  std::int32_t MODE = 0;    // MODE_DENSE_BANKS, MODE_BROKEN_PUFFS or MODE_SOFT_HAZE
-  std::uint32_t SEED = 0;   // the random generator's seed
-  bool SEAMLESS = false;    // wrap-around: the picture tiles with no seam
+  std::int32_t MODE = 0;  // MODE_DENSE_BANKS, MODE_BROKEN_PUFFS or MODE_SOFT_HAZE
+  std::uint32_t SEED = 0;  // the random generator's seed
+  bool SEAMLESS = false;  // wrap-around: the picture tiles with no seam
   // The cover curve (off by default, which leaves the heights as they grow):
   // a height h becomes the density D(h) = 255 * (1 - SHARPNESS^v), rounded and
   // at least 1, where v = h + 1 - T > 0, and 0 (clear sky) where v <= 0. T is
@@ -58,7 +58,7 @@ struct CLOUDPARAMS {
   // Under RULES_1_1, T is 256 * (1 - COVERAGE) whatever the picture, as
   // COVERDENSITY gives it.
   bool CURVE = false;
-  float COVERAGE = 0.5f;    // 0..1: the share of texels with density > 0
+  float COVERAGE = 0.5f;  // 0..1: the share of texels with density > 0
   float SHARPNESS = 0.96f;  // 0..1
   // Straight alpha: every texel's RGB is the full colour and only alpha
   // carries the density, as image programs expect, instead of the colour

@@ -47,7 +47,8 @@ void expect_within(long long index, long long lo, long long hi) {
 
 std::int32_t checked_add(std::int32_t a, std::int32_t b) {
   std::int32_t r;
-  if (__builtin_add_overflow(a, b, &r)) refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: noise value outside the 32-bit range");
+  if (__builtin_add_overflow(a, b, &r))
+    refuse(CLOUDGEN_BAD_SCALE, "CLOUDPIXELS: noise value outside the 32-bit range");
   return r;
 }
 
@@ -302,7 +303,9 @@ Pcg32 by_mode(std::int32_t mode, Pcg32 rng, Run run) {
 
 // The draws of one cell: every noised() of write_cell takes one.
 template <int MODE>
-constexpr std::uint64_t DRAWS_PER_CELL = MODE == 0 ? 4 : MODE == 1 ? 3 : 9;
+constexpr std::uint64_t DRAWS_PER_CELL = MODE == 0   ? 4
+                                         : MODE == 1 ? 3
+                                                     : 9;
 
 // At most this many bands a level's rows are cut into: enough for the
 // cores of a large machine to even out (with 8, an 8192 picture came to 3.3
@@ -342,7 +345,8 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
   const std::uint64_t draws_per_row = static_cast<std::uint64_t>(last_origin / step + 1) * DRAWS_PER_CELL<MODE>;
   std::vector<std::int32_t> start(static_cast<std::size_t>(bands) + 1);
   for (std::int32_t b = 0; b <= bands; ++b)
-    start[static_cast<std::size_t>(b)] = static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
+    start[static_cast<std::size_t>(b)] =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
   std::vector<std::vector<std::uint8_t>> bottoms(static_cast<std::size_t>(bands) - 1);
   for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(bands); ++b) {
     const std::uint8_t* row = grid.row((start[b + 1] + 1) * step);
@@ -386,8 +390,8 @@ Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng)
 // the generator always did.
 struct NoiseShape {
   std::int32_t skipped;  // levels that write something, left out
-  double scale;          // CLOUD_SCALE
-  double fall;           // 2 - DETAIL
+  double scale;  // CLOUD_SCALE
+  double fall;  // 2 - DETAIL
   bool classic() const { return skipped == 0 && fall == 1.0; }
   // The factor of a level of cell edge STEP whose first level left in has
   // edge TOP.
@@ -422,7 +426,8 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUN
       });
     };
     const double factor = shape.factor(step, top, P.SIZE, P.SCALE);
-    if (path.moving()) rng = level(EvolvingNoise{factor, path}, rng);
+    if (path.moving())
+      rng = level(EvolvingNoise{factor, path}, rng);
     else
       rng = exact ? with_double_noise(factor, level, rng)
                   : with_extended_noise(ExtendedNoise{step, P.SIZE, P.SCALE}, level, rng);
@@ -532,9 +537,8 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<Wrap
     const WrapAxis& axis = levels[L];
     const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
-      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
-        return wrap_level<decltype(mode)::value>(grid, axis, rum, m);
-      });
+      return by_mode(P.MODE, r,
+                     [&](auto mode, Pcg32 m) { return wrap_level<decltype(mode)::value>(grid, axis, rum, m); });
     };
     // Any size is computed in double here: there is no earlier result to match.
     rng = path.moving() ? level(EvolvingNoise{factor, path}, rng) : with_double_noise(factor, level, rng);
@@ -602,7 +606,8 @@ void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texe
     const auto lo = static_cast<std::int32_t>((end * columns + 4LL * size - 1) / (4LL * size));
     if (end - lo < LEAST_BANDED_ROWS) break;
     (*run)(MOST_BANDS, [&](std::int32_t band) {
-      const std::int32_t first = lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * band / MOST_BANDS);
+      const std::int32_t first =
+          lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * band / MOST_BANDS);
       const std::int32_t last =
           lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * (band + 1) / MOST_BANDS);
       for (std::int32_t i = last - 1; i >= first; --i) colour_row(grid, i, size, texel, pixels);
@@ -755,12 +760,15 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     // the density, and the shapes on the path through time have each their
     // own: the picture takes that of its still, detail-1 twin.
     const HeightCounts grown = height_counts(grid, SIZE);
-    colour_in_place(grid, SIZE, texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
+    colour_in_place(grid, SIZE,
+                    texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
                     PIXELS, run);
   }
 }
 
-std::size_t picture_bytes(std::int32_t size) { return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4; }
+std::size_t picture_bytes(std::int32_t size) {
+  return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
+}
 
 // The bytes at the start of the picture's buffer that its height grid takes
 // (see HeightGrid). Only they need to start at zero: the grid points that no
@@ -808,10 +816,14 @@ void check_caller(const CLOUDPARAMS& P) {
     case CLOUDGEN_BAD_RULES:
       refuse(CLOUDGEN_BAD_RULES, "CLOUDPIXELS: RULES %d neither %d nor %d", P.RULES, RULES_1_1, RULES_CURRENT);
     case CLOUDGEN_BAD_SHAPE:
-      refuse(CLOUDGEN_BAD_SHAPE, "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
-             "DETAIL %g outside %g..%g", static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
-             static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
-    case CLOUDGEN_BAD_TIME: refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: SHAPE_TIME %g not finite", static_cast<double>(P.SHAPE_TIME));
+      refuse(CLOUDGEN_BAD_SHAPE,
+             "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
+             "DETAIL %g outside %g..%g",
+             static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
+             static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL),
+             static_cast<double>(MAX_CLOUD_DETAIL));
+    case CLOUDGEN_BAD_TIME:
+      refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: SHAPE_TIME %g not finite", static_cast<double>(P.SHAPE_TIME));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
   }
 }
@@ -844,12 +856,13 @@ void into_buffer(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const 
   const std::span<std::uint8_t> picture = RGBA.first(bytes);
   const std::size_t grid = grid_bytes(PARAMS);
   const auto clear = [&](std::size_t from, std::size_t to) {
-    std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from), picture.begin() + static_cast<std::ptrdiff_t>(to),
-              std::uint8_t{0});
+    std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from),
+              picture.begin() + static_cast<std::ptrdiff_t>(to), std::uint8_t{0});
   };
   if (run)
     (*run)(MOST_BANDS, [&](std::int32_t band) {
-      clear(grid * static_cast<std::size_t>(band) / MOST_BANDS, grid * static_cast<std::size_t>(band + 1) / MOST_BANDS);
+      clear(grid * static_cast<std::size_t>(band) / MOST_BANDS,
+            grid * static_cast<std::size_t>(band + 1) / MOST_BANDS);
     });
   else
     clear(0, grid);

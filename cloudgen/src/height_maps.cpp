@@ -44,8 +44,10 @@ HeightMap matched_map(const HeightCounts& from, const HeightCounts& to) {
   std::int64_t lo = 0, hi = (HEIGHTS - 1) * SLOPE_ONE;
   while (lo < hi) {
     const std::int64_t mid = (lo + hi) / 2;
-    if (height_sum(from, threshold, mid) < wanted) lo = mid + 1;
-    else hi = mid;
+    if (height_sum(from, threshold, mid) < wanted)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo > 0) {
     const std::uint64_t at = height_sum(from, threshold, lo), under = height_sum(from, threshold, lo - 1);

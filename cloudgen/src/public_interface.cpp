@@ -44,7 +44,8 @@ std::string describe(ErrorCode code, const Params& p) {
       std::snprintf(what, sizeof what, "cloudgen: size %d outside %d..%d", p.size, min_size, max_size);
       break;
     case ErrorCode::bad_mode:
-      std::snprintf(what, sizeof what, "cloudgen: mode %d is not 0 (dense banks), 1 (broken puffs) or 2 (soft haze)",
+      std::snprintf(what, sizeof what,
+                    "cloudgen: mode %d is not 0 (dense banks), 1 (broken puffs) or 2 (soft haze)",
                     static_cast<int>(p.mode));
       break;
     case ErrorCode::bad_color:
@@ -60,15 +61,16 @@ std::string describe(ErrorCode code, const Params& p) {
                     static_cast<double>(p.coverage), static_cast<double>(p.sharpness));
       break;
     case ErrorCode::bad_rules:
-      std::snprintf(what, sizeof what, "cloudgen: rules %d neither %d (as 1.1.0) nor %d (current)", p.rules, rules_1_1,
-                    rules_current);
+      std::snprintf(what, sizeof what, "cloudgen: rules %d neither %d (as 1.1.0) nor %d (current)", p.rules,
+                    rules_1_1, rules_current);
       break;
     case ErrorCode::bad_shape:
       std::snprintf(what, sizeof what,
                     "cloudgen: cloud_scale %g not a power of two from 1 to %g and to size / 4, or detail %g "
                     "outside %g..%g",
                     static_cast<double>(p.cloud_scale), static_cast<double>(max_cloud_scale),
-                    static_cast<double>(p.detail), static_cast<double>(min_detail), static_cast<double>(max_detail));
+                    static_cast<double>(p.detail), static_cast<double>(min_detail),
+                    static_cast<double>(max_detail));
       break;
     case ErrorCode::bad_time:
       std::snprintf(what, sizeof what, "cloudgen: shape_time %g not finite", static_cast<double>(p.shape_time));
@@ -122,7 +124,9 @@ auto translated(Make make) {
 Error::Error(ErrorCode code, const std::string& what) : std::invalid_argument(what), code_(code) {}
 Error::~Error() = default;
 
-ErrorCode check(const Params& params) noexcept { return static_cast<ErrorCode>(CHECKCLOUDPARAMS(to_internal(params))); }
+ErrorCode check(const Params& params) noexcept {
+  return static_cast<ErrorCode>(CHECKCLOUDPARAMS(to_internal(params)));
+}
 
 std::size_t bytes_for(int size) noexcept { return CLOUDBYTES(size); }
 

@@ -15,8 +15,7 @@ namespace {
 
 // Clear colour and viewport, then a fresh projection matrix for the caller to set.
 void begin_projection(double A, double R, double G, double B) {
-  glClearColor(static_cast<GLfloat>(R), static_cast<GLfloat>(G), static_cast<GLfloat>(B),
-               static_cast<GLfloat>(A));
+  glClearColor(static_cast<GLfloat>(R), static_cast<GLfloat>(G), static_cast<GLfloat>(B), static_cast<GLfloat>(A));
   glViewport(0, 0, WIDTH, HEIGHT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

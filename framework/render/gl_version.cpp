@@ -18,8 +18,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr std::array<long double, 6> kMinor1{GLVERSION_1_0, GLVERSION_1_1, GLVERSION_1_2,
                                              GLVERSION_1_3, GLVERSION_1_4, GLVERSION_1_5};
 constexpr std::array<long double, 2> kMinor2{GLVERSION_2_0, GLVERSION_2_1};
-constexpr std::array<long double, 4> kMinor3{GLVERSION_3_0, GLVERSION_3_1, GLVERSION_3_2,
-                                             GLVERSION_3_3};
+constexpr std::array<long double, 4> kMinor3{GLVERSION_3_0, GLVERSION_3_1, GLVERSION_3_2, GLVERSION_3_3};
 constexpr std::array<long double, 6> kMinor4{GLVERSION_4_0, GLVERSION_4_1, GLVERSION_4_2,
                                              GLVERSION_4_3, GLVERSION_4_4, GLVERSION_4_5};
 
@@ -47,8 +46,7 @@ void GETVERSIONSTRING(std::string_view VERSION, std::int32_t& MAX, std::int32_t&
   std::int32_t major = 0;
   for (std::size_t i = start; i < point; ++i) {
     const std::int32_t digit = VERSION[i] - '0';
-    if (__builtin_mul_overflow(major, 10, &major) || __builtin_add_overflow(major, digit, &major))
-      return;
+    if (__builtin_mul_overflow(major, 10, &major) || __builtin_add_overflow(major, digit, &major)) return;
   }
   MAX = major;
   MIN = VERSION[point + 1] - '0';

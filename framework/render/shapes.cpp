@@ -15,16 +15,16 @@
 
 namespace framework {
 
-void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, float Z1, float X2,
-              float Y2, float Z2, bool TEXTURE) {
+void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, float Z1, float X2, float Y2,
+              float Z2, bool TEXTURE) {
   if (TEXTURE) glTexCoord2f(TX1, TY1);
   GLVERTEX3F(X1, Y1, Z1);
   if (TEXTURE) glTexCoord2f(TX2, TY2);
   GLVERTEX3F(X2, Y2, Z2);
 }
 
-void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3,
-                  float Y3, float Z3, float X4, float Y4, float Z4) {
+void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3,
+                  float Z3, float X4, float Y4, float Z4) {
   TWOSIDEON();
   glDisable(GL_CULL_FACE);
   GLBEGIN(GL_QUADS);
@@ -64,8 +64,7 @@ float texture_extent(float lo, float hi, float TSIZE) {
 
 }  // namespace
 
-void CUBO2(float X, float Y, float Z, float X1, float Y1, float Z1, float X2, float Y2, float Z2,
-           float TSIZE) {
+void CUBO2(float X, float Y, float Z, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float TSIZE) {
   const std::array<float, 4> ext{0.0f, texture_extent(X1, X2, TSIZE), texture_extent(Y1, Y2, TSIZE),
                                  texture_extent(Z1, Z2, TSIZE)};
   auto px = [&](const BoxCorner& c) { return c.x == 1 ? X1 : X2; };
@@ -78,8 +77,7 @@ void CUBO2(float X, float Y, float Z, float X1, float Y1, float Z1, float X2, fl
   for (const auto& face : kBoxFaces) {
     const BoxCorner &a = face[0], &b = face[1], &c = face[2], &d = face[3];
     FINDNORMAL(px(a), py(a), pz(a), px(b), py(b), pz(b), px(c), py(c), pz(c));
-    glNormal3f(static_cast<float>(FNORMAL[1]), static_cast<float>(FNORMAL[2]),
-               static_cast<float>(FNORMAL[3]));
+    glNormal3f(static_cast<float>(FNORMAL[1]), static_cast<float>(FNORMAL[2]), static_cast<float>(FNORMAL[3]));
     LINEFREE(ext[a.s], ext[a.t], ext[b.s], ext[b.t], px(a), py(a), pz(a), px(b), py(b), pz(b), true);
     LINEFREE(ext[c.s], ext[c.t], ext[d.s], ext[d.t], px(c), py(c), pz(c), px(d), py(d), pz(d), true);
   }

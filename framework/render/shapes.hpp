@@ -13,21 +13,20 @@ namespace framework {
 
 // Two vertices, each preceded by its texture coordinate when TEXTURE is true.
 // Call between GLBEGIN and GLEND; two calls inside GL_QUADS make one quad.
-void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, float Z1, float X2,
-              float Y2, float Z2, bool TEXTURE);
+void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, float Z1, float X2, float Y2,
+              float Z2, bool TEXTURE);
 
 // A textured quadrilateral lit on both sides and never culled, through the
 // corners P1..P4: the face normal from P2, P1, P3, then texture (EXTENT, EXTENT)
 // at P2, (0, EXTENT) at P1, (0, 0) at P3 and (EXTENT, 0) at P4, so the bound
 // texture repeats EXTENT times each way. Leaves culling on and two-sided
 // lighting off. The scene's floor and every cloud layer are drawn with it.
-void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3,
-                  float Y3, float Z3, float X4, float Y4, float Z4);
+void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3,
+                  float Z3, float X4, float Y4, float Z4);
 
 // The box with corners (X1, Y1, Z1) and (X2, Y2, Z2), translated by (X, Y, Z),
 // with texture coordinates of TSIZE per unit of edge length. Binds no texture.
-void CUBO2(float X, float Y, float Z, float X1, float Y1, float Z1, float X2, float Y2, float Z2,
-           float TSIZE);
+void CUBO2(float X, float Y, float Z, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float TSIZE);
 
 // The teapot at (X, Y, Z), scaled by SCALE (up is +z), each patch evaluated on a
 // RES x RES grid (at least 2). Restores the matrix, enables, evaluator and polygon state.

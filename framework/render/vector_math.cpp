@@ -48,8 +48,7 @@ TGLBASEMATRIX MATRIXEULERRAD(TGLVECTOR ANG) {
 
 TGLVECTOR MATRIXVECROT(TGLVECTOR VEC, const TGLBASEMATRIX& ANG) {
   auto row = [&](int j) {
-    const extended sum = static_cast<extended>(ANG[0][j]) * VEC.X +
-                         static_cast<extended>(ANG[1][j]) * VEC.Y +
+    const extended sum = static_cast<extended>(ANG[0][j]) * VEC.X + static_cast<extended>(ANG[1][j]) * VEC.Y +
                          static_cast<extended>(ANG[2][j]) * VEC.Z;
     return static_cast<float>(sum);
   };
@@ -66,16 +65,15 @@ TGLVECTOR GLVECTOR(double X, double Y, double Z) {
   return TGLVECTOR{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(Z)};
 }
 
-void FINDNORMAL(double V1X, double V1Y, double V1Z, double V2X, double V2Y, double V2Z, double V3X,
-                double V3Y, double V3Z) {
+void FINDNORMAL(double V1X, double V1Y, double V1Z, double V2X, double V2Y, double V2Z, double V3X, double V3Y,
+                double V3Z) {
   constexpr int X = 1, Y = 2, Z = 3;
 
   // Scales the vector to unit length in place. The length is held as a float, so
   // the result is a unit vector only to about seven digits; a zero length counts
   // as 1, so a degenerate triangle gives (0, 0, 0) instead of NaNs.
   auto REDUCETOUNIT = [](double& x, double& y, double& z) {
-    const extended sq = static_cast<extended>(x) * x + static_cast<extended>(y) * y +
-                        static_cast<extended>(z) * z;
+    const extended sq = static_cast<extended>(x) * x + static_cast<extended>(y) * y + static_cast<extended>(z) * z;
     float LENGTH = static_cast<float>(std::sqrt(sq));
     if (LENGTH == 0.0f) LENGTH = 1.0f;
     x = static_cast<double>(x / static_cast<extended>(LENGTH));

@@ -44,7 +44,7 @@ TGLVECTOR GLVECTOR(double X, double Y, double Z);
 
 // Unit normal of the triangle V1, V2, V3 into FNORMAL: it points to the side from
 // which the points run counter-clockwise; (0, 0, 0) for degenerate triangles.
-void FINDNORMAL(double V1X, double V1Y, double V1Z, double V2X, double V2Y, double V2Z, double V3X,
-                double V3Y, double V3Z);
+void FINDNORMAL(double V1X, double V1Y, double V1Z, double V2X, double V2Y, double V2Z, double V3X, double V3Y,
+                double V3Z);
 
 }  // namespace framework

@@ -33,8 +33,7 @@ TGLVECTOR record_vertex(float X, float Y, float Z) {
   // The counter sticks at GLVERT3FMAX: further vertices reuse the last slot. A
   // counter that never leaves 0 or runs past the arrays ends the program through
   // the slot arrays' range check.
-  if (rec.GLVERT3FCOUNT < rec.GLVERT3FMAX)
-    rec.GLVERT3FCOUNT = checked_add<std::int32_t>(rec.GLVERT3FCOUNT, 1);
+  if (rec.GLVERT3FCOUNT < rec.GLVERT3FMAX) rec.GLVERT3FCOUNT = checked_add<std::int32_t>(rec.GLVERT3FCOUNT, 1);
   const std::int32_t n = rec.GLVERT3FCOUNT;
 
   rec.GLVERT3FOFFSET[n] = TGLVECTOR{X, Y, Z};
@@ -42,9 +41,7 @@ TGLVECTOR record_vertex(float X, float Y, float Z) {
   if (S.X == 0.0f && S.Y == 0.0f && S.Z == 0.0f) S = TGLVECTOR{1.0f, 1.0f, 1.0f};
   const TGLVECTOR& T = rec.GLVERT3FTMP[n];
 
-  auto scaled = [](float s, float v, float t) {
-    return static_cast<float>(static_cast<extended>(s) * v + t);
-  };
+  auto scaled = [](float s, float v, float t) { return static_cast<float>(static_cast<extended>(s) * v + t); };
   TGLVECTOR& out = rec.GLVERT3F[n];
   out = TGLVECTOR{scaled(S.X, X, T.X), scaled(S.Y, Y, T.Y), scaled(S.Z, Z, T.Z)};
 

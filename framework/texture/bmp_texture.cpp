@@ -61,7 +61,8 @@ DepthProbe probe_depth(const char* path) {
 std::int32_t GETBMPDEPTH(const char* BMPFILE) { return probe_depth(BMPFILE).depth; }
 
 void SWAPRGB(std::uint8_t* DATA, std::int32_t SIZE) {
-  for (std::int32_t i = 0; i < SIZE; ++i) std::swap(DATA[3 * static_cast<std::size_t>(i)], DATA[3 * static_cast<std::size_t>(i) + 2]);
+  for (std::int32_t i = 0; i < SIZE; ++i)
+    std::swap(DATA[3 * static_cast<std::size_t>(i)], DATA[3 * static_cast<std::size_t>(i) + 2]);
 }
 
 void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
@@ -69,12 +70,12 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
   const std::int32_t FORMAT = probe.depth;
   std::string problem = probe.problem;
 
-  const platform::HANDLE bitmap =
-      platform::LoadImageA(platform::GetModuleHandleA(nullptr), BMPFILE, platform::IMAGE_BITMAP, 0, 0,
-                           platform::LR_CREATEDIBSECTION | platform::LR_LOADTRANSPARENT | platform::LR_LOADFROMFILE);
+  const platform::HANDLE bitmap = platform::LoadImageA(
+      platform::GetModuleHandleA(nullptr), BMPFILE, platform::IMAGE_BITMAP, 0, 0,
+      platform::LR_CREATEDIBSECTION | platform::LR_LOADTRANSPARENT | platform::LR_LOADFROMFILE);
   platform::BITMAP bm{};
-  bool loaded = bitmap != 0 && platform::GetObjectA(bitmap, platform::BITMAP_RECORD_SIZE, &bm) ==
-                                   platform::BITMAP_RECORD_SIZE;
+  bool loaded = bitmap != 0 &&
+                platform::GetObjectA(bitmap, platform::BITMAP_RECORD_SIZE, &bm) == platform::BITMAP_RECORD_SIZE;
   // Any picture the loader refuses is named: missing (with the folders looked
   // in), not a regular file, not a BMP, or damaged whatever depth its header
   // claims. The surfaces that use it are then drawn without a texture.
@@ -84,7 +85,8 @@ void TEXTURELOADID(const char* BMPFILE, std::int32_t NUM) {
     loaded = false;
   }
   if (!problem.empty())
-    std::fprintf(stderr, "clouds: texture picture \"%s\" not loaded: %s\n", BMPFILE ? BMPFILE : "", problem.c_str());
+    std::fprintf(stderr, "clouds: texture picture \"%s\" not loaded: %s\n", BMPFILE ? BMPFILE : "",
+                 problem.c_str());
 
   const bool upload = loaded && (FORMAT == 24 || FORMAT == 32);
   auto* bits = static_cast<std::uint8_t*>(bm.bmBits);

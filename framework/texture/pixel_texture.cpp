@@ -28,8 +28,8 @@ std::int32_t ramp(std::int32_t from, std::int32_t to, std::int32_t i, std::int32
 
 }  // namespace
 
-void GENFADE(std::int32_t R1, std::int32_t G1, std::int32_t B1, std::int32_t R2, std::int32_t G2,
-             std::int32_t B2, std::span<std::uint32_t> PAL, std::int32_t MIN, std::int32_t MAX) {
+void GENFADE(std::int32_t R1, std::int32_t G1, std::int32_t B1, std::int32_t R2, std::int32_t G2, std::int32_t B2,
+             std::span<std::uint32_t> PAL, std::int32_t MIN, std::int32_t MAX) {
   const std::int32_t SZ = checked_sub(MAX, MIN);
   const long long top = static_cast<long long>(PAL.size()) - 1;
   for (std::int32_t I = 0; I <= SZ; ++I) {
@@ -66,14 +66,9 @@ void GENNEWTEXTURE(std::int32_t WIDTH, std::int32_t HEIGHT, std::int32_t PARAM, 
 
 void ADDMIPMAPSTEXTURE(std::int32_t FORMAT, std::int32_t WIDTH, std::int32_t HEIGHT, const void* BITS) {
   switch (FORMAT) {
-    case 24:
-      gluBuild2DMipmaps(GL_TEXTURE_2D, 3, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, BITS);
-      break;
-    case 32:
-      gluBuild2DMipmaps(GL_TEXTURE_2D, 4, WIDTH, HEIGHT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, BITS);
-      break;
-    default:
-      break;
+    case 24: gluBuild2DMipmaps(GL_TEXTURE_2D, 3, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, BITS); break;
+    case 32: gluBuild2DMipmaps(GL_TEXTURE_2D, 4, WIDTH, HEIGHT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, BITS); break;
+    default: break;
   }
 }
 

@@ -29,8 +29,8 @@ inline constexpr std::uint32_t PALETTE_WORD_FLAG = 0x02000000;
 // Fills PAL[MIN..MAX] with a linear ramp from (R1, G1, B1) to (R2, G2, B2), each
 // step rounded toward the first colour; MAX < MIN writes nothing, MAX = MIN
 // stores the first colour. An index outside PAL ends the program.
-void GENFADE(std::int32_t R1, std::int32_t G1, std::int32_t B1, std::int32_t R2, std::int32_t G2,
-             std::int32_t B2, std::span<std::uint32_t> PAL, std::int32_t MIN, std::int32_t MAX);
+void GENFADE(std::int32_t R1, std::int32_t G1, std::int32_t B1, std::int32_t R2, std::int32_t G2, std::int32_t B2,
+             std::span<std::uint32_t> PAL, std::int32_t MIN, std::int32_t MAX);
 
 // Stores texel (PX = row, PY = column) of a SIZE x SIZE RGBA buffer at byte
 // 4 * (PX * SIZE + PY); a texel outside the square is ignored.

@@ -254,7 +254,8 @@ class WordTestWide {
       for (int g = 0; 16 * g < count; ++g) {
         const int n = std::min(16, count - 16 * g);
         const auto lanes = static_cast<__mmask16>((1u << n) - 1);
-        opaque |= static_cast<std::uint64_t>(outside16(_mm512_maskz_loadu_epi32(lanes, at + 64 * g)) & lanes) << (16 * g);
+        opaque |= static_cast<std::uint64_t>(outside16(_mm512_maskz_loadu_epi32(lanes, at + 64 * g)) & lanes)
+                  << (16 * g);
       }
     }
     return ~opaque;
@@ -305,10 +306,9 @@ WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row
 // The SSE2 test as it is, built where tzcnt, blsr and popcnt are instructions
 // (and the vector code three-operand): the edges cost less than half as many
 // operations as with SSE2's bit scan and a library call to count them.
-__attribute__((target("avx2,bmi,popcnt"))) void scan_words_bmi(const std::uint8_t* top_row,
-                                                             std::ptrdiff_t row_step, std::int32_t W,
-                                                             std::int32_t H, const COLOURWINDOW& window,
-                                                             RunSink& sink) {
+__attribute__((target("avx2,bmi,popcnt"))) void scan_words_bmi(const std::uint8_t* top_row, std::ptrdiff_t row_step,
+                                                               std::int32_t W, std::int32_t H,
+                                                               const COLOURWINDOW& window, RunSink& sink) {
   const WordTest test(window);
   scan_rows(top_row, row_step, W, H, 4, test, sink);
 }
@@ -333,8 +333,8 @@ namespace word_scan {
 bool available(PATH path) {
 #if defined(CLOUDS_SCAN_WIDE)
   static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-  static const bool bmi = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                          __builtin_cpu_supports("popcnt");
+  static const bool bmi =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
   if (path == PATH::AVX512) return wide;
   if (path == PATH::AVX2) return bmi;
 #else
@@ -370,8 +370,8 @@ void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const
   scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, 3, RgbTest{{}, WINDOW}, SINK);
 }
 
-std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
-                             std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
+std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, std::uint32_t TRANSCOLOR,
+                             std::uint8_t TOLERANCE) {
   struct Collect : RunSink {
     std::vector<RECT> rects;
     void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }

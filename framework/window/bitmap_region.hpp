@@ -79,8 +79,8 @@ void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const
              RunSink& SINK);
 
 // The opaque runs of a plain picture as a list of rectangles.
-std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
-                             std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE);
+std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, std::uint32_t TRANSCOLOR,
+                             std::uint8_t TOLERANCE);
 
 inline constexpr std::uint32_t ALLOC_UNIT = 100;
 inline constexpr std::uint32_t BATCH_RECTS = 2000;
@@ -99,11 +99,11 @@ class RECTBATCHER : public RunSink {
 
   void add(std::int32_t x0, std::int32_t y, std::int32_t x) override;
   void add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) override;
-  void finish();                                // the final flush
-  void release();                               // frees the block (GlobalFree)
-  bool failed() const { return failed_; }       // the block could not be made or grown
+  void finish();  // the final flush
+  void release();  // frees the block (GlobalFree)
+  bool failed() const { return failed_; }  // the block could not be made or grown
   std::uint32_t maxrects() const { return MAXRECTS_; }
-  std::uint32_t buffer_bytes() const;           // 32 + 16 × MAXRECTS
+  std::uint32_t buffer_bytes() const;  // 32 + 16 × MAXRECTS
 
  protected:
   // DATA is the locked block of SIZE bytes: header and all MAXRECTS slots.

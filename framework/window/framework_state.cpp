@@ -91,8 +91,7 @@ void THROWERROR(const char* PCERRORMESSAGE) {
   std::exit(THROWERROR_EXIT_CODE);
 }
 
-void OGLWINDOWSETTING(std::int32_t TYPECURSOR, const char* CURFILE, std::int32_t TYPEICON,
-                      const char* ICOFILE) {
+void OGLWINDOWSETTING(std::int32_t TYPECURSOR, const char* CURFILE, std::int32_t TYPEICON, const char* ICOFILE) {
   if (MOUSEFREE) platform::SetCursorPos(WIDTH / 2, HEIGHT / 2);
   SETTYPECURSOR = TYPECURSOR;
   CURSORFILE = CURFILE;

@@ -15,9 +15,9 @@
 
 namespace framework {
 
-using platform::HWND;
 using platform::HDC;
 using platform::HGLRC;
+using platform::HWND;
 
 // ---- window and rendering context -----------------------------------------
 extern HWND HWINDOW;
@@ -121,7 +121,6 @@ inline constexpr int THROWERROR_EXIT_CODE = 1;
 [[noreturn]] void THROWERROR(const char* PCERRORMESSAGE);
 
 // Stores the window settings; call once, before CREATEOGLWINDOW.
-void OGLWINDOWSETTING(std::int32_t TYPECURSOR, const char* CURFILE, std::int32_t TYPEICON,
-                      const char* ICOFILE);
+void OGLWINDOWSETTING(std::int32_t TYPECURSOR, const char* CURFILE, std::int32_t TYPEICON, const char* ICOFILE);
 
 }  // namespace framework

@@ -38,8 +38,8 @@ std::uint32_t system_cursor(std::int32_t kind) {
 
 }  // namespace
 
-FLAG CREATEOGLWINDOW(const char* APPNAME, std::int32_t APPWIDTH, std::int32_t APPHEIGHT,
-                     std::int32_t APPBITS, FLAG APPFULLSCREEN) {
+FLAG CREATEOGLWINDOW(const char* APPNAME, std::int32_t APPWIDTH, std::int32_t APPHEIGHT, std::int32_t APPBITS,
+                     FLAG APPFULLSCREEN) {
   SETTITLENAME = APPNAME;
   WIDTH = APPWIDTH;
   HEIGHT = APPHEIGHT;
@@ -62,10 +62,14 @@ FLAG WINDOWREGISTER() {
   wc.cbClsExtra = 0;
   wc.cbWndExtra = 0;
   wc.hInstance = instance;
-  if (SETTYPEICON == GENERIC) wc.hIcon = platform::LoadIconA(0, platform::IDI_APPLICATION);
-  else if (SETTYPEICON == FILEICON) wc.hIcon = platform::LoadCursorFromFileA(ICONFILE);
-  if (SETTYPECURSOR == FILECURSOR) wc.hCursor = platform::LoadCursorFromFileA(CURSORFILE);
-  else if (const std::uint32_t id = system_cursor(SETTYPECURSOR)) wc.hCursor = platform::LoadCursorA(0, id);
+  if (SETTYPEICON == GENERIC)
+    wc.hIcon = platform::LoadIconA(0, platform::IDI_APPLICATION);
+  else if (SETTYPEICON == FILEICON)
+    wc.hIcon = platform::LoadCursorFromFileA(ICONFILE);
+  if (SETTYPECURSOR == FILECURSOR)
+    wc.hCursor = platform::LoadCursorFromFileA(CURSORFILE);
+  else if (const std::uint32_t id = system_cursor(SETTYPECURSOR))
+    wc.hCursor = platform::LoadCursorA(0, id);
   wc.hbrBackground = platform::GetSysColorBrush(platform::COLOR_BTNFACE);
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = "GLWindow";

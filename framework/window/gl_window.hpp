@@ -15,10 +15,9 @@
 namespace framework {
 
 // Window styles of the two modes (extended style 0 in both).
-inline constexpr platform::DWORD WINDOWED_STYLE = platform::WS_POPUP | platform::WS_VISIBLE |
-                                                  platform::WS_CLIPSIBLINGS | platform::WS_CLIPCHILDREN |
-                                                  platform::WS_CAPTION | platform::WS_SYSMENU |
-                                                  platform::WS_MINIMIZEBOX;
+inline constexpr platform::DWORD WINDOWED_STYLE =
+    platform::WS_POPUP | platform::WS_VISIBLE | platform::WS_CLIPSIBLINGS | platform::WS_CLIPCHILDREN |
+    platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX;
 inline constexpr platform::DWORD FULLSCREEN_STYLE = platform::WS_POPUP | platform::WS_VISIBLE |
                                                     platform::WS_CLIPSIBLINGS | platform::WS_CLIPCHILDREN |
                                                     platform::WS_BORDER | platform::WS_SYSMENU;
@@ -37,8 +36,8 @@ inline constexpr const char* ERROR_INIT = "la rispettiva applicazione non \xE8 s
 
 // Opens the window with its context current; shows a message and ends the
 // program on any failure, so it returns only true.
-FLAG CREATEOGLWINDOW(const char* APPNAME, std::int32_t APPWIDTH, std::int32_t APPHEIGHT,
-                     std::int32_t APPBITS, FLAG APPFULLSCREEN);
+FLAG CREATEOGLWINDOW(const char* APPNAME, std::int32_t APPWIDTH, std::int32_t APPHEIGHT, std::int32_t APPBITS,
+                     FLAG APPFULLSCREEN);
 
 // Registers "GLWindow" (result: whether that worked) and, unless it exists
 // already, "IMAGEBUTTON".

@@ -116,8 +116,7 @@ void ONPAINT(p::HWND WND) {
   p::PAINTSTRUCT ps{};
   p::BeginPaint(WND, &ps);
   if (context != 0)
-    p::BitBlt(ps.hdc, 0, 0, checked_sub(R.right, R.left), checked_sub(R.bottom, R.top), context, 0, 0,
-              p::SRCCOPY);
+    p::BitBlt(ps.hdc, 0, 0, checked_sub(R.right, R.left), checked_sub(R.bottom, R.top), context, 0, 0, p::SRCCOPY);
   p::EndPaint(WND, &ps);
 }
 

@@ -40,9 +40,7 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
   if (INPUTOVERLAY && INPUTOVERLAY(WINDOW, AMESSAGE, WPARAM_, LPARAM_))
     return default_path(WINDOW, AMESSAGE, WPARAM_, LPARAM_);
   switch (AMESSAGE) {
-    case WM_CREATE:
-      ACTIVE = true;
-      return 0;
+    case WM_CREATE: ACTIVE = true; return 0;
     case WM_DESTROY:
       ACTIVE = false;
       PostQuitMessage(0);
@@ -87,9 +85,7 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
     case WM_TIMER:
       if (VIEWFPS && WPARAM_ == FPS_TIMER) FPSTITLESTEP();
       break;
-    case WM_MOUSEMOVE:
-      MOUSEMODEL(GET_X_LPARAM(LPARAM_), GET_Y_LPARAM(LPARAM_));
-      break;
+    case WM_MOUSEMOVE: MOUSEMODEL(GET_X_LPARAM(LPARAM_), GET_Y_LPARAM(LPARAM_)); break;
     case WM_LBUTTONDOWN:
       ReleaseCapture();
       SetCapture(HWINDOW);
@@ -167,8 +163,7 @@ void SETGLMOUSEMOVE(std::int32_t XYZ, std::int32_t SPEED) {
       glRotatef(XROT, 0.0f, 1.0f, 0.0f);
       glRotatef(YROT, 1.0f, 0.0f, 0.0f);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -39,7 +39,8 @@ void set_cursor(std::uint32_t cursor_id) {
   static std::map<std::uint32_t, SDL_Cursor*> made;
   auto it = made.find(cursor_id);
   if (it == made.end())
-    it = made.emplace(cursor_id, start(false) ? SDL_CreateSystemCursor(system_cursor_for(cursor_id)) : nullptr).first;
+    it = made.emplace(cursor_id, start(false) ? SDL_CreateSystemCursor(system_cursor_for(cursor_id)) : nullptr)
+             .first;
   if (it->second) SDL_SetCursor(it->second);
 }
 

@@ -46,8 +46,8 @@ bool message_box(const MessageBoxRequest& request, int* pressed) {
     buttons.push_back(SDL_MessageBoxButtonData{flags, b.id, b.label});
   }
   SDL_MessageBoxData box{};
-  box.flags = (request.error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION) |
-              SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.flags =
+      (request.error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   box.window = native(request.owner);
   box.title = request.title;
   box.message = request.text;

@@ -26,7 +26,8 @@ BackendWindow* create_window(const WindowRequest& request) {
   const int x = request.x ? *request.x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   const int y = request.y ? *request.y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   apply_gl_format(request.format);
-  return ours(SDL_CreateWindow(request.title, x, y, std::max(request.width, 1), std::max(request.height, 1), flags));
+  return ours(
+      SDL_CreateWindow(request.title, x, y, std::max(request.width, 1), std::max(request.height, 1), flags));
 }
 
 BackendWindow* remake_window(BackendWindow* window, const GlFormat& format, int width, int height) {

@@ -27,8 +27,8 @@ struct Unprojector {
 
   void apply(FeedbackVertex& v) const {
     GLdouble ox = 0, oy = 0, oz = 0;
-    if (gluUnProject(v.x, v.y, v.z, modelview.data(), projection.data(), viewport.data(), &ox, &oy,
-                     &oz) == GL_TRUE) {
+    if (gluUnProject(v.x, v.y, v.z, modelview.data(), projection.data(), viewport.data(), &ox, &oy, &oz) ==
+        GL_TRUE) {
       v.ox = ox;
       v.oy = oy;
       v.oz = oz;
@@ -54,8 +54,7 @@ FeedbackVertex read_vertex(const std::vector<GLfloat>& buf, std::size_t& i, cons
   return v;
 }
 
-std::vector<FeedbackPrimitive> decode(const std::vector<GLfloat>& buf, std::size_t used,
-                                      const Unprojector& un) {
+std::vector<FeedbackPrimitive> decode(const std::vector<GLfloat>& buf, std::size_t used, const Unprojector& un) {
   std::vector<FeedbackPrimitive> out;
   std::size_t i = 0;
   while (i < used) {
@@ -66,22 +65,12 @@ std::vector<FeedbackPrimitive> decode(const std::vector<GLfloat>& buf, std::size
       case GL_POINT_TOKEN:
       case GL_BITMAP_TOKEN:
       case GL_DRAW_PIXEL_TOKEN:
-      case GL_COPY_PIXEL_TOKEN:
-        count = 1;
-        break;
+      case GL_COPY_PIXEL_TOKEN: count = 1; break;
       case GL_LINE_TOKEN:
-      case GL_LINE_RESET_TOKEN:
-        count = 2;
-        break;
-      case GL_POLYGON_TOKEN:
-        count = static_cast<std::size_t>(buf[i++]);
-        break;
-      case GL_PASS_THROUGH_TOKEN:
-        prim.pass_through = buf[i++];
-        break;
-      default:
-        ADD_FAILURE() << "unknown feedback token " << buf[i - 1];
-        return out;
+      case GL_LINE_RESET_TOKEN: count = 2; break;
+      case GL_POLYGON_TOKEN: count = static_cast<std::size_t>(buf[i++]); break;
+      case GL_PASS_THROUGH_TOKEN: prim.pass_through = buf[i++]; break;
+      default: ADD_FAILURE() << "unknown feedback token " << buf[i - 1]; return out;
     }
     for (std::size_t k = 0; k < count && i + kVertexFloats <= used; ++k)
       prim.vertices.push_back(read_vertex(buf, i, un));
@@ -124,8 +113,7 @@ std::vector<std::vector<FeedbackVertex>> capture_polygons(const std::function<vo
 
 std::vector<FeedbackVertex> capture_vertices(const std::function<void()>& draw) {
   std::vector<FeedbackVertex> all;
-  for (auto& prim : capture_feedback(draw))
-    all.insert(all.end(), prim.vertices.begin(), prim.vertices.end());
+  for (auto& prim : capture_feedback(draw)) all.insert(all.end(), prim.vertices.begin(), prim.vertices.end());
   return all;
 }
 

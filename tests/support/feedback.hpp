@@ -18,10 +18,10 @@
 namespace testsupport {
 
 struct FeedbackVertex {
-  float x = 0, y = 0, z = 0;           // window coordinates (z in the depth range)
-  float r = 0, g = 0, b = 0, a = 0;    // colour after lighting
-  float s = 0, t = 0, p = 0, q = 0;    // texture coordinate
-  double ox = 0, oy = 0, oz = 0;       // object coordinates (unprojected)
+  float x = 0, y = 0, z = 0;  // window coordinates (z in the depth range)
+  float r = 0, g = 0, b = 0, a = 0;  // colour after lighting
+  float s = 0, t = 0, p = 0, q = 0;  // texture coordinate
+  double ox = 0, oy = 0, oz = 0;  // object coordinates (unprojected)
 };
 
 struct FeedbackPrimitive {

@@ -88,10 +88,11 @@ void GlTest::SetUp() {
     glMatrixMode(mode);
     glLoadIdentity();
   }
-  for (GLenum cap : {GL_DEPTH_TEST, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_TEXTURE_2D, GL_BLEND, GL_CULL_FACE,
-                     GL_ALPHA_TEST, GL_COLOR_MATERIAL, GL_FOG, GL_NORMALIZE, GL_MAP2_VERTEX_3,
-                     GL_MAP2_TEXTURE_COORD_2, GL_MAP2_NORMAL, GL_AUTO_NORMAL, GL_SCISSOR_TEST,
-                     GL_STENCIL_TEST, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_POLYGON_OFFSET_FILL})
+  for (GLenum cap : {GL_DEPTH_TEST,           GL_LIGHTING,      GL_LIGHT0,        GL_LIGHT1,
+                     GL_TEXTURE_2D,           GL_BLEND,         GL_CULL_FACE,     GL_ALPHA_TEST,
+                     GL_COLOR_MATERIAL,       GL_FOG,           GL_NORMALIZE,     GL_MAP2_VERTEX_3,
+                     GL_MAP2_TEXTURE_COORD_2, GL_MAP2_NORMAL,   GL_AUTO_NORMAL,   GL_SCISSOR_TEST,
+                     GL_STENCIL_TEST,         GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_POLYGON_OFFSET_FILL})
     glDisable(cap);
   glBindTexture(GL_TEXTURE_2D, 0);
   glBlendFunc(GL_ONE, GL_ZERO);

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <thread>
 
-#include "app/output/png_file.hpp"
 #include "app/demo/recipe.hpp"
+#include "app/output/png_file.hpp"
 
 namespace testsupport {
 

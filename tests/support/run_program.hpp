@@ -42,11 +42,11 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 // How the process the program runs in is set up besides its environment.
 struct ChildSetup {
-  std::string cwd;                                  // "": the binary's folder (the pictures lie there)
+  std::string cwd;  // "": the binary's folder (the pictures lie there)
   std::vector<std::pair<int, std::uint64_t>> limits;  // setrlimit(RESOURCE, {VALUE, VALUE})
-  std::vector<int> ignored, blocked;                // signals ignored, signals blocked, at the start
-  std::string stdout_file;                          // "": caught for out(); else opened as stdout
-  bool stdout_closed_pipe = false;                  // stdout a pipe nobody reads from
+  std::vector<int> ignored, blocked;  // signals ignored, signals blocked, at the start
+  std::string stdout_file;  // "": caught for out(); else opened as stdout
+  bool stdout_closed_pipe = false;  // stdout a pipe nobody reads from
 };
 
 // A started program. The destructor kills it if it still runs.
@@ -77,8 +77,7 @@ struct Finished {
   std::string out, err;
 };
 // Runs the binary to its end (deadline 120 s: the machine may be busy).
-Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env = {},
-                    const ChildSetup& setup = {});
+Finished run_clouds(const std::vector<std::string>& args, const EnvChanges& env = {}, const ChildSetup& setup = {});
 
 // The environment of a machine with no display at all.
 EnvChanges no_display();

@@ -65,29 +65,29 @@ extern "C" {
 /* What a call gives back: CLOUDGEN_OK, or which argument was wrong. */
 typedef enum cloudgen_status {
   CLOUDGEN_OK = 0,
-  CLOUDGEN_BAD_SIZE = 1,        /* size outside CLOUDGEN_MIN_SIZE..CLOUDGEN_MAX_SIZE */
-  CLOUDGEN_BAD_MODE = 2,        /* mode not one of cloudgen_mode */
-  CLOUDGEN_BAD_COLOR = 3,       /* r, g or b outside 0..255 */
-  CLOUDGEN_BAD_ROUGHNESS = 4,   /* roughness not finite or past CLOUDGEN_MAX_ROUGHNESS */
-  CLOUDGEN_BAD_BUFFER = 5,      /* no parameters, no buffer, or a buffer too small */
-  CLOUDGEN_BAD_CURVE = 6,       /* with the cover curve: coverage or sharpness outside 0..1 */
-  CLOUDGEN_NO_MEMORY = 7,       /* the working storage could not be had */
-  CLOUDGEN_INTERNAL_ERROR = 8,  /* a fault of the generator itself */
+  CLOUDGEN_BAD_SIZE = 1, /* size outside CLOUDGEN_MIN_SIZE..CLOUDGEN_MAX_SIZE */
+  CLOUDGEN_BAD_MODE = 2, /* mode not one of cloudgen_mode */
+  CLOUDGEN_BAD_COLOR = 3, /* r, g or b outside 0..255 */
+  CLOUDGEN_BAD_ROUGHNESS = 4, /* roughness not finite or past CLOUDGEN_MAX_ROUGHNESS */
+  CLOUDGEN_BAD_BUFFER = 5, /* no parameters, no buffer, or a buffer too small */
+  CLOUDGEN_BAD_CURVE = 6, /* with the cover curve: coverage or sharpness outside 0..1 */
+  CLOUDGEN_NO_MEMORY = 7, /* the working storage could not be had */
+  CLOUDGEN_INTERNAL_ERROR = 8, /* a fault of the generator itself */
   CLOUDGEN_BAD_STRUCT_SIZE = 9, /* struct_size too small for the first fields, or
                                    larger than this library's record with
                                    non-zero bytes past it (fields it does not know) */
-  CLOUDGEN_BAD_RULES = 10,      /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
-  CLOUDGEN_BAD_SHAPE = 11,      /* cloud_scale or detail outside its range */
-  CLOUDGEN_BAD_TIME = 12,       /* shape_time not finite */
-  CLOUDGEN_BAD_STRENGTH = 13    /* a normal map's strength not finite or past
-                                   CLOUDGEN_MAX_NORMAL_STRENGTH */
+  CLOUDGEN_BAD_RULES = 10, /* rules neither CLOUDGEN_RULES_1_1 nor CLOUDGEN_RULES_CURRENT */
+  CLOUDGEN_BAD_SHAPE = 11, /* cloud_scale or detail outside its range */
+  CLOUDGEN_BAD_TIME = 12, /* shape_time not finite */
+  CLOUDGEN_BAD_STRENGTH = 13 /* a normal map's strength not finite or past
+                                CLOUDGEN_MAX_NORMAL_STRENGTH */
 } cloudgen_status;
 
 /* The three kinds of cloud, named by how they look. */
 typedef enum cloudgen_mode {
-  CLOUDGEN_MODE_DENSE_BANKS = 0,  /* dense banks of fine-grained cloud in diagonal drifts */
+  CLOUDGEN_MODE_DENSE_BANKS = 0, /* dense banks of fine-grained cloud in diagonal drifts */
   CLOUDGEN_MODE_BROKEN_PUFFS = 1, /* broken, lumpy puffs with clear sky between */
-  CLOUDGEN_MODE_SOFT_HAZE = 2     /* a soft, smooth haze with blurred edges */
+  CLOUDGEN_MODE_SOFT_HAZE = 2 /* a soft, smooth haze with blurred edges */
 } cloudgen_mode;
 
 /* The parameter record. Made by cloudgen_params_init, which sets struct_size
@@ -96,27 +96,27 @@ typedef enum cloudgen_mode {
  * need no new soname. */
 typedef struct cloudgen_params {
   size_t struct_size; /* sizeof(cloudgen_params) as the caller was built; cloudgen_params_init sets it */
-  int32_t size;       /* texels along each side */
-  float roughness;    /* strength of the noise (the program's --roughness) */
-  int32_t r, g, b;    /* colour of the densest cloud (height 255) */
-  int32_t mode;       /* a cloudgen_mode */
-  uint32_t seed;      /* the random generator's seed */
-  int32_t seamless;   /* non-zero: the picture tiles with no seam */
+  int32_t size; /* texels along each side */
+  float roughness; /* strength of the noise (the program's --roughness) */
+  int32_t r, g, b; /* colour of the densest cloud (height 255) */
+  int32_t mode; /* a cloudgen_mode */
+  uint32_t seed; /* the random generator's seed */
+  int32_t seamless; /* non-zero: the picture tiles with no seam */
   /* The cover curve (off unless cover_curve is non-zero): a height h becomes
    * the density 255 * (1 - sharpness^v), rounded and at least 1, where
    * v = h + 1 - T > 0, and 0 (clear sky) where v <= 0; T is the picture's
    * threshold that makes the share of texels with any cloud come nearest
    * coverage (under CLOUDGEN_RULES_1_1, T = 256 * (1 - coverage)). */
   int32_t cover_curve;
-  float coverage;       /* share of the texels with density > 0, 0..1 */
-  float sharpness;      /* softness of the clouds' edges, 0 (hard)..1 */
+  float coverage; /* share of the texels with density > 0, 0..1 */
+  float sharpness; /* softness of the clouds' edges, 0 (hard)..1 */
   int32_t straight_alpha; /* non-zero: every texel's colour is the full one, only alpha carries density */
-  int32_t rules;        /* CLOUDGEN_RULES_CURRENT, or CLOUDGEN_RULES_1_1 for 1.1.0's pictures */
-  float cloud_scale;    /* 1, or 2, 4, ...: clouds that many times smaller */
-  float detail;         /* how much the fine levels add: the noise falls with the
-                         * cell edge to the power 2 - detail (1 the classic) */
-  float shape_time;     /* on the clouds' closed path of shapes: 0 (and every
-                         * whole number) the still picture, 1 the same again */
+  int32_t rules; /* CLOUDGEN_RULES_CURRENT, or CLOUDGEN_RULES_1_1 for 1.1.0's pictures */
+  float cloud_scale; /* 1, or 2, 4, ...: clouds that many times smaller */
+  float detail; /* how much the fine levels add: the noise falls with the
+                 * cell edge to the power 2 - detail (1 the classic) */
+  float shape_time; /* on the clouds' closed path of shapes: 0 (and every
+                     * whole number) the still picture, 1 the same again */
   /* New fields go here, at the end. */
 } cloudgen_params;
 
@@ -146,7 +146,7 @@ CLOUDGEN_API cloudgen_status cloudgen_generate(const cloudgen_params* params, ui
  * (x, y, z, 255), every axis from -1..1 to 0..255, x along the columns, y
  * along the rows, z out of the picture. Returns CLOUDGEN_OK or an error code. */
 CLOUDGEN_API cloudgen_status cloudgen_normal_map(const cloudgen_params* params, float strength, uint8_t* rgba,
-                                                size_t bytes);
+                                                 size_t bytes);
 
 /* A seed for picture INDEX made from one seed a user gives; distinct indices
  * always give distinct seeds. */

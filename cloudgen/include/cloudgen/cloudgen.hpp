@@ -54,9 +54,9 @@ inline constexpr int rules_current = CLOUDGEN_RULES_CURRENT;
 
 // The three kinds of cloud, named by how they look.
 enum class Mode : int {
-  dense_banks = CLOUDGEN_MODE_DENSE_BANKS,    // dense banks of fine-grained cloud in diagonal drifts
+  dense_banks = CLOUDGEN_MODE_DENSE_BANKS,  // dense banks of fine-grained cloud in diagonal drifts
   broken_puffs = CLOUDGEN_MODE_BROKEN_PUFFS,  // broken, lumpy puffs with clear sky between
-  soft_haze = CLOUDGEN_MODE_SOFT_HAZE,        // a soft, smooth haze with blurred edges
+  soft_haze = CLOUDGEN_MODE_SOFT_HAZE,  // a soft, smooth haze with blurred edges
 };
 
 // Red, green and blue, each 0..255.
@@ -65,12 +65,12 @@ struct Color {
 };
 
 struct Params {
-  int size = 256;           // texels along each side, min_size..max_size
-  float roughness = 8.0f;   // strength of the noise, at most max_roughness either way
-  Color color;              // colour of the densest cloud; density 0 is black
+  int size = 256;  // texels along each side, min_size..max_size
+  float roughness = 8.0f;  // strength of the noise, at most max_roughness either way
+  Color color;  // colour of the densest cloud; density 0 is black
   Mode mode = Mode::dense_banks;
-  std::uint32_t seed = 0;   // the same parameters always give the same bytes
-  bool seamless = false;    // wrap around: the picture tiles with no seam
+  std::uint32_t seed = 0;  // the same parameters always give the same bytes
+  bool seamless = false;  // wrap around: the picture tiles with no seam
   // The cover curve (off by default, which leaves the density as it grows): a
   // height h becomes the density 255 * (1 - sharpness^v), rounded and at least
   // 1, where v = h + 1 - T > 0, and 0 (clear sky) where v <= 0. T is the
@@ -80,7 +80,7 @@ struct Params {
   // texel, 1 none; a lower sharpness makes the step from clear sky to cloud
   // harder.
   bool cover_curve = false;
-  float coverage = 0.5f;    // 0..1: the share of texels with density > 0
+  float coverage = 0.5f;  // 0..1: the share of texels with density > 0
   float sharpness = 0.96f;  // 0..1
   // Every texel's RGB the full colour and only alpha the density, as image
   // programs expect, instead of the colour multiplied by the density as a
@@ -118,7 +118,7 @@ enum class ErrorCode : int {
   bad_struct_size = CLOUDGEN_BAD_STRUCT_SIZE,
   bad_rules = CLOUDGEN_BAD_RULES,
   bad_shape = CLOUDGEN_BAD_SHAPE,  // cloud_scale or detail
-  bad_time = CLOUDGEN_BAD_TIME,    // shape_time
+  bad_time = CLOUDGEN_BAD_TIME,  // shape_time
   bad_strength = CLOUDGEN_BAD_STRENGTH,
 };
 
@@ -157,7 +157,8 @@ using BandRunner = std::function<void(int count, const std::function<void(int)>&
 // generate with the work cut into bands that `run` may do at once: exactly
 // the same bytes, whatever order or threads run takes the bands in.
 CLOUDGEN_API std::vector<std::uint8_t> generate_banded(const Params& params, const BandRunner& run);
-CLOUDGEN_API void generate_banded(const Params& params, std::uint8_t* out, std::size_t bytes, const BandRunner& run);
+CLOUDGEN_API void generate_banded(const Params& params, std::uint8_t* out, std::size_t bytes,
+                                  const BandRunner& run);
 
 // The tangent-space normal map of generate(params)'s density, laid out as the
 // picture (size * size texels of 4 bytes): the density (0..1) times strength

@@ -47,7 +47,11 @@ void check_bad_values() {
       {"green 256", [](cloudgen::Params& p) { p.color.g = 256; }, cloudgen::ErrorCode::bad_color},
       {"roughness NaN", [](cloudgen::Params& p) { p.roughness = __builtin_nanf(""); },
        cloudgen::ErrorCode::bad_roughness},
-      {"coverage 1.5", [](cloudgen::Params& p) { p.cover_curve = true; p.coverage = 1.5f; },
+      {"coverage 1.5",
+       [](cloudgen::Params& p) {
+         p.cover_curve = true;
+         p.coverage = 1.5f;
+       },
        cloudgen::ErrorCode::bad_curve},
   };
   for (const Case& c : cases) {
@@ -64,7 +68,8 @@ void check_bad_values() {
   } catch (const std::invalid_argument&) {
   }
   // The library that runs is the one the header describes.
-  if (std::string(cloudgen::version()) != CLOUDGEN_VERSION_STRING || cloudgen::version_major() != CLOUDGEN_VERSION_MAJOR) {
+  if (std::string(cloudgen::version()) != CLOUDGEN_VERSION_STRING ||
+      cloudgen::version_major() != CLOUDGEN_VERSION_MAJOR) {
     std::fprintf(stderr, "consumer: library %s, header %s\n", cloudgen::version(), CLOUDGEN_VERSION_STRING);
     ++faults;
   }
@@ -98,7 +103,8 @@ bool read_look(char** words, int count, cloudgen::Params& p) {
       p.shape_time = std::strtof(value.c_str(), nullptr);
     } else if (key == "color") {
       const unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
-      p.color = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF)};
+      p.color = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                 static_cast<int>(rgb & 0xFF)};
     } else {
       std::fprintf(stderr, "consumer: unknown word %s\n", word.c_str());
       return false;
