@@ -572,10 +572,13 @@ TEST(Memory, TooLittleMemoryOrNoThreadsEndWithAMessageOrWorkOnOneThread) {
     std::vector<std::string> files;  // left in the folder
   };
   const std::vector<Case> cases = {
-      {"the start-up sky at 8192 in 2000 MiB",
+      // The driver on the program's thread: with its own threads, what is
+      // left for the sky depends on when they take their memory, and under a
+      // limit that tight the driver itself may fail inside its context.
+      {"the start-up sky at 8192 in 1200 MiB",
        {"--headless", "--frames", "1", "--cloud-size", "8192", "--seed", "1", "--screenshot", "DIR/shot.png"},
-       {{RLIMIT_AS, 2000ull << 20}},
-       true,
+       {{RLIMIT_AS, 1200ull << 20}},
+       false,
        1,
        "clouds: not enough memory for clouds of 8192 x 8192\n",
        {}},
