@@ -31,7 +31,7 @@ constexpr std::int32_t SIDE = 32;
 
 std::string recipe_of(const std::string& path) {
   std::string text;
-  EXPECT_EQ(app::READPNGTEXT(path, app::RECIPEKEY, text), "");
+  EXPECT_EQ(app::read_png_text(path, app::RECIPE_KEY, text), "");
   return text.substr(text.find(" --") + 1);
 }
 

@@ -153,7 +153,7 @@ TEST(Options, ValuesReachTheRun) {
   const app::PARSEDOPTIONS r = parse({"--record", "a.WEBP", "--seamless", "--loop", "--view", "sky"});
   ASSERT_EQ(r.EXITCODE, -1) << r.ERR;
   EXPECT_EQ(r.OPTIONS.RECORD, "a.WEBP");
-  EXPECT_EQ(r.OPTIONS.QUALITY, app::DEFAULTRECORDQUALITY);
+  EXPECT_EQ(r.OPTIONS.QUALITY, app::DEFAULT_RECORD_QUALITY);
   EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).OPTIONS.QUALITY, -1);
   EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
   EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);

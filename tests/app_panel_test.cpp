@@ -613,7 +613,7 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
         EXPECT_TRUE(right) << name;
       }
       std::string recipe;
-      EXPECT_EQ(app::READPNGTEXT(name, app::RECIPEKEY, recipe), "");
+      EXPECT_EQ(app::read_png_text(name, app::RECIPE_KEY, recipe), "");
       EXPECT_EQ(recipe.substr(recipe.size() - std::string(c.recipe_end).size()), c.recipe_end) << recipe;
     }
   }

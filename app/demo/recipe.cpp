@@ -208,7 +208,7 @@ bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS) {
 
 std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS, std::string* VERSION) {
   std::string text;
-  if (std::string why = READPNGTEXT(PATH, RECIPEKEY, text, RECIPELIMIT); !why.empty()) return why;
+  if (std::string why = read_png_text(PATH, RECIPE_KEY, text, RECIPELIMIT); !why.empty()) return why;
   std::istringstream words(text);
   std::string name, version, word;
   words >> name >> version;

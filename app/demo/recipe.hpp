@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output/png_file.hpp"  // RECIPEKEY
+#include "app/output/png_file.hpp"  // RECIPE_KEY
 #include "app/sky/sky.hpp"
 
 namespace app {

@@ -104,9 +104,9 @@ SAVEDVIEW SAVEREAD(bool ASUPLOADED) {
 
 std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, SAVEDVIEW& VIEW, std::string& WHY) {
   // A folder made for a save that then fails goes again with the set.
-  OUTPUTSET set;
+  OutputSet set;
   if (!DIR.empty())
-    if (WHY = set.MAKEFOLDER(DIR); !WHY.empty()) return {};
+    if (WHY = set.make_folder(DIR); !WHY.empty()) return {};
   const std::vector<std::string> names = SAVENAMES(DIR, SEED);
   if (names.empty()) {
     WHY = "no free name for another save in '" + DIR + "'";
@@ -134,28 +134,28 @@ std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, SAVEDVIEW
   }
 
   // The four appear together or not at all.
-  std::vector<PNGPICTURE> pictures(4);
-  pictures[0].WIDTH = VIEW.WIDTH;
-  pictures[0].HEIGHT = VIEW.HEIGHT;
-  pictures[0].CHANNELS = 3;
-  pictures[0].BOTTOMUP = true;
-  pictures[0].PIXELS = VIEW.FRAME;
-  pictures[0].TEXT = VIEW.FRAMERECIPE;
+  std::vector<PngPicture> pictures(4);
+  pictures[0].width = VIEW.WIDTH;
+  pictures[0].height = VIEW.HEIGHT;
+  pictures[0].channels = 3;
+  pictures[0].bottom_up = true;
+  pictures[0].pixels = VIEW.FRAME;
+  pictures[0].text = VIEW.FRAMERECIPE;
   for (std::size_t i = 0; i < 3; ++i) {
-    pictures[i + 1].WIDTH = pictures[i + 1].HEIGHT = VIEW.SIDES[i];
-    pictures[i + 1].CHANNELS = 4;
-    pictures[i + 1].PIXELS = VIEW.CLOUDS[i];
-    pictures[i + 1].TEXT = VIEW.CLOUDRECIPE;
+    pictures[i + 1].width = pictures[i + 1].height = VIEW.SIDES[i];
+    pictures[i + 1].channels = 4;
+    pictures[i + 1].pixels = VIEW.CLOUDS[i];
+    pictures[i + 1].text = VIEW.CLOUDRECIPE;
   }
-  for (PNGPICTURE& picture : pictures) picture.TEXTKEY = RECIPEKEY;
+  for (PngPicture& picture : pictures) picture.text_key = RECIPE_KEY;
   // Another program may take a name found free before the files are in
   // place: they never replace its file, and go under the next free names.
   for (std::vector<std::string> free = names;;) {
     for (std::size_t i = 0; i < 4; ++i)
-      if (WHY = set.ADD(free[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); }); !WHY.empty())
+      if (WHY = set.add(free[i], [&](std::FILE* file) { return write_png(file, pictures[i]); }); !WHY.empty())
         return {};
     bool taken = false;
-    if (WHY = set.COMMITNEW(taken); WHY.empty()) return free[0];
+    if (WHY = set.commit_new(taken); WHY.empty()) return free[0];
     if (!taken) return {};
     free = SAVENAMES(DIR, SEED);
     if (free.empty()) {

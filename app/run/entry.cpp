@@ -205,34 +205,34 @@ int export_skybox(const RUNOPTIONS& o) {
     return fail("--skybox-size " + std::to_string(side) + " is larger than the driver's largest viewport (" +
                     std::to_string(std::min(largest[0], largest[1])) + ")",
                 BAD_OPTION_EXIT_CODE);
-  OUTPUTSET set;
+  OutputSet set;
   std::vector<std::string> paths;
   for (const std::string* dir : {&o.SKYBOXDIR, &o.PANORAMADIR}) {
     if (dir->empty()) continue;
-    if (std::string error = set.MAKEFOLDER(*dir); !error.empty()) return fail(error, FAILURE_EXIT_CODE);
+    if (std::string error = set.make_folder(*dir); !error.empty()) return fail(error, FAILURE_EXIT_CODE);
   }
   if (!o.SKYBOXDIR.empty())
-    for (const char* name : CUBEFACENAMES) paths.push_back(png_in(o.SKYBOXDIR, name));
+    for (const char* name : CUBE_FACE_NAMES) paths.push_back(png_in(o.SKYBOXDIR, name));
   if (!o.PANORAMADIR.empty()) paths.push_back(png_in(o.PANORAMADIR, "panorama"));
   for (const std::string& path : paths)
-    if (std::string why = CHECKOUTPUTFILE(path); !why.empty())
+    if (std::string why = check_output_file(path); !why.empty())
       return fail("cannot write the sky: " + why, FAILURE_EXIT_CODE);
 
   // The clock of the first frame, named in the recipe so that it draws the same.
   const float clock = o.CLOCK ? *o.CLOCK : NEXTTIME(TIME, DRIFT);
   const Clock::time_point start = Clock::now();
-  const CUBEFACES faces = DRAWSKYBOX(side, o.SKYBOXSCENE, clock);
-  std::vector<PNGPICTURE> pictures;
+  const CubeFaces faces = DRAWSKYBOX(side, o.SKYBOXSCENE, clock);
+  std::vector<PngPicture> pictures;
   const std::string recipe = SKYBOXRECIPE(side, o.SKYBOXSCENE, clock, o.PANORAMAWIDTH);
   const auto picture_of = [&](std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& pixels) {
-    PNGPICTURE picture;
-    picture.WIDTH = width;
-    picture.HEIGHT = height;
-    picture.CHANNELS = 3;
-    picture.PIXELS = pixels;
-    picture.LEVEL = o.PNGLEVEL;
-    picture.TEXTKEY = RECIPEKEY;
-    picture.TEXT = recipe;
+    PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.channels = 3;
+    picture.pixels = pixels;
+    picture.level = o.PNGLEVEL;
+    picture.text_key = RECIPE_KEY;
+    picture.text = recipe;
     return picture;
   };
   std::vector<std::uint8_t> panorama;  // the pictures only point at their pixels
@@ -240,7 +240,7 @@ int export_skybox(const RUNOPTIONS& o) {
     if (!o.SKYBOXDIR.empty())
       for (const std::vector<std::uint8_t>& face : faces) pictures.push_back(picture_of(side, side, face));
     if (!o.PANORAMADIR.empty()) {
-      panorama = EQUIRECTANGULAR(faces, side, o.PANORAMAWIDTH);
+      panorama = equirectangular(faces, side, o.PANORAMAWIDTH);
       pictures.push_back(picture_of(o.PANORAMAWIDTH, o.PANORAMAWIDTH / 2, panorama));
     }
   } catch (const std::bad_alloc&) {
@@ -249,10 +249,10 @@ int export_skybox(const RUNOPTIONS& o) {
   if (STOPREQUESTED())
     return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
   for (std::size_t i = 0; i < paths.size(); ++i)
-    if (std::string error = set.ADD(paths[i], [&](std::FILE* file) { return WRITEPNG(file, pictures[i]); });
+    if (std::string error = set.add(paths[i], [&](std::FILE* file) { return write_png(file, pictures[i]); });
         !error.empty())
       return fail(error, FAILURE_EXIT_CODE);
-  if (std::string error = set.COMMIT(); !error.empty()) return fail(error, FAILURE_EXIT_CODE);
+  if (std::string error = set.commit(); !error.empty()) return fail(error, FAILURE_EXIT_CODE);
   if (o.VERBOSE)
     std::fprintf(stderr, "clouds: the sky's %zu pictures (faces of %d) made and written in %.1f ms\n", paths.size(),
                  side, ms_since(start));
@@ -269,17 +269,17 @@ struct StartupTimes {
 
 // One frame of a record: drawn into a buffer of the recorder and handed to
 // it; also kept in KEEP when asked. Returns ACTIVE as FRAME does.
-bool recorded_frame(RECORDER& record, std::vector<std::uint8_t>* keep) {
-  std::optional<FRAMEPIXELS> buffer = record.BUFFER();
+bool recorded_frame(Recorder& record, std::vector<std::uint8_t>* keep) {
+  std::optional<FramePixels> buffer = record.buffer();
   if (!buffer) return FRAME(keep);  // writing failed: this is the run's last frame
   // A frame kept for a screenshot is RGB, as the screenshot is.
-  const bool active = FRAME(&*buffer, keep ? PIXELORDER::RGB : record.ORDER());
+  const bool active = FRAME(&*buffer, keep ? PixelOrder::RGB : record.order());
   if (buffer->empty()) {  // the window went in this pass and took its picture along
-    record.GIVEBACK(std::move(*buffer));
+    record.give_back(std::move(*buffer));
     return active;
   }
   if (keep) *keep = *buffer;
-  record.ADD(std::move(*buffer), record.TAKESRECIPES() ? FRAMERECIPE() : std::string());
+  record.add(std::move(*buffer), record.takes_recipes() ? FRAMERECIPE() : std::string());
   return active;
 }
 
@@ -295,7 +295,7 @@ struct LoopFigures {
 // be written), each ending the run as Escape does once the frame in progress
 // is drawn. With RECORD every frame drawn goes to it.
 LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning,
-                       std::vector<std::uint8_t>* keep, RECORDER* record, PROGRESSLINE* progress) {
+                       std::vector<std::uint8_t>* keep, Recorder* record, ProgressLine* progress) {
   FpsTicker fps(o.FPS);
   const std::int64_t last = o.LOOP ? LOOPLENGTH : o.FRAMES;
   std::int64_t frames = 0;
@@ -306,7 +306,7 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
     const std::int32_t counted = fps.before_frame();
     const bool active = record ? recorded_frame(*record, keep) : FRAME(keep);
     fps.after_frame(counted);
-    if (progress) progress->UPDATE(record->ADDED());
+    if (progress) progress->update(record->added());
     if (first) {
       first = false;
       // Where the figure is shown, it counts the frame drawn, not only handed
@@ -334,7 +334,7 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
     }
     if (active) ++frames;
     // A scripted run, or one asked to stop, ends exactly as Escape ends it.
-    if (active && ((last > 0 && frames == last) || STOPREQUESTED() || (record && record->FAILED())))
+    if (active && ((last > 0 && frames == last) || STOPREQUESTED() || (record && record->failed())))
       platform::SendMessageA(framework::HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
     if (!framework::ACTIVE) break;
   }
@@ -345,16 +345,16 @@ LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& 
 // what went wrong.
 std::string write_screenshot(const std::string& file, const std::vector<std::uint8_t>& picture,
                              const std::string& recipe, std::int32_t level) {
-  PNGPICTURE shot;
-  shot.TEXTKEY = RECIPEKEY;
-  shot.TEXT = recipe;
-  shot.LEVEL = level;
-  shot.WIDTH = framework::WIDTH;
-  shot.HEIGHT = framework::HEIGHT;
-  shot.CHANNELS = 3;
-  shot.BOTTOMUP = true;
-  shot.PIXELS = picture;
-  return WRITEPNG(file, shot);
+  PngPicture shot;
+  shot.text_key = RECIPE_KEY;
+  shot.text = recipe;
+  shot.level = level;
+  shot.width = framework::WIDTH;
+  shot.height = framework::HEIGHT;
+  shot.channels = 3;
+  shot.bottom_up = true;
+  shot.pixels = picture;
+  return write_png(file, shot);
 }
 
 // What a run has opened on the display, let go of in one place however the
@@ -416,9 +416,10 @@ struct Ending {
 // The output files named are checked before any window opens.
 std::string check_outputs(const RUNOPTIONS& o) {
   if (!o.SCREENSHOT.empty())
-    if (std::string why = CHECKOUTPUTFILE(o.SCREENSHOT); !why.empty()) return "cannot write the screenshot: " + why;
+    if (std::string why = check_output_file(o.SCREENSHOT); !why.empty())
+      return "cannot write the screenshot: " + why;
   if (!o.RECORD.empty())
-    if (std::string why = CANRECORD(o.RECORD); !why.empty()) return "cannot record: " + why;
+    if (std::string why = can_record(o.RECORD); !why.empty()) return "cannot record: " + why;
   return {};
 }
 
@@ -493,13 +494,13 @@ Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& disp
 }
 
 // The record, when asked for, started with its progress line; "" or why not.
-std::string start_record(const RUNOPTIONS& o, std::optional<RECORDER>& record,
-                         std::optional<PROGRESSLINE>& progress) {
+std::string start_record(const RUNOPTIONS& o, std::optional<Recorder>& record,
+                         std::optional<ProgressLine>& progress) {
   if (o.RECORD.empty()) return {};
   // Frames are encoded on as many of the process's CPUs as they need.
-  record.emplace(RECORDSETTINGS{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS,
-                                static_cast<std::int32_t>(std::min<std::size_t>(usable_cpus(), MOSTENCODERS))});
-  if (std::string error = record->START(); !error.empty()) {
+  record.emplace(RecordSettings{o.RECORD, framework::WIDTH, framework::HEIGHT, o.QUALITY, o.RECORDFPS,
+                                static_cast<std::int32_t>(std::min<std::size_t>(usable_cpus(), MOST_ENCODERS))});
+  if (std::string error = record->start(); !error.empty()) {
     record.reset();
     return error;
   }
@@ -522,8 +523,8 @@ std::string hold_screenshot(const RUNOPTIONS& o, std::vector<std::uint8_t>& pict
 // After the display has gone: the screenshot written, the record completed,
 // the benchmark's line; the run's exit code.
 int finish_outputs(const RUNOPTIONS& o, const LoopFigures& run, const StartupTimes& times,
-                   const std::vector<std::uint8_t>& picture, const std::string& recipe, RECORDER* record,
-                   PROGRESSLINE* progress) {
+                   const std::vector<std::uint8_t>& picture, const std::string& recipe, Recorder* record,
+                   ProgressLine* progress) {
   int rc = 0;
   if (!picture.empty())
     if (std::string error = write_screenshot(o.SCREENSHOT, picture, recipe, o.PNGLEVEL); !error.empty())
@@ -534,9 +535,9 @@ int finish_outputs(const RUNOPTIONS& o, const LoopFigures& run, const StartupTim
   double seconds = run.seconds;
   if (record) {
     const Clock::time_point finishing = Clock::now();
-    const std::string error = record->FINISH();
+    const std::string error = record->finish();
     seconds += ms_since(finishing) / 1000.0;
-    progress->END(record->WRITTEN());
+    progress->end(record->written());
     if (!error.empty()) rc = fail(error, FAILURE_EXIT_CODE);
   }
 
@@ -549,15 +550,15 @@ int finish_outputs(const RUNOPTIONS& o, const LoopFigures& run, const StartupTim
 
 }  // namespace
 
-bool FRAME(std::vector<std::uint8_t>* PICTURE, PIXELORDER ORDER) {
+bool FRAME(std::vector<std::uint8_t>* PICTURE, PixelOrder ORDER) {
   glClear(GL_COLOR_BUFFER_BIT);
   framework::SETGLMSG();
   OPENGL_DRAW();
   // A window closed in this pass took its picture with it; the one before stays.
   if (PICTURE && platform::IsWindow(framework::HWINDOW)) {
-    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * PIXELBYTES(ORDER));
+    PICTURE->resize(static_cast<std::size_t>(framework::WIDTH) * framework::HEIGHT * pixel_bytes(ORDER));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, ORDER == PIXELORDER::RGB ? GL_RGB : GL_BGRA,
+    glReadPixels(0, 0, framework::WIDTH, framework::HEIGHT, ORDER == PixelOrder::RGB ? GL_RGB : GL_BGRA,
                  GL_UNSIGNED_BYTE, PICTURE->data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
   }
@@ -596,8 +597,8 @@ int RUN(const RUNOPTIONS& OPTIONS) {
     display.close();
     return rc;
   }
-  std::optional<RECORDER> record;
-  std::optional<PROGRESSLINE> progress;
+  std::optional<Recorder> record;
+  std::optional<ProgressLine> progress;
   if (std::string why = start_record(o, record, progress); !why.empty()) return display.end(why, FAILURE_EXIT_CODE);
   std::vector<std::uint8_t> picture;
   if (std::string why = hold_screenshot(o, picture); !why.empty()) return display.end(why, FAILURE_EXIT_CODE);

@@ -54,7 +54,7 @@ struct RUNOPTIONS {
   bool FPS = false;  // the frame-rate title, and "fps N" on stdout at every tick
   std::int64_t BENCHMARK = 0;  // above 0: that many frames headless, then one line of figures
   std::string RECORD;  // not empty: the frames go to FILE.webp or to DIR/ as PNG files
-  std::int32_t QUALITY = DEFAULTRECORDQUALITY;  // -1: a lossless record; 0..100: lossy at that quality
+  std::int32_t QUALITY = DEFAULT_RECORD_QUALITY;  // -1: a lossless record; 0..100: lossy at that quality
   std::int32_t RECORDFPS = 30;  // the record plays at this many frames per second
   float EVOLVE = 0.0f;  // shape cycles per drift period; whole with LOOP
   bool LOOP = false;  // record one whole drift period (seamless clouds only)
@@ -90,6 +90,6 @@ int RUN(const RUNOPTIONS& OPTIONS);
 // ACTIVE as it is after the swap. With PICTURE, the frame drawn is also read
 // into it (in ORDER, rows from the bottom) before the swap, while the window
 // exists.
-bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr, PIXELORDER ORDER = PIXELORDER::RGB);
+bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr, PixelOrder ORDER = PixelOrder::RGB);
 
 }  // namespace app

@@ -451,7 +451,7 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
       ->check(NOT_EMPTY);
   cli.add_option(
          "--quality", t.quality,
-         "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) + " without --lossless)")
+         "a lossy WebP record at quality Q (" + std::to_string(DEFAULT_RECORD_QUALITY) + " without --lossless)")
       ->type_name("Q")
       ->check(number_from(0, 100));
   cli.add_flag("--lossless", t.lossless, "a lossless WebP record (each frame exact)");
@@ -654,14 +654,14 @@ std::optional<PARSEDOPTIONS> parse(CLI::App& cli, const std::vector<std::string>
 // "" or why the record asked for cannot be made as the options say.
 std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
   if (o.RECORD.empty()) return {};
-  const RECORDKIND kind = RECORDKINDOF(o.RECORD);
-  if (kind == RECORDKIND::UNKNOWN)
+  const RecordKind kind = record_kind_of(o.RECORD);
+  if (kind == RecordKind::UNKNOWN)
     return "--record: '" + o.RECORD +
            "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
            "DIR/ (ending in '/') for PNG files";
-  if (kind == RECORDKIND::FOLDER && (!t.quality.empty() || !t.record_fps.empty() || t.lossless))
+  if (kind == RecordKind::FOLDER && (!t.quality.empty() || !t.record_fps.empty() || t.lossless))
     return "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
-  if (kind == RECORDKIND::WEBM && (!t.quality.empty() || t.lossless))
+  if (kind == RecordKind::WEBM && (!t.quality.empty() || t.lossless))
     return "--quality and --lossless are for a WebP record, not for the VP9 video '" + o.RECORD + "'";
   return {};
 }

@@ -147,7 +147,7 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   encoding.ZLIBPARTS = HOW.ZLIBPARTS;
   encoding.LIGHT = HOW.LIGHT;
   if (!HOW.RECIPE.empty()) {
-    encoding.TEXTKEY = RECIPEKEY;
+    encoding.TEXTKEY = RECIPE_KEY;
     encoding.TEXT = HOW.RECIPE;
   }
   const std::string no_memory = no_memory_for_clouds(LOOK.SIZE);
@@ -171,14 +171,14 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
     try {
       std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
       if (HOW.LIGHT) clouds::light_cloud_pixels(pixels, LOOK.SIZE, *HOW.LIGHT);
-      PNGPICTURE picture;
-      picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
-      picture.CHANNELS = 4;
-      picture.PIXELS = pixels;
-      picture.LEVEL = encoding.LEVEL;
-      picture.TEXTKEY = encoding.TEXTKEY;
-      picture.TEXT = encoding.TEXT;
-      ERRORS[i] = PNGENCODE(picture, files[i]);
+      PngPicture picture;
+      picture.width = picture.height = LOOK.SIZE;
+      picture.channels = 4;
+      picture.pixels = pixels;
+      picture.level = encoding.LEVEL;
+      picture.text_key = encoding.TEXTKEY;
+      picture.text = encoding.TEXT;
+      ERRORS[i] = png_encode(picture, files[i]);
     } catch (const std::bad_alloc&) {
       ERRORS[i] = no_memory;
     }
@@ -213,13 +213,13 @@ std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS) {
 
 std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
                       const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
-  OUTPUTSET set;
-  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
+  OutputSet set;
+  if (std::string error = set.make_folder(DIR); !error.empty()) return error;
   std::string paths[3];
   for (std::int32_t i = 0; i <= 2; ++i) {
     paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
     // Every name is checked before the long work of making the clouds.
-    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+    if (std::string why = check_output_file(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
   }
   // Made and encoded side by side, each file in parts (the encoding is most
   // of the time), then written in turn as one set.
@@ -229,7 +229,7 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
     // Large clouds take long (8192 texels some 50 s): a terminal is shown
     // that the export goes on, and for how long it has.
     files = ENCODESKY(SEEDS, LOOK, HOW, errors, true, STOPPED, [](const SKYMAKER& work) {
-      PROGRESSTICKER progress([&work](double seconds) { return EXPORTPROGRESSTEXT(work.PROGRESS(), seconds); },
+      ProgressTicker progress([&work](double seconds) { return EXPORTPROGRESSTEXT(work.PROGRESS(), seconds); },
                               std::chrono::seconds(1));
       work.WAIT();
     });
@@ -244,10 +244,10 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
       std::fwrite(files[i].data(), 1, files[i].size(), file);
       return std::string();
     };
-    if (std::string error = set.ADD(paths[i], write); !error.empty()) return error;
+    if (std::string error = set.add(paths[i], write); !error.empty()) return error;
   }
   if (STOPPED()) return EXPORT_STOPPED;
-  return set.COMMIT();
+  return set.commit();
 }
 
 }  // namespace app

@@ -104,8 +104,8 @@ struct SKYMAKER::State {
 
   struct Picture {
     SKYPICTURE pixels;
-    PNGPICTURE png;
-    std::vector<PNGPART> parts;
+    PngPicture png;
+    std::vector<PngPart> parts;
     std::vector<std::exception_ptr> part_failures;  // each written by its own part's task alone
     std::atomic<std::int32_t> parts_left{0};
     std::string file, error;
@@ -169,14 +169,14 @@ struct SKYMAKER::State {
         clouds::light_cloud_rows(p.pixels, side, light, side * band / bands, side * (band + 1) / bands);
       });
     }
-    p.png.WIDTH = p.png.HEIGHT = s->params[i].SIZE;
-    p.png.CHANNELS = 4;
-    p.png.PIXELS = p.pixels;
-    p.png.LEVEL = s->encoding->LEVEL;
-    p.png.ZLIBPARTS = s->encoding->ZLIBPARTS;
-    p.png.TEXTKEY = s->encoding->TEXTKEY;
-    p.png.TEXT = s->encoding->TEXT;
-    const std::int32_t count = PNGPARTCOUNT(p.png);
+    p.png.width = p.png.height = s->params[i].SIZE;
+    p.png.channels = 4;
+    p.png.pixels = p.pixels;
+    p.png.level = s->encoding->LEVEL;
+    p.png.zlib_parts = s->encoding->ZLIBPARTS;
+    p.png.text_key = s->encoding->TEXTKEY;
+    p.png.text = s->encoding->TEXT;
+    const std::int32_t count = png_part_count(p.png);
     try {
       p.parts.resize(static_cast<std::size_t>(count));
       p.part_failures.resize(static_cast<std::size_t>(count));
@@ -201,7 +201,7 @@ struct SKYMAKER::State {
     const auto at = static_cast<std::size_t>(k);
     try {
       s->stop_here();
-      p.parts[at] = PNGENCODEPART(p.png, k);
+      p.parts[at] = png_encode_part(p.png, k);
     } catch (...) {
       p.part_failures[at] = std::current_exception();
     }
@@ -211,7 +211,7 @@ struct SKYMAKER::State {
       if (e && !p.failure) p.failure = e;
     if (!p.failure) {
       try {
-        p.error = PNGJOIN(p.png, p.parts, p.file);
+        p.error = png_join(p.png, p.parts, p.file);
       } catch (...) {
         p.failure = std::current_exception();
         p.file = {};

@@ -68,7 +68,7 @@ using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
 // already in the pictures' parameters).
 struct SKYENCODING {
   std::int32_t LEVEL = -1;  // zlib level, -1 the writer's default
-  bool ZLIBPARTS = false;  // parts deflated as 1.1.0 did (PNGPICTURE::ZLIBPARTS)
+  bool ZLIBPARTS = false;  // parts deflated as 1.1.0 did (PngPicture::zlib_parts)
   std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
   std::optional<clouds::SunLight> LIGHT;  // each picture lit from this sun before it is encoded
 };
