@@ -53,9 +53,9 @@ void BM_Evolve(benchmark::State& state) {
   testsupport::ensure_gl_context(800, 600);
   app::RESETSTATE();
   app::SETUPGL();
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 5;
-  app::SKY.LOOK.SIZE = static_cast<std::int32_t>(state.range(0));
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 5;
+  app::sky_settings.look.size = static_cast<std::int32_t>(state.range(0));
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::OPENGL_CREATELIST();

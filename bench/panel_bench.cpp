@@ -60,8 +60,8 @@ void ensure_started() {
   app::SETUPGL();
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 11;
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 11;
   app::OPENGL_CREATELIST();
   std::filesystem::current_path(old);
   app::PANELSTART(app::PANELSETTINGS{});
@@ -116,19 +116,20 @@ void BM_LookChange(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> frames;
     for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
-    app::SKYHANDOVER job{app::TEXCLOUD};
-    app::SKYPARAMS params;
-    for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, 1024, false);
+    app::SkyHandover job{app::TEXCLOUD};
+    app::SkyParams params;
+    for (std::int32_t i = 0; i <= 2; ++i)
+      params[static_cast<std::size_t>(i)] = app::sky_cloud(seed, i, 1024, false);
     ++seed;
-    job.START(params);
+    job.start(params);
     std::vector<double> during, uploads;
-    while (job.BUSY()) {
+    while (job.busy()) {
       const auto t0 = Clock::now();
       glClear(GL_COLOR_BUFFER_BIT);
       app::OPENGL_DRAW();
       const auto s0 = Clock::now();
-      const bool handing_over = job.HANDINGOVER();
-      const bool upload = job.STEP() || handing_over || job.HANDINGOVER();
+      const bool handing_over = job.handing_over();
+      const bool upload = job.step() || handing_over || job.handing_over();
       if (upload)
         longest_step_ms =
             std::max(longest_step_ms, std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
@@ -178,8 +179,8 @@ void key_frames(benchmark::State& state, char k, const std::function<bool()>& bu
                 const std::function<void()>& reference) {
   ensure_started();
   if (app::PANELSHOWN()) toggle_panel();
-  app::SKY.LOOK.SIZE = static_cast<std::int32_t>(state.range(0));
-  app::MAKESKY(app::TEXCLOUD);
+  app::sky_settings.look.size = static_cast<std::int32_t>(state.range(0));
+  app::make_sky(app::TEXCLOUD);
   double worst = 0, during_median = 0, run_median = 0, stall = 0;
   std::size_t during_frames = 0;
   for (auto _ : state) {
@@ -215,9 +216,9 @@ void BM_KeyR(benchmark::State& state) {
       state, 'R', [] { return app::SKYBUSY(); },
       [] {
         // The sky made at once and put in place, as R once made it.
-        app::SKY.SEEDED = true;
-        app::SKY.SEED = app::CLOCKSEED();
-        app::MAKESKY(app::TEXCLOUD);
+        app::sky_settings.seeded = true;
+        app::sky_settings.seed = app::clock_seed();
+        app::make_sky(app::TEXCLOUD);
       });
   app::DROPSKIES();
 }

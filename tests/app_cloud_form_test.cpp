@@ -38,12 +38,12 @@ std::string recipe_of(const std::string& path) {
 // The generator's pixels of cloud INDEX of sky SEED in the classic look with
 // colour RGB, premultiplied (as uploaded) or straight.
 std::vector<std::uint8_t> generated(std::int32_t index, std::array<std::int32_t, 3> rgb, bool straight) {
-  app::CLOUDLOOK look;
-  look.SIZE = SIDE;
-  look.R = rgb[0];
-  look.G = rgb[1];
-  look.B = rgb[2];
-  cloudgen::CLOUDPARAMS p = app::SKYCLOUD(SEED, index, look);
+  app::CloudLook look;
+  look.size = SIDE;
+  look.r = rgb[0];
+  look.g = rgb[1];
+  look.b = rgb[2];
+  cloudgen::CLOUDPARAMS p = app::sky_cloud(SEED, index, look);
   p.STRAIGHT = straight;
   return cloudgen::CLOUDPIXELS(p);
 }

@@ -36,7 +36,7 @@ TEST(Options, NoOptionAsksAndRunsUntilEscape) {
   EXPECT_EQ(p.OPTIONS.ANSWER, 0);
   EXPECT_EQ(p.OPTIONS.FRAMES, 0);
   EXPECT_FALSE(p.OPTIONS.SEED.has_value());
-  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.LOOK.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
+  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.LOOK.seamless || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
   EXPECT_TRUE(p.OPTIONS.EXPORTDIR.empty() && p.OPTIONS.SCREENSHOT.empty());
   EXPECT_EQ(p.OPTIONS.SIZEW, 0);
   EXPECT_TRUE(p.OUT.empty() && p.ERR.empty());
@@ -63,33 +63,33 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
   };
   using O = app::RUNOPTIONS;
   const ParsedOption cases[] = {
-      {{"--roughness", "12.5"}, [](const O& o) { return o.LOOK.ROUGHNESS == 12.5f && !o.LOOK.CURVE; }},
-      {{"--roughness", "0"}, [](const O& o) { return o.LOOK.ROUGHNESS == 0.0f; }},
+      {{"--roughness", "12.5"}, [](const O& o) { return o.LOOK.roughness == 12.5f && !o.LOOK.curve; }},
+      {{"--roughness", "0"}, [](const O& o) { return o.LOOK.roughness == 0.0f; }},
       // Either value of the cover curve turns it on; the other keeps its default.
       {{"--coverage", "0.25"},
-       [](const O& o) { return o.LOOK.CURVE && o.LOOK.COVERAGE == 0.25f && o.LOOK.SHARPNESS == 0.96f; }},
+       [](const O& o) { return o.LOOK.curve && o.LOOK.coverage == 0.25f && o.LOOK.sharpness == 0.96f; }},
       {{"--sharpness", "1e-1"},
-       [](const O& o) { return o.LOOK.CURVE && o.LOOK.COVERAGE == 0.5f && o.LOOK.SHARPNESS == 0.1f; }},
-      {{"--cloud-color", "Ff8000"}, [](const O& o) { return o.LOOK.R == 255 && o.LOOK.G == 128 && o.LOOK.B == 0; }},
-      {{"--cloud-size", "2048"}, [](const O& o) { return o.LOOK.SIZE == 2048; }},
+       [](const O& o) { return o.LOOK.curve && o.LOOK.coverage == 0.5f && o.LOOK.sharpness == 0.1f; }},
+      {{"--cloud-color", "Ff8000"}, [](const O& o) { return o.LOOK.r == 255 && o.LOOK.g == 128 && o.LOOK.b == 0; }},
+      {{"--cloud-size", "2048"}, [](const O& o) { return o.LOOK.size == 2048; }},
       {{"--cloud-scale", "8", "--detail", "0.25"},
-       [](const O& o) { return o.LOOK.CLOUDSCALE == 8.0f && o.LOOK.DETAIL == 0.25f; }},
-      {{"--cloud-scale", "16", "--cloud-size", "64"}, [](const O& o) { return o.LOOK.CLOUDSCALE == 16.0f; }},
-      {{"--rules", "1"}, [](const O& o) { return o.LOOK.RULES == 1; }},
+       [](const O& o) { return o.LOOK.cloud_scale == 8.0f && o.LOOK.detail == 0.25f; }},
+      {{"--cloud-scale", "16", "--cloud-size", "64"}, [](const O& o) { return o.LOOK.cloud_scale == 16.0f; }},
+      {{"--rules", "1"}, [](const O& o) { return o.LOOK.rules == 1; }},
       {{"--evolve", "2.5", "--shape-time", "0.25"},
-       [](const O& o) { return o.EVOLVE == 2.5f && o.LOOK.SHAPETIME == 0.25f; }},
+       [](const O& o) { return o.EVOLVE == 2.5f && o.LOOK.shape_time == 0.25f; }},
       {{"--record", "r.webp", "--loop", "--seamless", "--evolve", "3"},
        [](const O& o) { return o.EVOLVE == 3.0f; }},
       {{"--seamless"},
-       [](const O& o) { return o.LOOK.RULES == 2 && o.LOOK.CLOUDSCALE == 1.0f && o.LOOK.DETAIL == 1.0f; }},
+       [](const O& o) { return o.LOOK.rules == 2 && o.LOOK.cloud_scale == 1.0f && o.LOOK.detail == 1.0f; }},
       {{"--export-clouds", "d", "--cloud-size", "300", "--straight-alpha"},
-       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT && !o.FORM.ASUPLOADED; }},
+       [](const O& o) { return o.LOOK.size == 300 && o.STRAIGHT && !o.FORM.as_uploaded; }},
       {{"--export-clouds", "d", "--as-uploaded", "--export-format=rgba"},
        [](const O& o) {
-         return o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN && o.FORM.FORMATS == std::vector<std::string>{"rgba"};
+         return o.FORM.as_uploaded && !o.FORM.colour_given && o.FORM.formats == std::vector<std::string>{"rgba"};
        }},
       {{"--export-clouds", "d", "--cloud-color", "969696"},
-       [](const O& o) { return o.FORM.COLOURGIVEN && !o.FORM.ASUPLOADED && !o.FORM.OLDRECIPE; }},
+       [](const O& o) { return o.FORM.colour_given && !o.FORM.as_uploaded && !o.FORM.old_recipe; }},
       {{"--png-level", "0"}, [](const O& o) { return o.PNGLEVEL == 0; }},
       {{"--cloud-seeds", "1,0,4294967295"},
        [](const O& o) {
@@ -104,8 +104,8 @@ TEST(Options, LookAndStartOptionsReachTheRun) {
       // Without any of them the run is the classic one.
       {{},
        [](const O& o) {
-         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && !o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN &&
-                !o.FORM.OLDRECIPE && o.FORM.FORMATS == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 &&
+         return o.LOOK == app::CloudLook{} && !o.STRAIGHT && !o.FORM.as_uploaded && !o.FORM.colour_given &&
+                !o.FORM.old_recipe && o.FORM.formats == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 &&
                 !o.CLOUDSEEDS && !o.BLEND && !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
        }},
   };
@@ -130,14 +130,14 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(p.OPTIONS.SIZEW, 1024);
   EXPECT_EQ(p.OPTIONS.SIZEH, 768);
   EXPECT_EQ(p.OPTIONS.SCREENSHOT, "a.png");
-  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
+  EXPECT_TRUE(p.OPTIONS.LOOK.seamless && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
 
   const app::PARSEDOPTIONS e = parse({"--export-clouds", "out", "--cloud-size", "2", "--seed", "0"});
   ASSERT_EQ(e.EXITCODE, -1) << e.ERR;
   EXPECT_EQ(e.OPTIONS.EXPORTDIR, "out");
-  EXPECT_EQ(e.OPTIONS.LOOK.SIZE, 2);
+  EXPECT_EQ(e.OPTIONS.LOOK.size, 2);
   EXPECT_EQ(e.OPTIONS.SEED, 0u);
-  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.LOOK.SIZE, 256);
+  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.LOOK.size, 256);
 
   // A benchmark is a headless run of that many frames; "010" is ten.
   const app::PARSEDOPTIONS b = parse({"--benchmark", "010"});
@@ -205,7 +205,7 @@ TEST(Options, OptionsAroundARecipeOverrideItsSeed) {
   }
   // The rest of the recipe still holds, and options after it override it.
   const app::PARSEDOPTIONS p = parse({"--recipe", seed, "--cloud-seeds", "1,2,3", "--size", "640x480"});
-  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS);
+  EXPECT_TRUE(p.OPTIONS.LOOK.seamless);
   EXPECT_EQ(p.OPTIONS.SIZEW, 640);
   EXPECT_EQ(parse({"--save-dir", "--seed", "--recipe", seeds}).OPTIONS.SAVEDIR, "--seed");
   // Both seeds given by the same part of the line are still one too many.

@@ -64,9 +64,9 @@ void leave_room(std::uint64_t room) {
   if (mapped == 0 || setrlimit(RLIMIT_AS, &as) != 0) std::_Exit(10);
 }
 
-app::SKYPARAMS sky_of(std::uint32_t seed, std::int32_t size, bool seamless) {
-  app::SKYPARAMS p;
-  for (std::int32_t i = 0; i <= 2; ++i) p[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, size, seamless);
+app::SkyParams sky_of(std::uint32_t seed, std::int32_t size, bool seamless) {
+  app::SkyParams p;
+  for (std::int32_t i = 0; i <= 2; ++i) p[static_cast<std::size_t>(i)] = app::sky_cloud(seed, i, size, seamless);
   return p;
 }
 
@@ -74,15 +74,15 @@ class SkyJobTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    app::SKY = app::SKYSETTINGS{};
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = 3;
-    app::MAKESKY(app::TEXCLOUD);
+    app::sky_settings = app::SkySettings{};
+    app::sky_settings.seeded = true;
+    app::sky_settings.seed = 3;
+    app::make_sky(app::TEXCLOUD);
   }
   std::array<std::uint32_t, 3> names() const { return {app::TEXCLOUD[0], app::TEXCLOUD[1], app::TEXCLOUD[2]}; }
 
   // The textures in use hold exactly the generator's pictures of PARAMS.
-  void expect_sky(const app::SKYPARAMS& params) {
+  void expect_sky(const app::SkyParams& params) {
     for (std::int32_t i = 0; i <= 2; ++i) {
       GLint side = 0;
       const auto pixels = texture_pixels(app::TEXCLOUD[i], side);
@@ -94,17 +94,17 @@ class SkyJobTest : public testsupport::GlTest {
 
 TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
   const auto before = names();
-  app::SKYHANDOVER job{app::TEXCLOUD};
-  const app::SKYPARAMS wanted = sky_of(77, 128, true);
-  job.START(wanted);
-  EXPECT_TRUE(job.BUSY());
+  app::SkyHandover job{app::TEXCLOUD};
+  const app::SkyParams wanted = sky_of(77, 128, true);
+  job.start(wanted);
+  EXPECT_TRUE(job.busy());
 
   // The frames go on meanwhile: the sky on screen stays whole until the frame
   // that puts all three new textures in place.
   glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[1]);
   glDisable(GL_TEXTURE_2D);
   int frames = 0;
-  for (; !job.STEP(); ++frames) {
+  for (; !job.step(); ++frames) {
     ASSERT_LT(frames, 100000) << "no new sky after 100 s";
     ASSERT_EQ(names(), before);
     GLint bound = 0;
@@ -114,7 +114,7 @@ TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
     usleep(1000);
   }
   EXPECT_GE(frames, 2) << "one texture is handed to GL a frame";
-  EXPECT_FALSE(job.BUSY());
+  EXPECT_FALSE(job.busy());
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(static_cast<std::uint32_t>(bound), app::TEXCLOUD[1]) << "the bound texture's successor is bound";
@@ -125,11 +125,11 @@ TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
 }
 
 TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
-  app::SKYHANDOVER job{app::TEXCLOUD};
-  job.START(sky_of(1, 256, false));
-  job.START(sky_of(2, 64, false));
-  job.START(sky_of(3, 32, true));
-  job.FINISH();
+  app::SkyHandover job{app::TEXCLOUD};
+  job.start(sky_of(1, 256, false));
+  job.start(sky_of(2, 64, false));
+  job.start(sky_of(3, 32, true));
+  job.finish();
   expect_sky(sky_of(3, 32, true));
 }
 
@@ -144,15 +144,15 @@ TEST_F(SkyJobTest, ASkyTooLargeForMemoryLeavesTheSkyOnScreenAndSaysWhy) {
   const auto run = [this] {
     const auto before = names();
     leave_room(std::uint64_t{128} << 20);  // half of one 8192 picture
-    app::SKYHANDOVER job{app::TEXCLOUD};
-    job.START(sky_of(1, 8192, false), 5);
-    job.FINISH();
-    const std::optional<app::SKYHANDOVER::Failure> failure = job.take_failure();
+    app::SkyHandover job{app::TEXCLOUD};
+    job.start(sky_of(1, 8192, false), 5);
+    job.finish();
+    const std::optional<app::SkyHandover::Failure> failure = job.take_failure();
     bool ok = failure && failure->tag == 5 && failure->why == "not enough memory for clouds of 8192 x 8192" &&
-              names() == before && job.DONE() == 0 && !job.take_failure();
-    job.START(sky_of(2, 64, false), 6);
-    job.FINISH();
-    ok = ok && job.DONE() == 6 && !job.take_failure() && names() != before;
+              names() == before && job.done() == 0 && !job.take_failure();
+    job.start(sky_of(2, 64, false), 6);
+    job.finish();
+    ok = ok && job.done() == 6 && !job.take_failure() && names() != before;
     std::_Exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
@@ -168,20 +168,20 @@ TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
   };
   for (const Case c : {Case{64, 1}, Case{512, 1}, Case{1024, 4}, Case{2048, 4}}) {
     SCOPED_TRACE(c.size);
-    ASSERT_EQ(app::UPLOADBANDS(c.size), c.bands);
+    ASSERT_EQ(app::upload_bands(c.size), c.bands);
     const auto before = names();
-    app::SKYHANDOVER job{app::TEXCLOUD};
-    const app::SKYPARAMS wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
-    job.START(wanted);
+    app::SkyHandover job{app::TEXCLOUD};
+    const app::SkyParams wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
+    job.start(wanted);
     int handing_frames = 0;
     for (int frames = 0;; ++frames) {
       ASSERT_LT(frames, 1000000) << "no new sky";
-      const bool was = job.HANDINGOVER();
-      const bool done = job.STEP();
-      if (was || job.HANDINGOVER() || done) ++handing_frames;
+      const bool was = job.handing_over();
+      const bool done = job.step();
+      if (was || job.handing_over() || done) ++handing_frames;
       if (done) break;
       ASSERT_EQ(names(), before);
-      if (!job.HANDINGOVER()) usleep(1000);
+      if (!job.handing_over()) usleep(1000);
     }
     EXPECT_EQ(handing_frames, 3 * c.bands);
     expect_sky(wanted);
@@ -232,11 +232,11 @@ class PanelTest : public testsupport::GlTest {
   void SetUp() override {
     GlTest::SetUp();
     for (auto& k : framework::SETKEY) k = 0;
-    app::SKY = app::SKYSETTINGS{};
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = 42;
-    app::SKY.LOOK.SIZE = 64;
-    app::MAKESKY(app::TEXCLOUD);
+    app::sky_settings = app::SkySettings{};
+    app::sky_settings.seeded = true;
+    app::sky_settings.seed = 42;
+    app::sky_settings.look.size = 64;
+    app::make_sky(app::TEXCLOUD);
   }
   void TearDown() override {
     app::PANELSTOP();
@@ -404,17 +404,17 @@ TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
   EXPECT_EQ(app::PANELSEEDTEXT(), "42");
   EXPECT_FALSE(app::CANGOBACK());
   tap('R');
-  const std::uint32_t seed = app::WANTEDSKY().SEED;
+  const std::uint32_t seed = app::WANTEDSKY().seed;
   ASSERT_NE(seed, 42u);
   frame();
   EXPECT_EQ(app::PANELSEEDTEXT(), std::to_string(seed));
   settle();
-  EXPECT_EQ(app::SKY.SEED, seed);
+  EXPECT_EQ(app::sky_settings.seed, seed);
   EXPECT_TRUE(app::CANGOBACK());
   click(BACK_X, BACK_Y);
   EXPECT_EQ(app::PANELSEEDTEXT(), "42") << "the panel's Back took R's sky back";
   settle();
-  EXPECT_EQ(app::SKY.SEED, 42u);
+  EXPECT_EQ(app::sky_settings.seed, 42u);
   EXPECT_FALSE(app::CANGOBACK());
 }
 
@@ -423,39 +423,39 @@ TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
 TEST_F(PanelTest, BackUndoesOneGestureAStep) {
   app::PANELSTART(app::PANELSETTINGS{false, ""});
   show();
-  std::vector<app::CLOUDLOOK> looks = {app::SKY.LOOK};
+  std::vector<app::CloudLook> looks = {app::sky_settings.look};
   const auto drag = [&](std::initializer_list<int> xs) {
     const int first = *xs.begin();
     press(first, ROUGHNESS_Y);
     settle();
-    float shown_before = app::SKY.LOOK.ROUGHNESS;
+    float shown_before = app::sky_settings.look.roughness;
     int skies = 0;
     for (int x : xs) {
       move(x, ROUGHNESS_Y);
       settle();
-      if (app::SKY.LOOK.ROUGHNESS != shown_before) ++skies;
-      shown_before = app::SKY.LOOK.ROUGHNESS;
+      if (app::sky_settings.look.roughness != shown_before) ++skies;
+      shown_before = app::sky_settings.look.roughness;
     }
     release(xs.end()[-1], ROUGHNESS_Y);
     settle();
     EXPECT_GE(skies, 2) << "the drag showed its skies on its way";
-    looks.push_back(app::SKY.LOOK);
+    looks.push_back(app::sky_settings.look);
   };
   drag({40, 70, 100, 130});
   drag({150, 120, 90, 60});
   click(SEAMLESS_X, SEAMLESS_Y);
   settle();
-  looks.push_back(app::SKY.LOOK);
-  ASSERT_TRUE(looks[3].SEAMLESS);
-  ASSERT_NE(looks[1].ROUGHNESS, looks[0].ROUGHNESS);
-  ASSERT_NE(looks[2].ROUGHNESS, looks[1].ROUGHNESS);
+  looks.push_back(app::sky_settings.look);
+  ASSERT_TRUE(looks[3].seamless);
+  ASSERT_NE(looks[1].roughness, looks[0].roughness);
+  ASSERT_NE(looks[2].roughness, looks[1].roughness);
 
   for (int step = 2; step >= 0; --step) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(app::CANGOBACK());
     click(BACK_X, BACK_Y);
     settle();
-    EXPECT_EQ(app::SKY.LOOK, looks[static_cast<std::size_t>(step)]);
+    EXPECT_EQ(app::sky_settings.look, looks[static_cast<std::size_t>(step)]);
   }
   EXPECT_FALSE(app::CANGOBACK()) << "three gestures, three steps back";
 }
@@ -589,11 +589,11 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app::SKY.LOOK.R = c.colour[0];
-    app::SKY.LOOK.G = c.colour[1];
-    app::SKY.LOOK.B = c.colour[2];
-    app::SKY.COLOURGIVEN = c.colour_given;
-    app::MAKESKY(app::TEXCLOUD);
+    app::sky_settings.look.r = c.colour[0];
+    app::sky_settings.look.g = c.colour[1];
+    app::sky_settings.look.b = c.colour[2];
+    app::sky_settings.colour_given = c.colour_given;
+    app::make_sky(app::TEXCLOUD);
     TempDir dir;
     std::string why;
     ASSERT_NE(app::SAVEVIEW(dir.path(), "42", c.as_uploaded, why), "") << why;
@@ -601,7 +601,8 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
       const std::string name = dir / ("clouds-42-cloud-" + std::to_string(i) + ".png");
       const auto saved = testsupport::read_png(name, 4);
       ASSERT_TRUE(saved) << name;
-      const std::vector<std::uint8_t> texture = cloudgen::CLOUDPIXELS(app::SKYCLOUD(42, i, app::SKY.LOOK));
+      const std::vector<std::uint8_t> texture =
+          cloudgen::CLOUDPIXELS(app::sky_cloud(42, i, app::sky_settings.look));
       ASSERT_EQ(saved->pixels.size(), texture.size());
       if (c.as_uploaded) {
         EXPECT_TRUE(saved->pixels == texture) << name;

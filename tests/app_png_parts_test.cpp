@@ -172,17 +172,17 @@ TEST(SkyFiles, MadeAtOnceTheyHoldWhatTheyHoldMadeOneAfterTheOther) {
                                    {300, false, true, 9, "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    app::CLOUDLOOK look;
-    look.SIZE = c.size;
-    look.SEAMLESS = c.seamless;
-    app::EXPORTSETTINGS how;
-    how.STRAIGHT = c.straight;
-    how.LEVEL = c.level;
-    how.RECIPE = c.recipe;
+    app::CloudLook look;
+    look.size = c.size;
+    look.seamless = c.seamless;
+    app::ExportSettings how;
+    how.straight = c.straight;
+    how.level = c.level;
+    how.recipe = c.recipe;
     const std::array<std::uint32_t, 3> seeds = {5, 6, 7};
     std::array<std::string, 3> errors, serial_errors;
-    const auto files = app::ENCODESKY(seeds, look, how, errors, true);
-    const auto serial = app::ENCODESKY(seeds, look, how, serial_errors, false);
+    const auto files = app::encode_sky(seeds, look, how, errors, true);
+    const auto serial = app::encode_sky(seeds, look, how, serial_errors, false);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(errors[i], "");
       const Decoded a = decode(files[i], 4), b = decode(serial[i], 4);
@@ -206,13 +206,13 @@ TEST(SkyPixels, SkiesOneAfterAnotherHoldWhatThePlainGeneratorMakes) {
   for (const Case c : {Case{1024, false}, Case{1024, false}, Case{64, false}, Case{1024, true}, Case{300, true},
                        Case{300, false}, Case{1024, false}}) {
     SCOPED_TRACE(testing::Message() << c.size << (c.seamless ? " seamless" : " open"));
-    app::CLOUDLOOK look;
-    look.SIZE = c.size;
-    look.SEAMLESS = c.seamless;
-    app::SKYPARAMS params;
+    app::CloudLook look;
+    look.size = c.size;
+    look.seamless = c.seamless;
+    app::SkyParams params;
     for (std::int32_t i = 0; i <= 2; ++i)
-      params[static_cast<std::size_t>(i)] = app::CLOUDPARAMSOF(cloudgen::DERIVEDSEED(11, i), i, look);
-    const std::array<app::SKYPICTURE, 3> pictures = app::SKYPIXELS(params);
+      params[static_cast<std::size_t>(i)] = app::cloud_params_of(cloudgen::DERIVEDSEED(11, i), i, look);
+    const std::array<app::SkyPicture, 3> pictures = app::sky_pixels(params);
     for (std::size_t i = 0; i < 3; ++i) {
       const std::vector<std::uint8_t> plain = cloudgen::CLOUDPIXELS(params[i]);
       EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pictures[i].begin(), pictures[i].end()))

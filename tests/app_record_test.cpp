@@ -112,9 +112,9 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
 
   // The same sky drawn here as the run draws it, and on past the loop's end.
   testsupport::ensure_gl_context(W, H);
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 31337;
-  app::SKY.LOOK.SEAMLESS = true;
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 31337;
+  app::sky_settings.look.seamless = true;
   app::SETUPGL();
   {
     // The scene's pictures are read from the current folder, as the run

@@ -96,7 +96,7 @@ TEST(Export, FilesHoldTheGeneratorsPixels) {
       EXPECT_EQ(png->file_channels, 4u);
       EXPECT_EQ(png->width, static_cast<std::uint32_t>(v.size));
       EXPECT_EQ(png->height, static_cast<std::uint32_t>(v.size));
-      EXPECT_EQ(png->pixels, cloudgen::CLOUDPIXELS(app::SKYCLOUD(v.seed, i, v.size, v.seamless)));
+      EXPECT_EQ(png->pixels, cloudgen::CLOUDPIXELS(app::sky_cloud(v.seed, i, v.size, v.seamless)));
     }
   }
 }

@@ -41,8 +41,8 @@ class SunTest : public testsupport::GlTest {
   void start(std::uint32_t seed) {
     app::RESETSTATE();
     app::SETUPGL();
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = seed;
+    app::sky_settings.seeded = true;
+    app::sky_settings.seed = seed;
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
     app::OPENGL_CREATELIST();

@@ -40,7 +40,7 @@ void RESETSTATE() {
   SELVOLUME = INITIAL_SELVOLUME;
   NEWSKYTIMER = 0;
   EVOLVE = 0.0f;
-  SKY = SKYSETTINGS{};
+  sky_settings = SkySettings{};
   sun_settings = SunSettings{};
 }
 

@@ -21,9 +21,9 @@ namespace app {
 
 namespace {
 
-std::string hex_colour(const CLOUDLOOK& look) {
+std::string hex_colour(const CloudLook& look) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", look.R & 0xFF, look.G & 0xFF, look.B & 0xFF);
+  std::snprintf(text, sizeof text, "%02X%02X%02X", look.r & 0xFF, look.g & 0xFF, look.b & 0xFF);
   return text;
 }
 
@@ -119,29 +119,30 @@ std::string FLOATTEXT(float VALUE) {
   return error == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
-std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
-  const CLOUDLOOK classic;
+std::string LOOKOPTIONS(const CloudLook& LOOK) {
+  const CloudLook classic;
   std::string o;
-  if (LOOK.SIZE != classic.SIZE) o += " --cloud-size " + std::to_string(LOOK.SIZE);
-  if (LOOK.SEAMLESS) o += " --seamless";
-  if (LOOK.ROUGHNESS != classic.ROUGHNESS) o += " --roughness " + FLOATTEXT(LOOK.ROUGHNESS);
-  if (LOOK.CURVE) o += " --coverage " + FLOATTEXT(LOOK.COVERAGE) + " --sharpness " + FLOATTEXT(LOOK.SHARPNESS);
-  if (LOOK.R != classic.R || LOOK.G != classic.G || LOOK.B != classic.B) o += " --cloud-color " + hex_colour(LOOK);
-  if (LOOK.CLOUDSCALE != classic.CLOUDSCALE) o += " --cloud-scale " + FLOATTEXT(LOOK.CLOUDSCALE);
-  if (LOOK.DETAIL != classic.DETAIL) o += " --detail " + FLOATTEXT(LOOK.DETAIL);
-  if (LOOK.SHAPETIME != classic.SHAPETIME) o += " --shape-time " + FLOATTEXT(LOOK.SHAPETIME);
+  if (LOOK.size != classic.size) o += " --cloud-size " + std::to_string(LOOK.size);
+  if (LOOK.seamless) o += " --seamless";
+  if (LOOK.roughness != classic.roughness) o += " --roughness " + FLOATTEXT(LOOK.roughness);
+  if (LOOK.curve) o += " --coverage " + FLOATTEXT(LOOK.coverage) + " --sharpness " + FLOATTEXT(LOOK.sharpness);
+  if (LOOK.r != classic.r || LOOK.g != classic.g || LOOK.b != classic.b) o += " --cloud-color " + hex_colour(LOOK);
+  if (LOOK.cloud_scale != classic.cloud_scale) o += " --cloud-scale " + FLOATTEXT(LOOK.cloud_scale);
+  if (LOOK.detail != classic.detail) o += " --detail " + FLOATTEXT(LOOK.detail);
+  if (LOOK.shape_time != classic.shape_time) o += " --shape-time " + FLOATTEXT(LOOK.shape_time);
   // Always named: a recipe without it is one of 1.1.0, read by its rules.
-  o += " --rules " + std::to_string(LOOK.RULES);
+  o += " --rules " + std::to_string(LOOK.rules);
   return o;
 }
 
 std::string SEEDOPTIONS() {
-  return SKY.SEEDED ? "--seed " + std::to_string(SKY.SEED)
-                    : "--cloud-seeds " + std::to_string(SKY.SEEDS[0]) + "," + std::to_string(SKY.SEEDS[1]) + "," +
-                          std::to_string(SKY.SEEDS[2]);
+  return sky_settings.seeded
+             ? "--seed " + std::to_string(sky_settings.seed)
+             : "--cloud-seeds " + std::to_string(sky_settings.seeds[0]) + "," +
+                   std::to_string(sky_settings.seeds[1]) + "," + std::to_string(sky_settings.seeds[2]);
 }
 
-std::string SKYOPTIONS() { return SEEDOPTIONS() + LOOKOPTIONS(SKY.LOOK); }
+std::string SKYOPTIONS() { return SEEDOPTIONS() + LOOKOPTIONS(sky_settings.look); }
 
 namespace {
 
@@ -174,30 +175,30 @@ std::string FRAMERECIPE() {
   return with_version(o + " " + SKYOPTIONS() + sun_options(sun_settings));
 }
 
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CloudLook& LOOK, const CloudForm& FORM,
                         std::int32_t LEVEL) {
   std::string o = SEEDOPTION + LOOKOPTIONS(LOOK);
   const std::string level = LEVEL >= 0 ? " --png-level " + std::to_string(LEVEL) : "";
-  if (FORM.OLDRECIPE) {
+  if (FORM.old_recipe) {
     // As 1.1.0 wrote it: it named no rules, which its recipes are known by.
-    const std::string rules = " --rules " + std::to_string(LOOK.RULES);
+    const std::string rules = " --rules " + std::to_string(LOOK.rules);
     if (const std::size_t at = o.rfind(rules); at != std::string::npos) o.erase(at, rules.size());
-    o += (FORM.ASUPLOADED ? "" : " --straight-alpha") + level;
-    return FORM.OLDVERSION.empty() ? with_version(o) : "clouds " + FORM.OLDVERSION + " " + o;
+    o += (FORM.as_uploaded ? "" : " --straight-alpha") + level;
+    return FORM.old_version.empty() ? with_version(o) : "clouds " + FORM.old_version + " " + o;
   }
   // The classic grey asked for by name still colours straight pictures,
   // where no colour means white.
-  const CLOUDLOOK classic;
-  if (FORM.COLOURGIVEN && !FORM.ASUPLOADED && LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B)
+  const CloudLook classic;
+  if (FORM.colour_given && !FORM.as_uploaded && LOOK.r == classic.r && LOOK.g == classic.g && LOOK.b == classic.b)
     o += " --cloud-color " + hex_colour(LOOK);
-  if (FORM.ASUPLOADED) o += " --as-uploaded";
+  if (FORM.as_uploaded) o += " --as-uploaded";
   std::string formats;
-  for (const std::string& name : FORM.FORMATS) formats += (formats.empty() ? "" : ",") + name;
+  for (const std::string& name : FORM.formats) formats += (formats.empty() ? "" : ",") + name;
   return with_version(o + level + " --export-format " + formats);
 }
 
-std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL) {
-  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), SKY.LOOK, FORM, LEVEL);
+std::string SKYCLOUDRECIPE(const CloudForm& FORM, std::int32_t LEVEL) {
+  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), sky_settings.look, FORM, LEVEL);
 }
 
 bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS) {

@@ -28,7 +28,7 @@ std::string VERSIONTEXT();
 std::string FLOATTEXT(float VALUE);
 
 // The options of a look: only those that differ from the classic one.
-std::string LOOKOPTIONS(const CLOUDLOOK& LOOK);
+std::string LOOKOPTIONS(const CloudLook& LOOK);
 
 // The seed of the sky on screen as an option: --seed, or for a sky of clock
 // seeds, --cloud-seeds with the three.
@@ -51,11 +51,11 @@ std::string SKYBOXRECIPE(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_
 // --export-clouds needs to make the same files. It names the export's formats
 // (--export-format), which marks it as newer than 1.1.0; with FORM.OLDRECIPE
 // it is written as 1.1.0 wrote it.
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
+std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CloudLook& LOOK, const CloudForm& FORM,
                         std::int32_t LEVEL);
 
 // The recipe of the textures on screen saved as pictures in FORM.
-std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL);
+std::string SKYCLOUDRECIPE(const CloudForm& FORM, std::int32_t LEVEL);
 
 // Whether the options of a recipe are those of a cloud export of version
 // 1.1.0 or older, which named no --export-format.

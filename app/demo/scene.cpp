@@ -2,7 +2,7 @@
 // The demo's content: start-up textures (four BMP pictures, three generated
 // cloud textures), the landscape drawn by SCENA and the floor's QUAD.
 // Builds on the texture toolkit (TEXTURELOADID, TEXTURESELECTID), the cloud
-// textures (MAKESKY), the shapes (CUBO2, LINEFREE, PUTGLTEAPOT),
+// textures (make_sky), the shapes (CUBO2, LINEFREE, PUTGLTEAPOT),
 // the vertex recorder, FINDNORMAL and the two-sided lighting switches.
 #include "app/demo/scene.hpp"
 
@@ -72,7 +72,7 @@ void OPENGL_TEXTURE() {
 
 void OPENGL_CREATELIST() {
   OPENGL_TEXTURE();
-  MAKESKY(TEXCLOUD);
+  make_sky(TEXCLOUD);
 }
 
 void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,

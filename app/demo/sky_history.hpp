@@ -18,15 +18,15 @@ namespace app {
 
 // The sky the next change starts from: the one asked for last, or the one on
 // screen (SKY) when none is waiting.
-SKYSETTINGS WANTEDSKY();
+SkySettings WANTEDSKY();
 
 // Asks for the sky WANT. GESTURE 0: a step of its own, which Back undoes;
 // otherwise the number NEWGESTURE gave one gesture, all of whose skies Back
 // undoes at once.
-void ASKSKY(const SKYSETTINGS& WANT, std::uint64_t GESTURE = 0);
+void ASKSKY(const SkySettings& WANT, std::uint64_t GESTURE = 0);
 
 // WANT with the one seed SEED (its three derived from it).
-SKYSETTINGS SEEDEDSKY(SKYSETTINGS WANT, std::uint32_t SEED);
+SkySettings SEEDEDSKY(SkySettings WANT, std::uint32_t SEED);
 
 // Asks for the wanted sky with a new seed from the clock (the key R and the
 // panel's New seed). With SKY.VERBOSE and a WHY, the seed is said on stderr.
@@ -50,7 +50,7 @@ bool SKYBUSY();
 void STARTSKIES();
 
 // On the GL thread, once a frame: hands the sky in the making on to GL (see
-// SKYHANDOVER::STEP); when it is in place it becomes SKY. True in that frame.
+// SkyHandover::STEP); when it is in place it becomes SKY. True in that frame.
 // With EVOLVE, the sky on screen is made anew at the shapes' time too.
 bool STEPSKY();
 

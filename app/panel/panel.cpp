@@ -71,9 +71,9 @@ Panel& panel() {
 }
 
 // The sky's seed as a name: its one seed, or the three clock seeds it was made from.
-std::string seed_label(const SKYSETTINGS& sky) {
-  if (sky.SEEDED) return std::to_string(sky.SEED);
-  return std::to_string(sky.SEEDS[0]) + "_" + std::to_string(sky.SEEDS[1]) + "_" + std::to_string(sky.SEEDS[2]);
+std::string seed_label(const SkySettings& sky) {
+  if (sky.seeded) return std::to_string(sky.seed);
+  return std::to_string(sky.seeds[0]) + "_" + std::to_string(sky.seeds[1]) + "_" + std::to_string(sky.seeds[2]);
 }
 
 void map_keys(ImGuiIO& io) {
@@ -206,8 +206,8 @@ void follow_seed() {
   Panel& p = panel();
   if (p.asks_seen == SKYASKS()) return;
   p.asks_seen = SKYASKS();
-  const SKYSETTINGS want = WANTEDSKY();
-  if (want.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
+  const SkySettings want = WANTEDSKY();
+  if (want.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.seed);
 }
 
 std::int32_t largest_texture() {
@@ -233,7 +233,7 @@ void draw_controls() {
 
   // The sky: seed typed (Enter makes it), a new one, or the one before.
   follow_seed();
-  SKYSETTINGS want = WANTEDSKY();
+  SkySettings want = WANTEDSKY();
   ImGui::SetNextItemWidth(100);
   if (ImGui::InputText("##seed", p.seed_text, sizeof p.seed_text,
                        ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
@@ -252,34 +252,34 @@ void draw_controls() {
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
-  ImGui::Text("seed %s%s", seed_label(SKY).c_str(), SKYBUSY() ? "  (making a new sky...)" : "");
+  ImGui::Text("seed %s%s", seed_label(sky_settings).c_str(), SKYBUSY() ? "  (making a new sky...)" : "");
   if (!SKYFAILURE().empty()) ImGui::TextWrapped("no new sky: %s", SKYFAILURE().c_str());
   ImGui::Text("%.1f frames a second", p.rate);
 
   // The look: each change makes the sky anew (the newest asked for wins).
-  CLOUDLOOK& look = want.LOOK;
+  CloudLook& look = want.look;
   bool changed = false;
-  changed |= ImGui::Checkbox("seamless", &look.SEAMLESS);
+  changed |= ImGui::Checkbox("seamless", &look.seamless);
   ImGui::SetNextItemWidth(160);
-  changed |= ImGui::SliderFloat("roughness", &look.ROUGHNESS, 0.0f, 64.0f, "%.1f");
-  changed |= ImGui::Checkbox("cover curve", &look.CURVE);
-  ImGui::BeginDisabled(!look.CURVE);
+  changed |= ImGui::SliderFloat("roughness", &look.roughness, 0.0f, 64.0f, "%.1f");
+  changed |= ImGui::Checkbox("cover curve", &look.curve);
+  ImGui::BeginDisabled(!look.curve);
   ImGui::SetNextItemWidth(160);
-  changed |= ImGui::SliderFloat("coverage", &look.COVERAGE, 0.0f, 1.0f, "%.2f");
+  changed |= ImGui::SliderFloat("coverage", &look.coverage, 0.0f, 1.0f, "%.2f");
   ImGui::SetNextItemWidth(160);
-  changed |= ImGui::SliderFloat("sharpness", &look.SHARPNESS, 0.0f, 1.0f, "%.3f");
+  changed |= ImGui::SliderFloat("sharpness", &look.sharpness, 0.0f, 1.0f, "%.3f");
   ImGui::EndDisabled();
-  float colour[3] = {look.R / 255.0f, look.G / 255.0f, look.B / 255.0f};
+  float colour[3] = {look.r / 255.0f, look.g / 255.0f, look.b / 255.0f};
   ImGui::SetNextItemWidth(160);
   if (ImGui::ColorEdit3("colour", colour, ImGuiColorEditFlags_Uint8)) {
-    look.R = static_cast<std::int32_t>(std::lround(std::clamp(colour[0], 0.0f, 1.0f) * 255.0f));
-    look.G = static_cast<std::int32_t>(std::lround(std::clamp(colour[1], 0.0f, 1.0f) * 255.0f));
-    look.B = static_cast<std::int32_t>(std::lround(std::clamp(colour[2], 0.0f, 1.0f) * 255.0f));
+    look.r = static_cast<std::int32_t>(std::lround(std::clamp(colour[0], 0.0f, 1.0f) * 255.0f));
+    look.g = static_cast<std::int32_t>(std::lround(std::clamp(colour[1], 0.0f, 1.0f) * 255.0f));
+    look.b = static_cast<std::int32_t>(std::lround(std::clamp(colour[2], 0.0f, 1.0f) * 255.0f));
     changed = true;
   }
-  look.ROUGHNESS = std::clamp(look.ROUGHNESS, 0.0f, 64.0f);
-  look.COVERAGE = std::clamp(look.COVERAGE, 0.0f, 1.0f);
-  look.SHARPNESS = std::clamp(look.SHARPNESS, 0.0f, 1.0f);
+  look.roughness = std::clamp(look.roughness, 0.0f, 64.0f);
+  look.coverage = std::clamp(look.coverage, 0.0f, 1.0f);
+  look.sharpness = std::clamp(look.sharpness, 0.0f, 1.0f);
   // A drag (or a field typed into) is one gesture from press to release: its
   // skies are made live, and Back undoes them in one step. A checkbox changes
   // on its release, when nothing is held any more: a step of its own.
@@ -289,14 +289,14 @@ void draw_controls() {
   if (changed) ASKSKY(want, holding ? p.gesture : 0);
 
   // Texture sizes are powers of two up to the driver's largest.
-  const std::string size_text = std::to_string(look.SIZE);
+  const std::string size_text = std::to_string(look.size);
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo("texture size", size_text.c_str())) {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
-      if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
-        look.SIZE = side;
+      if (ImGui::Selectable(std::to_string(side).c_str(), side == look.size) && side != look.size) {
+        look.size = side;
         // A smaller texture takes clouds no smaller than a quarter of it.
-        while (look.CLOUDSCALE > 1.0f && look.CLOUDSCALE > static_cast<float>(side / 4)) look.CLOUDSCALE /= 2;
+        while (look.cloud_scale > 1.0f && look.cloud_scale > static_cast<float>(side / 4)) look.cloud_scale /= 2;
         ASKSKY(want);
       }
     }
@@ -329,14 +329,14 @@ void draw_controls() {
 
   // The clouds' shape, below the rest so that nothing above it moves.
   ImGui::SetNextItemWidth(160);
-  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.CLOUDSCALE));
+  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.cloud_scale));
   if (ImGui::BeginCombo("cloud scale", scale_text.c_str())) {
     for (std::int32_t f = 1;
-         f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.SIZE / 4);
+         f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.size / 4);
          f *= 2) {
-      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.CLOUDSCALE) &&
-          static_cast<float>(f) != look.CLOUDSCALE) {
-        look.CLOUDSCALE = static_cast<float>(f);
+      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.cloud_scale) &&
+          static_cast<float>(f) != look.cloud_scale) {
+        look.cloud_scale = static_cast<float>(f);
         ASKSKY(want);
       }
     }
@@ -346,8 +346,8 @@ void draw_controls() {
   float evolve = EVOLVE;
   if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) EVOLVE = std::clamp(evolve, 0.0f, 16.0f);
   ImGui::SetNextItemWidth(160);
-  if (ImGui::SliderFloat("detail", &look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
-    look.DETAIL = std::clamp(look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+  if (ImGui::SliderFloat("detail", &look.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
+    look.detail = std::clamp(look.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
     ASKSKY(want, ImGui::IsAnyItemActive() ? p.gesture : 0);
   }
 
@@ -427,7 +427,7 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   Panel& p = panel();
   p.settings = SETTINGS;
   p.shown = SETTINGS.SHOWN;
-  if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
+  if (sky_settings.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", sky_settings.seed);
   p.asks_seen = SKYASKS();
   STARTSKIES();
   // A run that never shows the panel never sets up its context.
@@ -445,7 +445,7 @@ void PANELFRAME() {
       say_kept({{}, "the save before is still being written"});
     } else {
       p.last_save = {};
-      p.keep.START(p.settings.SAVEDIR, seed_label(SKY), p.save_as_uploaded);
+      p.keep.START(p.settings.SAVEDIR, seed_label(sky_settings), p.save_as_uploaded);
     }
   }
   count_frame();

@@ -90,14 +90,14 @@ SAVEDVIEW SAVEREAD(bool ASUPLOADED) {
   restore();
   // The recipes say the state that drew the frame, taken here with it.
   view.FRAMERECIPE = FRAMERECIPE();
-  CLOUDFORM form;
-  form.ASUPLOADED = ASUPLOADED;
-  form.COLOURGIVEN = SKY.COLOURGIVEN;
+  CloudForm form;
+  form.as_uploaded = ASUPLOADED;
+  form.colour_given = sky_settings.colour_given;
   view.CLOUDRECIPE = SKYCLOUDRECIPE(form, -1);
-  if (!ASUPLOADED) view.STRAIGHT = STRAIGHTCOLOUR(SKY.LOOK, SKY.COLOURGIVEN);
+  if (!ASUPLOADED) view.STRAIGHT = straight_colour(sky_settings.look, sky_settings.colour_given);
   if (!ASUPLOADED && sun_settings.on) {
     view.LIGHT = sun_settings.light;
-    view.PARAMS = PARAMSOFSKY(SKY);
+    view.PARAMS = params_of_sky(sky_settings);
   }
   return view;
 }
@@ -194,7 +194,7 @@ void SAVEJOB::START(const std::string& DIR, const std::string& SEED, bool ASUPLO
     state_->result = SAVERESULT{{}, NO_MEMORY};
     return;
   }
-  WORKPOOL::SHARED(true).POST([s = state_, view = std::move(view), DIR, SEED]() mutable {
+  WorkPool::shared(true).post([s = state_, view = std::move(view), DIR, SEED]() mutable {
     SAVERESULT result;
     try {
       result.PATH = SAVEWRITE(DIR, SEED, *view, result.WHY);

@@ -42,11 +42,11 @@ struct SAVEDVIEW {
   // pictures to make anew in straight alpha and light the same way (the
   // colours read back are the texture's, multiplied by the density).
   std::optional<clouds::SunLight> LIGHT;
-  SKYPARAMS PARAMS{};
+  SkyParams PARAMS{};
 };
 
 // Reads the view back, the clouds to be written in straight alpha (see
-// CLOUDFORM) or, with ASUPLOADED, as read back. Needs the GL context; leaves
+// CloudForm) or, with ASUPLOADED, as read back. Needs the GL context; leaves
 // the pack alignment and the texture binding as they were.
 SAVEDVIEW SAVEREAD(bool ASUPLOADED);
 

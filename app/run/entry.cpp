@@ -122,37 +122,37 @@ int export_clouds(const RUNOPTIONS& o) {
     seed_option = "--cloud-seeds " + std::to_string(seeds[0]) + "," + std::to_string(seeds[1]) + "," +
                   std::to_string(seeds[2]);
   } else {
-    const std::uint32_t seed = o.SEED ? *o.SEED : CLOCKSEED();
+    const std::uint32_t seed = o.SEED ? *o.SEED : clock_seed();
     if (o.VERBOSE) std::fprintf(stderr, "clouds: seed %u\n", seed);
     for (std::int32_t i = 0; i <= 2; ++i) seeds[i] = cloudgen::DERIVEDSEED(seed, i);
     seed_option = "--seed " + std::to_string(seed);
   }
-  EXPORTSETTINGS how;
-  how.STRAIGHT = !o.FORM.ASUPLOADED;
-  how.COLOUR = STRAIGHTCOLOUR(o.LOOK, o.FORM.COLOURGIVEN);
-  how.ZLIBPARTS = o.FORM.OLDRECIPE;
-  how.LEVEL = o.PNGLEVEL;
+  ExportSettings how;
+  how.straight = !o.FORM.as_uploaded;
+  how.colour = straight_colour(o.LOOK, o.FORM.colour_given);
+  how.zlib_parts = o.FORM.old_recipe;
+  how.level = o.PNGLEVEL;
   const SunSettings sun{o.SUN, o.SUNLIGHT};
-  if (o.SUN) how.LIGHT = o.SUNLIGHT;
-  how.RECIPE = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.FORM, o.PNGLEVEL);
+  if (o.SUN) how.light = o.SUNLIGHT;
+  how.recipe = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.FORM, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
-  const std::string error = EXPORTSKY(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
+  const std::string error = export_sky(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
     return fail("the export was interrupted by a signal; no file was written", 128 + STOPSIGNAL());
   if (!error.empty()) return fail(error, FAILURE_EXIT_CODE);
   if (o.VERBOSE)
-    std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n", o.LOOK.SIZE, o.LOOK.SIZE,
+    std::fprintf(stderr, "clouds: three clouds of %d x %d made and written in %.1f ms\n", o.LOOK.size, o.LOOK.size,
                  ms_since(start));
   return 0;
 }
 
 // The first frame's state as the options give it; "" or why it cannot be had.
 std::string apply_start_state(const RUNOPTIONS& o) {
-  if (o.LOOK.SIZE != CLOUDLOOK{}.SIZE) {
+  if (o.LOOK.size != CloudLook{}.size) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    if (o.LOOK.SIZE > largest)
-      return "--cloud-size " + std::to_string(o.LOOK.SIZE) + " is larger than the driver's largest texture (" +
+    if (o.LOOK.size > largest)
+      return "--cloud-size " + std::to_string(o.LOOK.size) + " is larger than the driver's largest texture (" +
              std::to_string(largest) + ")";
   }
   if (o.BLEND) SELTYPE = *o.BLEND;
@@ -435,13 +435,13 @@ bool open_display(const RUNOPTIONS& o, StartupTimes& times) {
 
 // How the start-up sky is made: seeded or from the clock, with its look.
 void set_sky(const RUNOPTIONS& o) {
-  SKY.SEEDED = !o.CLOUDSEEDS && (o.SEED.has_value() || o.LOOK.SEAMLESS || o.VERBOSE);
-  SKY.SEED = o.SEED ? *o.SEED : (SKY.SEEDED ? CLOCKSEED() : 0);
-  SKY.SEEDSGIVEN = o.CLOUDSEEDS.has_value();
-  if (o.CLOUDSEEDS) SKY.SEEDS = *o.CLOUDSEEDS;
-  SKY.LOOK = o.LOOK;
-  SKY.COLOURGIVEN = o.FORM.COLOURGIVEN;
-  SKY.VERBOSE = o.VERBOSE;
+  sky_settings.seeded = !o.CLOUDSEEDS && (o.SEED.has_value() || o.LOOK.seamless || o.VERBOSE);
+  sky_settings.seed = o.SEED ? *o.SEED : (sky_settings.seeded ? clock_seed() : 0);
+  sky_settings.seeds_given = o.CLOUDSEEDS.has_value();
+  if (o.CLOUDSEEDS) sky_settings.seeds = *o.CLOUDSEEDS;
+  sky_settings.look = o.LOOK;
+  sky_settings.colour_given = o.FORM.colour_given;
+  sky_settings.verbose = o.VERBOSE;
   sun_settings.on = o.SUN;
   sun_settings.light = o.SUNLIGHT;
 }
@@ -477,7 +477,7 @@ Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& disp
   try {
     display.unwatched(OPENGL_CREATELIST);
   } catch (const std::bad_alloc&) {
-    return {no_memory_for_clouds(o.LOOK.SIZE), FAILURE_EXIT_CODE};
+    return {no_memory_for_clouds(o.LOOK.size), FAILURE_EXIT_CODE};
   }
   times.textures = ms_since(stage);
   SKYVIEW = o.SKYVIEW;

@@ -37,11 +37,11 @@ struct RUNOPTIONS {
   std::int64_t FRAMES = 0;  // above 0: end like Escape after that many frames
   std::optional<std::uint32_t> SEED;  // the start-up clouds from this seed, not the clock
   bool VERBOSE = false;  // seed and start-up times on stderr, SDL's own warnings too
-  CLOUDLOOK LOOK;  // the clouds' size, noise, cover curve, colour, seamless
+  CloudLook LOOK;  // the clouds' size, noise, cover curve, colour, seamless
   std::optional<std::array<std::uint32_t, 3>> CLOUDSEEDS;  // each texture's own generator seed
   std::string EXPORTDIR;  // not empty: write the clouds as PNG files there and end
-  bool STRAIGHT = false;  // exports: --straight-alpha given (the default form; see CLOUDFORM)
-  CLOUDFORM FORM;  // exports and saves: what a cloud picture holds, its formats
+  bool STRAIGHT = false;  // exports: --straight-alpha given (the default form; see CloudForm)
+  CloudForm FORM;  // exports and saves: what a cloud picture holds, its formats
   std::int32_t PNGLEVEL = -1;  // zlib level of every PNG written, -1 the writer's default
   std::string SKYBOXDIR;  // not empty: write the six cube faces there (headless) and end
   std::string PANORAMADIR;  // not empty: write the equirectangular panorama there (headless) and end

@@ -205,7 +205,7 @@ std::string meant(const CLI::App& cli, const std::string& name) {
   return best;
 }
 
-// --export-format's list: names of EXPORTFORMATNAMES, each once.
+// --export-format's list: names of EXPORT_FORMAT_NAMES, each once.
 std::optional<std::vector<std::string>> format_list(std::string_view text) {
   std::vector<std::string> names;
   std::size_t from = 0;
@@ -213,7 +213,7 @@ std::optional<std::vector<std::string>> format_list(std::string_view text) {
     const std::size_t comma = std::min(text.find(',', from), text.size());
     const std::string name(text.substr(from, comma - from));
     bool known = false;
-    for (const char* each : EXPORTFORMATNAMES) known = known || name == each;
+    for (const char* each : EXPORT_FORMAT_NAMES) known = known || name == each;
     if (!known || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
     names.push_back(name);
     from = comma + 1;
@@ -224,7 +224,7 @@ std::optional<std::vector<std::string>> format_list(std::string_view text) {
 std::string format_names() {
   std::string text = "one or more of";
   const char* sep = " ";
-  for (const char* each : EXPORTFORMATNAMES) {
+  for (const char* each : EXPORT_FORMAT_NAMES) {
     text += sep + std::string(each);
     sep = ", ";
   }
@@ -325,7 +325,7 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
       ->type_name("N")
       ->check(number_from(0, 4294967295LL));
   cli.add_flag("--verbose", o.VERBOSE, "print the seed and the start-up times on stderr, and SDL's warnings");
-  cli.add_flag("--seamless", o.LOOK.SEAMLESS, "make clouds that tile with no seam");
+  cli.add_flag("--seamless", o.LOOK.seamless, "make clouds that tile with no seam");
   cli.add_option("--export-clouds", o.EXPORTDIR,
                  "write the three clouds as DIR/cloud-0.png .. cloud-2.png and end, "
                  "with no window")
@@ -373,7 +373,7 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_flag("--straight-alpha", o.STRAIGHT,
                "exported clouds: RGB the cloud's colour (white without --cloud-color) and alpha the density; "
                "the default");
-  cli.add_flag("--as-uploaded", o.FORM.ASUPLOADED,
+  cli.add_flag("--as-uploaded", o.FORM.as_uploaded,
                "exported clouds: the texture's bytes as the demo hands them to GL (the colour times the density)");
   // An export's folder.
   const auto folder_option = [&cli](const char* name, std::string& dir, const char* what) {
@@ -670,7 +670,7 @@ std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
 // whole rounds of them; otherwise a loop would jump.
 std::string loop_settings(const RUNOPTIONS& o, const GivenTexts& t) {
   if (!o.LOOP) return {};
-  if (!o.LOOK.SEAMLESS)
+  if (!o.LOOK.seamless)
     return "--loop needs --seamless: only clouds that tile drift back to where they began, "
            "so without it the loop would jump where it starts again";
   if (!t.evolve.empty()) {
@@ -692,28 +692,28 @@ void take_answer(const GivenTexts& t, RUNOPTIONS& o) {
 // The sky: its seeds and the clouds' look; "" or why the size cannot be drawn.
 std::string take_sky(const CLI::App& cli, const GivenTexts& t, RUNOPTIONS& o) {
   if (!t.seed.empty()) o.SEED = static_cast<std::uint32_t>(*decimal(t.seed, 0, 4294967295LL));
-  if (!t.cloud_size.empty()) o.LOOK.SIZE = static_cast<std::int32_t>(*decimal(t.cloud_size, 2, 8192));
-  if (o.EXPORTDIR.empty() && (o.LOOK.SIZE & (o.LOOK.SIZE - 1)) != 0)
+  if (!t.cloud_size.empty()) o.LOOK.size = static_cast<std::int32_t>(*decimal(t.cloud_size, 2, 8192));
+  if (o.EXPORTDIR.empty() && (o.LOOK.size & (o.LOOK.size - 1)) != 0)
     return "--cloud-size: the clouds drawn need a power of two, not " + t.cloud_size;
-  if (!t.roughness.empty()) o.LOOK.ROUGHNESS = *real(t.roughness, 0, 64);
-  o.LOOK.CURVE = cli.get_option("--coverage")->count() > 0 || cli.get_option("--sharpness")->count() > 0;
-  if (!t.coverage.empty()) o.LOOK.COVERAGE = *real(t.coverage, 0, 1);
-  if (!t.sharpness.empty()) o.LOOK.SHARPNESS = *real(t.sharpness, 0, 1);
-  if (!t.rules.empty()) o.LOOK.RULES = static_cast<std::int32_t>(*decimal(t.rules, 1, 2));
-  if (!t.shape_time.empty()) o.LOOK.SHAPETIME = *real(t.shape_time, 0, 1);
-  if (!t.detail.empty()) o.LOOK.DETAIL = *real(t.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+  if (!t.roughness.empty()) o.LOOK.roughness = *real(t.roughness, 0, 64);
+  o.LOOK.curve = cli.get_option("--coverage")->count() > 0 || cli.get_option("--sharpness")->count() > 0;
+  if (!t.coverage.empty()) o.LOOK.coverage = *real(t.coverage, 0, 1);
+  if (!t.sharpness.empty()) o.LOOK.sharpness = *real(t.sharpness, 0, 1);
+  if (!t.rules.empty()) o.LOOK.rules = static_cast<std::int32_t>(*decimal(t.rules, 1, 2));
+  if (!t.shape_time.empty()) o.LOOK.shape_time = *real(t.shape_time, 0, 1);
+  if (!t.detail.empty()) o.LOOK.detail = *real(t.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
   if (!t.cloud_scale.empty()) {
-    o.LOOK.CLOUDSCALE = *cloud_scale_value(t.cloud_scale);
-    if (o.LOOK.CLOUDSCALE > 1.0f && o.LOOK.CLOUDSCALE > static_cast<float>(o.LOOK.SIZE / 4))
+    o.LOOK.cloud_scale = *cloud_scale_value(t.cloud_scale);
+    if (o.LOOK.cloud_scale > 1.0f && o.LOOK.cloud_scale > static_cast<float>(o.LOOK.size / 4))
       return "--cloud-scale " + t.cloud_scale + " needs a --cloud-size of at least " +
-             std::to_string(static_cast<std::int32_t>(o.LOOK.CLOUDSCALE) * 4) + ", not " +
-             std::to_string(o.LOOK.SIZE);
+             std::to_string(static_cast<std::int32_t>(o.LOOK.cloud_scale) * 4) + ", not " +
+             std::to_string(o.LOOK.size);
   }
   if (!t.colour.empty()) {
     const std::array<std::int32_t, 3> rgb = *hex_colour(t.colour);
-    o.LOOK.R = rgb[0];
-    o.LOOK.G = rgb[1];
-    o.LOOK.B = rgb[2];
+    o.LOOK.r = rgb[0];
+    o.LOOK.g = rgb[1];
+    o.LOOK.b = rgb[2];
   }
   if (!t.png_level.empty()) o.PNGLEVEL = static_cast<std::int32_t>(*decimal(t.png_level, 0, 9));
   if (!t.cloud_seeds.empty()) o.CLOUDSEEDS = *seed_triple(t.cloud_seeds);
@@ -776,13 +776,13 @@ std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RUNOPTION
 // bytes by default and, with --straight-alpha, the look's own colour: it
 // makes its files as then.
 void take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RUNOPTIONS& o) {
-  o.FORM.COLOURGIVEN = !t.colour.empty();
-  if (!t.formats.empty()) o.FORM.FORMATS = *format_list(t.formats);
+  o.FORM.colour_given = !t.colour.empty();
+  if (!t.formats.empty()) o.FORM.formats = *format_list(t.formats);
   if (old_recipe && !o.EXPORTDIR.empty()) {
-    o.FORM.OLDRECIPE = true;
-    o.FORM.OLDVERSION = old_version;
-    if (!o.STRAIGHT) o.FORM.ASUPLOADED = true;
-    o.FORM.COLOURGIVEN = true;
+    o.FORM.old_recipe = true;
+    o.FORM.old_version = old_version;
+    if (!o.STRAIGHT) o.FORM.as_uploaded = true;
+    o.FORM.colour_given = true;
   }
 }
 
