@@ -51,7 +51,7 @@ double total(const std::vector<double>& t) {
 void BM_Evolve(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testsupport::ensure_gl_context(800, 600);
-  app::RESETSTATE();
+  app::reset_state();
   app::SETUPGL();
   app::sky_settings.seeded = true;
   app::sky_settings.seed = 5;
@@ -70,13 +70,13 @@ void BM_Evolve(benchmark::State& state) {
     double still = 0, evolving_total = 0;
     std::vector<double> evolving;
     for (int turn = 0; turn < TURNS; ++turn) {
-      app::EVOLVE = 0.0f;
+      app::evolve_rate = 0.0f;
       still += total(frame_times(FRAMES));
-      app::EVOLVE = 8.0f;
+      app::evolve_rate = 8.0f;
       const std::vector<double> times = frame_times(FRAMES);
       evolving_total += total(times);
       evolving.insert(evolving.end(), times.begin(), times.end());
-      app::EVOLVE = 0.0f;
+      app::evolve_rate = 0.0f;
       frame_times(4);  // lets the last sky in the making land
     }
     ratio = still / evolving_total;

@@ -213,14 +213,14 @@ void key_frames(benchmark::State& state, char k, const std::function<bool()>& bu
 
 void BM_KeyR(benchmark::State& state) {
   key_frames(
-      state, 'R', [] { return app::SKYBUSY(); },
+      state, 'R', [] { return app::sky_busy(); },
       [] {
         // The sky made at once and put in place, as R once made it.
         app::sky_settings.seeded = true;
         app::sky_settings.seed = app::clock_seed();
         app::make_sky(app::TEXCLOUD);
       });
-  app::DROPSKIES();
+  app::drop_skies();
 }
 BENCHMARK(BM_KeyR)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -24,7 +24,7 @@ class FrameTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    app::RESETSTATE();
+    app::reset_state();
     // The entry's start-up, with three stand-in cloud textures.
     app::SETUPGL();
     glEnable(GL_TEXTURE_2D);

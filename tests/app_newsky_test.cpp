@@ -31,13 +31,13 @@ class NewSkyTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    app::RESETSTATE();
-    app::DROPSKIES();
+    app::reset_state();
+    app::drop_skies();
     app::make_sky(app::TEXCLOUD);  // the clock-seeded start-up clouds, as without options
   }
   void TearDown() override {
     key(false);
-    app::DROPSKIES();
+    app::drop_skies();
   }
 
   void key(bool down) {
@@ -50,24 +50,24 @@ TEST_F(NewSkyTest, RAsksOncePerPressOnItsFirstHeldFrameAndTheFramesGoOnMeanwhile
   const Names start = names();
   for (std::uint32_t n : start) EXPECT_TRUE(glIsTexture(n));
   EXPECT_FALSE(app::sky_settings.seeded);
-  const std::uint64_t asks = app::SKYASKS();
+  const std::uint64_t asks = app::sky_asks();
 
   key(true);
   app::OPENGL_KEYBOARD();
-  ASSERT_EQ(app::SKYASKS(), asks + 1) << "the first held frame asks for a new sky";
+  ASSERT_EQ(app::sky_asks(), asks + 1) << "the first held frame asks for a new sky";
   // The frame that asked did not make it: the sky on screen is whole and
   // untouched, and the new one is in the making on the workers.
   EXPECT_EQ(names(), start);
   for (std::uint32_t n : start) EXPECT_TRUE(glIsTexture(n));
   EXPECT_FALSE(app::sky_settings.seeded);
-  EXPECT_TRUE(app::SKYBUSY());
-  const app::SkySettings asked = app::WANTEDSKY();
+  EXPECT_TRUE(app::sky_busy());
+  const app::SkySettings asked = app::wanted_sky();
   EXPECT_TRUE(asked.seeded);
 
   for (int frame = 2; frame <= 40; ++frame) app::OPENGL_KEYBOARD();
-  EXPECT_EQ(app::SKYASKS(), asks + 1) << "held on, R asks for no more skies";
+  EXPECT_EQ(app::sky_asks(), asks + 1) << "held on, R asks for no more skies";
 
-  app::FINISHSKY();
+  app::finish_sky();
   const Names first = names();
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(glIsTexture(first[i]));
@@ -75,14 +75,14 @@ TEST_F(NewSkyTest, RAsksOncePerPressOnItsFirstHeldFrameAndTheFramesGoOnMeanwhile
   }
   EXPECT_TRUE(app::sky_settings.seeded);
   EXPECT_EQ(app::sky_settings.seed, asked.seed);
-  EXPECT_TRUE(app::CANGOBACK()) << "the sky before is remembered, as for New seed";
+  EXPECT_TRUE(app::can_go_back()) << "the sky before is remembered, as for New seed";
 
   key(false);
   app::OPENGL_KEYBOARD();
   key(true);
   app::OPENGL_KEYBOARD();
-  EXPECT_EQ(app::SKYASKS(), asks + 2) << "a new press asks for a new sky";
-  app::FINISHSKY();
+  EXPECT_EQ(app::sky_asks(), asks + 2) << "a new press asks for a new sky";
+  app::finish_sky();
   EXPECT_NE(names(), first);
   EXPECT_NE(app::sky_settings.seed, asked.seed) << "from a new seed";
 }
@@ -92,32 +92,32 @@ TEST_F(NewSkyTest, RAsksOncePerPressOnItsFirstHeldFrameAndTheFramesGoOnMeanwhile
 // on screen before them.
 TEST_F(NewSkyTest, EachQuickTapCountsAndTheLastWins) {
   const app::SkySettings start = app::sky_settings;
-  const std::uint64_t asks = app::SKYASKS();
+  const std::uint64_t asks = app::sky_asks();
   std::set<std::uint32_t> seeds;
   for (int tap = 0; tap < 20; ++tap) {
     key(true);
     app::OPENGL_KEYBOARD();
     key(false);
     app::OPENGL_KEYBOARD();
-    seeds.insert(app::WANTEDSKY().seed);
+    seeds.insert(app::wanted_sky().seed);
   }
-  EXPECT_EQ(app::SKYASKS(), asks + 20) << "each tap asks";
+  EXPECT_EQ(app::sky_asks(), asks + 20) << "each tap asks";
   EXPECT_EQ(seeds.size(), 20u) << "each from a seed of its own";
-  const std::uint32_t last = app::WANTEDSKY().seed;
-  app::FINISHSKY();
+  const std::uint32_t last = app::wanted_sky().seed;
+  app::finish_sky();
   EXPECT_EQ(app::sky_settings.seed, last);
-  ASSERT_TRUE(app::CANGOBACK());
-  app::GOBACK();
-  app::FINISHSKY();
+  ASSERT_TRUE(app::can_go_back());
+  app::go_back();
+  app::finish_sky();
   EXPECT_EQ(app::sky_settings.seeds, start.seeds) << "Back returns to the sky on screen before the taps";
   EXPECT_FALSE(app::sky_settings.seeded);
-  EXPECT_FALSE(app::CANGOBACK());
+  EXPECT_FALSE(app::can_go_back());
 }
 
 // The new textures are the generator's clouds of the new seed.
 TEST_F(NewSkyTest, TheNewTexturesAreTheCloudsOfTheNewSeed) {
-  app::ASKNEWSEED("key R");
-  app::FINISHSKY();
+  app::ask_new_seed("key R");
+  app::finish_sky();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);

@@ -156,13 +156,13 @@ TEST(Options, ValuesReachTheRun) {
   EXPECT_EQ(r.OPTIONS.QUALITY, app::DEFAULT_RECORD_QUALITY);
   EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).OPTIONS.QUALITY, -1);
   EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
-  EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);
+  EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.sky_view);
   const app::PARSEDOPTIONS q =
       parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
   ASSERT_EQ(q.EXITCODE, -1) << q.ERR;
   EXPECT_EQ(q.OPTIONS.QUALITY, 0);
   EXPECT_EQ(q.OPTIONS.RECORDFPS, 60);
-  EXPECT_FALSE(q.OPTIONS.LOOP || q.OPTIONS.SKYVIEW);
+  EXPECT_FALSE(q.OPTIONS.LOOP || q.OPTIONS.sky_view);
   EXPECT_EQ(parse({"--record", "frames/"}).OPTIONS.RECORD, "frames/");
 }
 

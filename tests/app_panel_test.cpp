@@ -241,7 +241,7 @@ class PanelTest : public testsupport::GlTest {
   void TearDown() override {
     app::PANELSTOP();
     for (auto& k : framework::SETKEY) k = 0;
-    app::NEWSKYTIMER = 0;
+    app::new_sky_timer = 0;
   }
   void message(platform::UINT m, platform::WPARAM w, platform::LPARAM l = 0) {
     framework::GLWNDPROC(framework::HWINDOW, m, w, l);
@@ -264,7 +264,7 @@ class PanelTest : public testsupport::GlTest {
   }
   // Frames until the skies asked for are on screen.
   void settle() {
-    ASSERT_TRUE(frames_until([] { return !app::SKYBUSY(); })) << "no new sky after 2 minutes";
+    ASSERT_TRUE(frames_until([] { return !app::sky_busy(); })) << "no new sky after 2 minutes";
   }
   // The panel shown, with a frame drawn so that its window is there to point at.
   void show() {
@@ -402,20 +402,20 @@ TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
   app::PANELSTART(app::PANELSETTINGS{false, ""});
   show();
   EXPECT_EQ(app::PANELSEEDTEXT(), "42");
-  EXPECT_FALSE(app::CANGOBACK());
+  EXPECT_FALSE(app::can_go_back());
   tap('R');
-  const std::uint32_t seed = app::WANTEDSKY().seed;
+  const std::uint32_t seed = app::wanted_sky().seed;
   ASSERT_NE(seed, 42u);
   frame();
   EXPECT_EQ(app::PANELSEEDTEXT(), std::to_string(seed));
   settle();
   EXPECT_EQ(app::sky_settings.seed, seed);
-  EXPECT_TRUE(app::CANGOBACK());
+  EXPECT_TRUE(app::can_go_back());
   click(BACK_X, BACK_Y);
   EXPECT_EQ(app::PANELSEEDTEXT(), "42") << "the panel's Back took R's sky back";
   settle();
   EXPECT_EQ(app::sky_settings.seed, 42u);
-  EXPECT_FALSE(app::CANGOBACK());
+  EXPECT_FALSE(app::can_go_back());
 }
 
 // Two drags of a slider, each showing several skies on its way, and a
@@ -452,12 +452,12 @@ TEST_F(PanelTest, BackUndoesOneGestureAStep) {
 
   for (int step = 2; step >= 0; --step) {
     SCOPED_TRACE(step);
-    ASSERT_TRUE(app::CANGOBACK());
+    ASSERT_TRUE(app::can_go_back());
     click(BACK_X, BACK_Y);
     settle();
     EXPECT_EQ(app::sky_settings.look, looks[static_cast<std::size_t>(step)]);
   }
-  EXPECT_FALSE(app::CANGOBACK()) << "three gestures, three steps back";
+  EXPECT_FALSE(app::can_go_back()) << "three gestures, three steps back";
 }
 
 // P with cloud textures too large for the memory left: nothing is written,
@@ -623,9 +623,9 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {
   for (float t : {0.0f, -0.0025f, -0.5f, -0.9990f, -0.99999f}) {
-    EXPECT_EQ(app::NEXTTIME(t, 1.0f), app::NEXTTIME(t));
-    EXPECT_EQ(app::NEXTTIME(t, 0.0f), t);
-    const float twice = app::NEXTTIME(t, 2.0f);
+    EXPECT_EQ(app::next_time(t, 1.0f), app::next_time(t));
+    EXPECT_EQ(app::next_time(t, 0.0f), t);
+    const float twice = app::next_time(t, 2.0f);
     EXPECT_GT(twice, -1.0f);
     EXPECT_NEAR(twice <= t ? t - twice : t - twice + 1.0f, 0.005f, 1e-6f);
   }

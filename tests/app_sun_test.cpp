@@ -39,7 +39,7 @@ class SunTest : public testsupport::GlTest {
  protected:
   // A demo started as the entry starts it, with the clouds of SEED.
   void start(std::uint32_t seed) {
-    app::RESETSTATE();
+    app::reset_state();
     app::SETUPGL();
     app::sky_settings.seeded = true;
     app::sky_settings.seed = seed;
@@ -82,7 +82,7 @@ class SunTest : public testsupport::GlTest {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
     const std::vector<std::uint8_t> clear(kept.size(), 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
-    app::HOLDCLOCK = true;
+    app::hold_clock = true;
     Frame f = draw();
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[app::SELMODE]);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
@@ -166,13 +166,13 @@ TEST_F(SunTest, ShadowsDarkenTheFloorUnderDenseCloudAndFollowTheSun) {
 TEST_F(SunTest, TurnedOffAgainTheFrameIsThatOfARunWithoutIt) {
   start(5);
   draw();  // the first frame clears with the start-up colour
-  app::HOLDCLOCK = true;
+  app::hold_clock = true;
   const Frame before = draw();
   app::toggle_sun();
-  app::HOLDCLOCK = true;
+  app::hold_clock = true;
   const Frame lit = draw();
   app::toggle_sun();
-  app::HOLDCLOCK = true;
+  app::hold_clock = true;
   const Frame after = draw();
   EXPECT_NE(lit.rgb, before.rgb);
   EXPECT_EQ(after.rgb, before.rgb);
@@ -188,7 +188,7 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   app::sun_settings.light.elevation = 7.25f;
   app::sun_settings.light.tint = {255, 0x90, 0x40};
   draw();
-  const std::string recipe = app::FRAMERECIPE();
+  const std::string recipe = app::frame_recipe();
   EXPECT_NE(recipe.find(" --sun=-75.5,7.25 --sun-color FF9040"), std::string::npos) << recipe;
   std::istringstream words(recipe);
   std::vector<std::string> args{"clouds"};
@@ -203,7 +203,7 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   EXPECT_EQ(p.OPTIONS.SUNLIGHT, app::sun_settings.light);
 
   app::sun_settings.on = false;
-  EXPECT_EQ(app::FRAMERECIPE().find("--sun"), std::string::npos);
+  EXPECT_EQ(app::frame_recipe().find("--sun"), std::string::npos);
 
   struct Case {
     std::vector<std::string> args;

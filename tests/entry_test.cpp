@@ -102,7 +102,7 @@ TEST(EntryDeath, OnePassTakesOneMessageBeforeDrawing) {
         for (int i = 0; going && i < 4; ++i, ++passes) going = app::FRAME();
         expect(!going, "a pass that takes Escape ends the loop");
         float time = 0.0f;
-        for (int i = 0; i < passes; ++i) time = app::NEXTTIME(time);
+        for (int i = 0; i < passes; ++i) time = app::next_time(time);
         expect(app::TIME == time, "every pass, the last one too, advanced the cloud clock");
         expect(app::TIMER[2] == passes, "every pass, the last one too, ran the controls");
         expect(platform::IsWindow(HWINDOW), "Escape leaves the window for the tear-down");

@@ -78,7 +78,7 @@ class DemoLoop : public ::testing::Test {
     app::OPENGL_CREATELIST();
   }
   void SetUp() override {
-    app::RESETSTATE();
+    app::reset_state();
     ASSERT_TRUE(ACTIVE);
     // Whatever showing the window left waiting goes first.
     p::MSG waiting{};

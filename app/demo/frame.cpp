@@ -92,13 +92,13 @@ void OPENGL_KEYBOARD() {
   if (HOLDFIRES('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
   if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
 
-  if (PRESSFIRESONCE('R', NEWSKYTIMER)) ASKNEWSEED("key R");
+  if (PRESSFIRESONCE('R', new_sky_timer)) ask_new_seed("key R");
 
   static std::int32_t sun_timer = 0;
   if (PRESSFIRESONCE('L', sun_timer)) toggle_sun();
 }
 
-float NEXTTIME(float TIME_, float SPEED) {
+float next_time(float TIME_, float SPEED) {
   // At the usual speed the step is the one the clock has always taken.
   const long double step = SPEED == 1.0f ? TIME_STEP : TIME_STEP * SPEED;
   float next = static_cast<float>(TIME_ - step);
@@ -110,7 +110,9 @@ float NEXTTIME(float TIME_, float SPEED) {
   return next;
 }
 
-float LOOPTIME(std::int64_t K) { return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOPLENGTH)); }
+float loop_time(std::int64_t K) {
+  return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOP_LENGTH));
+}
 
 namespace {
 
@@ -129,21 +131,21 @@ void OPENGL_DRAW() {
   // The textures follow the sun: the key, the panel or a new sky may have changed it.
   show_sun_on_clouds();
 
-  PLACECAMERA();
-  if (!SKYVIEW) DRAWSCENE();
+  place_camera();
+  if (!sky_view) draw_scene();
 
-  if (HOLDCLOCK) {
-    HOLDCLOCK = false;
+  if (hold_clock) {
+    hold_clock = false;
   } else {
-    TIME = LOOPFRAME < 0 ? NEXTTIME(TIME, DRIFT) : LOOPTIME(LOOPFRAME);
+    TIME = loop_frame < 0 ? next_time(TIME, drift_speed) : loop_time(loop_frame);
   }
-  DRAWNFIRST = !DRAWNANY;
-  DRAWNANY = true;
-  DRAWSLAB(TIME);
+  drawn_first = !drawn_any;
+  drawn_any = true;
+  draw_slab(TIME);
 }
 
-void PLACECAMERA() {
-  if (SKYVIEW) {
+void place_camera() {
+  if (sky_view) {
     // Looking straight up from below the slab: the mouse view, then the
     // scene's up axis turned to the line of sight, then the eye put down.
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
@@ -159,7 +161,7 @@ void PLACECAMERA() {
   }
 }
 
-void DRAWSCENE() {
+void draw_scene() {
   if (sun_settings.on) {
     place_sun_light();
     sun_fog(true);
@@ -170,13 +172,13 @@ void DRAWSCENE() {
   SCENA(SCENE_SIZE);
 }
 
-void DRAWSLAB(float CLOCK) {
+void draw_slab(float CLOCK) {
   if (!sun_settings.on) {
     clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, CLOCK, SELTYPE,
                         TEXCLOUD[SELMODE]);
     return;
   }
-  if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, CLOCK, TEXCLOUD[SELMODE]);
+  if (!sky_view) draw_cloud_shadows(SCENE_SIZE, CLOCK, TEXCLOUD[SELMODE]);
   draw_sun_sky();
   const clouds::LayerShade shade = slab_shade(SELTYPE);
   sun_blend_colour(true);

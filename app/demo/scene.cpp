@@ -36,7 +36,7 @@ constexpr float BOX_TSIZE = 0.5f;
 
 // Pyramid, pillars and wall in rock; tower, its top and twelve battlements in
 // stone blocks. The order is the drawing order.
-const std::array<SCENEBOX, 24> SCENEBOXES{{
+const std::array<SceneBox, 24> SCENE_BOXES{{
     {ROCK_SLOT, 0, 0, 0, -3, 0, -3, 3, 0.5f, 3},  // pyramid steps, 6 x 6 ...
     {ROCK_SLOT, 0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
     {ROCK_SLOT, 0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
@@ -87,7 +87,7 @@ void draw_floor_and_boxes(bool bind_textures) {
   QUAD(-10, 0, -10, 10, 0, -10, -10, 0, 10, 10, 0, 10);
 
   std::int32_t bound = -1;
-  for (const SCENEBOX& b : SCENEBOXES) {
+  for (const SceneBox& b : SCENE_BOXES) {
     if (bind_textures && b.slot != bound) {
       framework::TEXTURESELECTID(b.slot);
       bound = b.slot;

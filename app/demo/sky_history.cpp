@@ -107,20 +107,20 @@ void failed(const SkyHandover::Failure& failure) {
 // first frame's when the loop starts again.
 void evolve() {
   History& h = history();
-  if (EVOLVE <= 0.0f) return;
+  if (evolve_rate <= 0.0f) return;
   SkySettings sky = sky_settings;
-  if (LOOPFRAME >= 0) {
-    const std::int64_t next = (LOOPFRAME + 1) % LOOPLENGTH;
-    sky.look.shape_time = shape_time_at(h.evolve_start + static_cast<double>(EVOLVE) * next / LOOPLENGTH);
+  if (loop_frame >= 0) {
+    const std::int64_t next = (loop_frame + 1) % LOOP_LENGTH;
+    sky.look.shape_time = shape_time_at(h.evolve_start + static_cast<double>(evolve_rate) * next / LOOP_LENGTH);
   } else {
-    h.evolve_phase += static_cast<double>(EVOLVE) / LOOPLENGTH;
+    h.evolve_phase += static_cast<double>(evolve_rate) / LOOP_LENGTH;
     h.evolve_phase -= std::floor(h.evolve_phase);
     if (h.job.busy()) return;
     sky.look.shape_time = shape_time_at(h.evolve_phase);
   }
   h.evolve_making = sky.look.shape_time;
   h.job.start(params_of(sky), EVOLVE_TAG | h.next_tag++);
-  if (LOOPFRAME >= 0) {
+  if (loop_frame >= 0) {
     h.job.finish();
     h.shape_shown = h.evolve_making;
   }
@@ -128,22 +128,22 @@ void evolve() {
 
 }  // namespace
 
-SkySettings WANTEDSKY() {
+SkySettings wanted_sky() {
   const History& h = history();
   return h.asked.empty() ? sky_settings : h.asked.back().sky;
 }
 
-void ASKSKY(const SkySettings& WANT, std::uint64_t GESTURE) { ask(WANT, GESTURE, false); }
+void ask_sky(const SkySettings& WANT, std::uint64_t GESTURE) { ask(WANT, GESTURE, false); }
 
-SkySettings SEEDEDSKY(SkySettings WANT, std::uint32_t SEED) {
+SkySettings seeded_sky(SkySettings WANT, std::uint32_t SEED) {
   WANT.seeded = true;
   WANT.seed = SEED;
   for (std::int32_t i = 0; i <= 2; ++i) WANT.seeds[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(SEED, i);
   return WANT;
 }
 
-void ASKNEWSEED(const char* WHY) {
-  const SkySettings want = SEEDEDSKY(WANTEDSKY(), clock_seed());
+void ask_new_seed(const char* WHY) {
+  const SkySettings want = seeded_sky(wanted_sky(), clock_seed());
   if (WHY && sky_settings.verbose) {
     std::fprintf(stderr, "clouds: seed %u (%s)\n", want.seed, WHY);
     std::fflush(stderr);
@@ -151,11 +151,11 @@ void ASKNEWSEED(const char* WHY) {
   ask(want, 0, false);
 }
 
-std::uint64_t NEWGESTURE() { return history().next_gesture++; }
+std::uint64_t new_gesture() { return history().next_gesture++; }
 
-bool CANGOBACK() { return !history().before.empty(); }
+bool can_go_back() { return !history().before.empty(); }
 
-void GOBACK() {
+void go_back() {
   History& h = history();
   if (h.before.empty()) return;
   const SkySettings previous = h.before.back();
@@ -163,16 +163,16 @@ void GOBACK() {
   ask(previous, 0, true);
 }
 
-std::uint64_t SKYASKS() { return history().asks; }
+std::uint64_t sky_asks() { return history().asks; }
 
-bool SKYBUSY() { return history().job.busy(); }
+bool sky_busy() { return history().job.busy(); }
 
-void STARTSKIES() {
+void start_skies() {
   History& h = history();
   h.evolve_start = h.evolve_phase = sky_settings.look.shape_time;
 }
 
-bool STEPSKY() {
+bool step_sky() {
   History& h = history();
   // The sky put in place in the frame before is the one this frame drew.
   if (h.shape_shown) sky_settings.look.shape_time = *h.shape_shown;
@@ -192,7 +192,7 @@ bool STEPSKY() {
   return asked_shown;
 }
 
-void FINISHSKY() {
+void finish_sky() {
   History& h = history();
   while (h.job.busy()) {
     h.job.finish();
@@ -201,9 +201,9 @@ void FINISHSKY() {
   }
 }
 
-const std::string& SKYFAILURE() { return history().failure; }
+const std::string& last_sky_failure() { return history().failure; }
 
-void DROPSKIES() {
+void drop_skies() {
   History& h = history();
   h.job.drop();
   h.asked.clear();

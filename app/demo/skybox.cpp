@@ -28,11 +28,11 @@ void look(const CubeDirection& eye, const CubeDirection& forward, const CubeDire
 
 }  // namespace
 
-CubeDirection CAMERAEYE() {
+CubeDirection camera_eye() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  PLACECAMERA();
+  place_camera();
   GLdouble m[16];
   glGetDoublev(GL_MODELVIEW_MATRIX, m);
   glPopMatrix();
@@ -42,11 +42,11 @@ CubeDirection CAMERAEYE() {
   return {eye[0], eye[1], eye[2]};
 }
 
-CubeFaces DRAWSKYBOX(std::int32_t SIDE, bool SCENE, float CLOCK) {
+CubeFaces draw_skybox(std::int32_t SIDE, bool SCENE, float CLOCK) {
   // The running frame's projection set-up and sky colour, then a square 90
   // degree view of the same depth range.
   OPENGL_DRAW2D();
-  const CubeDirection eye = CAMERAEYE();
+  const CubeDirection eye = camera_eye();
   glViewport(0, 0, SIDE, SIDE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -60,8 +60,8 @@ CubeFaces DRAWSKYBOX(std::int32_t SIDE, bool SCENE, float CLOCK) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const CubeFaceView view = cube_face_view_of(face);
     look(eye, view.forward, view.up);
-    if (SCENE) DRAWSCENE();
-    DRAWSLAB(CLOCK);
+    if (SCENE) draw_scene();
+    draw_slab(CLOCK);
     faces[face].resize(static_cast<std::size_t>(SIDE) * static_cast<std::size_t>(SIDE) * 3);
     glReadPixels(0, 0, SIDE, SIDE, GL_RGB, GL_UNSIGNED_BYTE, faces[face].data());
   }

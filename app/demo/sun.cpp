@@ -121,7 +121,7 @@ std::optional<clouds::SunLight> export_light() {
 std::string sun_options(const SunSettings& SUN) {
   if (!SUN.on) return {};
   // After "=": an azimuth may be negative.
-  std::string o = " --sun=" + FLOATTEXT(SUN.light.azimuth) + "," + FLOATTEXT(SUN.light.elevation);
+  std::string o = " --sun=" + float_text(SUN.light.azimuth) + "," + float_text(SUN.light.elevation);
   if (SUN.light.tint != clouds::SunLight{}.tint) o += " --sun-color " + hex(SUN.light.tint);
   return o;
 }

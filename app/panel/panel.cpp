@@ -50,7 +50,7 @@ struct Panel {
   bool save_as_uploaded = false;  // the saved clouds: the texture's bytes, not straight alpha
   SAVERESULT last_save;
   char seed_text[16] = {};
-  std::uint64_t asks_seen = 0;  // SKYASKS when the seed field last followed the sky asked for
+  std::uint64_t asks_seen = 0;  // sky_asks when the seed field last followed the sky asked for
   bool holding = false;  // an item of the panel was held in the frame before
   std::uint64_t gesture = 0;  // the gesture of the item held
   float speed_before_pause = 1.0f;
@@ -204,9 +204,9 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
 // The seed field follows the sky asked for last, whoever asked (R too).
 void follow_seed() {
   Panel& p = panel();
-  if (p.asks_seen == SKYASKS()) return;
-  p.asks_seen = SKYASKS();
-  const SkySettings want = WANTEDSKY();
+  if (p.asks_seen == sky_asks()) return;
+  p.asks_seen = sky_asks();
+  const SkySettings want = wanted_sky();
   if (want.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.seed);
 }
 
@@ -233,27 +233,27 @@ void draw_controls() {
 
   // The sky: seed typed (Enter makes it), a new one, or the one before.
   follow_seed();
-  SkySettings want = WANTEDSKY();
+  SkySettings want = wanted_sky();
   ImGui::SetNextItemWidth(100);
   if (ImGui::InputText("##seed", p.seed_text, sizeof p.seed_text,
                        ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(p.seed_text, &end, 10);
     if (end != p.seed_text && *end == '\0' && value <= 0xFFFFFFFFull) {
-      ASKSKY(SEEDEDSKY(want, static_cast<std::uint32_t>(value)));
+      ask_sky(seeded_sky(want, static_cast<std::uint32_t>(value)));
     }
   }
   ImGui::SameLine();
-  if (ImGui::Button("New seed")) ASKNEWSEED();
+  if (ImGui::Button("New seed")) ask_new_seed();
   ImGui::SameLine();
-  ImGui::BeginDisabled(!CANGOBACK());
-  if (ImGui::Button("Back")) GOBACK();
+  ImGui::BeginDisabled(!can_go_back());
+  if (ImGui::Button("Back")) go_back();
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
-  ImGui::Text("seed %s%s", seed_label(sky_settings).c_str(), SKYBUSY() ? "  (making a new sky...)" : "");
-  if (!SKYFAILURE().empty()) ImGui::TextWrapped("no new sky: %s", SKYFAILURE().c_str());
+  ImGui::Text("seed %s%s", seed_label(sky_settings).c_str(), sky_busy() ? "  (making a new sky...)" : "");
+  if (!last_sky_failure().empty()) ImGui::TextWrapped("no new sky: %s", last_sky_failure().c_str());
   ImGui::Text("%.1f frames a second", p.rate);
 
   // The look: each change makes the sky anew (the newest asked for wins).
@@ -284,9 +284,9 @@ void draw_controls() {
   // skies are made live, and Back undoes them in one step. A checkbox changes
   // on its release, when nothing is held any more: a step of its own.
   const bool holding = ImGui::IsAnyItemActive();
-  if (holding && !p.holding) p.gesture = NEWGESTURE();
+  if (holding && !p.holding) p.gesture = new_gesture();
   p.holding = holding;
-  if (changed) ASKSKY(want, holding ? p.gesture : 0);
+  if (changed) ask_sky(want, holding ? p.gesture : 0);
 
   // Texture sizes are powers of two up to the driver's largest.
   const std::string size_text = std::to_string(look.size);
@@ -297,7 +297,7 @@ void draw_controls() {
         look.size = side;
         // A smaller texture takes clouds no smaller than a quarter of it.
         while (look.cloud_scale > 1.0f && look.cloud_scale > static_cast<float>(side / 4)) look.cloud_scale /= 2;
-        ASKSKY(want);
+        ask_sky(want);
       }
     }
     ImGui::EndCombo();
@@ -314,15 +314,15 @@ void draw_controls() {
   if (ImGui::SliderFloat("slab thickness", &volume, 0.5f, 4.0f, "%.2f"))
     SELVOLUME = std::clamp(std::round(volume * 4.0f) / 4.0f, 0.5f, 4.0f);
   ImGui::SetNextItemWidth(160);
-  float drift = DRIFT;
-  if (ImGui::SliderFloat("drift speed", &drift, 0.0f, 4.0f, "%.2f x")) DRIFT = std::clamp(drift, 0.0f, 4.0f);
+  float drift = drift_speed;
+  if (ImGui::SliderFloat("drift speed", &drift, 0.0f, 4.0f, "%.2f x")) drift_speed = std::clamp(drift, 0.0f, 4.0f);
   ImGui::SameLine();
-  if (ImGui::Button(DRIFT == 0.0f ? "Go" : "Pause")) {
-    if (DRIFT == 0.0f) {
-      DRIFT = p.speed_before_pause > 0.0f ? p.speed_before_pause : 1.0f;
+  if (ImGui::Button(drift_speed == 0.0f ? "Go" : "Pause")) {
+    if (drift_speed == 0.0f) {
+      drift_speed = p.speed_before_pause > 0.0f ? p.speed_before_pause : 1.0f;
     } else {
-      p.speed_before_pause = DRIFT;
-      DRIFT = 0.0f;
+      p.speed_before_pause = drift_speed;
+      drift_speed = 0.0f;
     }
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
@@ -337,18 +337,18 @@ void draw_controls() {
       if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.cloud_scale) &&
           static_cast<float>(f) != look.cloud_scale) {
         look.cloud_scale = static_cast<float>(f);
-        ASKSKY(want);
+        ask_sky(want);
       }
     }
     ImGui::EndCombo();
   }
   ImGui::SetNextItemWidth(160);
-  float evolve = EVOLVE;
-  if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) EVOLVE = std::clamp(evolve, 0.0f, 16.0f);
+  float evolve = evolve_rate;
+  if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) evolve_rate = std::clamp(evolve, 0.0f, 16.0f);
   ImGui::SetNextItemWidth(160);
   if (ImGui::SliderFloat("detail", &look.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
     look.detail = std::clamp(look.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
-    ASKSKY(want, ImGui::IsAnyItemActive() ? p.gesture : 0);
+    ask_sky(want, ImGui::IsAnyItemActive() ? p.gesture : 0);
   }
 
   // The sun: live like the look, but only the textures' colours are made
@@ -428,8 +428,8 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   p.settings = SETTINGS;
   p.shown = SETTINGS.SHOWN;
   if (sky_settings.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", sky_settings.seed);
-  p.asks_seen = SKYASKS();
-  STARTSKIES();
+  p.asks_seen = sky_asks();
+  start_skies();
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
   framework::INPUTOVERLAY = take_message;
@@ -437,7 +437,7 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
 
 void PANELFRAME() {
   Panel& p = panel();
-  STEPSKY();
+  step_sky();
   if (std::optional<SAVERESULT> written = p.keep.TAKE()) say_kept(*written);
   if (p.save_asked) {
     p.save_asked = false;
@@ -456,7 +456,7 @@ void PANELSTOP() {
   Panel& p = panel();
   framework::INPUTOVERLAY = nullptr;
   if (std::optional<SAVERESULT> written = p.keep.WAIT()) say_kept(*written);
-  DROPSKIES();
+  drop_skies();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();
   p.gl_ready = false;
   if (p.started) ImGui::DestroyContext();

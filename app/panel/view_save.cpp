@@ -89,11 +89,11 @@ SAVEDVIEW SAVEREAD(bool ASUPLOADED) {
   }
   restore();
   // The recipes say the state that drew the frame, taken here with it.
-  view.FRAMERECIPE = FRAMERECIPE();
+  view.frame_recipe = frame_recipe();
   CloudForm form;
   form.as_uploaded = ASUPLOADED;
   form.colour_given = sky_settings.colour_given;
-  view.CLOUDRECIPE = SKYCLOUDRECIPE(form, -1);
+  view.cloud_recipe = sky_cloud_recipe(form, -1);
   if (!ASUPLOADED) view.STRAIGHT = straight_colour(sky_settings.look, sky_settings.colour_given);
   if (!ASUPLOADED && sun_settings.on) {
     view.LIGHT = sun_settings.light;
@@ -140,12 +140,12 @@ std::string SAVEWRITE(const std::string& DIR, const std::string& SEED, SAVEDVIEW
   pictures[0].channels = 3;
   pictures[0].bottom_up = true;
   pictures[0].pixels = VIEW.FRAME;
-  pictures[0].text = VIEW.FRAMERECIPE;
+  pictures[0].text = VIEW.frame_recipe;
   for (std::size_t i = 0; i < 3; ++i) {
     pictures[i + 1].width = pictures[i + 1].height = VIEW.SIDES[i];
     pictures[i + 1].channels = 4;
     pictures[i + 1].pixels = VIEW.CLOUDS[i];
-    pictures[i + 1].text = VIEW.CLOUDRECIPE;
+    pictures[i + 1].text = VIEW.cloud_recipe;
   }
   for (PngPicture& picture : pictures) picture.text_key = RECIPE_KEY;
   // Another program may take a name found free before the files are in

@@ -34,7 +34,7 @@ struct SAVEDVIEW {
   std::vector<std::uint8_t> FRAME;
   std::vector<std::vector<std::uint8_t>> CLOUDS;
   std::vector<std::int32_t> SIDES;
-  std::string FRAMERECIPE, CLOUDRECIPE;
+  std::string frame_recipe, cloud_recipe;
   // The colour put under the clouds' density for straight alpha, or none:
   // the clouds are written as read back (the texture's bytes).
   std::optional<std::array<std::int32_t, 3>> STRAIGHT;

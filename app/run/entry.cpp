@@ -134,7 +134,7 @@ int export_clouds(const RUNOPTIONS& o) {
   how.level = o.PNGLEVEL;
   const SunSettings sun{o.SUN, o.SUNLIGHT};
   if (o.SUN) how.light = o.SUNLIGHT;
-  how.recipe = CLOUDRECIPE(seed_option + sun_options(sun), o.LOOK, o.FORM, o.PNGLEVEL);
+  how.recipe = cloud_recipe(seed_option + sun_options(sun), o.LOOK, o.FORM, o.PNGLEVEL);
   const Clock::time_point start = Clock::now();
   const std::string error = export_sky(o.EXPORTDIR, seeds, o.LOOK, how, STOPREQUESTED);
   if (error == EXPORT_STOPPED)
@@ -158,14 +158,14 @@ std::string apply_start_state(const RUNOPTIONS& o) {
   if (o.BLEND) SELTYPE = *o.BLEND;
   if (o.TEXTURE) SELMODE = *o.TEXTURE;
   if (o.THICKNESS) SELVOLUME = *o.THICKNESS;
-  EVOLVE = o.EVOLVE;
+  evolve_rate = o.EVOLVE;
   if (o.VIEWANGLES) std::tie(framework::XROT, framework::YROT) = *o.VIEWANGLES;
   if (o.DEPTH) framework::DEPTH = *o.DEPTH;
   if (o.CLOCK) {
     // Drawn as a running frame: the running sky colour, the clock as given.
     TIME = *o.CLOCK;
-    HOLDCLOCK = true;
-    DRAWNANY = true;
+    hold_clock = true;
+    drawn_any = true;
     OPENGL_DRAW2D();
   }
   return {};
@@ -219,11 +219,11 @@ int export_skybox(const RUNOPTIONS& o) {
       return fail("cannot write the sky: " + why, FAILURE_EXIT_CODE);
 
   // The clock of the first frame, named in the recipe so that it draws the same.
-  const float clock = o.CLOCK ? *o.CLOCK : NEXTTIME(TIME, DRIFT);
+  const float clock = o.CLOCK ? *o.CLOCK : next_time(TIME, drift_speed);
   const Clock::time_point start = Clock::now();
-  const CubeFaces faces = DRAWSKYBOX(side, o.SKYBOXSCENE, clock);
+  const CubeFaces faces = draw_skybox(side, o.SKYBOXSCENE, clock);
   std::vector<PngPicture> pictures;
-  const std::string recipe = SKYBOXRECIPE(side, o.SKYBOXSCENE, clock, o.PANORAMAWIDTH);
+  const std::string recipe = skybox_recipe(side, o.SKYBOXSCENE, clock, o.PANORAMAWIDTH);
   const auto picture_of = [&](std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& pixels) {
     PngPicture picture;
     picture.width = width;
@@ -279,7 +279,7 @@ bool recorded_frame(Recorder& record, std::vector<std::uint8_t>* keep) {
     return active;
   }
   if (keep) *keep = *buffer;
-  record.add(std::move(*buffer), record.takes_recipes() ? FRAMERECIPE() : std::string());
+  record.add(std::move(*buffer), record.takes_recipes() ? frame_recipe() : std::string());
   return active;
 }
 
@@ -297,12 +297,12 @@ struct LoopFigures {
 LoopFigures frame_loop(const RUNOPTIONS& o, StartupTimes& times, StartupTuning& tuning,
                        std::vector<std::uint8_t>* keep, Recorder* record, ProgressLine* progress) {
   FpsTicker fps(o.FPS);
-  const std::int64_t last = o.LOOP ? LOOPLENGTH : o.FRAMES;
+  const std::int64_t last = o.LOOP ? LOOP_LENGTH : o.FRAMES;
   std::int64_t frames = 0;
   bool first = true;
   const Clock::time_point start = Clock::now();
   for (;;) {
-    if (o.LOOP) LOOPFRAME = frames;
+    if (o.LOOP) loop_frame = frames;
     const std::int32_t counted = fps.before_frame();
     const bool active = record ? recorded_frame(*record, keep) : FRAME(keep);
     fps.after_frame(counted);
@@ -480,7 +480,7 @@ Ending prepare_frames(const RUNOPTIONS& o, StartupTimes& times, RunDisplay& disp
     return {no_memory_for_clouds(o.LOOK.size), FAILURE_EXIT_CODE};
   }
   times.textures = ms_since(stage);
-  SKYVIEW = o.SKYVIEW;
+  sky_view = o.sky_view;
   // A skybox or panorama is drawn in the window just made, with no panel.
   if (!o.SKYBOXDIR.empty() || !o.PANORAMADIR.empty()) return {};
   PANELSTART(PANELSETTINGS{o.PANEL, o.SAVEDIR});
@@ -504,7 +504,7 @@ std::string start_record(const RUNOPTIONS& o, std::optional<Recorder>& record,
     record.reset();
     return error;
   }
-  progress.emplace("recording", "frames", o.LOOP ? LOOPLENGTH : o.FRAMES);
+  progress.emplace("recording", "frames", o.LOOP ? LOOP_LENGTH : o.FRAMES);
   return {};
 }
 
@@ -606,7 +606,7 @@ int RUN(const RUNOPTIONS& OPTIONS) {
   const LoopFigures run = frame_loop(o, times, tuning, o.SCREENSHOT.empty() ? nullptr : &picture,
                                      record ? &*record : nullptr, progress ? &*progress : nullptr);
   // The last frame's recipe is read while everything it tells is as drawn.
-  const std::string recipe = picture.empty() ? std::string() : FRAMERECIPE();
+  const std::string recipe = picture.empty() ? std::string() : frame_recipe();
   display.close();
   return finish_outputs(o, run, times, picture, recipe, record ? &*record : nullptr,
                         progress ? &*progress : nullptr);

@@ -58,7 +58,7 @@ struct RUNOPTIONS {
   std::int32_t RECORDFPS = 30;  // the record plays at this many frames per second
   float EVOLVE = 0.0f;  // shape cycles per drift period; whole with LOOP
   bool LOOP = false;  // record one whole drift period (seamless clouds only)
-  bool SKYVIEW = false;  // the camera looks up at the clouds, with no scene
+  bool sky_view = false;  // the camera looks up at the clouds, with no scene
   bool SUN = false;  // the sun on from the start (the key L turns it on and off)
   clouds::SunLight SUNLIGHT;  // where it stands and its low light's colour
   bool PANEL = false;  // the control panel shown from the first frame

@@ -314,7 +314,7 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.get_formatter()->column_width(26);
   cli.footer(HELP_FOOTER);
   cli.set_help_flag("-h,--help", "show this text and end");
-  cli.set_version_flag("--version", VERSIONTEXT(), "show the program's name and version and end");
+  cli.set_version_flag("--version", version_text(), "show the program's name and version and end");
 
   cli.add_flag("--windowed", t.windowed, "answer No without asking: an 800 x 600 window");
   cli.add_flag("--fullscreen", t.fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -603,8 +603,8 @@ std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& gi
     }
     std::vector<std::string> taken;
     std::string version;
-    if (std::string why = READRECIPE(file, taken, &version); !why.empty()) return why;
-    if (ISOLDCLOUDRECIPE(taken)) {
+    if (std::string why = read_recipe(file, taken, &version); !why.empty()) return why;
+    if (is_old_cloud_recipe(taken)) {
       old_recipe = true;
       old_version = version;
     }
@@ -644,7 +644,7 @@ std::optional<PARSEDOPTIONS> parse(CLI::App& cli, const std::vector<std::string>
   } catch (const CLI::CallForHelp&) {
     end.OUT = cli.help();
   } catch (const CLI::CallForVersion&) {
-    end.OUT = VERSIONTEXT() + "\n";
+    end.OUT = version_text() + "\n";
   } catch (const CLI::Error& e) {
     end = refused(plain_error(cli, e));
   }
@@ -728,7 +728,7 @@ void take_start_state(const GivenTexts& t, RUNOPTIONS& o) {
   if (!t.angles.empty()) o.VIEWANGLES = *real_pair(t.angles, -VIEW_LIMIT, VIEW_LIMIT);
   if (!t.depth.empty()) o.DEPTH = *real(t.depth, -VIEW_LIMIT, VIEW_LIMIT);
   if (!t.clock.empty()) o.CLOCK = *real(t.clock, -1.0f, 0.0f);
-  o.SKYVIEW = t.view == "sky";
+  o.sky_view = t.view == "sky";
   if (!t.evolve.empty()) o.EVOLVE = *real(t.evolve, 0, 16);
   if (!t.sun.empty()) {
     o.SUN = true;

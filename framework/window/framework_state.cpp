@@ -67,7 +67,7 @@ std::int32_t ADDFORCEFPS = 0;
 
 std::string BMPTYPE;
 
-void RESETSTATE() {
+void reset_state() {
   SETKEY = {};
   LEFTMOUSEDOWN = RIGHTMOUSEDOWN = MOUSEFREE = false;
   XCOORD = YCOORD = ZCOORD = 0;
