@@ -39,7 +39,7 @@ constexpr int BLOCK = 12;
 void BM_FrameWithSunAgainstWithout(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testsupport::ensure_gl_context(800, 600);
-  app::SETUPGL();
+  app::set_up_gl();
   app::sky_settings.seeded = true;
   app::sky_settings.seed = 7;
   const auto old = std::filesystem::current_path();

@@ -731,7 +731,7 @@ TEST(Benchmark, TheLineKeepsTheDigitsItsFiguresNeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string line = app::BENCHMARKLINE(c.frames, c.seconds, 1.5, 2.0, false);
+    const std::string line = app::benchmark_line(c.frames, c.seconds, 1.5, 2.0, false);
     EXPECT_EQ(line, c.line);
     const std::optional<BenchmarkFigures> f = benchmark_figures(line, false);
     ASSERT_TRUE(f);
@@ -740,7 +740,7 @@ TEST(Benchmark, TheLineKeepsTheDigitsItsFiguresNeed) {
       EXPECT_NEAR(f->frames / f->seconds, f->fps, 0.001 * f->fps);
     }
   }
-  EXPECT_EQ(app::BENCHMARKLINE(4, 0.069156, 1.5, 2.0, true),
+  EXPECT_EQ(app::benchmark_line(4, 0.069156, 1.5, 2.0, true),
             "frames 4 seconds 0.06916 fps 57.84 startup_ms 1.5 peak_rss_mib 2.0 interrupted\n");
 }
 

@@ -199,7 +199,7 @@ TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
 TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   struct Case {
     std::vector<std::string> existing;
-    std::string frame;  // the frame's name SAVENAMES gives
+    std::string frame;  // the frame's name save_names gives
   };
   const std::vector<Case> cases = {
       {{}, "clouds-9-frame.png"},
@@ -211,7 +211,7 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   for (const Case& c : cases) {
     TempDir dir;
     for (const std::string& name : c.existing) std::ofstream(fs::path(dir.path()) / name) << "x";
-    const auto names = app::SAVENAMES(dir.path(), "9");
+    const auto names = app::save_names(dir.path(), "9");
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(fs::path(names[0]).filename(), c.frame);
     const std::string tag = c.frame.substr(0, c.frame.size() - std::string("frame.png").size());
@@ -222,7 +222,7 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   // A link to nothing is taken as well: writing there would follow it.
   TempDir dir;
   fs::create_symlink(fs::path(dir.path()) / "nowhere", fs::path(dir.path()) / "clouds-9-cloud-0.png");
-  EXPECT_EQ(fs::path(app::SAVENAMES(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
+  EXPECT_EQ(fs::path(app::save_names(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
 }
 
 // P while the panel is hidden, through the window's messages: the frame drawn
@@ -239,7 +239,7 @@ class PanelTest : public testsupport::GlTest {
     app::make_sky(app::TEXCLOUD);
   }
   void TearDown() override {
-    app::PANELSTOP();
+    app::panel_stop();
     for (auto& k : framework::SETKEY) k = 0;
     app::new_sky_timer = 0;
   }
@@ -249,7 +249,7 @@ class PanelTest : public testsupport::GlTest {
   // One frame's part of the panel, as the frame loop draws it after the scene.
   void frame() {
     glClear(GL_COLOR_BUFFER_BIT);
-    app::PANELFRAME();
+    app::panel_frame();
   }
   // Frames until WHAT holds, for up to two minutes.
   template <class F>
@@ -270,7 +270,7 @@ class PanelTest : public testsupport::GlTest {
   void show() {
     message(platform::WM_KEYDOWN, platform::VK_F1);
     message(platform::WM_KEYUP, platform::VK_F1);
-    ASSERT_TRUE(app::PANELSHOWN());
+    ASSERT_TRUE(app::panel_shown());
     frame();
     frame();
   }
@@ -308,20 +308,20 @@ constexpr int ROUGHNESS_Y = 126;  // the slider runs from x 18 to 178
 
 TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   TempDir dir;
-  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
-  EXPECT_FALSE(app::PANELSHOWN());
+  app::panel_start(app::PanelSettings{false, dir.path()});
+  EXPECT_FALSE(app::panel_shown());
   message(platform::WM_KEYDOWN, 'A');
   EXPECT_NE(framework::SETKEY['A'], 0) << "a scene key reaches the scene";
   message(platform::WM_KEYUP, 'A');
   EXPECT_EQ(framework::SETKEY['A'], 0);
 
   message(platform::WM_KEYDOWN, platform::VK_F1);
-  EXPECT_TRUE(app::PANELSHOWN());
+  EXPECT_TRUE(app::panel_shown());
   message(platform::WM_KEYDOWN, platform::VK_F1, 1 << 30);
-  EXPECT_TRUE(app::PANELSHOWN()) << "a held F1's repeats do not toggle it";
+  EXPECT_TRUE(app::panel_shown()) << "a held F1's repeats do not toggle it";
   message(platform::WM_KEYUP, platform::VK_F1);
   message(platform::WM_KEYDOWN, platform::VK_F1);
-  EXPECT_FALSE(app::PANELSHOWN());
+  EXPECT_FALSE(app::panel_shown());
   EXPECT_EQ(framework::SETKEY[platform::VK_F1], 0) << "F1 is the panel's, not the scene's";
 
   message(platform::WM_KEYDOWN, 'P');
@@ -329,10 +329,10 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   message(platform::WM_KEYUP, 'P');
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  app::PANELFRAME();
-  ASSERT_TRUE(frames_until([] { return !app::PANELSAVING(); })) << "no save after 2 minutes";
-  ASSERT_TRUE(app::LASTSAVE().WHY.empty()) << app::LASTSAVE().WHY;
-  EXPECT_EQ(fs::path(app::LASTSAVE().PATH).filename(), "clouds-42-frame.png");
+  app::panel_frame();
+  ASSERT_TRUE(frames_until([] { return !app::panel_saving(); })) << "no save after 2 minutes";
+  ASSERT_TRUE(app::last_save().why.empty()) << app::last_save().why;
+  EXPECT_EQ(fs::path(app::last_save().path).filename(), "clouds-42-frame.png");
   for (const char* name :
        {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png", "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
@@ -355,41 +355,41 @@ TEST_F(PanelTest, PSaysOnStderrWhatItWroteOrWhyNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.save_dir);
-    app::PANELSTART(app::PANELSETTINGS{false, c.save_dir});
+    app::panel_start(app::PanelSettings{false, c.save_dir});
     message(platform::WM_KEYDOWN, 'P');
     message(platform::WM_KEYUP, 'P');
     testing::internal::CaptureStderr();
     frame();
-    const bool saving = app::PANELSAVING();
-    const bool said_at_once = !app::LASTSAVE().PATH.empty() || !app::LASTSAVE().WHY.empty();
-    const bool written = frames_until([] { return !app::PANELSAVING(); });
+    const bool saving = app::panel_saving();
+    const bool said_at_once = !app::last_save().path.empty() || !app::last_save().why.empty();
+    const bool written = frames_until([] { return !app::panel_saving(); });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(saving) << "the save is written while the frames go on";
     EXPECT_FALSE(said_at_once);
     ASSERT_TRUE(written) << "no save after 2 minutes";
     EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
-    const app::SAVERESULT& kept = app::LASTSAVE();
-    if (kept.PATH.empty()) {
-      EXPECT_EQ(said, "clouds: not saved: " + kept.WHY + "\n") << "the panel's words";
+    const app::SaveResult& kept = app::last_save();
+    if (kept.path.empty()) {
+      EXPECT_EQ(said, "clouds: not saved: " + kept.why + "\n") << "the panel's words";
       EXPECT_FALSE(fs::exists(c.save_dir));
     } else {
       for (const char* name : {"frame", "cloud-0", "cloud-1", "cloud-2"})
         EXPECT_GT(fs::file_size(c.save_dir + "/clouds-42-" + name + ".png"), 0u) << name;
     }
-    app::PANELSTOP();
+    app::panel_stop();
   }
 }
 
 // A save still being written when the run ends is finished and said.
 TEST_F(PanelTest, TheEndOfTheRunWaitsForTheSaveInHand) {
   TempDir dir;
-  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+  app::panel_start(app::PanelSettings{false, dir.path()});
   message(platform::WM_KEYDOWN, 'P');
   message(platform::WM_KEYUP, 'P');
   testing::internal::CaptureStderr();
   frame();
-  app::PANELSTOP();
+  app::panel_stop();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "clouds: saved " + dir.path() + "/clouds-42-frame.png\n");
   EXPECT_GT(fs::file_size(dir / "clouds-42-cloud-2.png"), 0u);
@@ -399,20 +399,20 @@ TEST_F(PanelTest, TheEndOfTheRunWaitsForTheSaveInHand) {
 // once, and once its sky is on screen Back is there and returns to the sky
 // before, the field with it.
 TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
-  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  app::panel_start(app::PanelSettings{false, ""});
   show();
-  EXPECT_EQ(app::PANELSEEDTEXT(), "42");
+  EXPECT_EQ(app::panel_seed_text(), "42");
   EXPECT_FALSE(app::can_go_back());
   tap('R');
   const std::uint32_t seed = app::wanted_sky().seed;
   ASSERT_NE(seed, 42u);
   frame();
-  EXPECT_EQ(app::PANELSEEDTEXT(), std::to_string(seed));
+  EXPECT_EQ(app::panel_seed_text(), std::to_string(seed));
   settle();
   EXPECT_EQ(app::sky_settings.seed, seed);
   EXPECT_TRUE(app::can_go_back());
   click(BACK_X, BACK_Y);
-  EXPECT_EQ(app::PANELSEEDTEXT(), "42") << "the panel's Back took R's sky back";
+  EXPECT_EQ(app::panel_seed_text(), "42") << "the panel's Back took R's sky back";
   settle();
   EXPECT_EQ(app::sky_settings.seed, 42u);
   EXPECT_FALSE(app::can_go_back());
@@ -421,7 +421,7 @@ TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
 // Two drags of a slider, each showing several skies on its way, and a
 // checkbox: Back undoes them in three steps, one a gesture.
 TEST_F(PanelTest, BackUndoesOneGestureAStep) {
-  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  app::panel_start(app::PanelSettings{false, ""});
   show();
   std::vector<app::CloudLook> looks = {app::sky_settings.look};
   const auto drag = [&](std::initializer_list<int> xs) {
@@ -478,17 +478,17 @@ TEST_F(PanelTest, ASaveThatDoesNotFitInMemorySaysSoAndWritesNothing) {
       app::TEXCLOUD[i] = name;
     }
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[1]);
-    app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+    app::panel_start(app::PanelSettings{false, dir.path()});
     leave_room(std::uint64_t{64} << 20);
     message(platform::WM_KEYDOWN, 'P');
     message(platform::WM_KEYUP, 'P');
-    app::PANELFRAME();
-    app::PANELFRAME();  // the reason is said in the frame after the press, as a save's is
+    app::panel_frame();
+    app::panel_frame();  // the reason is said in the frame after the press, as a save's is
     GLint pack = 0, bound = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    const bool ok = app::LASTSAVE().PATH.empty() &&
-                    app::LASTSAVE().WHY == "not enough memory to save the frame and the clouds" &&
+    const bool ok = app::last_save().path.empty() &&
+                    app::last_save().why == "not enough memory to save the frame and the clouds" &&
                     dir.entries().empty() && pack == 4 && static_cast<GLuint>(bound) == app::TEXCLOUD[1];
     std::fflush(stderr);
     std::_Exit(ok ? 0 : 1);
@@ -536,13 +536,13 @@ TEST_F(PanelTest, EveryChoiceOfTheBlendingKindAndTheTextureShowsWhole) {
       {4, 1, "4: white, soft (alike 0)", "1: broken puffs"},
   };
   TempDir dir;
-  app::PANELSTART(app::PANELSETTINGS{true, dir.path()});
+  app::panel_start(app::PanelSettings{true, dir.path()});
   for (const Choice& c : choices) {
     SCOPED_TRACE(c.kind_name);
     app::SELTYPE = c.kind;
     app::SELMODE = c.texture;
     // A window that fits itself to what it holds is drawn from its second frame.
-    for (int frame = 0; frame < 3; ++frame) app::PANELFRAME();
+    for (int frame = 0; frame < 3; ++frame) app::panel_frame();
     EXPECT_TRUE(drawn_whole(c.kind_name));
     EXPECT_TRUE(drawn_whole(c.texture_name));
   }
@@ -596,7 +596,7 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
     app::make_sky(app::TEXCLOUD);
     TempDir dir;
     std::string why;
-    ASSERT_NE(app::SAVEVIEW(dir.path(), "42", c.as_uploaded, why), "") << why;
+    ASSERT_NE(app::save_view(dir.path(), "42", c.as_uploaded, why), "") << why;
     for (std::int32_t i = 0; i <= 2; ++i) {
       const std::string name = dir / ("clouds-42-cloud-" + std::to_string(i) + ".png");
       const auto saved = testsupport::read_png(name, 4);

@@ -115,7 +115,7 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   app::sky_settings.seeded = true;
   app::sky_settings.seed = 31337;
   app::sky_settings.look.seamless = true;
-  app::SETUPGL();
+  app::set_up_gl();
   {
     // The scene's pictures are read from the current folder, as the run
     // read them from the binary's.

@@ -40,7 +40,7 @@ class SunTest : public testsupport::GlTest {
   // A demo started as the entry starts it, with the clouds of SEED.
   void start(std::uint32_t seed) {
     app::reset_state();
-    app::SETUPGL();
+    app::set_up_gl();
     app::sky_settings.seeded = true;
     app::sky_settings.seed = seed;
     const auto old = std::filesystem::current_path();
@@ -197,10 +197,10 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   while (words >> word) args.push_back(word);
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
-  const app::PARSEDOPTIONS p = app::PARSEOPTIONS(static_cast<int>(argv.size()), argv.data());
-  ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
-  EXPECT_TRUE(p.OPTIONS.SUN);
-  EXPECT_EQ(p.OPTIONS.SUNLIGHT, app::sun_settings.light);
+  const app::ParsedOptions p = app::parse_options(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(p.exit_code, -1) << p.err;
+  EXPECT_TRUE(p.options.sun);
+  EXPECT_EQ(p.options.sun_light, app::sun_settings.light);
 
   app::sun_settings.on = false;
   EXPECT_EQ(app::frame_recipe().find("--sun"), std::string::npos);
@@ -223,10 +223,10 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   for (const Case& c : cases) {
     std::vector<const char*> v{"clouds"};
     for (const auto& a : c.args) v.push_back(a.c_str());
-    const app::PARSEDOPTIONS q = app::PARSEOPTIONS(static_cast<int>(v.size()), v.data());
-    EXPECT_EQ(q.EXITCODE, c.good ? -1 : app::BAD_OPTION_EXIT_CODE) << c.args.back() << ": " << q.ERR;
+    const app::ParsedOptions q = app::parse_options(static_cast<int>(v.size()), v.data());
+    EXPECT_EQ(q.exit_code, c.good ? -1 : app::BAD_OPTION_EXIT_CODE) << c.args.back() << ": " << q.err;
   }
-  EXPECT_FALSE(app::PARSEOPTIONS(1, std::vector<const char*>{"clouds"}.data()).OPTIONS.SUN);
+  EXPECT_FALSE(app::parse_options(1, std::vector<const char*>{"clouds"}.data()).options.sun);
 }
 
 }  // namespace

@@ -41,14 +41,14 @@ constexpr std::int32_t SMALLEST_SIZE = 16;
 bool repeated(platform::LPARAM l) { return (static_cast<std::uint32_t>(l) >> 30) & 1u; }
 
 struct Panel {
-  PANELSETTINGS settings;
+  PanelSettings settings;
   bool shown = false;
   bool started = false;  // ImGui's context exists
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
-  SAVEJOB keep;
+  SaveJob keep;
   bool save_as_uploaded = false;  // the saved clouds: the texture's bytes, not straight alpha
-  SAVERESULT last_save;
+  SaveResult last_save;
   char seed_text[16] = {};
   std::uint64_t asks_seen = 0;  // sky_asks when the seed field last followed the sky asked for
   bool holding = false;  // an item of the panel was held in the frame before
@@ -369,22 +369,22 @@ void draw_controls() {
 
   // What Save and P write of the clouds: straight alpha, or the texture's bytes.
   ImGui::Checkbox("save clouds as uploaded", &p.save_as_uploaded);
-  if (p.keep.BUSY()) ImGui::Text("saving...");
+  if (p.keep.busy()) ImGui::Text("saving...");
   // The name alone: a long folder would widen the panel over the scene.
-  if (!p.last_save.PATH.empty())
-    ImGui::Text("saved %s", std::filesystem::path(p.last_save.PATH).filename().c_str());
-  if (!p.last_save.WHY.empty()) ImGui::TextWrapped("not saved: %s", p.last_save.WHY.c_str());
+  if (!p.last_save.path.empty())
+    ImGui::Text("saved %s", std::filesystem::path(p.last_save.path).filename().c_str());
+  if (!p.last_save.why.empty()) ImGui::TextWrapped("not saved: %s", p.last_save.why.c_str());
   ImGui::End();
 }
 
 // What a save wrote, on the panel and on stderr in the same words.
-void say_kept(const SAVERESULT& kept) {
+void say_kept(const SaveResult& kept) {
   Panel& p = panel();
   p.last_save = kept;
-  if (!kept.PATH.empty())
-    std::fprintf(stderr, "clouds: saved %s\n", kept.PATH.c_str());
+  if (!kept.path.empty())
+    std::fprintf(stderr, "clouds: saved %s\n", kept.path.c_str());
   else
-    std::fprintf(stderr, "clouds: not saved: %s\n", kept.WHY.c_str());
+    std::fprintf(stderr, "clouds: not saved: %s\n", kept.why.c_str());
   std::fflush(stderr);
 }
 
@@ -423,10 +423,10 @@ void draw_panel() {
 
 }  // namespace
 
-void PANELSTART(const PANELSETTINGS& SETTINGS) {
+void panel_start(const PanelSettings& SETTINGS) {
   Panel& p = panel();
   p.settings = SETTINGS;
-  p.shown = SETTINGS.SHOWN;
+  p.shown = SETTINGS.shown;
   if (sky_settings.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", sky_settings.seed);
   p.asks_seen = sky_asks();
   start_skies();
@@ -435,27 +435,27 @@ void PANELSTART(const PANELSETTINGS& SETTINGS) {
   framework::INPUTOVERLAY = take_message;
 }
 
-void PANELFRAME() {
+void panel_frame() {
   Panel& p = panel();
   step_sky();
-  if (std::optional<SAVERESULT> written = p.keep.TAKE()) say_kept(*written);
+  if (std::optional<SaveResult> written = p.keep.take()) say_kept(*written);
   if (p.save_asked) {
     p.save_asked = false;
-    if (p.keep.BUSY()) {
+    if (p.keep.busy()) {
       say_kept({{}, "the save before is still being written"});
     } else {
       p.last_save = {};
-      p.keep.START(p.settings.SAVEDIR, seed_label(sky_settings), p.save_as_uploaded);
+      p.keep.start(p.settings.save_dir, seed_label(sky_settings), p.save_as_uploaded);
     }
   }
   count_frame();
   if (p.shown) draw_panel();
 }
 
-void PANELSTOP() {
+void panel_stop() {
   Panel& p = panel();
   framework::INPUTOVERLAY = nullptr;
-  if (std::optional<SAVERESULT> written = p.keep.WAIT()) say_kept(*written);
+  if (std::optional<SaveResult> written = p.keep.wait()) say_kept(*written);
   drop_skies();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();
   p.gl_ready = false;
@@ -463,13 +463,13 @@ void PANELSTOP() {
   p.started = false;
 }
 
-bool PANELSHOWN() { return panel().shown; }
+bool panel_shown() { return panel().shown; }
 
-const SAVERESULT& LASTSAVE() { return panel().last_save; }
+const SaveResult& last_save() { return panel().last_save; }
 
-bool PANELSAVING() { return panel().keep.BUSY(); }
+bool panel_saving() { return panel().keep.busy(); }
 
-std::string PANELSEEDTEXT() {
+std::string panel_seed_text() {
   follow_seed();
   return panel().seed_text;
 }
