@@ -78,7 +78,7 @@ void OPENGL_CREATELIST() {
 void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,
           float Y4, float Z4) {
   // Seen from below as well as above; the floor's picture is laid 3 x 3 times.
-  framework::TWOSIDEDQUAD(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
+  framework::two_sided_quad(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
 }
 
 void draw_floor_and_boxes(bool bind_textures) {

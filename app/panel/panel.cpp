@@ -432,7 +432,7 @@ void panel_start(const PanelSettings& SETTINGS) {
   start_skies();
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
-  framework::INPUTOVERLAY = take_message;
+  framework::input_overlay = take_message;
 }
 
 void panel_frame() {
@@ -454,7 +454,7 @@ void panel_frame() {
 
 void panel_stop() {
   Panel& p = panel();
-  framework::INPUTOVERLAY = nullptr;
+  framework::input_overlay = nullptr;
   if (std::optional<SaveResult> written = p.keep.wait()) say_kept(*written);
   drop_skies();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();

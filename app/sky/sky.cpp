@@ -53,7 +53,7 @@ void make_from_seeds(CloudTextureNames& textures) {
   for (std::int32_t i = 0; i <= 2; ++i) params[i] = cloud_params_of(sky_settings.seeds[i], i, sky_settings.look);
   std::array<SkyPicture, 3> pixels = sky_pixels(params);
   if (sky_hooks().before_upload) sky_hooks().before_upload(pixels, params);
-  for (std::int32_t i = 0; i <= 2; ++i) clouds::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], textures[i]);
+  for (std::int32_t i = 0; i <= 2; ++i) clouds::upload_cloud_texture(params[i].SIZE, pixels[i], textures[i]);
   if (sky_hooks().after_upload) sky_hooks().after_upload();
 }
 
@@ -118,7 +118,7 @@ void make_sky(CloudTextureNames& TEXTURES) {
     // Each texture takes its own seed from the clock, as the generator always
     // did, so every run has its own sky.
     if (!sky_settings.seeds_given)
-      for (std::int32_t i = 0; i <= 2; ++i) sky_settings.seeds[i] = clouds::CLOCKCLOUDSEED();
+      for (std::int32_t i = 0; i <= 2; ++i) sky_settings.seeds[i] = clouds::clock_cloud_seed();
   } else {
     say_seed("start", sky_settings.seed);
     derive_seeds();
