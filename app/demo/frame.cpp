@@ -45,7 +45,7 @@ constexpr float SCENE_SIZE = 1.5f;
 
 // One key's block: counts a held frame (or resets the count when the key is
 // up) and tells whether the key's action fires in this frame.
-bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
+bool hold_fires(char KEY, std::int32_t COUNTER) {
   if (!framework::SETGLKEY(KEY)) {
     TIMER[COUNTER] = 0;
     return false;
@@ -60,7 +60,7 @@ bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
 // it acts once per press, on the first frame the key is held, so that a
 // quick tap counts too (the frame loop takes one message a frame, so every
 // press is held for a frame at least), and not again until it is let go.
-bool PRESSFIRESONCE(char KEY, std::int32_t& COUNTER) {
+bool press_fires_once(char KEY, std::int32_t& COUNTER) {
   if (!framework::SETGLKEY(KEY)) {
     COUNTER = 0;
     return false;
@@ -80,22 +80,22 @@ void OPENGL_DRAW2D() {
 void OPENGL_MOUSE2D() {}
 
 void OPENGL_KEYBOARD() {
-  if (HOLDFIRES('A', 1)) SELTYPE = framework::checked_add(SELTYPE, 1);
+  if (hold_fires('A', 1)) SELTYPE = framework::checked_add(SELTYPE, 1);
   if (SELTYPE > 4) SELTYPE = 0;
 
-  if (HOLDFIRES('S', 2)) SELMODE = framework::checked_add(SELMODE, 1);
+  if (hold_fires('S', 2)) SELMODE = framework::checked_add(SELMODE, 1);
   if (SELMODE > 2) SELMODE = 0;
 
-  if (HOLDFIRES('Z', 3)) SELVOLUME = static_cast<float>(SELVOLUME - 0.25L);
+  if (hold_fires('Z', 3)) SELVOLUME = static_cast<float>(SELVOLUME - 0.25L);
   if (SELVOLUME < 0.5f) SELVOLUME = 0.5f;
 
-  if (HOLDFIRES('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
+  if (hold_fires('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
   if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
 
-  if (PRESSFIRESONCE('R', new_sky_timer)) ask_new_seed("key R");
+  if (press_fires_once('R', new_sky_timer)) ask_new_seed("key R");
 
   static std::int32_t sun_timer = 0;
-  if (PRESSFIRESONCE('L', sun_timer)) toggle_sun();
+  if (press_fires_once('L', sun_timer)) toggle_sun();
 }
 
 float next_time(float TIME_, float SPEED) {
