@@ -45,7 +45,7 @@ class FrameQueue {
   void recycle(FramePixels FRAME);
 
   // No more frames will come (the encoder still gets those queued); and
-  // TAKEEMPTY no longer waits. Either side may call it, more than once.
+  // take_empty no longer waits. Either side may call it, more than once.
   void close();
 
  private:

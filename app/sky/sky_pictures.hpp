@@ -118,7 +118,7 @@ class SkyMaker {
   SkyProgress progress() const;
 
   // Asks the work to end early: each picture stops at its next band or part
-  // (its TAKEPIXELS and TAKEFILE then throw SkyStopped). Never waits.
+  // (its take_pixels and take_file then throw SkyStopped). Never waits.
   void stop();
 
   // Once READY: picture I's pixels, taken out (rethrows what its generation
