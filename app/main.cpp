@@ -14,16 +14,16 @@
 
 int main(int argc, char** argv) try {
   std::set_terminate(app::end_on_exception);
-  app::CATCHSTOPSIGNALS();
-  const app::PARSEDOPTIONS parsed = app::PARSEOPTIONS(argc, argv);
-  if (!parsed.OUT.empty()) app::PRINTOUT(parsed.OUT);
-  std::fputs(parsed.ERR.c_str(), stderr);
-  if (parsed.EXITCODE >= 0) return app::FINISHSTDOUT(parsed.EXITCODE);
-  app::RUNOPTIONS options = parsed.OPTIONS;
+  app::catch_stop_signals();
+  const app::ParsedOptions parsed = app::parse_options(argc, argv);
+  if (!parsed.out.empty()) app::print_out(parsed.out);
+  std::fputs(parsed.err.c_str(), stderr);
+  if (parsed.exit_code >= 0) return app::finish_stdout(parsed.exit_code);
+  app::RunOptions options = parsed.options;
   // The program, unlike a test or another user of the library, tunes the
   // allocator for its first frame.
-  options.TUNESTARTUP = true;
-  return app::FINISHSTDOUT(app::RUN(options));
+  options.tune_startup = true;
+  return app::finish_stdout(app::run_demo(options));
 } catch (...) {
   // Unwound to here: what the run held (its window, its files) is let go.
   app::end_on_exception();

@@ -35,7 +35,7 @@ std::vector<double> frame_times(int frames) {
     const Clock::time_point start = Clock::now();
     glClear(GL_COLOR_BUFFER_BIT);
     app::OPENGL_DRAW();
-    app::PANELFRAME();
+    app::panel_frame();
     glFinish();
     times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
@@ -51,16 +51,16 @@ double total(const std::vector<double>& t) {
 void BM_Evolve(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testsupport::ensure_gl_context(800, 600);
-  app::RESETSTATE();
-  app::SETUPGL();
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 5;
-  app::SKY.LOOK.SIZE = static_cast<std::int32_t>(state.range(0));
+  app::reset_state();
+  app::set_up_gl();
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 5;
+  app::sky_settings.look.size = static_cast<std::int32_t>(state.range(0));
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::OPENGL_CREATELIST();
   std::filesystem::current_path(old);
-  app::PANELSTART(app::PANELSETTINGS{});
+  app::panel_start(app::PanelSettings{});
   // Still and evolving runs take turns after a warm-up, so that a change of
   // the machine's load falls on both alike.
   constexpr int FRAMES = 100, TURNS = 3;
@@ -70,13 +70,13 @@ void BM_Evolve(benchmark::State& state) {
     double still = 0, evolving_total = 0;
     std::vector<double> evolving;
     for (int turn = 0; turn < TURNS; ++turn) {
-      app::EVOLVE = 0.0f;
+      app::evolve_rate = 0.0f;
       still += total(frame_times(FRAMES));
-      app::EVOLVE = 8.0f;
+      app::evolve_rate = 8.0f;
       const std::vector<double> times = frame_times(FRAMES);
       evolving_total += total(times);
       evolving.insert(evolving.end(), times.begin(), times.end());
-      app::EVOLVE = 0.0f;
+      app::evolve_rate = 0.0f;
       frame_times(4);  // lets the last sky in the making land
     }
     ratio = still / evolving_total;
@@ -84,7 +84,7 @@ void BM_Evolve(benchmark::State& state) {
     std::nth_element(evolving.begin(), evolving.begin() + evolving.size() / 2, evolving.end());
     worst = slowest / evolving[evolving.size() / 2];
   }
-  app::PANELSTOP();
+  app::panel_stop();
   state.counters["ratio"] = ratio;
   state.counters["worst"] = worst;
 }

@@ -11,10 +11,10 @@
 //   (libpng's default settings: every filter tried on each row, zlib level 6),
 //   slow, so kept apart (serial_to_before, size_to_before);
 // - BM_SkyPixels: the demo's generation alone (start-up and the panel), three
-//   pictures one after the other against SKYPIXELS (parallel_to_serial).
+//   pictures one after the other against sky_pixels (parallel_to_serial).
 // Each reports the load average of the last minute at its end (load_1min):
 // ratios taken on a busy machine say little.
-// Builds on the app's sky module (ENCODESKY, SKYPIXELS) and libpng.
+// Builds on the app's sky module (encode_sky, sky_pixels) and libpng.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -38,21 +38,21 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 const std::array<std::uint32_t, 3> SEEDS = {cloudgen::DERIVEDSEED(7, 0), cloudgen::DERIVEDSEED(7, 1),
                                             cloudgen::DERIVEDSEED(7, 2)};
 
-app::CLOUDLOOK look_of(const benchmark::State& state) {
-  app::CLOUDLOOK look;
-  look.SIZE = static_cast<std::int32_t>(state.range(0));
+app::CloudLook look_of(const benchmark::State& state) {
+  app::CloudLook look;
+  look.size = static_cast<std::int32_t>(state.range(0));
   return look;
 }
 
 // The export as it was: generate, then libpng's simplified writer with its
 // defaults, picture after picture. Returns the bytes written.
-std::size_t export_before(const app::CLOUDLOOK& look) {
+std::size_t export_before(const app::CloudLook& look) {
   std::size_t total = 0;
   for (std::int32_t i = 0; i <= 2; ++i) {
-    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(app::CLOUDPARAMSOF(SEEDS[i], i, look));
+    const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(app::cloud_params_of(SEEDS[i], i, look));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = static_cast<png_uint_32>(look.SIZE);
+    image.width = image.height = static_cast<png_uint_32>(look.size);
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t bytes = 0;
     png_image_write_get_memory_size(image, bytes, 0, pixels.data(), 0, nullptr);
@@ -64,9 +64,9 @@ std::size_t export_before(const app::CLOUDLOOK& look) {
   return total;
 }
 
-std::size_t export_now(const app::CLOUDLOOK& look, bool side_by_side) {
+std::size_t export_now(const app::CloudLook& look, bool side_by_side) {
   std::array<std::string, 3> errors;
-  const std::array<std::string, 3> files = app::ENCODESKY(SEEDS, look, {}, errors, side_by_side);
+  const std::array<std::string, 3> files = app::encode_sky(SEEDS, look, {}, errors, side_by_side);
   return files[0].size() + files[1].size() + files[2].size();
 }
 
@@ -81,10 +81,10 @@ double load_1min() {
 }
 
 void BM_Export(benchmark::State& state) {
-  const app::CLOUDLOOK look = look_of(state);
+  const app::CloudLook look = look_of(state);
   double serial = 0, parallel = 0;
   std::size_t bytes_serial = 0, bytes_parallel = 0;
-  if (look.SIZE <= WARM_UP_UP_TO) {
+  if (look.size <= WARM_UP_UP_TO) {
     export_now(look, false);
     export_now(look, true);
   }
@@ -108,7 +108,7 @@ BENCHMARK(BM_Export)->Arg(4096)->Iterations(2)->Unit(benchmark::kSecond)->UseRea
 BENCHMARK(BM_Export)->Arg(8192)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ExportBefore(benchmark::State& state) {
-  const app::CLOUDLOOK look = look_of(state);
+  const app::CloudLook look = look_of(state);
   double before = 0, serial = 0;
   std::size_t bytes_before = 0, bytes_serial = 0;
   for (auto _ : state) {
@@ -130,20 +130,21 @@ BENCHMARK(BM_ExportBefore)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(1)->Unit
 
 // The demo's three textures, generation only (the upload stays on the GL thread).
 void BM_SkyPixels(benchmark::State& state) {
-  const app::CLOUDLOOK look = look_of(state);
-  app::SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::CLOUDPARAMSOF(SEEDS[i], i, look);
+  const app::CloudLook look = look_of(state);
+  app::SkyParams params;
+  for (std::int32_t i = 0; i <= 2; ++i)
+    params[static_cast<std::size_t>(i)] = app::cloud_params_of(SEEDS[i], i, look);
   double serial = 0, parallel = 0;
-  if (look.SIZE <= WARM_UP_UP_TO) {
+  if (look.size <= WARM_UP_UP_TO) {
     for (const auto& p : params) benchmark::DoNotOptimize(cloudgen::CLOUDPIXELS(p));
-    benchmark::DoNotOptimize(app::SKYPIXELS(params));
+    benchmark::DoNotOptimize(app::sky_pixels(params));
   }
   for (auto _ : state) {
     Clock::time_point t = Clock::now();
     for (const auto& p : params) benchmark::DoNotOptimize(cloudgen::CLOUDPIXELS(p));
     serial += seconds_since(t);
     t = Clock::now();
-    benchmark::DoNotOptimize(app::SKYPIXELS(params));
+    benchmark::DoNotOptimize(app::sky_pixels(params));
     parallel += seconds_since(t);
   }
   const double n = static_cast<double>(state.iterations());
@@ -164,9 +165,9 @@ void BM_OnePicture(benchmark::State& state) {
   params.SIZE = static_cast<std::int32_t>(state.range(0));
   params.SEED = SEEDS[1];
   params.MODE = 1;
-  app::WORKPOOL& pool = app::WORKPOOL::SHARED(false);
+  app::WorkPool& pool = app::WorkPool::shared(false);
   const cloudgen::BANDRUNNER run = [&](std::int32_t count, const std::function<void(std::int32_t)>& band) {
-    pool.SPLIT(count, band);
+    pool.split(count, band);
   };
   std::vector<std::uint8_t> serial_buffer(static_cast<std::size_t>(params.SIZE) * params.SIZE * 4),
       parallel_buffer(serial_buffer.size());
@@ -187,7 +188,7 @@ void BM_OnePicture(benchmark::State& state) {
   state.counters["serial_ms"] = 1000 * serial / n;
   state.counters["parallel_ms"] = 1000 * parallel / n;
   state.counters["speedup"] = serial / parallel;
-  state.counters["workers"] = static_cast<double>(pool.WORKERS());
+  state.counters["workers"] = static_cast<double>(pool.workers());
   state.counters["load_1min"] = load_1min();
 }
 BENCHMARK(BM_OnePicture)->Arg(4096)->Arg(8192)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,7 +22,7 @@ namespace {
 // The same start-up calls as the program's entry, from the folder that holds
 // the scene pictures.
 void start_up() {
-  app::SETUPGL();
+  app::set_up_gl();
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::OPENGL_CREATELIST();

@@ -57,14 +57,14 @@ void ensure_started() {
   if (started) return;
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testsupport::ensure_gl_context(800, 600);
-  app::SETUPGL();
+  app::set_up_gl();
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 11;
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 11;
   app::OPENGL_CREATELIST();
   std::filesystem::current_path(old);
-  app::PANELSTART(app::PANELSETTINGS{});
+  app::panel_start(app::PanelSettings{});
   started = true;
 }
 
@@ -73,7 +73,7 @@ double frame_ms() {
   const auto t0 = Clock::now();
   glClear(GL_COLOR_BUFFER_BIT);
   app::OPENGL_DRAW();
-  app::PANELFRAME();
+  app::panel_frame();
   glFinish();
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
@@ -91,7 +91,7 @@ double median(std::vector<double> v) {
 void BM_PanelShown(benchmark::State& state) {
   ensure_started();
   // The panel's first frame sets up its font texture: not a frame of the steady state.
-  if (!app::PANELSHOWN()) toggle_panel();
+  if (!app::panel_shown()) toggle_panel();
   frame_ms();
   toggle_panel();
   std::vector<double> hidden, shown;
@@ -110,25 +110,26 @@ BENCHMARK(BM_PanelShown)->Unit(benchmark::kMillisecond)->MinTime(10.0)->UseRealT
 
 void BM_LookChange(benchmark::State& state) {
   ensure_started();
-  if (app::PANELSHOWN()) toggle_panel();
+  if (app::panel_shown()) toggle_panel();
   std::uint32_t seed = 100;
   double worst_ratio = 0.0, worst_ms = 0.0, median_ms = 0.0, longest_step_ms = 0.0, worst_upload_ratio = 0.0;
   for (auto _ : state) {
     std::vector<double> frames;
     for (int i = 0; i < 10; ++i) frames.push_back(frame_ms());
-    app::SKYHANDOVER job{app::TEXCLOUD};
-    app::SKYPARAMS params;
-    for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, 1024, false);
+    app::SkyHandover job{app::TEXCLOUD};
+    app::SkyParams params;
+    for (std::int32_t i = 0; i <= 2; ++i)
+      params[static_cast<std::size_t>(i)] = app::sky_cloud(seed, i, 1024, false);
     ++seed;
-    job.START(params);
+    job.start(params);
     std::vector<double> during, uploads;
-    while (job.BUSY()) {
+    while (job.busy()) {
       const auto t0 = Clock::now();
       glClear(GL_COLOR_BUFFER_BIT);
       app::OPENGL_DRAW();
       const auto s0 = Clock::now();
-      const bool handing_over = job.HANDINGOVER();
-      const bool upload = job.STEP() || handing_over || job.HANDINGOVER();
+      const bool handing_over = job.handing_over();
+      const bool upload = job.step() || handing_over || job.handing_over();
       if (upload)
         longest_step_ms =
             std::max(longest_step_ms, std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
@@ -177,9 +178,9 @@ void key(char k, bool down) {
 void key_frames(benchmark::State& state, char k, const std::function<bool()>& busy,
                 const std::function<void()>& reference) {
   ensure_started();
-  if (app::PANELSHOWN()) toggle_panel();
-  app::SKY.LOOK.SIZE = static_cast<std::int32_t>(state.range(0));
-  app::MAKESKY(app::TEXCLOUD);
+  if (app::panel_shown()) toggle_panel();
+  app::sky_settings.look.size = static_cast<std::int32_t>(state.range(0));
+  app::make_sky(app::TEXCLOUD);
   double worst = 0, during_median = 0, run_median = 0, stall = 0;
   std::size_t during_frames = 0;
   for (auto _ : state) {
@@ -212,14 +213,14 @@ void key_frames(benchmark::State& state, char k, const std::function<bool()>& bu
 
 void BM_KeyR(benchmark::State& state) {
   key_frames(
-      state, 'R', [] { return app::SKYBUSY(); },
+      state, 'R', [] { return app::sky_busy(); },
       [] {
         // The sky made at once and put in place, as R once made it.
-        app::SKY.SEEDED = true;
-        app::SKY.SEED = app::CLOCKSEED();
-        app::MAKESKY(app::TEXCLOUD);
+        app::sky_settings.seeded = true;
+        app::sky_settings.seed = app::clock_seed();
+        app::make_sky(app::TEXCLOUD);
       });
-  app::DROPSKIES();
+  app::drop_skies();
 }
 BENCHMARK(BM_KeyR)->Arg(1024)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -227,13 +228,13 @@ void BM_KeyP(benchmark::State& state) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("clouds-keyp-bench-" + std::to_string(getpid()));
   ensure_started();
-  app::PANELSTOP();
-  app::PANELSTART(app::PANELSETTINGS{false, dir.string()});
+  app::panel_stop();
+  app::panel_start(app::PanelSettings{false, dir.string()});
   key_frames(
-      state, 'P', [] { return app::PANELSAVING(); },
+      state, 'P', [] { return app::panel_saving(); },
       [&] {
         std::string why;
-        app::SAVEVIEW(dir.string(), "reference", false, why);
+        app::save_view(dir.string(), "reference", false, why);
       });
   std::filesystem::remove_all(dir);
 }

@@ -121,21 +121,21 @@ struct CountRuns : framework::RunSink {
   }
 };
 
-// PATH names the vector code to time; without it, the one SCANWORDS picks.
+// PATH names the vector code to time; without it, the one scan_words picks.
 void scan_words(benchmark::State& state, const Words& p,
                 std::optional<framework::word_scan::PATH> path = std::nullopt) {
   if (path && !framework::word_scan::available(*path)) {
     state.SkipWithError("not on this processor");
     return;
   }
-  const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
+  const auto window = framework::make_colour_window(MAGENTA, 1);
   std::int64_t runs = 0;
   for (auto _ : state) {
     CountRuns sink;
     if (path)
       framework::word_scan::scan(*path, p.top_row(), p.row_step(), p.side, p.side, window, sink);
     else
-      framework::SCANWORDS(p.top_row(), p.row_step(), p.side, p.side, window, sink);
+      framework::scan_words(p.top_row(), p.row_step(), p.side, p.side, window, sink);
     runs = sink.runs;
     benchmark::DoNotOptimize(sink.runs);
   }
@@ -188,9 +188,9 @@ void BM_PlainRead_checker(benchmark::State& state) {
 }
 
 void scan_into_region(benchmark::State& state, const Words& p) {
-  const auto window = framework::MAKECOLOURWINDOW(MAGENTA, 1);
+  const auto window = framework::make_colour_window(MAGENTA, 1);
   for (auto _ : state)
-    platform::DeleteObject(framework::SCANTOREGION(p.top_row(), p.row_step(), p.side, p.side, window));
+    platform::DeleteObject(framework::scan_to_region(p.top_row(), p.row_step(), p.side, p.side, window));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.words.size()) * 4);
 }
 

@@ -19,7 +19,7 @@ using namespace framework;
 namespace {
 
 void draw_boxes() {
-  for (const app::SCENEBOX& b : app::SCENEBOXES) CUBO2(b.x, b.y, b.z, b.x1, b.y1, b.z1, b.x2, b.y2, b.z2, 0.5f);
+  for (const app::SceneBox& b : app::SCENE_BOXES) CUBO2(b.x, b.y, b.z, b.x1, b.y1, b.z1, b.x2, b.y2, b.z2, 0.5f);
 }
 
 void draw_teapot(std::int32_t res) {

@@ -39,9 +39,9 @@ constexpr int BLOCK = 12;
 void BM_FrameWithSunAgainstWithout(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testsupport::ensure_gl_context(800, 600);
-  app::SETUPGL();
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 7;
+  app::set_up_gl();
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 7;
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::OPENGL_CREATELIST();

@@ -25,7 +25,7 @@
 
 namespace clouds {
 
-std::int32_t CLOUDLAYERCOUNT(float QUALITY) {
+std::int32_t cloud_layer_count(float QUALITY) {
   const long double layers = std::nearbyintl(static_cast<long double>(QUALITY) / 2 * 10);
   if (!(layers >= -2147483648.0L && layers <= 2147483647.0L))
     framework::RUNTIME_ERROR("GENCLOUDS3D: layer count outside the 32-bit range");
@@ -42,7 +42,7 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   // One textured, two-sided square through four corners; s runs P1 -> P2, t P3 -> P1.
   auto QUAD = [](float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,
                  float Y4,
-                 float Z4) { framework::TWOSIDEDQUAD(1, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4); };
+                 float Z4) { framework::two_sided_quad(1, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4); };
 
   glBindTexture(GL_TEXTURE_2D, TEXTURE);
   if (SHADE) glDisable(GL_LIGHTING);
@@ -66,7 +66,7 @@ void GENCLOUDS3D(float X, float Y, float Z, float H, float SIZE, float QUALITY, 
   glPushMatrix();
   glTranslatef(X, Y, Z);
   glScalef(SIZE, 1, SIZE);
-  const std::int32_t N = CLOUDLAYERCOUNT(QUALITY);
+  const std::int32_t N = cloud_layer_count(QUALITY);
   const long double half_quality = static_cast<long double>(QUALITY) / 2;
   // Layer I of each set: alpha reference I / (5 * QUALITY), height I * H / (10 * QUALITY).
   for (const long double half_thickness : {static_cast<long double>(H) / 2, -static_cast<long double>(H) / 2}) {

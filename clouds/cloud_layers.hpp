@@ -13,10 +13,10 @@ namespace clouds {
 // Layers on each side of the base plane for a QUALITY: (QUALITY / 2) * 10
 // rounded to the nearest integer, halves to even. A count outside the 32-bit
 // range ends the program with a run-time error.
-std::int32_t CLOUDLAYERCOUNT(float QUALITY);
+std::int32_t cloud_layer_count(float QUALITY);
 
 // Draws the slab centred on (X, Y, Z), H thick, SIZE wide along x and z, with
-// CLOUDLAYERCOUNT(QUALITY) layers on each side, the texture shifted by TIME along
+// cloud_layer_count(QUALITY) layers on each side, the texture shifted by TIME along
 // t, blended by kind TYPECLOUD (0..4), textured with TEXTURE. Expects GL_MODELVIEW
 // current and texturing and lighting on; leaves blending and the alpha test off,
 // depth writes on, blend function (SRC_ALPHA, ONE) and TEXTURE bound.

@@ -32,27 +32,27 @@ std::optional<std::uint32_t>& fixed_seed() {
 
 }  // namespace
 
-void RANDSEED(std::uint32_t SEED) { generator().seed(SEED); }
+void rand_seed(std::uint32_t SEED) { generator().seed(SEED); }
 
 std::int32_t RANDOM(std::int32_t N) { return cloudgen::detail::below(generator().next(), N); }
 
-float RANDOMFLOAT() { return cloudgen::detail::unit_float(generator().next()); }
+float random_float() { return cloudgen::detail::unit_float(generator().next()); }
 
-void FIXCLOUDSEED(std::optional<std::uint32_t> SEED) { fixed_seed() = SEED; }
+void fix_cloud_seed(std::optional<std::uint32_t> SEED) { fixed_seed() = SEED; }
 
-std::uint32_t CLOCKCLOUDSEED() { return fixed_seed() ? *fixed_seed() : platform::GetTickCount(); }
+std::uint32_t clock_cloud_seed() { return fixed_seed() ? *fixed_seed() : platform::GetTickCount(); }
 
-void MAKECLOUDTEXTURE(const cloudgen::CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
+void make_cloud_texture(const cloudgen::CLOUDPARAMS& PARAMS, std::uint32_t& TEXTURE) {
   std::vector<std::uint8_t> PIXELS;
   try {
     PIXELS = cloudgen::detail::CLASSICPIXELS(PARAMS);
   } catch (const std::exception& e) {
     framework::RUNTIME_ERROR(e.what());
   }
-  UPLOADCLOUDTEXTURE(PARAMS.SIZE, PIXELS, TEXTURE);
+  upload_cloud_texture(PARAMS.SIZE, PIXELS, TEXTURE);
 }
 
-void UPLOADCLOUDTEXTURE(std::int32_t SIZE, std::span<const std::uint8_t> PIXELS, std::uint32_t& TEXTURE) {
+void upload_cloud_texture(std::int32_t SIZE, std::span<const std::uint8_t> PIXELS, std::uint32_t& TEXTURE) {
   framework::GENNEWTEXTURE(SIZE, SIZE, GL_REPEAT, 4, GL_RGBA, PIXELS.data(), TEXTURE);
 }
 
@@ -72,8 +72,8 @@ void GENTEXHIGHCLOUD2D(std::int32_t QUALITY, float SCALE, std::int32_t R, std::i
   PARAMS.G = G;
   PARAMS.B = B;
   PARAMS.MODE = MODE;
-  PARAMS.SEED = CLOCKCLOUDSEED();
-  MAKECLOUDTEXTURE(PARAMS, TEXTURE);
+  PARAMS.SEED = clock_cloud_seed();
+  make_cloud_texture(PARAMS, TEXTURE);
 }
 
 }  // namespace clouds

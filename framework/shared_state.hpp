@@ -20,7 +20,7 @@ extern std::int32_t WIDTH;
 extern std::int32_t HEIGHT;
 
 // ---- light colours and position --------------------------------------------
-// Their values at start (and after RESETSTATE).
+// Their values at start (and after reset_state).
 constexpr CheckedArray<float, 0, 3> INITIAL_AMBIENTLIGHT{{0.5f, 0.5f, 0.5f, 1.0f}};
 constexpr CheckedArray<float, 0, 3> INITIAL_DIFFUSELIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};
 constexpr CheckedArray<float, 0, 3> INITIAL_SPECULARLIGHT{{1.0f, 1.0f, 1.0f, 1.0f}};

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(major == want_major && minor == want_minor);
   FUZZ_CHECK(major >= 0 && minor >= 0 && minor <= 9);
 
-  const long double counted = framework::GLVERSIONCONSTANT(major, minor);
+  const long double counted = framework::gl_version_constant(major, minor);
   static constexpr long double constants[] = {0.0L,
                                               framework::GLVERSION_1_0,
                                               framework::GLVERSION_1_1,

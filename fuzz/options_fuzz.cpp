@@ -16,29 +16,29 @@
 
 namespace {
 
-bool same(const app::PARSEDOPTIONS& a, const app::PARSEDOPTIONS& b) {
-  const app::RUNOPTIONS &x = a.OPTIONS, &y = b.OPTIONS;
-  return a.EXITCODE == b.EXITCODE && a.OUT == b.OUT && a.ERR == b.ERR && x.ANSWER == y.ANSWER &&
-         x.FRAMES == y.FRAMES && x.SEED == y.SEED && x.VERBOSE == y.VERBOSE && x.LOOK == y.LOOK &&
-         x.EXPORTDIR == y.EXPORTDIR && x.SCREENSHOT == y.SCREENSHOT && x.HEADLESS == y.HEADLESS &&
-         x.SIZEW == y.SIZEW && x.SIZEH == y.SIZEH && x.FPS == y.FPS && x.BENCHMARK == y.BENCHMARK;
+bool same(const app::ParsedOptions& a, const app::ParsedOptions& b) {
+  const app::RunOptions &x = a.options, &y = b.options;
+  return a.exit_code == b.exit_code && a.out == b.out && a.err == b.err && x.answer == y.answer &&
+         x.frames == y.frames && x.seed == y.seed && x.verbose == y.verbose && x.look == y.look &&
+         x.export_dir == y.export_dir && x.screenshot == y.screenshot && x.headless == y.headless &&
+         x.size_w == y.size_w && x.size_h == y.size_h && x.fps == y.fps && x.benchmark == y.benchmark;
 }
 
-void check_run(const app::RUNOPTIONS& o) {
-  FUZZ_CHECK(o.ANSWER == 0 || o.ANSWER == platform::IDYES || o.ANSWER == platform::IDNO);
-  FUZZ_CHECK(o.FRAMES >= 0 && o.FRAMES <= 2147483647);
-  FUZZ_CHECK(o.LOOK.SIZE >= 2 && o.LOOK.SIZE <= 8192);
-  FUZZ_CHECK((o.SIZEW == 0 && o.SIZEH == 0) ||
-             (o.SIZEW >= 64 && o.SIZEW <= 8192 && o.SIZEH >= 64 && o.SIZEH <= 8192));
-  FUZZ_CHECK(o.BENCHMARK >= 0 && o.BENCHMARK <= 2147483647);
-  if (o.BENCHMARK > 0) FUZZ_CHECK(o.HEADLESS && o.FRAMES == o.BENCHMARK);
-  if (o.HEADLESS) FUZZ_CHECK(o.ANSWER == platform::IDNO);
+void check_run(const app::RunOptions& o) {
+  FUZZ_CHECK(o.answer == 0 || o.answer == platform::IDYES || o.answer == platform::IDNO);
+  FUZZ_CHECK(o.frames >= 0 && o.frames <= 2147483647);
+  FUZZ_CHECK(o.look.size >= 2 && o.look.size <= 8192);
+  FUZZ_CHECK((o.size_w == 0 && o.size_h == 0) ||
+             (o.size_w >= 64 && o.size_w <= 8192 && o.size_h >= 64 && o.size_h <= 8192));
+  FUZZ_CHECK(o.benchmark >= 0 && o.benchmark <= 2147483647);
+  if (o.benchmark > 0) FUZZ_CHECK(o.headless && o.frames == o.benchmark);
+  if (o.headless) FUZZ_CHECK(o.answer == platform::IDNO);
   // Exporting the clouds makes no window: no setting of a run goes with it.
-  if (!o.EXPORTDIR.empty())
-    FUZZ_CHECK(o.ANSWER == 0 && o.FRAMES == 0 && o.SCREENSHOT.empty() && !o.HEADLESS && o.SIZEW == 0 && !o.FPS &&
-               o.BENCHMARK == 0);
+  if (!o.export_dir.empty())
+    FUZZ_CHECK(o.answer == 0 && o.frames == 0 && o.screenshot.empty() && !o.headless && o.size_w == 0 && !o.fps &&
+               o.benchmark == 0);
   // The clouds drawn are textures of a power-of-two side.
-  if (o.EXPORTDIR.empty()) FUZZ_CHECK((o.LOOK.SIZE & (o.LOOK.SIZE - 1)) == 0);
+  if (o.export_dir.empty()) FUZZ_CHECK((o.look.size & (o.look.size - 1)) == 0);
 }
 
 }  // namespace
@@ -60,19 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const int argc = static_cast<int>(args.size());
 
-  const app::PARSEDOPTIONS parsed = app::PARSEOPTIONS(argc, argv.data());
-  switch (parsed.EXITCODE) {
+  const app::ParsedOptions parsed = app::parse_options(argc, argv.data());
+  switch (parsed.exit_code) {
     case -1:
-      FUZZ_CHECK(parsed.OUT.empty() && parsed.ERR.empty());
-      check_run(parsed.OPTIONS);
+      FUZZ_CHECK(parsed.out.empty() && parsed.err.empty());
+      check_run(parsed.options);
       break;
-    case 0: FUZZ_CHECK(!parsed.OUT.empty() && parsed.ERR.empty()); break;
+    case 0: FUZZ_CHECK(!parsed.out.empty() && parsed.err.empty()); break;
     case app::BAD_OPTION_EXIT_CODE:
-      FUZZ_CHECK(parsed.OUT.empty());
-      FUZZ_CHECK(parsed.ERR.starts_with("clouds: ") && parsed.ERR.ends_with("Try 'clouds --help'.\n"));
+      FUZZ_CHECK(parsed.out.empty());
+      FUZZ_CHECK(parsed.err.starts_with("clouds: ") && parsed.err.ends_with("Try 'clouds --help'.\n"));
       break;
     default: FUZZ_CHECK(!"an exit code of its own");
   }
-  FUZZ_CHECK(same(parsed, app::PARSEOPTIONS(argc, argv.data())));
+  FUZZ_CHECK(same(parsed, app::parse_options(argc, argv.data())));
   return 0;
 }

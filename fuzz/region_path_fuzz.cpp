@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           px[0] = q.rgbRed, px[1] = q.rgbGreen, px[2] = q.rgbBlue;
         }
       Spans expected(static_cast<std::size_t>(b.height));
-      for (const p::RECT& r : framework::OPAQUERUNS(rgb.data(), b.width, b.height, key, tolerance))
+      for (const p::RECT& r : framework::opaque_runs(rgb.data(), b.width, b.height, key, tolerance))
         expected[static_cast<std::size_t>(r.top)].emplace_back(r.left, r.right);
 
       Spans got(static_cast<std::size_t>(b.height));

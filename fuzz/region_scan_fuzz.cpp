@@ -55,7 +55,7 @@ struct Collect : framework::RunSink {
 };
 
 // Checks every batch as the region maker would read it and keeps its rectangles.
-class CheckedBatcher : public framework::RECTBATCHER {
+class CheckedBatcher : public framework::RectBatcher {
  public:
   std::vector<Run> runs;
   std::vector<std::uint32_t> batch_sizes;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = pixels[i % pixels.size()];
   reference_runs(rgb, w, h, key, tolerance, expected);
 
-  std::vector<RECT> rects = framework::OPAQUERUNS(rgb.data(), w, h, key, tolerance);
+  std::vector<RECT> rects = framework::opaque_runs(rgb.data(), w, h, key, tolerance);
   FUZZ_CHECK(rects.size() == expected.size());
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const Run got{rects[i].left, rects[i].top, rects[i].right};
@@ -123,13 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::memcpy(&bottom_up[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4], word, 4);
       std::memcpy(&top_down[(static_cast<std::size_t>(y) * w + x) * 4], word, 4);
     }
-  const framework::COLOURWINDOW window = framework::MAKECOLOURWINDOW(key, tolerance);
+  const framework::ColourWindow window = framework::make_colour_window(key, tolerance);
   const std::ptrdiff_t stride = 4 * static_cast<std::ptrdiff_t>(w);
   static Collect from_bottom, from_top;
   from_bottom.runs.clear();
   from_top.runs.clear();
-  framework::SCANWORDS(bottom_up.data() + (h - 1) * stride, -stride, w, h, window, from_bottom);
-  framework::SCANWORDS(top_down.data(), stride, w, h, window, from_top);
+  framework::scan_words(bottom_up.data() + (h - 1) * stride, -stride, w, h, window, from_bottom);
+  framework::scan_words(top_down.data(), stride, w, h, window, from_top);
   FUZZ_CHECK(from_bottom.runs == expected);
   FUZZ_CHECK(from_top.runs == expected);
 
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     CheckedBatcher batcher;
     FUZZ_CHECK(!batcher.failed());
-    framework::SCANWORDS(bottom_up.data() + (h - 1) * stride, -stride, w, h, window, batcher);
+    framework::scan_words(bottom_up.data() + (h - 1) * stride, -stride, w, h, window, batcher);
     batcher.finish();
     FUZZ_CHECK(!batcher.failed());
     FUZZ_CHECK(batcher.runs == expected);

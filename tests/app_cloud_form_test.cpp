@@ -31,19 +31,19 @@ constexpr std::int32_t SIDE = 32;
 
 std::string recipe_of(const std::string& path) {
   std::string text;
-  EXPECT_EQ(app::READPNGTEXT(path, app::RECIPEKEY, text), "");
+  EXPECT_EQ(app::read_png_text(path, app::RECIPE_KEY, text), "");
   return text.substr(text.find(" --") + 1);
 }
 
 // The generator's pixels of cloud INDEX of sky SEED in the classic look with
 // colour RGB, premultiplied (as uploaded) or straight.
 std::vector<std::uint8_t> generated(std::int32_t index, std::array<std::int32_t, 3> rgb, bool straight) {
-  app::CLOUDLOOK look;
-  look.SIZE = SIDE;
-  look.R = rgb[0];
-  look.G = rgb[1];
-  look.B = rgb[2];
-  cloudgen::CLOUDPARAMS p = app::SKYCLOUD(SEED, index, look);
+  app::CloudLook look;
+  look.size = SIDE;
+  look.r = rgb[0];
+  look.g = rgb[1];
+  look.b = rgb[2];
+  cloudgen::CLOUDPARAMS p = app::sky_cloud(SEED, index, look);
   p.STRAIGHT = straight;
   return cloudgen::CLOUDPIXELS(p);
 }

@@ -13,40 +13,40 @@
 
 namespace {
 
-using Picture = app::SKYPROGRESS::Picture;
+using Picture = app::SkyProgress::Picture;
 
 TEST(ExportProgress, EachPictureGoesFromBandsToPartsToDone) {
-  app::SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[i] = app::SKYCLOUD(5, i, 1024, false);
-  app::SKYMAKER work(params, app::SKYENCODING{}, false);
-  std::vector<app::SKYPROGRESS> seen;
-  while (!work.READY()) seen.push_back(work.PROGRESS());
-  work.WAIT();
-  seen.push_back(work.PROGRESS());
+  app::SkyParams params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[i] = app::sky_cloud(5, i, 1024, false);
+  app::SkyMaker work(params, app::SkyEncoding{}, false);
+  std::vector<app::SkyProgress> seen;
+  while (!work.ready()) seen.push_back(work.progress());
+  work.wait();
+  seen.push_back(work.progress());
   for (std::size_t k = 1; k < seen.size(); ++k)
     for (std::size_t i = 0; i < 3; ++i) {
-      const Picture &a = seen[k - 1].PICTURES[i], &b = seen[k].PICTURES[i];
-      EXPECT_LE(a.BANDS, b.BANDS);
-      EXPECT_LE(a.PARTSDONE, b.PARTSDONE);
-      EXPECT_LE(b.PARTSDONE, b.PARTS);
-      EXPECT_TRUE(!a.DONE || b.DONE);
-      EXPECT_TRUE(b.PARTS == 0 || b.PARTS == a.PARTS || a.PARTS == 0) << "the part count changed";
+      const Picture &a = seen[k - 1].pictures[i], &b = seen[k].pictures[i];
+      EXPECT_LE(a.bands, b.bands);
+      EXPECT_LE(a.parts_done, b.parts_done);
+      EXPECT_LE(b.parts_done, b.parts);
+      EXPECT_TRUE(!a.done || b.done);
+      EXPECT_TRUE(b.parts == 0 || b.parts == a.parts || a.parts == 0) << "the part count changed";
     }
-  for (const Picture& p : seen.back().PICTURES) {
-    EXPECT_TRUE(p.DONE);
-    EXPECT_GT(p.BANDS, 0);
-    EXPECT_GT(p.PARTS, 0);
-    EXPECT_EQ(p.PARTSDONE, p.PARTS);
+  for (const Picture& p : seen.back().pictures) {
+    EXPECT_TRUE(p.done);
+    EXPECT_GT(p.bands, 0);
+    EXPECT_GT(p.parts, 0);
+    EXPECT_EQ(p.parts_done, p.parts);
   }
-  EXPECT_GE(seen.back().ENCODINGFROM, 0.0);
+  EXPECT_GE(seen.back().encoding_from, 0.0);
   std::string error;
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(work.TAKEFILE(i, error).empty()) << error;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(work.take_file(i, error).empty()) << error;
 }
 
 TEST(ExportProgress, TheLineSaysEachPicturesStageAndTheTimeLeft) {
   struct Case {
     const char* what;
-    app::SKYPROGRESS progress;
+    app::SkyProgress progress;
     double seconds;
     const char* line;
   };
@@ -71,7 +71,7 @@ TEST(ExportProgress, TheLineSaysEachPicturesStageAndTheTimeLeft) {
        6.4,
        "exporting clouds: cloud-0 encoded, cloud-1 encoded, cloud-2 encoded, 6 s"},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::EXPORTPROGRESSTEXT(c.progress, c.seconds), c.line) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(app::export_progress_text(c.progress, c.seconds), c.line) << c.what;
 }
 
 }  // namespace

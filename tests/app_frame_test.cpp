@@ -24,9 +24,9 @@ class FrameTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    app::RESETSTATE();
+    app::reset_state();
     // The entry's start-up, with three stand-in cloud textures.
-    app::SETUPGL();
+    app::set_up_gl();
     glEnable(GL_TEXTURE_2D);
     for (int i = 0; i <= 2; ++i) {
       GLuint t = 0;

@@ -29,7 +29,7 @@ class KeyboardTest : public ::testing::Test {
   void SetUp() override {
     // A real window, so the default path of the window procedure has one.
     testsupport::ensure_gl_context();
-    app::RESETSTATE();
+    app::reset_state();
   }
   void TearDown() override { hold(""); }
 
@@ -178,7 +178,7 @@ TEST_F(KeyboardTest, CounterOverflowIsARunTimeError) {
 TEST(CloudClock, FirstPeriodMatchesPlainSubtraction) {
   float t = 0.0f, plain = 0.0f;
   for (int i = 1; i < 400; ++i) {
-    t = app::NEXTTIME(t);
+    t = app::next_time(t);
     plain = static_cast<float>(static_cast<long double>(plain) - 0.0025L);
     ASSERT_EQ(t, plain) << "frame " << i;
   }
@@ -194,7 +194,7 @@ TEST(CloudClock, DriftStaysSteadyForAnyRunLength) {
   double worst = 0.0;
   long wraps = 0;
   for (long i = 0; i < 30'000'000; ++i) {
-    const float next = app::NEXTTIME(t);
+    const float next = app::next_time(t);
     ASSERT_GT(next, -1.0f);
     ASSERT_LE(next, 0.0f);
     double step = static_cast<double>(t) - static_cast<double>(next);
@@ -215,7 +215,7 @@ TEST(CloudClock, DriftStaysSteadyForAnyRunLength) {
 TEST(CloudClock, PlainFloatClockWouldFreeze) {
   const float frozen = -65536.0f;
   EXPECT_EQ(static_cast<float>(static_cast<long double>(frozen) - 0.0025L), frozen);
-  EXPECT_NE(app::NEXTTIME(-0.999f), -0.999f);
+  EXPECT_NE(app::next_time(-0.999f), -0.999f);
 }
 
 }  // namespace

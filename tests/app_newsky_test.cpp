@@ -31,13 +31,13 @@ class NewSkyTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    app::RESETSTATE();
-    app::DROPSKIES();
-    app::MAKESKY(app::TEXCLOUD);  // the clock-seeded start-up clouds, as without options
+    app::reset_state();
+    app::drop_skies();
+    app::make_sky(app::TEXCLOUD);  // the clock-seeded start-up clouds, as without options
   }
   void TearDown() override {
     key(false);
-    app::DROPSKIES();
+    app::drop_skies();
   }
 
   void key(bool down) {
@@ -49,75 +49,75 @@ class NewSkyTest : public testsupport::GlTest {
 TEST_F(NewSkyTest, RAsksOncePerPressOnItsFirstHeldFrameAndTheFramesGoOnMeanwhile) {
   const Names start = names();
   for (std::uint32_t n : start) EXPECT_TRUE(glIsTexture(n));
-  EXPECT_FALSE(app::SKY.SEEDED);
-  const std::uint64_t asks = app::SKYASKS();
+  EXPECT_FALSE(app::sky_settings.seeded);
+  const std::uint64_t asks = app::sky_asks();
 
   key(true);
   app::OPENGL_KEYBOARD();
-  ASSERT_EQ(app::SKYASKS(), asks + 1) << "the first held frame asks for a new sky";
+  ASSERT_EQ(app::sky_asks(), asks + 1) << "the first held frame asks for a new sky";
   // The frame that asked did not make it: the sky on screen is whole and
   // untouched, and the new one is in the making on the workers.
   EXPECT_EQ(names(), start);
   for (std::uint32_t n : start) EXPECT_TRUE(glIsTexture(n));
-  EXPECT_FALSE(app::SKY.SEEDED);
-  EXPECT_TRUE(app::SKYBUSY());
-  const app::SKYSETTINGS asked = app::WANTEDSKY();
-  EXPECT_TRUE(asked.SEEDED);
+  EXPECT_FALSE(app::sky_settings.seeded);
+  EXPECT_TRUE(app::sky_busy());
+  const app::SkySettings asked = app::wanted_sky();
+  EXPECT_TRUE(asked.seeded);
 
   for (int frame = 2; frame <= 40; ++frame) app::OPENGL_KEYBOARD();
-  EXPECT_EQ(app::SKYASKS(), asks + 1) << "held on, R asks for no more skies";
+  EXPECT_EQ(app::sky_asks(), asks + 1) << "held on, R asks for no more skies";
 
-  app::FINISHSKY();
+  app::finish_sky();
   const Names first = names();
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(glIsTexture(first[i]));
     EXPECT_FALSE(glIsTexture(start[i])) << "the replaced texture is deleted";
   }
-  EXPECT_TRUE(app::SKY.SEEDED);
-  EXPECT_EQ(app::SKY.SEED, asked.SEED);
-  EXPECT_TRUE(app::CANGOBACK()) << "the sky before is remembered, as for New seed";
+  EXPECT_TRUE(app::sky_settings.seeded);
+  EXPECT_EQ(app::sky_settings.seed, asked.seed);
+  EXPECT_TRUE(app::can_go_back()) << "the sky before is remembered, as for New seed";
 
   key(false);
   app::OPENGL_KEYBOARD();
   key(true);
   app::OPENGL_KEYBOARD();
-  EXPECT_EQ(app::SKYASKS(), asks + 2) << "a new press asks for a new sky";
-  app::FINISHSKY();
+  EXPECT_EQ(app::sky_asks(), asks + 2) << "a new press asks for a new sky";
+  app::finish_sky();
   EXPECT_NE(names(), first);
-  EXPECT_NE(app::SKY.SEED, asked.SEED) << "from a new seed";
+  EXPECT_NE(app::sky_settings.seed, asked.seed) << "from a new seed";
 }
 
 // Taps of one frame each, faster than a sky is made: every tap takes a new
 // seed, the last of them is the sky made, and Back goes to the sky that was
 // on screen before them.
 TEST_F(NewSkyTest, EachQuickTapCountsAndTheLastWins) {
-  const app::SKYSETTINGS start = app::SKY;
-  const std::uint64_t asks = app::SKYASKS();
+  const app::SkySettings start = app::sky_settings;
+  const std::uint64_t asks = app::sky_asks();
   std::set<std::uint32_t> seeds;
   for (int tap = 0; tap < 20; ++tap) {
     key(true);
     app::OPENGL_KEYBOARD();
     key(false);
     app::OPENGL_KEYBOARD();
-    seeds.insert(app::WANTEDSKY().SEED);
+    seeds.insert(app::wanted_sky().seed);
   }
-  EXPECT_EQ(app::SKYASKS(), asks + 20) << "each tap asks";
+  EXPECT_EQ(app::sky_asks(), asks + 20) << "each tap asks";
   EXPECT_EQ(seeds.size(), 20u) << "each from a seed of its own";
-  const std::uint32_t last = app::WANTEDSKY().SEED;
-  app::FINISHSKY();
-  EXPECT_EQ(app::SKY.SEED, last);
-  ASSERT_TRUE(app::CANGOBACK());
-  app::GOBACK();
-  app::FINISHSKY();
-  EXPECT_EQ(app::SKY.SEEDS, start.SEEDS) << "Back returns to the sky on screen before the taps";
-  EXPECT_FALSE(app::SKY.SEEDED);
-  EXPECT_FALSE(app::CANGOBACK());
+  const std::uint32_t last = app::wanted_sky().seed;
+  app::finish_sky();
+  EXPECT_EQ(app::sky_settings.seed, last);
+  ASSERT_TRUE(app::can_go_back());
+  app::go_back();
+  app::finish_sky();
+  EXPECT_EQ(app::sky_settings.seeds, start.seeds) << "Back returns to the sky on screen before the taps";
+  EXPECT_FALSE(app::sky_settings.seeded);
+  EXPECT_FALSE(app::can_go_back());
 }
 
 // The new textures are the generator's clouds of the new seed.
 TEST_F(NewSkyTest, TheNewTexturesAreTheCloudsOfTheNewSeed) {
-  app::ASKNEWSEED("key R");
-  app::FINISHSKY();
+  app::ask_new_seed("key R");
+  app::finish_sky();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);
@@ -127,7 +127,7 @@ TEST_F(NewSkyTest, TheNewTexturesAreTheCloudsOfTheNewSeed) {
     std::vector<std::uint8_t> texels(256 * 256 * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    EXPECT_EQ(texels, cloudgen::CLOUDPIXELS(app::SKYCLOUD(app::SKY.SEED, i, 256, false)));
+    EXPECT_EQ(texels, cloudgen::CLOUDPIXELS(app::sky_cloud(app::sky_settings.seed, i, 256, false)));
   }
 }
 

@@ -23,147 +23,147 @@ namespace {
 
 using testsupport::EnvChanges;
 
-app::PARSEDOPTIONS parse(std::vector<std::string> args) {
+app::ParsedOptions parse(std::vector<std::string> args) {
   args.insert(args.begin(), "clouds");
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
-  return app::PARSEOPTIONS(static_cast<int>(argv.size()), argv.data());
+  return app::parse_options(static_cast<int>(argv.size()), argv.data());
 }
 
 TEST(Options, NoOptionAsksAndRunsUntilEscape) {
-  const app::PARSEDOPTIONS p = parse({});
-  EXPECT_EQ(p.EXITCODE, -1);
-  EXPECT_EQ(p.OPTIONS.ANSWER, 0);
-  EXPECT_EQ(p.OPTIONS.FRAMES, 0);
-  EXPECT_FALSE(p.OPTIONS.SEED.has_value());
-  EXPECT_FALSE(p.OPTIONS.HEADLESS || p.OPTIONS.LOOK.SEAMLESS || p.OPTIONS.VERBOSE || p.OPTIONS.FPS);
-  EXPECT_TRUE(p.OPTIONS.EXPORTDIR.empty() && p.OPTIONS.SCREENSHOT.empty());
-  EXPECT_EQ(p.OPTIONS.SIZEW, 0);
-  EXPECT_TRUE(p.OUT.empty() && p.ERR.empty());
+  const app::ParsedOptions p = parse({});
+  EXPECT_EQ(p.exit_code, -1);
+  EXPECT_EQ(p.options.answer, 0);
+  EXPECT_EQ(p.options.frames, 0);
+  EXPECT_FALSE(p.options.seed.has_value());
+  EXPECT_FALSE(p.options.headless || p.options.look.seamless || p.options.verbose || p.options.fps);
+  EXPECT_TRUE(p.options.export_dir.empty() && p.options.screenshot.empty());
+  EXPECT_EQ(p.options.size_w, 0);
+  EXPECT_TRUE(p.out.empty() && p.err.empty());
 }
 
 // Whatever a caller hands in gives an answer, never a crash or an exception.
 TEST(Options, AnyArgumentVectorIsTaken) {
-  EXPECT_EQ(app::PARSEOPTIONS(0, nullptr).EXITCODE, -1);
+  EXPECT_EQ(app::parse_options(0, nullptr).exit_code, -1);
   const char* only_name[] = {"clouds"};
-  EXPECT_EQ(app::PARSEOPTIONS(1, only_name).EXITCODE, -1);
+  EXPECT_EQ(app::parse_options(1, only_name).exit_code, -1);
   const char* with_null[] = {"clouds", nullptr};
-  EXPECT_EQ(app::PARSEOPTIONS(2, with_null).EXITCODE, 2);
-  EXPECT_EQ(parse({"--frames", "99999999999999999999999"}).EXITCODE, 2);
-  EXPECT_EQ(parse({"--size", "x"}).EXITCODE, 2);
-  EXPECT_EQ(parse({"--size", "64x"}).EXITCODE, 2);
-  EXPECT_EQ(parse({"--frames", "1", "--frames", "2"}).EXITCODE, 2);
-  EXPECT_EQ(parse({"--"}).EXITCODE, -1);
+  EXPECT_EQ(app::parse_options(2, with_null).exit_code, 2);
+  EXPECT_EQ(parse({"--frames", "99999999999999999999999"}).exit_code, 2);
+  EXPECT_EQ(parse({"--size", "x"}).exit_code, 2);
+  EXPECT_EQ(parse({"--size", "64x"}).exit_code, 2);
+  EXPECT_EQ(parse({"--frames", "1", "--frames", "2"}).exit_code, 2);
+  EXPECT_EQ(parse({"--"}).exit_code, -1);
 }
 
 TEST(Options, LookAndStartOptionsReachTheRun) {
   struct ParsedOption {
     std::vector<std::string> args;
-    std::function<bool(const app::RUNOPTIONS&)> holds;
+    std::function<bool(const app::RunOptions&)> holds;
   };
-  using O = app::RUNOPTIONS;
+  using O = app::RunOptions;
   const ParsedOption cases[] = {
-      {{"--roughness", "12.5"}, [](const O& o) { return o.LOOK.ROUGHNESS == 12.5f && !o.LOOK.CURVE; }},
-      {{"--roughness", "0"}, [](const O& o) { return o.LOOK.ROUGHNESS == 0.0f; }},
+      {{"--roughness", "12.5"}, [](const O& o) { return o.look.roughness == 12.5f && !o.look.curve; }},
+      {{"--roughness", "0"}, [](const O& o) { return o.look.roughness == 0.0f; }},
       // Either value of the cover curve turns it on; the other keeps its default.
       {{"--coverage", "0.25"},
-       [](const O& o) { return o.LOOK.CURVE && o.LOOK.COVERAGE == 0.25f && o.LOOK.SHARPNESS == 0.96f; }},
+       [](const O& o) { return o.look.curve && o.look.coverage == 0.25f && o.look.sharpness == 0.96f; }},
       {{"--sharpness", "1e-1"},
-       [](const O& o) { return o.LOOK.CURVE && o.LOOK.COVERAGE == 0.5f && o.LOOK.SHARPNESS == 0.1f; }},
-      {{"--cloud-color", "Ff8000"}, [](const O& o) { return o.LOOK.R == 255 && o.LOOK.G == 128 && o.LOOK.B == 0; }},
-      {{"--cloud-size", "2048"}, [](const O& o) { return o.LOOK.SIZE == 2048; }},
+       [](const O& o) { return o.look.curve && o.look.coverage == 0.5f && o.look.sharpness == 0.1f; }},
+      {{"--cloud-color", "Ff8000"}, [](const O& o) { return o.look.r == 255 && o.look.g == 128 && o.look.b == 0; }},
+      {{"--cloud-size", "2048"}, [](const O& o) { return o.look.size == 2048; }},
       {{"--cloud-scale", "8", "--detail", "0.25"},
-       [](const O& o) { return o.LOOK.CLOUDSCALE == 8.0f && o.LOOK.DETAIL == 0.25f; }},
-      {{"--cloud-scale", "16", "--cloud-size", "64"}, [](const O& o) { return o.LOOK.CLOUDSCALE == 16.0f; }},
-      {{"--rules", "1"}, [](const O& o) { return o.LOOK.RULES == 1; }},
+       [](const O& o) { return o.look.cloud_scale == 8.0f && o.look.detail == 0.25f; }},
+      {{"--cloud-scale", "16", "--cloud-size", "64"}, [](const O& o) { return o.look.cloud_scale == 16.0f; }},
+      {{"--rules", "1"}, [](const O& o) { return o.look.rules == 1; }},
       {{"--evolve", "2.5", "--shape-time", "0.25"},
-       [](const O& o) { return o.EVOLVE == 2.5f && o.LOOK.SHAPETIME == 0.25f; }},
+       [](const O& o) { return o.evolve == 2.5f && o.look.shape_time == 0.25f; }},
       {{"--record", "r.webp", "--loop", "--seamless", "--evolve", "3"},
-       [](const O& o) { return o.EVOLVE == 3.0f; }},
+       [](const O& o) { return o.evolve == 3.0f; }},
       {{"--seamless"},
-       [](const O& o) { return o.LOOK.RULES == 2 && o.LOOK.CLOUDSCALE == 1.0f && o.LOOK.DETAIL == 1.0f; }},
+       [](const O& o) { return o.look.rules == 2 && o.look.cloud_scale == 1.0f && o.look.detail == 1.0f; }},
       {{"--export-clouds", "d", "--cloud-size", "300", "--straight-alpha"},
-       [](const O& o) { return o.LOOK.SIZE == 300 && o.STRAIGHT && !o.FORM.ASUPLOADED; }},
+       [](const O& o) { return o.look.size == 300 && o.straight && !o.form.as_uploaded; }},
       {{"--export-clouds", "d", "--as-uploaded", "--export-format=rgba"},
        [](const O& o) {
-         return o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN && o.FORM.FORMATS == std::vector<std::string>{"rgba"};
+         return o.form.as_uploaded && !o.form.colour_given && o.form.formats == std::vector<std::string>{"rgba"};
        }},
       {{"--export-clouds", "d", "--cloud-color", "969696"},
-       [](const O& o) { return o.FORM.COLOURGIVEN && !o.FORM.ASUPLOADED && !o.FORM.OLDRECIPE; }},
-      {{"--png-level", "0"}, [](const O& o) { return o.PNGLEVEL == 0; }},
+       [](const O& o) { return o.form.colour_given && !o.form.as_uploaded && !o.form.old_recipe; }},
+      {{"--png-level", "0"}, [](const O& o) { return o.png_level == 0; }},
       {{"--cloud-seeds", "1,0,4294967295"},
        [](const O& o) {
-         return o.CLOUDSEEDS == std::array<std::uint32_t, 3>{1, 0, 4294967295u};
+         return o.cloud_seeds == std::array<std::uint32_t, 3>{1, 0, 4294967295u};
        }},
       {{"--blend", "4", "--texture", "0", "--thickness", "0.75"},
-       [](const O& o) { return o.BLEND == 4 && o.TEXTURE == 0 && o.THICKNESS == 0.75f; }},
+       [](const O& o) { return o.blend == 4 && o.texture == 0 && o.thickness == 0.75f; }},
       {{"--view-angles=-12.5,7", "--depth=-3.25", "--cloud-clock=-0.0025"},
        [](const O& o) {
-         return o.VIEWANGLES == std::pair{-12.5f, 7.0f} && o.DEPTH == -3.25f && o.CLOCK == -0.0025f;
+         return o.view_angles == std::pair{-12.5f, 7.0f} && o.depth == -3.25f && o.clock == -0.0025f;
        }},
       // Without any of them the run is the classic one.
       {{},
        [](const O& o) {
-         return o.LOOK == app::CLOUDLOOK{} && !o.STRAIGHT && !o.FORM.ASUPLOADED && !o.FORM.COLOURGIVEN &&
-                !o.FORM.OLDRECIPE && o.FORM.FORMATS == std::vector<std::string>{"rgba"} && o.PNGLEVEL == -1 &&
-                !o.CLOUDSEEDS && !o.BLEND && !o.TEXTURE && !o.THICKNESS && !o.VIEWANGLES && !o.DEPTH && !o.CLOCK;
+         return o.look == app::CloudLook{} && !o.straight && !o.form.as_uploaded && !o.form.colour_given &&
+                !o.form.old_recipe && o.form.formats == std::vector<std::string>{"rgba"} && o.png_level == -1 &&
+                !o.cloud_seeds && !o.blend && !o.texture && !o.thickness && !o.view_angles && !o.depth && !o.clock;
        }},
   };
   for (const ParsedOption& c : cases) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    const app::PARSEDOPTIONS p = parse(c.args);
-    ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
-    EXPECT_TRUE(c.holds(p.OPTIONS));
+    const app::ParsedOptions p = parse(c.args);
+    ASSERT_EQ(p.exit_code, -1) << p.err;
+    EXPECT_TRUE(c.holds(p.options));
   }
 }
 
 TEST(Options, ValuesReachTheRun) {
-  const app::PARSEDOPTIONS p = parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768",
+  const app::ParsedOptions p = parse({"--seed", "4294967295", "--headless", "--frames=7", "--size", "1024x768",
                                       "--screenshot", "a.png", "--seamless", "--verbose", "--fps"});
-  ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
-  EXPECT_EQ(p.OPTIONS.SEED, 4294967295u);
-  EXPECT_TRUE(p.OPTIONS.HEADLESS);
-  EXPECT_EQ(p.OPTIONS.ANSWER, platform::IDNO);  // headless is the windowed answer
-  EXPECT_EQ(p.OPTIONS.FRAMES, 7);
-  EXPECT_EQ(p.OPTIONS.SIZEW, 1024);
-  EXPECT_EQ(p.OPTIONS.SIZEH, 768);
-  EXPECT_EQ(p.OPTIONS.SCREENSHOT, "a.png");
-  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS && p.OPTIONS.VERBOSE && p.OPTIONS.FPS);
+  ASSERT_EQ(p.exit_code, -1) << p.err;
+  EXPECT_EQ(p.options.seed, 4294967295u);
+  EXPECT_TRUE(p.options.headless);
+  EXPECT_EQ(p.options.answer, platform::IDNO);  // headless is the windowed answer
+  EXPECT_EQ(p.options.frames, 7);
+  EXPECT_EQ(p.options.size_w, 1024);
+  EXPECT_EQ(p.options.size_h, 768);
+  EXPECT_EQ(p.options.screenshot, "a.png");
+  EXPECT_TRUE(p.options.look.seamless && p.options.verbose && p.options.fps);
 
-  const app::PARSEDOPTIONS e = parse({"--export-clouds", "out", "--cloud-size", "2", "--seed", "0"});
-  ASSERT_EQ(e.EXITCODE, -1) << e.ERR;
-  EXPECT_EQ(e.OPTIONS.EXPORTDIR, "out");
-  EXPECT_EQ(e.OPTIONS.LOOK.SIZE, 2);
-  EXPECT_EQ(e.OPTIONS.SEED, 0u);
-  EXPECT_EQ(parse({"--export-clouds", "out"}).OPTIONS.LOOK.SIZE, 256);
+  const app::ParsedOptions e = parse({"--export-clouds", "out", "--cloud-size", "2", "--seed", "0"});
+  ASSERT_EQ(e.exit_code, -1) << e.err;
+  EXPECT_EQ(e.options.export_dir, "out");
+  EXPECT_EQ(e.options.look.size, 2);
+  EXPECT_EQ(e.options.seed, 0u);
+  EXPECT_EQ(parse({"--export-clouds", "out"}).options.look.size, 256);
 
   // A benchmark is a headless run of that many frames; "010" is ten.
-  const app::PARSEDOPTIONS b = parse({"--benchmark", "010"});
-  ASSERT_EQ(b.EXITCODE, -1) << b.ERR;
-  EXPECT_EQ(b.OPTIONS.BENCHMARK, 10);
-  EXPECT_EQ(b.OPTIONS.FRAMES, 10);
-  EXPECT_TRUE(b.OPTIONS.HEADLESS);
-  EXPECT_EQ(parse({"--fullscreen"}).OPTIONS.ANSWER, platform::IDYES);
-  EXPECT_EQ(parse({"--windowed"}).OPTIONS.ANSWER, platform::IDNO);
+  const app::ParsedOptions b = parse({"--benchmark", "010"});
+  ASSERT_EQ(b.exit_code, -1) << b.err;
+  EXPECT_EQ(b.options.benchmark, 10);
+  EXPECT_EQ(b.options.frames, 10);
+  EXPECT_TRUE(b.options.headless);
+  EXPECT_EQ(parse({"--fullscreen"}).options.answer, platform::IDYES);
+  EXPECT_EQ(parse({"--windowed"}).options.answer, platform::IDNO);
 
   // A record: lossy at the measured quality and 30 frames a second unless
   // told; --lossless exact; a loop of seamless clouds.
-  const app::PARSEDOPTIONS r = parse({"--record", "a.WEBP", "--seamless", "--loop", "--view", "sky"});
-  ASSERT_EQ(r.EXITCODE, -1) << r.ERR;
-  EXPECT_EQ(r.OPTIONS.RECORD, "a.WEBP");
-  EXPECT_EQ(r.OPTIONS.QUALITY, app::DEFAULTRECORDQUALITY);
-  EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).OPTIONS.QUALITY, -1);
-  EXPECT_EQ(r.OPTIONS.RECORDFPS, 30);
-  EXPECT_TRUE(r.OPTIONS.LOOP && r.OPTIONS.SKYVIEW);
-  const app::PARSEDOPTIONS q =
+  const app::ParsedOptions r = parse({"--record", "a.WEBP", "--seamless", "--loop", "--view", "sky"});
+  ASSERT_EQ(r.exit_code, -1) << r.err;
+  EXPECT_EQ(r.options.record, "a.WEBP");
+  EXPECT_EQ(r.options.quality, app::DEFAULT_RECORD_QUALITY);
+  EXPECT_EQ(parse({"--record", "a.webp", "--lossless"}).options.quality, -1);
+  EXPECT_EQ(r.options.record_fps, 30);
+  EXPECT_TRUE(r.options.loop && r.options.sky_view);
+  const app::ParsedOptions q =
       parse({"--record", "a.webp", "--quality", "0", "--record-fps", "60", "--view", "scene"});
-  ASSERT_EQ(q.EXITCODE, -1) << q.ERR;
-  EXPECT_EQ(q.OPTIONS.QUALITY, 0);
-  EXPECT_EQ(q.OPTIONS.RECORDFPS, 60);
-  EXPECT_FALSE(q.OPTIONS.LOOP || q.OPTIONS.SKYVIEW);
-  EXPECT_EQ(parse({"--record", "frames/"}).OPTIONS.RECORD, "frames/");
+  ASSERT_EQ(q.exit_code, -1) << q.err;
+  EXPECT_EQ(q.options.quality, 0);
+  EXPECT_EQ(q.options.record_fps, 60);
+  EXPECT_FALSE(q.options.loop || q.options.sky_view);
+  EXPECT_EQ(parse({"--record", "frames/"}).options.record, "frames/");
 }
 
 // Options after a recipe override it, the sky's seed too, given either way:
@@ -198,20 +198,20 @@ TEST(Options, OptionsAroundARecipeOverrideItsSeed) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    const app::PARSEDOPTIONS p = parse(c.args);
-    ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
-    EXPECT_EQ(p.OPTIONS.SEED, c.seed);
-    EXPECT_EQ(p.OPTIONS.CLOUDSEEDS, c.seeds);
+    const app::ParsedOptions p = parse(c.args);
+    ASSERT_EQ(p.exit_code, -1) << p.err;
+    EXPECT_EQ(p.options.seed, c.seed);
+    EXPECT_EQ(p.options.cloud_seeds, c.seeds);
   }
   // The rest of the recipe still holds, and options after it override it.
-  const app::PARSEDOPTIONS p = parse({"--recipe", seed, "--cloud-seeds", "1,2,3", "--size", "640x480"});
-  EXPECT_TRUE(p.OPTIONS.LOOK.SEAMLESS);
-  EXPECT_EQ(p.OPTIONS.SIZEW, 640);
-  EXPECT_EQ(parse({"--save-dir", "--seed", "--recipe", seeds}).OPTIONS.SAVEDIR, "--seed");
+  const app::ParsedOptions p = parse({"--recipe", seed, "--cloud-seeds", "1,2,3", "--size", "640x480"});
+  EXPECT_TRUE(p.options.look.seamless);
+  EXPECT_EQ(p.options.size_w, 640);
+  EXPECT_EQ(parse({"--save-dir", "--seed", "--recipe", seeds}).options.save_dir, "--seed");
   // Both seeds given by the same part of the line are still one too many.
-  const app::PARSEDOPTIONS both = parse({"--recipe", seed, "--seed", "1", "--cloud-seeds", "1,2,3"});
-  EXPECT_EQ(both.EXITCODE, 2);
-  EXPECT_NE(both.ERR.find("--seed and --cloud-seeds cannot be given together"), std::string::npos) << both.ERR;
+  const app::ParsedOptions both = parse({"--recipe", seed, "--seed", "1", "--cloud-seeds", "1,2,3"});
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_NE(both.err.find("--seed and --cloud-seeds cannot be given together"), std::string::npos) << both.err;
 }
 
 // Options that cannot be given together are named in the order --help lists
@@ -248,9 +248,9 @@ TEST(Options, OptionsGivenApartAreNamedTheSameEveryTime) {
     if (memory == Memory::FREED_WITH_GAPS)
       for (std::size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
     for (const Case& c : cases) {
-      const app::PARSEDOPTIONS p = parse(c.args);
-      EXPECT_EQ(p.EXITCODE, 2);
-      EXPECT_EQ(p.ERR.substr(0, p.ERR.find('\n') + 1), c.says);
+      const app::ParsedOptions p = parse(c.args);
+      EXPECT_EQ(p.exit_code, 2);
+      EXPECT_EQ(p.err.substr(0, p.err.find('\n') + 1), c.says);
     }
   }
 }

@@ -194,13 +194,13 @@ std::vector<std::uint8_t> noise(int side) {
   return pixels;
 }
 
-app::OUTPUTWRITER png_of(const std::vector<std::uint8_t>& pixels, int side) {
+app::OutputWriter png_of(const std::vector<std::uint8_t>& pixels, int side) {
   return [&pixels, side](std::FILE* file) {
-    app::PNGPICTURE p;
-    p.WIDTH = p.HEIGHT = side;
-    p.CHANNELS = 3;
-    p.PIXELS = pixels;
-    return app::WRITEPNG(file, p);
+    app::PngPicture p;
+    p.width = p.height = side;
+    p.channels = 3;
+    p.pixels = pixels;
+    return app::write_png(file, p);
   };
 }
 
@@ -240,9 +240,9 @@ TEST(OutputSet, AFailedFileLeavesTheOldSetWholeAndSaysWhy) {
     std::ofstream(dir / "b.png") << "old b";
     std::string said;
     try {
-      app::OUTPUTSET set;
-      ASSERT_EQ(set.ADD(dir / "a.png", png_of(pixels, 64)), "");
-      said = set.ADD(dir / "b.png", f.write);
+      app::OutputSet set;
+      ASSERT_EQ(set.add(dir / "a.png", png_of(pixels, 64)), "");
+      said = set.add(dir / "b.png", f.write);
     } catch (const std::bad_alloc& e) {
       said = e.what();
     }
@@ -257,22 +257,22 @@ TEST(OutputSet, AFailedFileLeavesTheOldSetWholeAndSaysWhy) {
   // that is not committed go again.
   TempDir dir;
   {
-    app::OUTPUTSET set;
-    ASSERT_EQ(set.MAKEFOLDER(dir / "new/deeper"), "");
-    ASSERT_EQ(set.ADD(dir / "new/deeper/a.png", png_of(pixels, 64)), "");
+    app::OutputSet set;
+    ASSERT_EQ(set.make_folder(dir / "new/deeper"), "");
+    ASSERT_EQ(set.add(dir / "new/deeper/a.png", png_of(pixels, 64)), "");
   }
   EXPECT_TRUE(dir.entries().empty());
-  app::OUTPUTSET set;
-  ASSERT_EQ(set.MAKEFOLDER(dir / "new"), "");
-  ASSERT_EQ(set.ADD(dir / "new/a.png", png_of(pixels, 64)), "");
+  app::OutputSet set;
+  ASSERT_EQ(set.make_folder(dir / "new"), "");
+  ASSERT_EQ(set.add(dir / "new/a.png", png_of(pixels, 64)), "");
   // A file written bit by bit, as a record of a run is.
   std::string error;
-  std::FILE* log = set.BEGIN(dir / "new/b.txt", error);
+  std::FILE* log = set.begin(dir / "new/b.txt", error);
   ASSERT_TRUE(log) << error;
   for (int line = 0; line < 3; ++line) std::fprintf(log, "line %d\n", line);
-  ASSERT_EQ(set.FINISH(log), "");
+  ASSERT_EQ(set.finish(log), "");
   EXPECT_FALSE(fs::exists(dir / "new/a.png") || fs::exists(dir / "new/b.txt"));
-  ASSERT_EQ(set.COMMIT(), "");
+  ASSERT_EQ(set.commit(), "");
   EXPECT_TRUE(is_png(dir / "new/a.png"));
   std::ifstream text(dir / "new/b.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "line 0\nline 1\nline 2\n");
@@ -312,7 +312,7 @@ std::string text_of(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-app::OUTPUTWRITER text_writer(const std::string& text) {
+app::OutputWriter text_writer(const std::string& text) {
   return [text](std::FILE* file) {
     std::fputs(text.c_str(), file);
     return std::string();
@@ -333,16 +333,16 @@ TEST(OutputSet, EitherKindOfTemporaryFileLandsWholeAndLeavesNothingElse) {
       if (!kind.named && !has_unnamed_files(dir.path())) continue;
       std::ofstream(dir / "b.txt") << "old b";
       {
-        app::OUTPUTSET set;
-        ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("new a")), "");
-        ASSERT_EQ(set.ADD(dir / "b.txt", text_writer("new b")), "");
+        app::OutputSet set;
+        ASSERT_EQ(set.add(dir / "a.txt", text_writer("new a")), "");
+        ASSERT_EQ(set.add(dir / "b.txt", text_writer("new b")), "");
         const std::vector<std::string> pending = dir.entries();
         // b.txt and, with hidden names, one for each new file.
         EXPECT_EQ(pending.size(), kind.named ? 3u : 1u);
         for (const std::string& name : pending)
           EXPECT_TRUE(name == "b.txt" || (kind.named && name.rfind(".clouds-", 0) == 0)) << name;
         if (commit) {
-          ASSERT_EQ(set.COMMIT(), "");
+          ASSERT_EQ(set.commit(), "");
         }
       }
       EXPECT_EQ(dir.entries(),
@@ -398,12 +398,12 @@ TEST(OutputSet, ASetIsPutBackWhenAFileCannotTakeItsPlace) {
       std::string said;
       bool blocked = false;
       {
-        app::OUTPUTSET set;
-        ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("new a")), "");
-        ASSERT_EQ(set.ADD(dir / "b.txt", text_writer("new b")), "");
-        ASSERT_EQ(set.ADD(dir / "sub/c.txt", text_writer("new c")), "");
+        app::OutputSet set;
+        ASSERT_EQ(set.add(dir / "a.txt", text_writer("new a")), "");
+        ASSERT_EQ(set.add(dir / "b.txt", text_writer("new b")), "");
+        ASSERT_EQ(set.add(dir / "sub/c.txt", text_writer("new c")), "");
         blocked = b.block(dir);
-        if (blocked) said = set.COMMIT();
+        if (blocked) said = set.commit();
         b.unblock(dir);
       }
       if (!blocked) continue;
@@ -422,20 +422,20 @@ TEST(OutputSet, ANewSetNeverReplacesAFileThatCameMeanwhile) {
     SCOPED_TRACE(kind.what);
     const KindInForce in_force(kind);
     TempDir dir;
-    app::OUTPUTSET set;
-    ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("ours a")), "");
-    ASSERT_EQ(set.ADD(dir / "b.txt", text_writer("ours b")), "");
+    app::OutputSet set;
+    ASSERT_EQ(set.add(dir / "a.txt", text_writer("ours a")), "");
+    ASSERT_EQ(set.add(dir / "b.txt", text_writer("ours b")), "");
     std::ofstream(dir / "b.txt") << "theirs";
     bool taken = false;
-    const std::string said = set.COMMITNEW(taken);
+    const std::string said = set.commit_new(taken);
     EXPECT_TRUE(taken);
     EXPECT_NE(said.find("b.txt"), std::string::npos) << said;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"b.txt"});
     EXPECT_EQ(text_of(dir / "b.txt"), "theirs");
     // Written anew under free names, the set goes in.
-    ASSERT_EQ(set.ADD(dir / "a.txt", text_writer("ours a")), "");
-    ASSERT_EQ(set.ADD(dir / "c.txt", text_writer("ours c")), "");
-    EXPECT_EQ(set.COMMITNEW(taken), "");
+    ASSERT_EQ(set.add(dir / "a.txt", text_writer("ours a")), "");
+    ASSERT_EQ(set.add(dir / "c.txt", text_writer("ours c")), "");
+    EXPECT_EQ(set.commit_new(taken), "");
     EXPECT_FALSE(taken);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(text_of(dir / "c.txt"), "ours c");
@@ -731,7 +731,7 @@ TEST(Benchmark, TheLineKeepsTheDigitsItsFiguresNeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string line = app::BENCHMARKLINE(c.frames, c.seconds, 1.5, 2.0, false);
+    const std::string line = app::benchmark_line(c.frames, c.seconds, 1.5, 2.0, false);
     EXPECT_EQ(line, c.line);
     const std::optional<BenchmarkFigures> f = benchmark_figures(line, false);
     ASSERT_TRUE(f);
@@ -740,7 +740,7 @@ TEST(Benchmark, TheLineKeepsTheDigitsItsFiguresNeed) {
       EXPECT_NEAR(f->frames / f->seconds, f->fps, 0.001 * f->fps);
     }
   }
-  EXPECT_EQ(app::BENCHMARKLINE(4, 0.069156, 1.5, 2.0, true),
+  EXPECT_EQ(app::benchmark_line(4, 0.069156, 1.5, 2.0, true),
             "frames 4 seconds 0.06916 fps 57.84 startup_ms 1.5 peak_rss_mib 2.0 interrupted\n");
 }
 

@@ -64,9 +64,9 @@ void leave_room(std::uint64_t room) {
   if (mapped == 0 || setrlimit(RLIMIT_AS, &as) != 0) std::_Exit(10);
 }
 
-app::SKYPARAMS sky_of(std::uint32_t seed, std::int32_t size, bool seamless) {
-  app::SKYPARAMS p;
-  for (std::int32_t i = 0; i <= 2; ++i) p[static_cast<std::size_t>(i)] = app::SKYCLOUD(seed, i, size, seamless);
+app::SkyParams sky_of(std::uint32_t seed, std::int32_t size, bool seamless) {
+  app::SkyParams p;
+  for (std::int32_t i = 0; i <= 2; ++i) p[static_cast<std::size_t>(i)] = app::sky_cloud(seed, i, size, seamless);
   return p;
 }
 
@@ -74,15 +74,15 @@ class SkyJobTest : public testsupport::GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    app::SKY = app::SKYSETTINGS{};
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = 3;
-    app::MAKESKY(app::TEXCLOUD);
+    app::sky_settings = app::SkySettings{};
+    app::sky_settings.seeded = true;
+    app::sky_settings.seed = 3;
+    app::make_sky(app::TEXCLOUD);
   }
   std::array<std::uint32_t, 3> names() const { return {app::TEXCLOUD[0], app::TEXCLOUD[1], app::TEXCLOUD[2]}; }
 
   // The textures in use hold exactly the generator's pictures of PARAMS.
-  void expect_sky(const app::SKYPARAMS& params) {
+  void expect_sky(const app::SkyParams& params) {
     for (std::int32_t i = 0; i <= 2; ++i) {
       GLint side = 0;
       const auto pixels = texture_pixels(app::TEXCLOUD[i], side);
@@ -94,17 +94,17 @@ class SkyJobTest : public testsupport::GlTest {
 
 TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
   const auto before = names();
-  app::SKYHANDOVER job{app::TEXCLOUD};
-  const app::SKYPARAMS wanted = sky_of(77, 128, true);
-  job.START(wanted);
-  EXPECT_TRUE(job.BUSY());
+  app::SkyHandover job{app::TEXCLOUD};
+  const app::SkyParams wanted = sky_of(77, 128, true);
+  job.start(wanted);
+  EXPECT_TRUE(job.busy());
 
   // The frames go on meanwhile: the sky on screen stays whole until the frame
   // that puts all three new textures in place.
   glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[1]);
   glDisable(GL_TEXTURE_2D);
   int frames = 0;
-  for (; !job.STEP(); ++frames) {
+  for (; !job.step(); ++frames) {
     ASSERT_LT(frames, 100000) << "no new sky after 100 s";
     ASSERT_EQ(names(), before);
     GLint bound = 0;
@@ -114,7 +114,7 @@ TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
     usleep(1000);
   }
   EXPECT_GE(frames, 2) << "one texture is handed to GL a frame";
-  EXPECT_FALSE(job.BUSY());
+  EXPECT_FALSE(job.busy());
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(static_cast<std::uint32_t>(bound), app::TEXCLOUD[1]) << "the bound texture's successor is bound";
@@ -125,11 +125,11 @@ TEST_F(SkyJobTest, TheThreeTexturesGoInPlaceTogetherAndTheGlStateStaysAsItWas) {
 }
 
 TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
-  app::SKYHANDOVER job{app::TEXCLOUD};
-  job.START(sky_of(1, 256, false));
-  job.START(sky_of(2, 64, false));
-  job.START(sky_of(3, 32, true));
-  job.FINISH();
+  app::SkyHandover job{app::TEXCLOUD};
+  job.start(sky_of(1, 256, false));
+  job.start(sky_of(2, 64, false));
+  job.start(sky_of(3, 32, true));
+  job.finish();
   expect_sky(sky_of(3, 32, true));
 }
 
@@ -144,15 +144,15 @@ TEST_F(SkyJobTest, ASkyTooLargeForMemoryLeavesTheSkyOnScreenAndSaysWhy) {
   const auto run = [this] {
     const auto before = names();
     leave_room(std::uint64_t{128} << 20);  // half of one 8192 picture
-    app::SKYHANDOVER job{app::TEXCLOUD};
-    job.START(sky_of(1, 8192, false), 5);
-    job.FINISH();
-    const std::optional<app::SKYHANDOVER::Failure> failure = job.take_failure();
+    app::SkyHandover job{app::TEXCLOUD};
+    job.start(sky_of(1, 8192, false), 5);
+    job.finish();
+    const std::optional<app::SkyHandover::Failure> failure = job.take_failure();
     bool ok = failure && failure->tag == 5 && failure->why == "not enough memory for clouds of 8192 x 8192" &&
-              names() == before && job.DONE() == 0 && !job.take_failure();
-    job.START(sky_of(2, 64, false), 6);
-    job.FINISH();
-    ok = ok && job.DONE() == 6 && !job.take_failure() && names() != before;
+              names() == before && job.done() == 0 && !job.take_failure();
+    job.start(sky_of(2, 64, false), 6);
+    job.finish();
+    ok = ok && job.done() == 6 && !job.take_failure() && names() != before;
     std::_Exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
@@ -168,20 +168,20 @@ TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
   };
   for (const Case c : {Case{64, 1}, Case{512, 1}, Case{1024, 4}, Case{2048, 4}}) {
     SCOPED_TRACE(c.size);
-    ASSERT_EQ(app::UPLOADBANDS(c.size), c.bands);
+    ASSERT_EQ(app::upload_bands(c.size), c.bands);
     const auto before = names();
-    app::SKYHANDOVER job{app::TEXCLOUD};
-    const app::SKYPARAMS wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
-    job.START(wanted);
+    app::SkyHandover job{app::TEXCLOUD};
+    const app::SkyParams wanted = sky_of(900 + static_cast<std::uint32_t>(c.size), c.size, false);
+    job.start(wanted);
     int handing_frames = 0;
     for (int frames = 0;; ++frames) {
       ASSERT_LT(frames, 1000000) << "no new sky";
-      const bool was = job.HANDINGOVER();
-      const bool done = job.STEP();
-      if (was || job.HANDINGOVER() || done) ++handing_frames;
+      const bool was = job.handing_over();
+      const bool done = job.step();
+      if (was || job.handing_over() || done) ++handing_frames;
       if (done) break;
       ASSERT_EQ(names(), before);
-      if (!job.HANDINGOVER()) usleep(1000);
+      if (!job.handing_over()) usleep(1000);
     }
     EXPECT_EQ(handing_frames, 3 * c.bands);
     expect_sky(wanted);
@@ -199,7 +199,7 @@ TEST_F(SkyJobTest, ALargeTextureGoesToGlInBandsOneAFrame) {
 TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   struct Case {
     std::vector<std::string> existing;
-    std::string frame;  // the frame's name SAVENAMES gives
+    std::string frame;  // the frame's name save_names gives
   };
   const std::vector<Case> cases = {
       {{}, "clouds-9-frame.png"},
@@ -211,7 +211,7 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   for (const Case& c : cases) {
     TempDir dir;
     for (const std::string& name : c.existing) std::ofstream(fs::path(dir.path()) / name) << "x";
-    const auto names = app::SAVENAMES(dir.path(), "9");
+    const auto names = app::save_names(dir.path(), "9");
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(fs::path(names[0]).filename(), c.frame);
     const std::string tag = c.frame.substr(0, c.frame.size() - std::string("frame.png").size());
@@ -222,7 +222,7 @@ TEST(KeepNames, TakeTheFirstNumberWhoseFourNamesAreAllFree) {
   // A link to nothing is taken as well: writing there would follow it.
   TempDir dir;
   fs::create_symlink(fs::path(dir.path()) / "nowhere", fs::path(dir.path()) / "clouds-9-cloud-0.png");
-  EXPECT_EQ(fs::path(app::SAVENAMES(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
+  EXPECT_EQ(fs::path(app::save_names(dir.path(), "9")[0]).filename(), "clouds-9-2-frame.png");
 }
 
 // P while the panel is hidden, through the window's messages: the frame drawn
@@ -232,16 +232,16 @@ class PanelTest : public testsupport::GlTest {
   void SetUp() override {
     GlTest::SetUp();
     for (auto& k : framework::SETKEY) k = 0;
-    app::SKY = app::SKYSETTINGS{};
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = 42;
-    app::SKY.LOOK.SIZE = 64;
-    app::MAKESKY(app::TEXCLOUD);
+    app::sky_settings = app::SkySettings{};
+    app::sky_settings.seeded = true;
+    app::sky_settings.seed = 42;
+    app::sky_settings.look.size = 64;
+    app::make_sky(app::TEXCLOUD);
   }
   void TearDown() override {
-    app::PANELSTOP();
+    app::panel_stop();
     for (auto& k : framework::SETKEY) k = 0;
-    app::NEWSKYTIMER = 0;
+    app::new_sky_timer = 0;
   }
   void message(platform::UINT m, platform::WPARAM w, platform::LPARAM l = 0) {
     framework::GLWNDPROC(framework::HWINDOW, m, w, l);
@@ -249,7 +249,7 @@ class PanelTest : public testsupport::GlTest {
   // One frame's part of the panel, as the frame loop draws it after the scene.
   void frame() {
     glClear(GL_COLOR_BUFFER_BIT);
-    app::PANELFRAME();
+    app::panel_frame();
   }
   // Frames until WHAT holds, for up to two minutes.
   template <class F>
@@ -264,13 +264,13 @@ class PanelTest : public testsupport::GlTest {
   }
   // Frames until the skies asked for are on screen.
   void settle() {
-    ASSERT_TRUE(frames_until([] { return !app::SKYBUSY(); })) << "no new sky after 2 minutes";
+    ASSERT_TRUE(frames_until([] { return !app::sky_busy(); })) << "no new sky after 2 minutes";
   }
   // The panel shown, with a frame drawn so that its window is there to point at.
   void show() {
     message(platform::WM_KEYDOWN, platform::VK_F1);
     message(platform::WM_KEYUP, platform::VK_F1);
-    ASSERT_TRUE(app::PANELSHOWN());
+    ASSERT_TRUE(app::panel_shown());
     frame();
     frame();
   }
@@ -308,20 +308,20 @@ constexpr int ROUGHNESS_Y = 126;  // the slider runs from x 18 to 178
 
 TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   TempDir dir;
-  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
-  EXPECT_FALSE(app::PANELSHOWN());
+  app::panel_start(app::PanelSettings{false, dir.path()});
+  EXPECT_FALSE(app::panel_shown());
   message(platform::WM_KEYDOWN, 'A');
   EXPECT_NE(framework::SETKEY['A'], 0) << "a scene key reaches the scene";
   message(platform::WM_KEYUP, 'A');
   EXPECT_EQ(framework::SETKEY['A'], 0);
 
   message(platform::WM_KEYDOWN, platform::VK_F1);
-  EXPECT_TRUE(app::PANELSHOWN());
+  EXPECT_TRUE(app::panel_shown());
   message(platform::WM_KEYDOWN, platform::VK_F1, 1 << 30);
-  EXPECT_TRUE(app::PANELSHOWN()) << "a held F1's repeats do not toggle it";
+  EXPECT_TRUE(app::panel_shown()) << "a held F1's repeats do not toggle it";
   message(platform::WM_KEYUP, platform::VK_F1);
   message(platform::WM_KEYDOWN, platform::VK_F1);
-  EXPECT_FALSE(app::PANELSHOWN());
+  EXPECT_FALSE(app::panel_shown());
   EXPECT_EQ(framework::SETKEY[platform::VK_F1], 0) << "F1 is the panel's, not the scene's";
 
   message(platform::WM_KEYDOWN, 'P');
@@ -329,10 +329,10 @@ TEST_F(PanelTest, HiddenItTakesOnlyF1AndPAndEveryOtherKeyReachesTheScene) {
   message(platform::WM_KEYUP, 'P');
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  app::PANELFRAME();
-  ASSERT_TRUE(frames_until([] { return !app::PANELSAVING(); })) << "no save after 2 minutes";
-  ASSERT_TRUE(app::LASTSAVE().WHY.empty()) << app::LASTSAVE().WHY;
-  EXPECT_EQ(fs::path(app::LASTSAVE().PATH).filename(), "clouds-42-frame.png");
+  app::panel_frame();
+  ASSERT_TRUE(frames_until([] { return !app::panel_saving(); })) << "no save after 2 minutes";
+  ASSERT_TRUE(app::last_save().why.empty()) << app::last_save().why;
+  EXPECT_EQ(fs::path(app::last_save().path).filename(), "clouds-42-frame.png");
   for (const char* name :
        {"clouds-42-frame.png", "clouds-42-cloud-0.png", "clouds-42-cloud-1.png", "clouds-42-cloud-2.png"})
     EXPECT_GT(fs::file_size(fs::path(dir.path()) / name), 0u) << name;
@@ -355,41 +355,41 @@ TEST_F(PanelTest, PSaysOnStderrWhatItWroteOrWhyNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.save_dir);
-    app::PANELSTART(app::PANELSETTINGS{false, c.save_dir});
+    app::panel_start(app::PanelSettings{false, c.save_dir});
     message(platform::WM_KEYDOWN, 'P');
     message(platform::WM_KEYUP, 'P');
     testing::internal::CaptureStderr();
     frame();
-    const bool saving = app::PANELSAVING();
-    const bool said_at_once = !app::LASTSAVE().PATH.empty() || !app::LASTSAVE().WHY.empty();
-    const bool written = frames_until([] { return !app::PANELSAVING(); });
+    const bool saving = app::panel_saving();
+    const bool said_at_once = !app::last_save().path.empty() || !app::last_save().why.empty();
+    const bool written = frames_until([] { return !app::panel_saving(); });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(saving) << "the save is written while the frames go on";
     EXPECT_FALSE(said_at_once);
     ASSERT_TRUE(written) << "no save after 2 minutes";
     EXPECT_EQ(said.substr(0, c.said.size()), c.said) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
-    const app::SAVERESULT& kept = app::LASTSAVE();
-    if (kept.PATH.empty()) {
-      EXPECT_EQ(said, "clouds: not saved: " + kept.WHY + "\n") << "the panel's words";
+    const app::SaveResult& kept = app::last_save();
+    if (kept.path.empty()) {
+      EXPECT_EQ(said, "clouds: not saved: " + kept.why + "\n") << "the panel's words";
       EXPECT_FALSE(fs::exists(c.save_dir));
     } else {
       for (const char* name : {"frame", "cloud-0", "cloud-1", "cloud-2"})
         EXPECT_GT(fs::file_size(c.save_dir + "/clouds-42-" + name + ".png"), 0u) << name;
     }
-    app::PANELSTOP();
+    app::panel_stop();
   }
 }
 
 // A save still being written when the run ends is finished and said.
 TEST_F(PanelTest, TheEndOfTheRunWaitsForTheSaveInHand) {
   TempDir dir;
-  app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+  app::panel_start(app::PanelSettings{false, dir.path()});
   message(platform::WM_KEYDOWN, 'P');
   message(platform::WM_KEYUP, 'P');
   testing::internal::CaptureStderr();
   frame();
-  app::PANELSTOP();
+  app::panel_stop();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "clouds: saved " + dir.path() + "/clouds-42-frame.png\n");
   EXPECT_GT(fs::file_size(dir / "clouds-42-cloud-2.png"), 0u);
@@ -399,65 +399,65 @@ TEST_F(PanelTest, TheEndOfTheRunWaitsForTheSaveInHand) {
 // once, and once its sky is on screen Back is there and returns to the sky
 // before, the field with it.
 TEST_F(PanelTest, TheSeedFieldAndBackFollowR) {
-  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  app::panel_start(app::PanelSettings{false, ""});
   show();
-  EXPECT_EQ(app::PANELSEEDTEXT(), "42");
-  EXPECT_FALSE(app::CANGOBACK());
+  EXPECT_EQ(app::panel_seed_text(), "42");
+  EXPECT_FALSE(app::can_go_back());
   tap('R');
-  const std::uint32_t seed = app::WANTEDSKY().SEED;
+  const std::uint32_t seed = app::wanted_sky().seed;
   ASSERT_NE(seed, 42u);
   frame();
-  EXPECT_EQ(app::PANELSEEDTEXT(), std::to_string(seed));
+  EXPECT_EQ(app::panel_seed_text(), std::to_string(seed));
   settle();
-  EXPECT_EQ(app::SKY.SEED, seed);
-  EXPECT_TRUE(app::CANGOBACK());
+  EXPECT_EQ(app::sky_settings.seed, seed);
+  EXPECT_TRUE(app::can_go_back());
   click(BACK_X, BACK_Y);
-  EXPECT_EQ(app::PANELSEEDTEXT(), "42") << "the panel's Back took R's sky back";
+  EXPECT_EQ(app::panel_seed_text(), "42") << "the panel's Back took R's sky back";
   settle();
-  EXPECT_EQ(app::SKY.SEED, 42u);
-  EXPECT_FALSE(app::CANGOBACK());
+  EXPECT_EQ(app::sky_settings.seed, 42u);
+  EXPECT_FALSE(app::can_go_back());
 }
 
 // Two drags of a slider, each showing several skies on its way, and a
 // checkbox: Back undoes them in three steps, one a gesture.
 TEST_F(PanelTest, BackUndoesOneGestureAStep) {
-  app::PANELSTART(app::PANELSETTINGS{false, ""});
+  app::panel_start(app::PanelSettings{false, ""});
   show();
-  std::vector<app::CLOUDLOOK> looks = {app::SKY.LOOK};
+  std::vector<app::CloudLook> looks = {app::sky_settings.look};
   const auto drag = [&](std::initializer_list<int> xs) {
     const int first = *xs.begin();
     press(first, ROUGHNESS_Y);
     settle();
-    float shown_before = app::SKY.LOOK.ROUGHNESS;
+    float shown_before = app::sky_settings.look.roughness;
     int skies = 0;
     for (int x : xs) {
       move(x, ROUGHNESS_Y);
       settle();
-      if (app::SKY.LOOK.ROUGHNESS != shown_before) ++skies;
-      shown_before = app::SKY.LOOK.ROUGHNESS;
+      if (app::sky_settings.look.roughness != shown_before) ++skies;
+      shown_before = app::sky_settings.look.roughness;
     }
     release(xs.end()[-1], ROUGHNESS_Y);
     settle();
     EXPECT_GE(skies, 2) << "the drag showed its skies on its way";
-    looks.push_back(app::SKY.LOOK);
+    looks.push_back(app::sky_settings.look);
   };
   drag({40, 70, 100, 130});
   drag({150, 120, 90, 60});
   click(SEAMLESS_X, SEAMLESS_Y);
   settle();
-  looks.push_back(app::SKY.LOOK);
-  ASSERT_TRUE(looks[3].SEAMLESS);
-  ASSERT_NE(looks[1].ROUGHNESS, looks[0].ROUGHNESS);
-  ASSERT_NE(looks[2].ROUGHNESS, looks[1].ROUGHNESS);
+  looks.push_back(app::sky_settings.look);
+  ASSERT_TRUE(looks[3].seamless);
+  ASSERT_NE(looks[1].roughness, looks[0].roughness);
+  ASSERT_NE(looks[2].roughness, looks[1].roughness);
 
   for (int step = 2; step >= 0; --step) {
     SCOPED_TRACE(step);
-    ASSERT_TRUE(app::CANGOBACK());
+    ASSERT_TRUE(app::can_go_back());
     click(BACK_X, BACK_Y);
     settle();
-    EXPECT_EQ(app::SKY.LOOK, looks[static_cast<std::size_t>(step)]);
+    EXPECT_EQ(app::sky_settings.look, looks[static_cast<std::size_t>(step)]);
   }
-  EXPECT_FALSE(app::CANGOBACK()) << "three gestures, three steps back";
+  EXPECT_FALSE(app::can_go_back()) << "three gestures, three steps back";
 }
 
 // P with cloud textures too large for the memory left: nothing is written,
@@ -478,17 +478,17 @@ TEST_F(PanelTest, ASaveThatDoesNotFitInMemorySaysSoAndWritesNothing) {
       app::TEXCLOUD[i] = name;
     }
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[1]);
-    app::PANELSTART(app::PANELSETTINGS{false, dir.path()});
+    app::panel_start(app::PanelSettings{false, dir.path()});
     leave_room(std::uint64_t{64} << 20);
     message(platform::WM_KEYDOWN, 'P');
     message(platform::WM_KEYUP, 'P');
-    app::PANELFRAME();
-    app::PANELFRAME();  // the reason is said in the frame after the press, as a save's is
+    app::panel_frame();
+    app::panel_frame();  // the reason is said in the frame after the press, as a save's is
     GLint pack = 0, bound = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    const bool ok = app::LASTSAVE().PATH.empty() &&
-                    app::LASTSAVE().WHY == "not enough memory to save the frame and the clouds" &&
+    const bool ok = app::last_save().path.empty() &&
+                    app::last_save().why == "not enough memory to save the frame and the clouds" &&
                     dir.entries().empty() && pack == 4 && static_cast<GLuint>(bound) == app::TEXCLOUD[1];
     std::fflush(stderr);
     std::_Exit(ok ? 0 : 1);
@@ -536,13 +536,13 @@ TEST_F(PanelTest, EveryChoiceOfTheBlendingKindAndTheTextureShowsWhole) {
       {4, 1, "4: white, soft (alike 0)", "1: broken puffs"},
   };
   TempDir dir;
-  app::PANELSTART(app::PANELSETTINGS{true, dir.path()});
+  app::panel_start(app::PanelSettings{true, dir.path()});
   for (const Choice& c : choices) {
     SCOPED_TRACE(c.kind_name);
     app::SELTYPE = c.kind;
     app::SELMODE = c.texture;
     // A window that fits itself to what it holds is drawn from its second frame.
-    for (int frame = 0; frame < 3; ++frame) app::PANELFRAME();
+    for (int frame = 0; frame < 3; ++frame) app::panel_frame();
     EXPECT_TRUE(drawn_whole(c.kind_name));
     EXPECT_TRUE(drawn_whole(c.texture_name));
   }
@@ -589,19 +589,20 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app::SKY.LOOK.R = c.colour[0];
-    app::SKY.LOOK.G = c.colour[1];
-    app::SKY.LOOK.B = c.colour[2];
-    app::SKY.COLOURGIVEN = c.colour_given;
-    app::MAKESKY(app::TEXCLOUD);
+    app::sky_settings.look.r = c.colour[0];
+    app::sky_settings.look.g = c.colour[1];
+    app::sky_settings.look.b = c.colour[2];
+    app::sky_settings.colour_given = c.colour_given;
+    app::make_sky(app::TEXCLOUD);
     TempDir dir;
     std::string why;
-    ASSERT_NE(app::SAVEVIEW(dir.path(), "42", c.as_uploaded, why), "") << why;
+    ASSERT_NE(app::save_view(dir.path(), "42", c.as_uploaded, why), "") << why;
     for (std::int32_t i = 0; i <= 2; ++i) {
       const std::string name = dir / ("clouds-42-cloud-" + std::to_string(i) + ".png");
       const auto saved = testsupport::read_png(name, 4);
       ASSERT_TRUE(saved) << name;
-      const std::vector<std::uint8_t> texture = cloudgen::CLOUDPIXELS(app::SKYCLOUD(42, i, app::SKY.LOOK));
+      const std::vector<std::uint8_t> texture =
+          cloudgen::CLOUDPIXELS(app::sky_cloud(42, i, app::sky_settings.look));
       ASSERT_EQ(saved->pixels.size(), texture.size());
       if (c.as_uploaded) {
         EXPECT_TRUE(saved->pixels == texture) << name;
@@ -613,7 +614,7 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
         EXPECT_TRUE(right) << name;
       }
       std::string recipe;
-      EXPECT_EQ(app::READPNGTEXT(name, app::RECIPEKEY, recipe), "");
+      EXPECT_EQ(app::read_png_text(name, app::RECIPE_KEY, recipe), "");
       EXPECT_EQ(recipe.substr(recipe.size() - std::string(c.recipe_end).size()), c.recipe_end) << recipe;
     }
   }
@@ -622,9 +623,9 @@ TEST_F(PanelTest, ASaveWritesTheCloudsStraightOrAsUploaded) {
 
 TEST(DriftSpeed, TheUsualSpeedStepsAsAlwaysAndZeroStandsStill) {
   for (float t : {0.0f, -0.0025f, -0.5f, -0.9990f, -0.99999f}) {
-    EXPECT_EQ(app::NEXTTIME(t, 1.0f), app::NEXTTIME(t));
-    EXPECT_EQ(app::NEXTTIME(t, 0.0f), t);
-    const float twice = app::NEXTTIME(t, 2.0f);
+    EXPECT_EQ(app::next_time(t, 1.0f), app::next_time(t));
+    EXPECT_EQ(app::next_time(t, 0.0f), t);
+    const float twice = app::next_time(t, 2.0f);
     EXPECT_GT(twice, -1.0f);
     EXPECT_NEAR(twice <= t ? t - twice : t - twice + 1.0f, 0.005f, 1e-6f);
   }

@@ -45,21 +45,21 @@ Decoded decode(const std::string& file, int channels) {
   return d;
 }
 
-std::string in_parts(const app::PNGPICTURE& picture) {
-  std::vector<app::PNGPART> parts;
-  for (std::int32_t k = 0; k < app::PNGPARTCOUNT(picture); ++k) parts.push_back(app::PNGENCODEPART(picture, k));
+std::string in_parts(const app::PngPicture& picture) {
+  std::vector<app::PngPart> parts;
+  for (std::int32_t k = 0; k < app::png_part_count(picture); ++k) parts.push_back(app::png_encode_part(picture, k));
   std::string file;
-  EXPECT_EQ(app::PNGJOIN(picture, parts, file), "");
+  EXPECT_EQ(app::png_join(picture, parts, file), "");
   return file;
 }
 
 // The rows of PIXELS from the top, as a decoder gives them.
-std::vector<std::uint8_t> from_top(const app::PNGPICTURE& p) {
-  const std::size_t stride = static_cast<std::size_t>(p.WIDTH) * p.CHANNELS;
-  std::vector<std::uint8_t> rows(p.PIXELS.begin(), p.PIXELS.end());
-  if (p.BOTTOMUP)
-    for (std::int32_t r = 0; r < p.HEIGHT; ++r)
-      std::copy_n(p.PIXELS.data() + static_cast<std::size_t>(p.HEIGHT - 1 - r) * stride, stride,
+std::vector<std::uint8_t> from_top(const app::PngPicture& p) {
+  const std::size_t stride = static_cast<std::size_t>(p.width) * p.channels;
+  std::vector<std::uint8_t> rows(p.pixels.begin(), p.pixels.end());
+  if (p.bottom_up)
+    for (std::int32_t r = 0; r < p.height; ++r)
+      std::copy_n(p.pixels.data() + static_cast<std::size_t>(p.height - 1 - r) * stride, stride,
                   rows.data() + static_cast<std::size_t>(r) * stride);
   return rows;
 }
@@ -97,17 +97,17 @@ TEST(PngParts, DecodeToThePixelsAndTextGivenInAFewMoreBytesThanOneStream) {
       std::uint32_t x = 99;
       for (std::uint8_t& p : pixels) p = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
     }
-    app::PNGPICTURE picture;
-    picture.WIDTH = c.side;
-    picture.HEIGHT = height;
-    picture.CHANNELS = c.channels;
-    picture.BOTTOMUP = c.bottom_up;
-    picture.PIXELS = pixels;
-    picture.LEVEL = c.level;
-    picture.TEXTKEY = c.key;
-    picture.TEXT = c.key.empty() ? "" : "clouds 1\nseed 7\n";
+    app::PngPicture picture;
+    picture.width = c.side;
+    picture.height = height;
+    picture.channels = c.channels;
+    picture.bottom_up = c.bottom_up;
+    picture.pixels = pixels;
+    picture.level = c.level;
+    picture.text_key = c.key;
+    picture.text = c.key.empty() ? "" : "clouds 1\nseed 7\n";
     if (c.cloud) {
-      EXPECT_GT(app::PNGPARTCOUNT(picture), 1);
+      EXPECT_GT(app::png_part_count(picture), 1);
     }
 
     const std::string file = in_parts(picture);
@@ -118,7 +118,7 @@ TEST(PngParts, DecodeToThePixelsAndTextGivenInAFewMoreBytesThanOneStream) {
     EXPECT_TRUE(d.pixels == from_top(picture));
 
     std::string one_stream;
-    ASSERT_EQ(app::PNGENCODE(picture, one_stream), "");
+    ASSERT_EQ(app::png_encode(picture, one_stream), "");
     EXPECT_LE(static_cast<double>(file.size()), 1.15 * static_cast<double>(one_stream.size()))
         << file.size() << " bytes in parts, " << one_stream.size() << " in one stream";
 
@@ -126,10 +126,10 @@ TEST(PngParts, DecodeToThePixelsAndTextGivenInAFewMoreBytesThanOneStream) {
       const fs::path path = fs::temp_directory_path() / ("clouds-parts-" + std::to_string(getpid()) + ".png");
       std::ofstream(path, std::ios::binary) << file;
       std::string text;
-      const std::string why = app::READPNGTEXT(path, c.key, text);
+      const std::string why = app::read_png_text(path, c.key, text);
       fs::remove(path);
       EXPECT_EQ(why, "");
-      EXPECT_EQ(text, picture.TEXT);
+      EXPECT_EQ(text, picture.text);
     }
   }
 }
@@ -145,12 +145,12 @@ TEST(PngParts, CloudPicturesInPartsStayWithinAFewPercentOfZlibsSizeAtEveryLevel)
     const std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params);
     for (std::int32_t level = 1; level <= 9; ++level) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << ", level " << level);
-      app::PNGPICTURE picture;
-      picture.WIDTH = picture.HEIGHT = params.SIZE;
-      picture.PIXELS = pixels;
-      picture.LEVEL = level;
+      app::PngPicture picture;
+      picture.width = picture.height = params.SIZE;
+      picture.pixels = pixels;
+      picture.level = level;
       std::string one_stream;
-      ASSERT_EQ(app::PNGENCODE(picture, one_stream), "");
+      ASSERT_EQ(app::png_encode(picture, one_stream), "");
       EXPECT_LE(static_cast<double>(in_parts(picture).size()), 1.05 * static_cast<double>(one_stream.size()));
     }
   }
@@ -172,24 +172,24 @@ TEST(SkyFiles, MadeAtOnceTheyHoldWhatTheyHoldMadeOneAfterTheOther) {
                                    {300, false, true, 9, "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    app::CLOUDLOOK look;
-    look.SIZE = c.size;
-    look.SEAMLESS = c.seamless;
-    app::EXPORTSETTINGS how;
-    how.STRAIGHT = c.straight;
-    how.LEVEL = c.level;
-    how.RECIPE = c.recipe;
+    app::CloudLook look;
+    look.size = c.size;
+    look.seamless = c.seamless;
+    app::ExportSettings how;
+    how.straight = c.straight;
+    how.level = c.level;
+    how.recipe = c.recipe;
     const std::array<std::uint32_t, 3> seeds = {5, 6, 7};
     std::array<std::string, 3> errors, serial_errors;
-    const auto files = app::ENCODESKY(seeds, look, how, errors, true);
-    const auto serial = app::ENCODESKY(seeds, look, how, serial_errors, false);
+    const auto files = app::encode_sky(seeds, look, how, errors, true);
+    const auto serial = app::encode_sky(seeds, look, how, serial_errors, false);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(errors[i], "");
       const Decoded a = decode(files[i], 4), b = decode(serial[i], 4);
       ASSERT_TRUE(a.ok && b.ok) << "picture " << i;
       EXPECT_TRUE(a.pixels == b.pixels) << "picture " << i;
       EXPECT_LE(static_cast<double>(files[i].size()), 1.15 * static_cast<double>(serial[i].size()));
-      const std::string marker = "tEXt" + std::string(app::RECIPEKEY) + '\0' + c.recipe;
+      const std::string marker = "tEXt" + std::string(app::RECIPE_KEY) + '\0' + c.recipe;
       EXPECT_EQ(files[i].find(marker) != std::string::npos, !c.recipe.empty()) << "picture " << i;
     }
   }
@@ -206,13 +206,13 @@ TEST(SkyPixels, SkiesOneAfterAnotherHoldWhatThePlainGeneratorMakes) {
   for (const Case c : {Case{1024, false}, Case{1024, false}, Case{64, false}, Case{1024, true}, Case{300, true},
                        Case{300, false}, Case{1024, false}}) {
     SCOPED_TRACE(testing::Message() << c.size << (c.seamless ? " seamless" : " open"));
-    app::CLOUDLOOK look;
-    look.SIZE = c.size;
-    look.SEAMLESS = c.seamless;
-    app::SKYPARAMS params;
+    app::CloudLook look;
+    look.size = c.size;
+    look.seamless = c.seamless;
+    app::SkyParams params;
     for (std::int32_t i = 0; i <= 2; ++i)
-      params[static_cast<std::size_t>(i)] = app::CLOUDPARAMSOF(cloudgen::DERIVEDSEED(11, i), i, look);
-    const std::array<app::SKYPICTURE, 3> pictures = app::SKYPIXELS(params);
+      params[static_cast<std::size_t>(i)] = app::cloud_params_of(cloudgen::DERIVEDSEED(11, i), i, look);
+    const std::array<app::SkyPicture, 3> pictures = app::sky_pixels(params);
     for (std::size_t i = 0; i < 3; ++i) {
       const std::vector<std::uint8_t> plain = cloudgen::CLOUDPIXELS(params[i]);
       EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pictures[i].begin(), pictures[i].end()))

@@ -29,7 +29,7 @@ using testsupport::write_recipe_picture;
 
 std::string recipe_of(const std::string& path) {
   std::string text;
-  const std::string why = app::READPNGTEXT(path, app::RECIPEKEY, text);
+  const std::string why = app::read_png_text(path, app::RECIPE_KEY, text);
   EXPECT_EQ(why, "");
   return text;
 }
@@ -243,12 +243,12 @@ TEST(Recipe, ARecipeThatNamesNoRulesMakesThePicturesOfOneOneZero) {
   // What 1.1.0 wrote: its version and its options, no --rules.
   TempDir dir, old_rules, new_rules, again;
   const std::vector<std::uint8_t> pixel = {0, 0, 0, 0};
-  app::PNGPICTURE png;
-  png.WIDTH = png.HEIGHT = 1;
-  png.PIXELS = pixel;
-  png.TEXTKEY = app::RECIPEKEY;
-  png.TEXT = "clouds 1.1.0 --seed 8 --seamless --coverage 0.3 --sharpness 0.96";
-  ASSERT_EQ(app::WRITEPNG(dir / "old.png", png), "");
+  app::PngPicture png;
+  png.width = png.height = 1;
+  png.pixels = pixel;
+  png.text_key = app::RECIPE_KEY;
+  png.text = "clouds 1.1.0 --seed 8 --seamless --coverage 0.3 --sharpness 0.96";
+  ASSERT_EQ(app::write_png(dir / "old.png", png), "");
   const std::vector<std::string> look = {"--seed", "8", "--seamless", "--coverage", "0.3"};
   auto export_to = [&](const TempDir& to, std::vector<std::string> args) {
     args.insert(args.end(), {"--export-clouds", to.path()});

@@ -112,10 +112,10 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
 
   // The same sky drawn here as the run draws it, and on past the loop's end.
   testsupport::ensure_gl_context(W, H);
-  app::SKY.SEEDED = true;
-  app::SKY.SEED = 31337;
-  app::SKY.LOOK.SEAMLESS = true;
-  app::SETUPGL();
+  app::sky_settings.seeded = true;
+  app::sky_settings.seed = 31337;
+  app::sky_settings.look.seamless = true;
+  app::set_up_gl();
   {
     // The scene's pictures are read from the current folder, as the run
     // read them from the binary's.
@@ -126,12 +126,12 @@ TEST(Record, SeamlessLoopIsOneDriftPeriodThatDrawsOnIntoItsFirstFrame) {
   }
   app::OPENGL_DRAW2D();
   std::vector<Picture> drawn;
-  for (std::int64_t k = 0; k <= app::LOOPLENGTH; ++k) {
-    app::LOOPFRAME = k;
+  for (std::int64_t k = 0; k <= app::LOOP_LENGTH; ++k) {
+    app::loop_frame = k;
     app::OPENGL_DRAW();
     drawn.push_back(read_frame());
   }
-  app::LOOPFRAME = -1;
+  app::loop_frame = -1;
   EXPECT_TRUE(drawn[400] == drawn[0]) << "the frame after the loop is not its first";
   for (std::size_t k : {0u, 1u, 200u, 399u}) EXPECT_TRUE(loop->frames[k] == drawn[k]) << "frame " << k;
 }
@@ -224,8 +224,8 @@ TEST(Record, FolderHoldsEachFrameAsItsScreenshot) {
     EXPECT_TRUE(frame->pixels == expected->pixels);
     // Each frame carries the recipe of the frame it is, as the screenshot does.
     std::vector<std::string> frame_recipe, shot_recipe;
-    EXPECT_EQ(app::READRECIPE(dir / ("frames/frame-0000" + std::to_string(k - 1) + ".png"), frame_recipe), "");
-    EXPECT_EQ(app::READRECIPE(shot, shot_recipe), "");
+    EXPECT_EQ(app::read_recipe(dir / ("frames/frame-0000" + std::to_string(k - 1) + ".png"), frame_recipe), "");
+    EXPECT_EQ(app::read_recipe(shot, shot_recipe), "");
     EXPECT_FALSE(frame_recipe.empty());
     EXPECT_EQ(frame_recipe, shot_recipe);
   }

@@ -96,7 +96,7 @@ TEST(Export, FilesHoldTheGeneratorsPixels) {
       EXPECT_EQ(png->file_channels, 4u);
       EXPECT_EQ(png->width, static_cast<std::uint32_t>(v.size));
       EXPECT_EQ(png->height, static_cast<std::uint32_t>(v.size));
-      EXPECT_EQ(png->pixels, cloudgen::CLOUDPIXELS(app::SKYCLOUD(v.seed, i, v.size, v.seamless)));
+      EXPECT_EQ(png->pixels, cloudgen::CLOUDPIXELS(app::sky_cloud(v.seed, i, v.size, v.seamless)));
     }
   }
 }
@@ -108,14 +108,14 @@ TEST(Export, AFailedWriteLeavesNoFile) {
   std::filesystem::create_directory(dir / "taken.png");
   std::ofstream(dir / "taken.png/inside") << "x";
   const std::vector<std::uint8_t> pixels(4 * 4 * 3, 200);
-  app::PNGPICTURE picture;
-  picture.WIDTH = picture.HEIGHT = 4;
-  picture.CHANNELS = 3;
-  picture.PIXELS = pixels;
-  EXPECT_NE(app::WRITEPNG(dir / "taken.png", picture), "");
+  app::PngPicture picture;
+  picture.width = picture.height = 4;
+  picture.channels = 3;
+  picture.pixels = pixels;
+  EXPECT_NE(app::write_png(dir / "taken.png", picture), "");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken.png"});
   // And a good one lands whole, under its own name only.
-  EXPECT_EQ(app::WRITEPNG(dir / "good.png", picture), "");
+  EXPECT_EQ(app::write_png(dir / "good.png", picture), "");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"good.png", "taken.png"}));
   const auto back = testsupport::read_png(dir / "good.png", 3);
   ASSERT_TRUE(back);

@@ -30,9 +30,9 @@ double cpu_seconds() {
 
 constexpr std::array<std::uint32_t, 3> SEEDS = {11, 22, 33};
 
-app::CLOUDLOOK look_of(std::int32_t size) {
-  app::CLOUDLOOK look;
-  look.SIZE = size;
+app::CloudLook look_of(std::int32_t size) {
+  app::CloudLook look;
+  look.size = size;
   return look;
 }
 
@@ -43,7 +43,7 @@ TEST(SkyStop, AStoppedExportEndsAtTheNextBandWithNothingWritten) {
   {
     TempDir dir;
     const double before = cpu_seconds();
-    ASSERT_EQ(app::EXPORTSKY(dir / "skies", SEEDS, look_of(SIZE), {}, [] { return false; }), "");
+    ASSERT_EQ(app::export_sky(dir / "skies", SEEDS, look_of(SIZE), {}, [] { return false; }), "");
     full = cpu_seconds() - before;
   }
   struct Case {
@@ -55,8 +55,8 @@ TEST(SkyStop, AStoppedExportEndsAtTheNextBandWithNothingWritten) {
     TempDir dir;
     std::atomic<int> asked{0};
     const double before = cpu_seconds();
-    const std::string error = app::EXPORTSKY(dir / "skies", SEEDS, look_of(SIZE), {},
-                                             [&] { return asked.fetch_add(1) >= c.asks_before_stop; });
+    const std::string error = app::export_sky(dir / "skies", SEEDS, look_of(SIZE), {},
+                                              [&] { return asked.fetch_add(1) >= c.asks_before_stop; });
     const double spent = cpu_seconds() - before;
     EXPECT_EQ(error, app::EXPORT_STOPPED);
     EXPECT_TRUE(dir.entries().empty()) << "nothing written, not even the folder";
@@ -69,18 +69,18 @@ TEST(SkyStop, AStoppedExportEndsAtTheNextBandWithNothingWritten) {
 // The work of a sky stopped in the making (the panel's, dropped at the end of
 // a run) throws SkyStopped for its pictures instead of finishing them.
 TEST(SkyStop, AStoppedSkysPicturesAreNotMade) {
-  app::SKYPARAMS params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::SKYCLOUD(5, i, 2048, false);
+  app::SkyParams params;
+  for (std::int32_t i = 0; i <= 2; ++i) params[static_cast<std::size_t>(i)] = app::sky_cloud(5, i, 2048, false);
   double before = cpu_seconds();
-  ASSERT_EQ(app::SKYPIXELS(params)[2].size(), cloudgen::CLOUDBYTES(2048));
+  ASSERT_EQ(app::sky_pixels(params)[2].size(), cloudgen::CLOUDBYTES(2048));
   const double full = cpu_seconds() - before;
 
   before = cpu_seconds();
-  app::SKYMAKER work(params, std::nullopt, true);
+  app::SkyMaker work(params, std::nullopt, true);
   work.stop();
-  work.WAIT();
+  work.wait();
   const double spent = cpu_seconds() - before;
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_THROW(work.TAKEPIXELS(i), app::SkyStopped) << "picture " << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_THROW(work.take_pixels(i), app::SkyStopped) << "picture " << i;
   EXPECT_LT(spent, 0.5 * full) << "stopped after " << spent << " s of processor time; the whole sky takes " << full
                                << " s";
 }

@@ -46,7 +46,7 @@ struct EdgeSteps {
 // For every texel on a face's border (corners left out, where three faces
 // meet), the step to the texel across the edge, found by looking one texel
 // beyond the border, and the step to its neighbour inward; summed by edge.
-std::map<std::pair<int, int>, EdgeSteps> edge_steps(const app::CUBEFACES& faces) {
+std::map<std::pair<int, int>, EdgeSteps> edge_steps(const app::CubeFaces& faces) {
   std::map<std::pair<int, int>, EdgeSteps> edges;
   const int n = SIDE;
   for (int f = 0; f < 6; ++f) {
@@ -55,12 +55,12 @@ std::map<std::pair<int, int>, EdgeSteps> edge_steps(const app::CUBEFACES& faces)
       const int border[4][4] = {{0, k, -1, 0}, {n - 1, k, 1, 0}, {k, 0, 0, -1}, {k, n - 1, 0, 1}};
       for (const auto& b : border) {
         const int c = b[0], r = b[1], dc = b[2], dr = b[3];
-        const app::CUBETEXEL out = app::CUBELOOKUP(app::CUBETEXELDIRECTION(f, c + dc, r + dr, n));
-        const int oc = std::clamp(int(std::floor(out.S * n)), 0, n - 1);
-        const int orow = std::clamp(int(std::floor(out.T * n)), 0, n - 1);
-        EdgeSteps& e = edges[{std::min(f, out.FACE), std::max(f, out.FACE)}];
+        const app::CubeTexel out = app::cube_lookup(app::cube_texel_direction(f, c + dc, r + dr, n));
+        const int oc = std::clamp(int(std::floor(out.s * n)), 0, n - 1);
+        const int orow = std::clamp(int(std::floor(out.t * n)), 0, n - 1);
+        EdgeSteps& e = edges[{std::min(f, out.face), std::max(f, out.face)}];
         const std::size_t here = std::size_t(r) * n + c;
-        e.across += step(faces[f], here, faces[out.FACE], std::size_t(orow) * n + oc);
+        e.across += step(faces[f], here, faces[out.face], std::size_t(orow) * n + oc);
         e.inside += step(faces[f], here, faces[f], std::size_t(r - dr) * n + (c - dc));
         ++e.count;
       }
@@ -70,7 +70,7 @@ std::map<std::pair<int, int>, EdgeSteps> edge_steps(const app::CUBEFACES& faces)
 }
 
 // The edges where the faces do not meet, as "px-pz: across A, inside B".
-std::vector<std::string> unmet_edges(const app::CUBEFACES& faces) {
+std::vector<std::string> unmet_edges(const app::CubeFaces& faces) {
   std::vector<std::string> unmet;
   const auto edges = edge_steps(faces);
   EXPECT_EQ(edges.size(), 12u);
@@ -78,7 +78,7 @@ std::vector<std::string> unmet_edges(const app::CUBEFACES& faces) {
     EXPECT_NE(pair.first, pair.second) << "a border texel looked out onto its own face";
     const double across = e.across / e.count, inside = e.inside / e.count;
     if (across > 2 * inside)
-      unmet.push_back(std::string(app::CUBEFACENAMES[pair.first]) + "-" + app::CUBEFACENAMES[pair.second] +
+      unmet.push_back(std::string(app::CUBE_FACE_NAMES[pair.first]) + "-" + app::CUBE_FACE_NAMES[pair.second] +
                       ": across " + std::to_string(across) + ", inside " + std::to_string(inside));
   }
   return unmet;
@@ -86,7 +86,7 @@ std::vector<std::string> unmet_edges(const app::CUBEFACES& faces) {
 
 std::string recipe_of(const std::string& path) {
   std::string text;
-  EXPECT_EQ(app::READPNGTEXT(path, app::RECIPEKEY, text), "");
+  EXPECT_EQ(app::read_png_text(path, app::RECIPE_KEY, text), "");
   return text;
 }
 
@@ -112,9 +112,9 @@ TEST(Skybox, FacesMeetThePanoramaWrapsAndTheRecipeMakesThemAgain) {
     EXPECT_EQ(first.entries(), (std::vector<std::string>{"nx.png", "ny.png", "nz.png", "panorama.png", "px.png",
                                                          "py.png", "pz.png"}));
 
-    app::CUBEFACES faces;
+    app::CubeFaces faces;
     for (int f = 0; f < 6; ++f) {
-      const auto face = read_png(first / (std::string(app::CUBEFACENAMES[f]) + ".png"), 3);
+      const auto face = read_png(first / (std::string(app::CUBE_FACE_NAMES[f]) + ".png"), 3);
       ASSERT_TRUE(face);
       ASSERT_EQ(face->width, std::uint32_t(SIDE));
       ASSERT_EQ(face->height, std::uint32_t(SIDE));
@@ -124,7 +124,7 @@ TEST(Skybox, FacesMeetThePanoramaWrapsAndTheRecipeMakesThemAgain) {
     EXPECT_TRUE(unmet.empty()) << unmet.front();
     if (c.clouds_on_edges) {
       // The same measure catches a face written mirrored.
-      app::CUBEFACES mirrored = faces;
+      app::CubeFaces mirrored = faces;
       for (int r = 0; r < SIDE; ++r)
         for (int col = 0; col < SIDE; ++col)
           for (int k = 0; k < 3; ++k)

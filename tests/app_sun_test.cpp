@@ -39,10 +39,10 @@ class SunTest : public testsupport::GlTest {
  protected:
   // A demo started as the entry starts it, with the clouds of SEED.
   void start(std::uint32_t seed) {
-    app::RESETSTATE();
-    app::SETUPGL();
-    app::SKY.SEEDED = true;
-    app::SKY.SEED = seed;
+    app::reset_state();
+    app::set_up_gl();
+    app::sky_settings.seeded = true;
+    app::sky_settings.seed = seed;
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
     app::OPENGL_CREATELIST();
@@ -82,7 +82,7 @@ class SunTest : public testsupport::GlTest {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
     const std::vector<std::uint8_t> clear(kept.size(), 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
-    app::HOLDCLOCK = true;
+    app::hold_clock = true;
     Frame f = draw();
     glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[app::SELMODE]);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, kept.data());
@@ -166,13 +166,13 @@ TEST_F(SunTest, ShadowsDarkenTheFloorUnderDenseCloudAndFollowTheSun) {
 TEST_F(SunTest, TurnedOffAgainTheFrameIsThatOfARunWithoutIt) {
   start(5);
   draw();  // the first frame clears with the start-up colour
-  app::HOLDCLOCK = true;
+  app::hold_clock = true;
   const Frame before = draw();
   app::toggle_sun();
-  app::HOLDCLOCK = true;
+  app::hold_clock = true;
   const Frame lit = draw();
   app::toggle_sun();
-  app::HOLDCLOCK = true;
+  app::hold_clock = true;
   const Frame after = draw();
   EXPECT_NE(lit.rgb, before.rgb);
   EXPECT_EQ(after.rgb, before.rgb);
@@ -188,7 +188,7 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   app::sun_settings.light.elevation = 7.25f;
   app::sun_settings.light.tint = {255, 0x90, 0x40};
   draw();
-  const std::string recipe = app::FRAMERECIPE();
+  const std::string recipe = app::frame_recipe();
   EXPECT_NE(recipe.find(" --sun=-75.5,7.25 --sun-color FF9040"), std::string::npos) << recipe;
   std::istringstream words(recipe);
   std::vector<std::string> args{"clouds"};
@@ -197,13 +197,13 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   while (words >> word) args.push_back(word);
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
-  const app::PARSEDOPTIONS p = app::PARSEOPTIONS(static_cast<int>(argv.size()), argv.data());
-  ASSERT_EQ(p.EXITCODE, -1) << p.ERR;
-  EXPECT_TRUE(p.OPTIONS.SUN);
-  EXPECT_EQ(p.OPTIONS.SUNLIGHT, app::sun_settings.light);
+  const app::ParsedOptions p = app::parse_options(static_cast<int>(argv.size()), argv.data());
+  ASSERT_EQ(p.exit_code, -1) << p.err;
+  EXPECT_TRUE(p.options.sun);
+  EXPECT_EQ(p.options.sun_light, app::sun_settings.light);
 
   app::sun_settings.on = false;
-  EXPECT_EQ(app::FRAMERECIPE().find("--sun"), std::string::npos);
+  EXPECT_EQ(app::frame_recipe().find("--sun"), std::string::npos);
 
   struct Case {
     std::vector<std::string> args;
@@ -223,10 +223,10 @@ TEST_F(SunTest, RecipeAndCommandLineCarryTheSun) {
   for (const Case& c : cases) {
     std::vector<const char*> v{"clouds"};
     for (const auto& a : c.args) v.push_back(a.c_str());
-    const app::PARSEDOPTIONS q = app::PARSEOPTIONS(static_cast<int>(v.size()), v.data());
-    EXPECT_EQ(q.EXITCODE, c.good ? -1 : app::BAD_OPTION_EXIT_CODE) << c.args.back() << ": " << q.ERR;
+    const app::ParsedOptions q = app::parse_options(static_cast<int>(v.size()), v.data());
+    EXPECT_EQ(q.exit_code, c.good ? -1 : app::BAD_OPTION_EXIT_CODE) << c.args.back() << ": " << q.err;
   }
-  EXPECT_FALSE(app::PARSEOPTIONS(1, std::vector<const char*>{"clouds"}.data()).OPTIONS.SUN);
+  EXPECT_FALSE(app::parse_options(1, std::vector<const char*>{"clouds"}.data()).options.sun);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 namespace {
 
 TEST(WorkPool, EveryTaskOfASplitRunsOnceFromAnyThread) {
-  app::WORKPOOL pool(2);
+  app::WorkPool pool(2);
   struct Case {
     std::int32_t count;
     int callers_on_workers;  // splits asked from inside the pool at once
@@ -34,7 +34,7 @@ TEST(WorkPool, EveryTaskOfASplitRunsOnceFromAnyThread) {
     const int splits = c.callers_on_workers == 0 ? 1 : c.callers_on_workers;
     std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.count) * static_cast<std::size_t>(splits));
     auto split = [&](int s) {
-      pool.SPLIT(c.count, [&, s](std::int32_t i) { ++runs[static_cast<std::size_t>(s * c.count + i)]; });
+      pool.split(c.count, [&, s](std::int32_t i) { ++runs[static_cast<std::size_t>(s * c.count + i)]; });
     };
     if (c.callers_on_workers == 0) {
       split(0);
@@ -43,7 +43,7 @@ TEST(WorkPool, EveryTaskOfASplitRunsOnceFromAnyThread) {
       std::condition_variable cv;
       int done = 0;
       for (int s = 0; s < splits; ++s)
-        pool.POST([&, s] {
+        pool.post([&, s] {
           split(s);
           std::lock_guard lock(m);
           ++done;
@@ -57,9 +57,9 @@ TEST(WorkPool, EveryTaskOfASplitRunsOnceFromAnyThread) {
 }
 
 TEST(WorkPool, ATasksExceptionReachesTheCallerAfterTheOthersRan) {
-  app::WORKPOOL pool(2);
+  app::WorkPool pool(2);
   std::atomic<int> ran{0};
-  EXPECT_THROW(pool.SPLIT(20,
+  EXPECT_THROW(pool.split(20,
                           [&](std::int32_t i) {
                             ++ran;
                             if (i == 7) throw std::runtime_error("band 7");
@@ -95,18 +95,18 @@ std::uint64_t thread_stack_bytes() {
   if (setrlimit(RLIMIT_AS, &as) != 0) std::_Exit(10);
   bool ok = true;
   {
-    app::WORKPOOL pool(8);
-    if (pool.WORKERS() < fewest || pool.WORKERS() > most) {
-      std::fprintf(stderr, "%zu workers\n", pool.WORKERS());
+    app::WorkPool pool(8);
+    if (pool.workers() < fewest || pool.workers() > most) {
+      std::fprintf(stderr, "%zu workers\n", pool.workers());
       ok = false;
     }
     std::vector<std::atomic<int>> runs(64);
-    pool.SPLIT(64, [&](std::int32_t i) { ++runs[static_cast<std::size_t>(i)]; });
+    pool.split(64, [&](std::int32_t i) { ++runs[static_cast<std::size_t>(i)]; });
     for (const auto& r : runs) ok = ok && r.load() == 1;
     std::mutex m;
     std::condition_variable cv;
     bool posted = false;
-    pool.POST([&] {
+    pool.post([&] {
       std::lock_guard lock(m);
       posted = true;
       cv.notify_all();

@@ -39,11 +39,11 @@ struct Texture {
 
 Texture generate(std::int32_t quality, std::int32_t mode, std::uint32_t seed = SEED, int r = 150, int g = 150,
                  int b = 150, float scale = 8.0f) {
-  FIXCLOUDSEED(seed);
+  fix_cloud_seed(seed);
   Texture t;
   t.size = quality;
   GENTEXHIGHCLOUD2D(quality, scale, r, g, b, mode, t.name);
-  FIXCLOUDSEED(std::nullopt);
+  fix_cloud_seed(std::nullopt);
   t.rgba.assign(static_cast<std::size_t>(quality) * quality * 4, 0xCD);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   if (quality > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
@@ -52,7 +52,7 @@ Texture generate(std::int32_t quality, std::int32_t mode, std::uint32_t seed = S
 
 // The first corner seed that SEED gives.
 std::uint8_t first_seed(std::uint32_t seed = SEED) {
-  RANDSEED(seed);
+  rand_seed(seed);
   return static_cast<std::uint8_t>(RANDOM(256));
 }
 
@@ -65,11 +65,11 @@ std::vector<std::vector<int>> model_heights(int size, int mode, float scale, std
   // Rows reach SIZE, columns at most half a size past it.
   const int rows = std::max(1024, size + 1), columns = std::max(1024, size + size / 2 + 1);
   std::vector<std::vector<int>> map(rows, std::vector<int>(columns, 0));
-  RANDSEED(seed);
+  rand_seed(seed);
   int step = 0;
   auto check = [](int x) { return std::clamp(x, 0, 255); };
   auto rum = [&] {
-    const long double u = RANDOMFLOAT();
+    const long double u = random_float();
     return static_cast<int>(std::nearbyintl((u - 0.5L) * step / size * 256 * static_cast<long double>(scale)));
   };
   map[0][0] = RANDOM(256);
@@ -259,7 +259,7 @@ TEST_F(CloudGenerator, WithoutAFixedSeedEveryCallDrawsFromTheClock) {
 }
 
 TEST(CloudRandom, IntegersAndFloatsAreUniformInTheirRanges) {
-  RANDSEED(7);
+  rand_seed(7);
   std::vector<int> counts(256, 0);
   for (int i = 0; i < 256 * 200; ++i) {
     const int v = RANDOM(256);
@@ -273,7 +273,7 @@ TEST(CloudRandom, IntegersAndFloatsAreUniformInTheirRanges) {
   }
   double sum = 0;
   for (int i = 0; i < 100000; ++i) {
-    const float u = RANDOMFLOAT();
+    const float u = random_float();
     ASSERT_GE(u, 0.0f);
     ASSERT_LT(u, 1.0f);
     sum += u;
@@ -298,7 +298,7 @@ TEST(CloudGeneratorDeath, AnAbsurdScaleIsARunTimeError) {
   std::uint32_t texture = 0;
   EXPECT_EXIT(
       {
-        FIXCLOUDSEED(1);
+        fix_cloud_seed(1);
         GENTEXHIGHCLOUD2D(256, 1e30f, 150, 150, 150, 0, texture);
       },
       testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE), "noise value outside the 32-bit range");
@@ -375,7 +375,7 @@ TEST_F(CloudGenerator, TheTextureHoldsExactlyThePixelFunctionsBytes) {
   // The wrapped picture goes up the same way.
   const CLOUDPARAMS wrapped = params(128, 2, SEED, true);
   std::uint32_t name = 0;
-  MAKECLOUDTEXTURE(wrapped, name);
+  make_cloud_texture(wrapped, name);
   std::vector<std::uint8_t> read(128 * 128 * 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
   EXPECT_NE(name, 0u);
@@ -529,10 +529,10 @@ TEST(CloudGeneratorDeath, TheTextureEndsTheProgramOnValuesTheGeneratorNeverTook)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::uint32_t texture = 0;
   CLOUDPARAMS big = params(MAX_CLOUD_SIZE + 1, 0, 1, false);
-  EXPECT_EXIT(MAKECLOUDTEXTURE(big, texture), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+  EXPECT_EXIT(make_cloud_texture(big, texture), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
               "run-time error: CLOUDPIXELS: SIZE 8193 outside 0..8192");
   CLOUDPARAMS red = params(64, 0, 1, false);
   red.R = 256;
-  EXPECT_EXIT(MAKECLOUDTEXTURE(red, texture), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+  EXPECT_EXIT(make_cloud_texture(red, texture), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
               "run-time error: CLOUDPIXELS: colour \\(256, 150, 150\\) outside 0..255");
 }

@@ -74,12 +74,12 @@ TEST(CloudLayerCount, RoundsHalfOfTenTimesQualityToEven) {
     std::int32_t layers;
   } cases[] = {{6.0f, 30}, {0.5f, 2},   {1.5f, 8}, {0.0f, 0}, {2.5f, 12},
                {0.25f, 1}, {-1.0f, -5}, {0.1f, 1}};  // 0.1f is a little above 0.1: 0.500000007 rounds up
-  for (auto c : cases) EXPECT_EQ(CLOUDLAYERCOUNT(c.quality), c.layers) << c.quality;
+  for (auto c : cases) EXPECT_EQ(cloud_layer_count(c.quality), c.layers) << c.quality;
 }
 
 TEST(CloudLayerCountDeath, ACountBeyondThirtyTwoBitsIsARunTimeError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(CLOUDLAYERCOUNT(1e10f), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
+  EXPECT_EXIT(cloud_layer_count(1e10f), testing::ExitedWithCode(framework::RUNTIME_ERROR_EXIT_CODE),
               "layer count outside the 32-bit range");
 }
 
@@ -139,7 +139,7 @@ TEST_F(CloudLayers, TheLastReferenceIsRoundedOnceFromExtendedPrecision) {
   testsupport::use_ortho_view(10, 10, 10);
   for (const float quality : {6.0f, 3.3f, 0.7f}) {
     SCOPED_TRACE(quality);
-    const int N = CLOUDLAYERCOUNT(quality);
+    const int N = cloud_layer_count(quality);
     GENCLOUDS3D(0, 0, 0, 1, 1, quality, 0, 1, texture);
     GLfloat ref = -1;
     glGetFloatv(GL_ALPHA_TEST_REF, &ref);
@@ -158,7 +158,7 @@ TEST_F(CloudLayers, EachLayerShowsOnlyTexelsDenserThanItsThreshold) {
   const GLuint texture = make_texture(alphas, 4);
   for (float quality : {6.0f, 1.5f, 0.5f}) {
     SCOPED_TRACE(quality);
-    const int N = CLOUDLAYERCOUNT(quality);
+    const int N = cloud_layer_count(quality);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     top_view();

@@ -298,7 +298,7 @@ TEST(CloudgenInterface, TheVersionIsTheProgramsInEveryForm) {
   EXPECT_EQ(cloudgen::version_minor(), CLOUDGEN_VERSION_MINOR);
   EXPECT_EQ(cloudgen::version_patch(), CLOUDGEN_VERSION_PATCH);
   EXPECT_EQ(cloudgen_interface_version(), CLOUDGEN_INTERFACE_VERSION);
-  EXPECT_EQ(std::string("clouds ") + cloudgen_version(), app::VERSIONTEXT());
+  EXPECT_EQ(std::string("clouds ") + cloudgen_version(), app::version_text());
 }
 
 TEST(CloudgenInterface, TheCRecordCarriesTheLookToTheSameBytes) {

@@ -38,9 +38,9 @@ TEST(EntryDeath, QuestionAnsweredByAFailedBoxGivesTheScreenSizedWindow) {
   unsetenv("WAYLAND_DISPLAY");
   EXPECT_EXIT(
       {
-        app::RUNOPTIONS options;
-        options.FRAMES = 2;
-        const int rc = app::RUN(options);
+        app::RunOptions options;
+        options.frames = 2;
+        const int rc = app::run_demo(options);
         // Only No keeps the window small; any other answer means full screen.
         const bool full = FULLSCREEN && WIDTH == platform::GetSystemMetrics(platform::SM_CXSCREEN) &&
                           HEIGHT == platform::GetSystemMetrics(platform::SM_CYSCREEN);
@@ -53,10 +53,10 @@ TEST(EntryDeath, AnsweringNoGivesTheWindowedWindow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        app::RUNOPTIONS options;
-        options.ANSWER = platform::IDNO;
-        options.FRAMES = 1;
-        const int rc = app::RUN(options);
+        app::RunOptions options;
+        options.answer = platform::IDNO;
+        options.frames = 1;
+        const int rc = app::run_demo(options);
         std::exit(ended_cleanly(rc) && !FULLSCREEN && WIDTH == 800 && HEIGHT == 600 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -73,7 +73,7 @@ TEST(EntryDeath, OnePassTakesOneMessageBeforeDrawing) {
         OGLWINDOWSETTING(ARROW, "", GENERIC, "");
         FULLSCREEN = false;
         CREATEOGLWINDOW(app::WINDOW_TITLE, 800, 600, 32, false);
-        app::SETUPGL();
+        app::set_up_gl();
         // Whatever showing the window left waiting is handled first.
         platform::MSG m{};
         for (int i = 0; i < 100 && platform::PeekMessageA(&m, 0, 0, 0, platform::PM_REMOVE); ++i)
@@ -87,22 +87,22 @@ TEST(EntryDeath, OnePassTakesOneMessageBeforeDrawing) {
         platform::PostMessageA(HWINDOW, platform::WM_KEYDOWN, 'S', 0);
         platform::PostMessageA(HWINDOW, platform::WM_KEYDOWN, 'A', 0);
         int passes = 1;
-        expect(app::FRAME(), "first pass keeps the loop going");
+        expect(app::draw_frame(), "first pass keeps the loop going");
         expect(app::TIMER[2] == 1, "S counted in the pass that took its key-down");
         expect(app::TIMER[1] == 0, "A's key-down waits for a later pass");
         // The key-downs' characters (from TranslateMessage) take passes of their own.
         while (app::TIMER[1] == 0 && passes < 4) {
-          expect(app::FRAME(), "passes before Escape keep the loop going");
+          expect(app::draw_frame(), "passes before Escape keep the loop going");
           ++passes;
         }
         expect(app::TIMER[1] == 1, "A counted in the pass that took its key-down");
 
         platform::PostMessageA(HWINDOW, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
         bool going = true;
-        for (int i = 0; going && i < 4; ++i, ++passes) going = app::FRAME();
+        for (int i = 0; going && i < 4; ++i, ++passes) going = app::draw_frame();
         expect(!going, "a pass that takes Escape ends the loop");
         float time = 0.0f;
-        for (int i = 0; i < passes; ++i) time = app::NEXTTIME(time);
+        for (int i = 0; i < passes; ++i) time = app::next_time(time);
         expect(app::TIME == time, "every pass, the last one too, advanced the cloud clock");
         expect(app::TIMER[2] == passes, "every pass, the last one too, ran the controls");
         expect(platform::IsWindow(HWINDOW), "Escape leaves the window for the tear-down");

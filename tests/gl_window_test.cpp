@@ -103,14 +103,14 @@ TEST(GlWindow, FullScreenIsAScreenSizedWindowAtTheOrigin) {
 }
 
 TEST(GlWindow, PixelFormatDescriptorByteForByte) {
-  const PIXELFORMATDESCRIPTOR pfd = GLPIXELFORMAT(32, 0);
+  const PIXELFORMATDESCRIPTOR pfd = gl_pixel_format(32, 0);
   unsigned char bytes[40];
   std::memcpy(bytes, &pfd, sizeof bytes);
   const unsigned char expected[40] = {40, 0, 1, 0,  0x67, 0x10, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 32, 0, 32, 0,
                                       0,  0, 0, 32, 32,   32,   1, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0,  0, 0,  0};
   for (int i = 0; i < 40; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
-  EXPECT_EQ(GLPIXELFORMAT(255, 0x10).dwFlags, 0x1077u);
-  EXPECT_EQ(GLPIXELFORMAT(255, 0).cDepthBits, 255);
+  EXPECT_EQ(gl_pixel_format(255, 0x10).dwFlags, 0x1077u);
+  EXPECT_EQ(gl_pixel_format(255, 0).cDepthBits, 255);
 }
 
 TEST(GlWindowDeath, OutOfRangeDescriptorValuesEndTheProgram) {
@@ -126,7 +126,7 @@ TEST(GlWindowDeath, OutOfRangeDescriptorValuesEndTheProgram) {
   };
   for (const RefusedDescriptor& c : cases) {
     SCOPED_TRACE(testing::Message() << "bits " << c.bits << ", flags " << c.flags);
-    EXPECT_EXIT(GLPIXELFORMAT(c.bits, c.flags), ::testing::ExitedWithCode(3), c.named);
+    EXPECT_EXIT(gl_pixel_format(c.bits, c.flags), ::testing::ExitedWithCode(3), c.named);
   }
 }
 

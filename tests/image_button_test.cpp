@@ -487,9 +487,9 @@ TEST_F(ImageButton, ButtonWithoutAShapeStillClicks) {
 
 TEST(ImageButtonNames, PictureNamesCarryTheControlId) {
   framework::BMPTYPE = "pics/knob";
-  EXPECT_EQ(framework::BUTTONPICTURENAME(7, 'N'), "pics/knob7N.BMP");
-  EXPECT_EQ(framework::BUTTONPICTURENAME(1234, 'H'), "pics/knob1234H.BMP");
-  EXPECT_EQ(framework::BUTTONPICTURENAME(0, 'P'), "pics/knob0P.BMP");
+  EXPECT_EQ(framework::button_picture_name(7, 'N'), "pics/knob7N.BMP");
+  EXPECT_EQ(framework::button_picture_name(1234, 'H'), "pics/knob1234H.BMP");
+  EXPECT_EQ(framework::button_picture_name(0, 'P'), "pics/knob0P.BMP");
   framework::BMPTYPE.clear();
 }
 

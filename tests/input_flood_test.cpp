@@ -74,11 +74,11 @@ class DemoLoop : public ::testing::Test {
     OGLWINDOWSETTING(ARROW, "", GENERIC, "");
     FULLSCREEN = false;
     ASSERT_TRUE(CREATEOGLWINDOW(app::WINDOW_TITLE, 96, 72, 32, false));
-    app::SETUPGL();
+    app::set_up_gl();
     app::OPENGL_CREATELIST();
   }
   void SetUp() override {
-    app::RESETSTATE();
+    app::reset_state();
     ASSERT_TRUE(ACTIVE);
     // Whatever showing the window left waiting goes first.
     p::MSG waiting{};
@@ -86,7 +86,7 @@ class DemoLoop : public ::testing::Test {
   }
 
   // One pass of the demo's loop; false once it would end.
-  bool frame() { return app::FRAME(); }
+  bool frame() { return app::draw_frame(); }
 
   static void push(SDL_Event e) {
     e.common.timestamp = SDL_GetTicks();

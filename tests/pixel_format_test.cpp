@@ -58,7 +58,7 @@ TEST_F(PixelFormat, ThirtyTwoBitRequestFallsBackToWorkingDoubleBufferedContext) 
   const HWND hwnd = CreateWindowExA(0, "PixelFormatProbe", "probe", WS_POPUP, 0, 0, 64, 48, 0, 0, 0, nullptr);
   ASSERT_NE(hwnd, 0u);
   const HDC dc = GetDC(hwnd);
-  const PIXELFORMATDESCRIPTOR want = framework::GLPIXELFORMAT(32, 0);
+  const PIXELFORMATDESCRIPTOR want = framework::gl_pixel_format(32, 0);
   const std::int32_t format = ChoosePixelFormat(dc, &want);
   ASSERT_GT(format, 0);
 
@@ -111,7 +111,7 @@ TEST_F(PixelFormat, ThirtyTwoBitRequestFallsBackToWorkingDoubleBufferedContext) 
 TEST(PixelFormatChoice, ColourIndexRequestHasNoFormat) {
   testsupport::ensure_gl_context();
   const HDC screen = GetDC(0);
-  PIXELFORMATDESCRIPTOR pfd = framework::GLPIXELFORMAT(32, 0);
+  PIXELFORMATDESCRIPTOR pfd = framework::gl_pixel_format(32, 0);
   pfd.iPixelType = 1;  // PFD_TYPE_COLORINDEX
   EXPECT_EQ(ChoosePixelFormat(screen, &pfd), 0);
   ReleaseDC(0, screen);

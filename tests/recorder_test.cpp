@@ -29,56 +29,56 @@
 
 namespace {
 
-using app::RECORDKIND;
+using app::RecordKind;
 
 TEST(Recorder, PathsNameTheirKind) {
-  const std::vector<std::pair<std::string, RECORDKIND>> table = {
-      {"a.webp", RECORDKIND::WEBP},     {"dir/A.WebP", RECORDKIND::WEBP},     {"a.webm", RECORDKIND::WEBM},
-      {"dir/A.WEBM", RECORDKIND::WEBM}, {".webm", RECORDKIND::UNKNOWN},       {"dir/.webm", RECORDKIND::UNKNOWN},
-      {"frames/", RECORDKIND::FOLDER},  {"/tmp/x.webp/", RECORDKIND::FOLDER}, {"a.gif", RECORDKIND::UNKNOWN},
-      {"a.png", RECORDKIND::UNKNOWN},   {".webp", RECORDKIND::UNKNOWN},       {"dir/.webp", RECORDKIND::UNKNOWN},
-      {"frames", RECORDKIND::UNKNOWN},  {"awebp", RECORDKIND::UNKNOWN},
+  const std::vector<std::pair<std::string, RecordKind>> table = {
+      {"a.webp", RecordKind::WEBP},     {"dir/A.WebP", RecordKind::WEBP},     {"a.webm", RecordKind::WEBM},
+      {"dir/A.WEBM", RecordKind::WEBM}, {".webm", RecordKind::UNKNOWN},       {"dir/.webm", RecordKind::UNKNOWN},
+      {"frames/", RecordKind::FOLDER},  {"/tmp/x.webp/", RecordKind::FOLDER}, {"a.gif", RecordKind::UNKNOWN},
+      {"a.png", RecordKind::UNKNOWN},   {".webp", RecordKind::UNKNOWN},       {"dir/.webp", RecordKind::UNKNOWN},
+      {"frames", RecordKind::UNKNOWN},  {"awebp", RecordKind::UNKNOWN},
   };
-  for (const auto& [path, kind] : table) EXPECT_EQ(app::RECORDKINDOF(path), kind) << path;
+  for (const auto& [path, kind] : table) EXPECT_EQ(app::record_kind_of(path), kind) << path;
 }
 
 TEST(Recorder, QueueHoldsNoMoreFramesThanItsBuffers) {
-  app::FRAMEQUEUE queue(2);
-  auto a = queue.TAKEEMPTY(), b = queue.TAKEEMPTY();
+  app::FrameQueue queue(2);
+  auto a = queue.take_empty(), b = queue.take_empty();
   ASSERT_TRUE(a && b);
-  queue.PUSHFULL(std::move(*a));
-  queue.PUSHFULL(std::move(*b));
+  queue.push_full(std::move(*a));
+  queue.push_full(std::move(*b));
   // A third buffer comes only once the encoder gives one back.
   std::atomic<bool> got{false};
-  std::thread drawer([&] { got = queue.TAKEEMPTY().has_value(); });
-  auto frame = queue.TAKEFULL();
+  std::thread drawer([&] { got = queue.take_empty().has_value(); });
+  auto frame = queue.take_full();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(got);
-  queue.RECYCLE(std::move(*frame));
+  queue.recycle(std::move(*frame));
   drawer.join();
   EXPECT_TRUE(got);
   // Closed: frames still queued reach the encoder, then it is told the end.
-  queue.CLOSE();
-  EXPECT_TRUE(queue.TAKEFULL());
-  EXPECT_FALSE(queue.TAKEFULL());
-  EXPECT_FALSE(queue.TAKEEMPTY());
+  queue.close();
+  EXPECT_TRUE(queue.take_full());
+  EXPECT_FALSE(queue.take_full());
+  EXPECT_FALSE(queue.take_empty());
 }
 
 // Writes FRAMES frames of 64 x 64 to PATH; the recorder's FINISH answer.
 std::string record(const std::string& path, int frames) {
-  app::RECORDER recorder(app::RECORDSETTINGS{path, 64, 64, -1, 30});
-  if (std::string error = recorder.START(); !error.empty()) return error;
+  app::Recorder recorder(app::RecordSettings{path, 64, 64, -1, 30});
+  if (std::string error = recorder.start(); !error.empty()) return error;
   for (int k = 0; k < frames; ++k) {
-    std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+    std::optional<app::FramePixels> buffer = recorder.buffer();
     if (!buffer) break;  // writing failed: the run would end here
     buffer->assign(64 * 64 * 3, 0);
     // Noise, which no encoder can make much smaller.
     std::uint32_t noise = 12345u + static_cast<std::uint32_t>(k);
     for (std::uint8_t& byte : *buffer)
       byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
-    recorder.ADD(std::move(*buffer));
+    recorder.add(std::move(*buffer));
   }
-  return recorder.FINISH();
+  return recorder.finish();
 }
 
 TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
@@ -88,7 +88,7 @@ TEST(Recorder, AFailedWriteSaysWhyAndLeavesNoFile) {
     SCOPED_TRACE(name);
     testsupport::TempDir dir;
     if (name.back() == '/') {
-      ASSERT_EQ(app::CANRECORD(dir / name), "");
+      ASSERT_EQ(app::can_record(dir / name), "");
     }
     // Beyond the limit every write fails with EFBIG instead of the process being stopped.
     signal(SIGXFSZ, SIG_IGN);
@@ -132,23 +132,23 @@ TEST(Recorder, AFailedFolderRecordSaysWhichFramesItKept) {
     const bool deeper = std::string(c.what).find("parent") != std::string::npos;
     const std::string folder = dir / (deeper ? "a/b/frames/" : "frames/");
     if (c.folder_before) std::filesystem::create_directories(folder);
-    ASSERT_EQ(app::CANRECORD(folder), "");
+    ASSERT_EQ(app::can_record(folder), "");
     EXPECT_EQ(dir.entries(), c.folder_before ? std::vector<std::string>{"frames"} : std::vector<std::string>{});
     std::string error;
     if (c.kept > 0) {
       // The frames' files grow with their number: full after the third.
-      app::RECORDER recorder(app::RECORDSETTINGS{folder, 64, 64, -1, 30});
-      ASSERT_EQ(recorder.START(), "");
+      app::Recorder recorder(app::RecordSettings{folder, 64, 64, -1, 30});
+      ASSERT_EQ(recorder.start(), "");
       for (int k = 0; k < 3; ++k) {
-        std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+        std::optional<app::FramePixels> buffer = recorder.buffer();
         ASSERT_TRUE(buffer);
         buffer->assign(64 * 64 * 3, 40);
-        recorder.ADD(std::move(*buffer));
+        recorder.add(std::move(*buffer));
       }
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-      while (recorder.WRITTEN() < 3 && !recorder.FAILED() && std::chrono::steady_clock::now() < deadline)
+      while (recorder.written() < 3 && !recorder.failed() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-      ASSERT_EQ(recorder.WRITTEN(), 3);
+      ASSERT_EQ(recorder.written(), 3);
       // Then every write fails, as on a full disk.
       signal(SIGXFSZ, SIG_IGN);
       rlimit old{};
@@ -156,11 +156,11 @@ TEST(Recorder, AFailedFolderRecordSaysWhichFramesItKept) {
       rlimit small = old;
       small.rlim_cur = 16;
       setrlimit(RLIMIT_FSIZE, &small);
-      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      std::optional<app::FramePixels> buffer = recorder.buffer();
       ASSERT_TRUE(buffer);
       buffer->assign(64 * 64 * 3, 90);
-      recorder.ADD(std::move(*buffer));
-      error = recorder.FINISH();
+      recorder.add(std::move(*buffer));
+      error = recorder.finish();
       setrlimit(RLIMIT_FSIZE, &old);
       signal(SIGXFSZ, SIG_DFL);
     } else {
@@ -250,27 +250,27 @@ TEST(Recorder, AWebpRecordThatOutgrowsItsFileKeepsTheFramesThatFit) {
 TEST(Recorder, WebpFramesDecodeToThePixelsHandedIn) {
   struct Case {
     int width, height;
-    app::PIXELORDER order;
+    app::PixelOrder order;
   };
-  const std::vector<Case> table = {{1, 1, app::PIXELORDER::BGRX},
-                                   {3, 5, app::PIXELORDER::RGB},
-                                   {17, 9, app::PIXELORDER::BGRX},
-                                   {17, 9, app::PIXELORDER::RGB},
-                                   {64, 2, app::PIXELORDER::BGRX}};
+  const std::vector<Case> table = {{1, 1, app::PixelOrder::BGRX},
+                                   {3, 5, app::PixelOrder::RGB},
+                                   {17, 9, app::PixelOrder::BGRX},
+                                   {17, 9, app::PixelOrder::RGB},
+                                   {64, 2, app::PixelOrder::BGRX}};
   constexpr int FRAMES = 3;
   for (const Case& c : table) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
-                 (c.order == app::PIXELORDER::RGB ? " RGB" : " BGRX"));
+                 (c.order == app::PixelOrder::RGB ? " RGB" : " BGRX"));
     testsupport::TempDir dir;
     const std::string path = dir / "r.webp";
-    app::RECORDER recorder(app::RECORDSETTINGS{path, c.width, c.height, -1, 30});
-    ASSERT_EQ(recorder.START(), "");
+    app::Recorder recorder(app::RecordSettings{path, c.width, c.height, -1, 30});
+    ASSERT_EQ(recorder.start(), "");
     const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
-    const std::size_t bytes = app::PIXELBYTES(c.order);
+    const std::size_t bytes = app::pixel_bytes(c.order);
     std::vector<std::vector<std::uint8_t>> expected;  // RGBA, rows from the top
     std::uint32_t noise = 777u;
     for (int k = 0; k < FRAMES; ++k) {
-      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      std::optional<app::FramePixels> buffer = recorder.buffer();
       ASSERT_TRUE(buffer);
       buffer->resize(pixels * bytes);
       for (std::uint8_t& byte : *buffer)
@@ -279,15 +279,15 @@ TEST(Recorder, WebpFramesDecodeToThePixelsHandedIn) {
       for (int y = c.height - 1; y >= 0; --y)
         for (int x = 0; x < c.width; ++x) {
           const std::uint8_t* p = buffer->data() + (static_cast<std::size_t>(y) * c.width + x) * bytes;
-          if (c.order == app::PIXELORDER::RGB)
+          if (c.order == app::PixelOrder::RGB)
             rgba.insert(rgba.end(), {p[0], p[1], p[2], 255});
           else
             rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
         }
       expected.push_back(std::move(rgba));
-      recorder.ADD(std::move(*buffer));
+      recorder.add(std::move(*buffer));
     }
-    ASSERT_EQ(recorder.FINISH(), "");
+    ASSERT_EQ(recorder.finish(), "");
 
     const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
     const WebPData data{file.data(), file.size()};
@@ -318,15 +318,15 @@ TEST(Recorder, EqualFramesLengthenTheOneBefore) {
   testsupport::TempDir dir;
   const std::string path = dir / "r.webp";
   {
-    app::RECORDER recorder(app::RECORDSETTINGS{path, 8, 4, -1, 30});
-    ASSERT_EQ(recorder.START(), "");
+    app::Recorder recorder(app::RecordSettings{path, 8, 4, -1, 30});
+    ASSERT_EQ(recorder.start(), "");
     for (const std::uint8_t value : {10, 10, 200, 200}) {
-      std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+      std::optional<app::FramePixels> buffer = recorder.buffer();
       ASSERT_TRUE(buffer);
-      buffer->assign(8 * 4 * app::PIXELBYTES(recorder.ORDER()), value);
-      recorder.ADD(std::move(*buffer));
+      buffer->assign(8 * 4 * app::pixel_bytes(recorder.order()), value);
+      recorder.add(std::move(*buffer));
     }
-    ASSERT_EQ(recorder.FINISH(), "");
+    ASSERT_EQ(recorder.finish(), "");
   }
   const std::vector<std::uint8_t> file = testsupport::file_bytes(path);
   const WebPData data{file.data(), file.size()};
@@ -371,13 +371,13 @@ struct TestFrames {
                            : static_cast<std::uint8_t>(p * 7 + (at / 3 / static_cast<std::size_t>(width)) % 5);
     return rgb;
   }
-  std::vector<std::uint8_t> read_back(int k, app::PIXELORDER order) const {
+  std::vector<std::uint8_t> read_back(int k, app::PixelOrder order) const {
     const std::vector<std::uint8_t> rgb = top_rgb(k);
     std::vector<std::uint8_t> out;
     for (int y = height - 1; y >= 0; --y)
       for (int x = 0; x < width; ++x) {
         const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-        if (order == app::PIXELORDER::RGB)
+        if (order == app::PixelOrder::RGB)
           out.insert(out.end(), {p[0], p[1], p[2]});
         else
           out.insert(out.end(), {p[2], p[1], p[0], static_cast<std::uint8_t>(x)});  // the fourth byte unused
@@ -394,24 +394,24 @@ struct RecordRun {
 
 // FRAMES frames of TestFrames to PATH on at most ENCODERS workers, handed in
 // as fast as buffers come.
-RecordRun record_frames(const std::string& path, int encoders, app::PIXELORDER order, const TestFrames& frames,
+RecordRun record_frames(const std::string& path, int encoders, app::PixelOrder order, const TestFrames& frames,
                         int count) {
-  app::RECORDSETTINGS settings{path, frames.width, frames.height, -1, 30};
-  settings.ENCODERS = encoders;
-  app::RECORDER recorder(settings);
+  app::RecordSettings settings{path, frames.width, frames.height, -1, 30};
+  settings.encoders = encoders;
+  app::Recorder recorder(settings);
   RecordRun run;
-  if (run.error = recorder.START(); !run.error.empty()) return run;
+  if (run.error = recorder.start(); !run.error.empty()) return run;
   for (int k = 0; k < count; ++k) {
-    std::optional<app::FRAMEPIXELS> buffer = recorder.BUFFER();
+    std::optional<app::FramePixels> buffer = recorder.buffer();
     if (!buffer) break;
     *buffer = frames.read_back(k, order);
-    recorder.ADD(std::move(*buffer), "frame " + std::to_string(k));
+    recorder.add(std::move(*buffer), "frame " + std::to_string(k));
   }
-  run.error = recorder.FINISH();
-  run.written = recorder.WRITTEN();
-  run.started = recorder.STARTED();
-  run.most_held = recorder.MOSTHELD();
-  run.buffers = recorder.BUFFERS();
+  run.error = recorder.finish();
+  run.written = recorder.written();
+  run.started = recorder.started();
+  run.most_held = recorder.most_held();
+  run.buffers = recorder.buffers();
   return run;
 }
 
@@ -449,14 +449,14 @@ std::vector<std::vector<std::uint8_t>> webp_frames_shown(const std::string& path
 TEST(Recorder, FramesEncodedOnSeveralWorkersComeOutInOrder) {
   struct Case {
     const char* name;
-    app::PIXELORDER order;
+    app::PixelOrder order;
   };
   const std::vector<Case> table = {
-      {"r.webp", app::PIXELORDER::BGRX}, {"r.webp", app::PIXELORDER::RGB}, {"frames/", app::PIXELORDER::RGB}};
+      {"r.webp", app::PixelOrder::BGRX}, {"r.webp", app::PixelOrder::RGB}, {"frames/", app::PixelOrder::RGB}};
   const TestFrames frames{96, 64};
   constexpr int COUNT = 40;
   for (const Case& c : table) {
-    SCOPED_TRACE(std::string(c.name) + (c.order == app::PIXELORDER::RGB ? " RGB" : " BGRX"));
+    SCOPED_TRACE(std::string(c.name) + (c.order == app::PixelOrder::RGB ? " RGB" : " BGRX"));
     testsupport::TempDir dir;
     const RecordRun run = record_frames(dir / c.name, 4, c.order, frames, COUNT);
     ASSERT_EQ(run.error, "");
@@ -473,7 +473,7 @@ TEST(Recorder, FramesEncodedOnSeveralWorkersComeOutInOrder) {
         ASSERT_TRUE(png) << name;
         EXPECT_EQ(png->pixels, frames.top_rgb(k)) << name;
         std::string recipe;
-        EXPECT_EQ(app::READPNGTEXT(dir / name, app::RECIPEKEY, recipe), "");
+        EXPECT_EQ(app::read_png_text(dir / name, app::RECIPE_KEY, recipe), "");
         EXPECT_EQ(recipe, "frame " + std::to_string(k));
       }
       continue;
@@ -495,7 +495,7 @@ TEST(Recorder, ALongRecordHoldsNoMoreFramesThanItsBuffers) {
   testsupport::TempDir dir;
   const TestFrames frames{48, 32};
   constexpr int COUNT = 1500;
-  const RecordRun run = record_frames(dir / "long.webp", 4, app::PIXELORDER::BGRX, frames, COUNT);
+  const RecordRun run = record_frames(dir / "long.webp", 4, app::PixelOrder::BGRX, frames, COUNT);
   ASSERT_EQ(run.error, "");
   EXPECT_EQ(run.written, COUNT);
   EXPECT_EQ(run.buffers, 4u + 3u);

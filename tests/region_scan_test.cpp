@@ -17,7 +17,7 @@
 
 namespace {
 
-using framework::OPAQUERUNS;
+using framework::opaque_runs;
 using platform::RECT;
 using platform::RGB;
 
@@ -84,11 +84,11 @@ std::vector<RECT> runs_of_words(const std::vector<std::uint8_t>& rgb, int w, int
   if (h > 0) {
     const std::uint8_t* top = words.data() + static_cast<std::size_t>(h - 1) * w * 4;
     const std::ptrdiff_t step = -static_cast<std::ptrdiff_t>(w) * 4;
-    const auto window = framework::MAKECOLOURWINDOW(key, tolerance);
+    const auto window = framework::make_colour_window(key, tolerance);
     if (path)
       framework::word_scan::scan(*path, top, step, w, h, window, sink);
     else
-      framework::SCANWORDS(top, step, w, h, window, sink);
+      framework::scan_words(top, step, w, h, window, sink);
   }
   return by_rows ? rows.rects : collect.rects;
 }
@@ -136,8 +136,8 @@ TEST(RegionScan, CasesYieldTheExpectedRuns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto pixels = rgb_rows(c.rows);
-    const auto got = OPAQUERUNS(pixels.data(), static_cast<std::int32_t>(c.rows[0].size()),
-                                static_cast<std::int32_t>(c.rows.size()), c.key, c.tolerance);
+    const auto got = opaque_runs(pixels.data(), static_cast<std::int32_t>(c.rows[0].size()),
+                                 static_cast<std::int32_t>(c.rows.size()), c.key, c.tolerance);
     EXPECT_TRUE(same(got, c.expected)) << "got " << show(got) << " expected " << show(c.expected);
     const auto from_words = runs_of_words(pixels, static_cast<std::int32_t>(c.rows[0].size()),
                                           static_cast<std::int32_t>(c.rows.size()), c.key, c.tolerance);
@@ -146,7 +146,7 @@ TEST(RegionScan, CasesYieldTheExpectedRuns) {
 }
 
 TEST(RegionScan, KeyOfBit31IsARunTimeError) {
-  EXPECT_EXIT(framework::MAKECOLOURWINDOW(0x80000000u, 0), ::testing::ExitedWithCode(3), "run-time error");
+  EXPECT_EXIT(framework::make_colour_window(0x80000000u, 0), ::testing::ExitedWithCode(3), "run-time error");
 }
 
 // Random pictures: every opaque pixel is covered by exactly one rectangle, no
@@ -162,7 +162,7 @@ TEST(RegionScan, UnionOfRunsIsExactlyTheOpaqueSet) {
       pixels[i + 1] = key ? static_cast<std::uint8_t>(rng() % 2) : static_cast<std::uint8_t>(rng());
       pixels[i + 2] = key ? 255 : static_cast<std::uint8_t>(rng());
     }
-    const auto rects = OPAQUERUNS(pixels.data(), w, h, 0xFF00FF, 1);
+    const auto rects = opaque_runs(pixels.data(), w, h, 0xFF00FF, 1);
     std::vector<int> cover(static_cast<std::size_t>(w) * h, 0);
     int last_top = 0;
     for (const RECT& r : rects) {
@@ -195,7 +195,7 @@ TEST(RegionScan, BottomUpWordsMatchTheRgbPicture) {
       rgb[i + 1] = kind == 0 ? static_cast<std::uint8_t>(rng() % 3) : 0;
       rgb[i + 2] = kind <= 1 ? 255 : 90;
     }
-    EXPECT_TRUE(same(runs_of_words(rgb, w, h, 0xFF00FF, 1), OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1)));
+    EXPECT_TRUE(same(runs_of_words(rgb, w, h, 0xFF00FF, 1), opaque_runs(rgb.data(), w, h, 0xFF00FF, 1)));
   }
 }
 
@@ -256,7 +256,7 @@ TEST(RegionScan, RunsAcrossTheScansStepsMatchThePlainLoop) {
           p[0] = 255, p[1] = near_key ? 1 : 0, p[2] = 255;
       }
     const auto expected = stepped_runs(rgb, w, h);
-    const auto got = OPAQUERUNS(rgb.data(), w, h, 0xFF00FF, 1);
+    const auto got = opaque_runs(rgb.data(), w, h, 0xFF00FF, 1);
     EXPECT_TRUE(same(got, expected)) << "got " << show(got) << "\nexpected " << show(expected);
     const auto words = runs_of_words(rgb, w, h, 0xFF00FF, 1);
     EXPECT_TRUE(same(words, expected)) << "32-bit scan got " << show(words);
@@ -318,7 +318,7 @@ struct FlushedBatch {
   std::vector<RECT> rects;
 };
 
-class RecordingBatcher : public framework::RECTBATCHER {
+class RecordingBatcher : public framework::RectBatcher {
  public:
   std::vector<FlushedBatch> flushes;
 
@@ -363,7 +363,7 @@ TEST(RegionBatches, FlushesAtTwoThousandAndOnceMoreAtTheEnd) {
     const auto pixels = striped(c.width, c.rows);
     RecordingBatcher batcher;
     EXPECT_EQ(batcher.maxrects(), framework::ALLOC_UNIT);
-    framework::SCANRGB(pixels.data(), c.width, c.rows, framework::MAKECOLOURWINDOW(0xFF00FF, 1), batcher);
+    framework::scan_rgb(pixels.data(), c.width, c.rows, framework::make_colour_window(0xFF00FF, 1), batcher);
     batcher.finish();
     ASSERT_EQ(batcher.flushes.size(), c.counts.size());
     std::int32_t next_row = 0, next_x = 0;
@@ -414,8 +414,8 @@ TEST(RegionBatches, GrowingKeepsEarlierRectangles) {
 TEST(RegionBatches, RegionOfManyBatchesIsTheOpaqueSet) {
   const int w = 100, rows = 90;  // 4500 runs: three batches
   const auto pixels = striped(w, rows);
-  framework::REGIONBATCHER batcher;
-  framework::SCANRGB(pixels.data(), w, rows, framework::MAKECOLOURWINDOW(0xFF00FF, 1), batcher);
+  framework::RegionBatcher batcher;
+  framework::scan_rgb(pixels.data(), w, rows, framework::make_colour_window(0xFF00FF, 1), batcher);
   batcher.finish();
   const platform::HRGN region = batcher.result();
   ASSERT_NE(region, 0u);
@@ -444,8 +444,8 @@ TEST(RegionBatches, ScanToRegionCoversExactlyTheOpaquePixels) {
       const bool key = y % 5 == 0 ? x % 2 == 1 : rng() % 3 == 0;
       word = (key ? 0x00FF00FFu + ((rng() % 2) << 8) : 0x00204060u) | (rng() << 24);
     }
-  const platform::HRGN region = framework::SCANTOREGION(reinterpret_cast<const std::uint8_t*>(words.data()), w * 4,
-                                                        w, h, framework::MAKECOLOURWINDOW(0xFF00FF, 1));
+  const platform::HRGN region = framework::scan_to_region(reinterpret_cast<const std::uint8_t*>(words.data()),
+                                                          w * 4, w, h, framework::make_colour_window(0xFF00FF, 1));
   ASSERT_NE(region, 0u);
   EXPECT_GT(platform::detail::region_rects(region).size(), 0u);
   for (int y = -1; y <= h; ++y)
@@ -456,14 +456,15 @@ TEST(RegionBatches, ScanToRegionCoversExactlyTheOpaquePixels) {
       ASSERT_EQ(platform::PtInRegion(region, x, y) != 0, opaque) << x << "," << y;
     }
   platform::DeleteObject(region);
-  const platform::HRGN empty = framework::SCANTOREGION(nullptr, 0, w, 0, framework::MAKECOLOURWINDOW(0xFF00FF, 1));
+  const platform::HRGN empty =
+      framework::scan_to_region(nullptr, 0, w, 0, framework::make_colour_window(0xFF00FF, 1));
   ASSERT_NE(empty, 0u);  // no rows: an empty region, not none
   EXPECT_TRUE(platform::detail::region_rects(empty).empty());
   platform::DeleteObject(empty);
 }
 
 TEST(RegionBatches, EmptyPictureGivesAnEmptyRegionNotNone) {
-  framework::REGIONBATCHER batcher;
+  framework::RegionBatcher batcher;
   batcher.finish();
   ASSERT_NE(batcher.result(), 0u);
   platform::RECT r{};

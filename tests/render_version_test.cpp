@@ -72,7 +72,7 @@ TEST(RenderVersion, ParsesTheVersionTable) {
     GETVERSIONSTRING(c.text, max, min);
     EXPECT_EQ(max, c.max);
     EXPECT_EQ(min, c.min);
-    const long double counted = GLVERSIONCONSTANT(max, min);
+    const long double counted = gl_version_constant(max, min);
     EXPECT_EQ(counted, c.counted);
     EXPECT_EQ(counted >= GLVERSION_1_2, c.at_least_1_2);
   }
@@ -92,13 +92,13 @@ TEST(RenderVersion, EveryConstantIsReachableAndCountsAsItself) {
   };
   for (const VersionConstant& c : constants) {
     SCOPED_TRACE(testing::Message() << c.max << "." << c.min);
-    EXPECT_EQ(GLVERSIONCONSTANT(c.max, c.min), c.constant);
+    EXPECT_EQ(gl_version_constant(c.max, c.min), c.constant);
     EXPECT_EQ(c.constant, std::stold(std::to_string(c.max) + "." + std::to_string(c.min)));
   }
   // A driver is never counted above 4.5, so 4.6 is never satisfied.
-  EXPECT_LT(GLVERSIONCONSTANT(9, 9), 4.6L);
-  EXPECT_GE(GLVERSIONCONSTANT(3, 9), GLVERSION_3_3);
-  EXPECT_LT(GLVERSIONCONSTANT(3, 2), GLVERSION_3_3);
+  EXPECT_LT(gl_version_constant(9, 9), 4.6L);
+  EXPECT_GE(gl_version_constant(3, 9), GLVERSION_3_3);
+  EXPECT_LT(gl_version_constant(3, 2), GLVERSION_3_3);
 }
 
 TEST(RenderVersion, NoContextReadsAsZero) {

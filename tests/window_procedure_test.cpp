@@ -649,7 +649,7 @@ TEST(WindowProcedureDeath, FpsProductOverflowEndsTheProgram) {
       {
         FORCEFPS = 1000;
         FPSCOUNT = 3000;  // 1000 * 1000 * 3000 does not fit 32 bits
-        FPSTITLESTEP();
+        fps_title_step();
       },
       ::testing::ExitedWithCode(3), "integer overflow");
 }

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   // The demo's start-up (app::RUN's, answered "windowed", at this size).
   framework::OGLWINDOWSETTING(framework::ARROW, "", framework::GENERIC, "");
   framework::CREATEOGLWINDOW(app::WINDOW_TITLE, width, height, 32, false);
-  app::SETUPGL();
+  app::set_up_gl();
   app::OPENGL_CREATELIST();
 
   std::signal(SIGINT, request_stop);
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   double warm_mib = 0, peak_after_warm_up = 0;
   std::vector<unsigned char> earlier, last;
   for (long frame = 1; frame <= frames; ++frame) {
-    if (!app::FRAME()) {
+    if (!app::draw_frame()) {
       std::fprintf(stderr, "long_run: the demo ended by itself at frame %ld\n", frame);
       return 1;
     }

@@ -21,26 +21,26 @@ framework::CheckedArray<std::uint32_t, 0, 4> TEXCLOUD{};
 std::int32_t SELTYPE = 0;
 std::int32_t SELMODE = INITIAL_SELMODE;
 float SELVOLUME = INITIAL_SELVOLUME;
-std::int32_t NEWSKYTIMER = 0;
-std::int64_t LOOPFRAME = -1;
-bool SKYVIEW = false;
-float DRIFT = 1.0f;
-float EVOLVE = 0.0f;
-bool HOLDCLOCK = false;
-bool DRAWNFIRST = false;
-bool DRAWNANY = false;
+std::int32_t new_sky_timer = 0;
+std::int64_t loop_frame = -1;
+bool sky_view = false;
+float drift_speed = 1.0f;
+float evolve_rate = 0.0f;
+bool hold_clock = false;
+bool drawn_first = false;
+bool drawn_any = false;
 
-void RESETSTATE() {
-  framework::RESETSTATE();
+void reset_state() {
+  framework::reset_state();
   TIME = 0.0f;
   TIMER = {};
   TEXCLOUD = {};
   SELTYPE = 0;
   SELMODE = INITIAL_SELMODE;
   SELVOLUME = INITIAL_SELVOLUME;
-  NEWSKYTIMER = 0;
-  EVOLVE = 0.0f;
-  SKY = SKYSETTINGS{};
+  new_sky_timer = 0;
+  evolve_rate = 0.0f;
+  sky_settings = SkySettings{};
   sun_settings = SunSettings{};
 }
 

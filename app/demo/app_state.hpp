@@ -16,13 +16,13 @@ extern framework::CheckedArray<std::uint32_t, 0, 4> TEXCLOUD;  // cloud texture 
 extern std::int32_t SELTYPE;  // blending kind 0..4
 extern std::int32_t SELMODE;  // cloud texture 0..2
 extern float SELVOLUME;  // slab thickness 0.5..4.0
-extern std::int32_t NEWSKYTIMER;  // R: 1 once its press has acted, 0 when up
-extern std::int64_t LOOPFRAME;  // -1: TIME runs on; else the loop frame whose clock TIME is
-extern bool SKYVIEW;  // the camera looks up at the clouds, with no scene
-extern float DRIFT;  // cloud clock steps per frame, 0 (paused)..4
-extern float EVOLVE;  // shape cycles of the clouds per drift period (0: still shapes)
-extern bool HOLDCLOCK;  // the next frame draws TIME as it is, without the clock's step
-extern bool DRAWNFIRST;  // the frame drawn last was the run's first (the start-up sky colour)
-extern bool DRAWNANY;  // a frame was drawn, or the first is to be drawn as a running one
+extern std::int32_t new_sky_timer;  // R: 1 once its press has acted, 0 when up
+extern std::int64_t loop_frame;  // -1: TIME runs on; else the loop frame whose clock TIME is
+extern bool sky_view;  // the camera looks up at the clouds, with no scene
+extern float drift_speed;  // cloud clock steps per frame, 0 (paused)..4
+extern float evolve_rate;  // shape cycles of the clouds per drift period (0: still shapes)
+extern bool hold_clock;  // the next frame draws TIME as it is, without the clock's step
+extern bool drawn_first;  // the frame drawn last was the run's first (the start-up sky colour)
+extern bool drawn_any;  // a frame was drawn, or the first is to be drawn as a running one
 
 }  // namespace app

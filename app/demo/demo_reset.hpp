@@ -7,8 +7,8 @@
 
 namespace app {
 
-// The demo's globals as at start-up, and framework::RESETSTATE(). Texture
+// The demo's globals as at start-up, and framework::reset_state(). Texture
 // names are forgotten, not deleted.
-void RESETSTATE();
+void reset_state();
 
 }  // namespace app

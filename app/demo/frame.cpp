@@ -45,7 +45,7 @@ constexpr float SCENE_SIZE = 1.5f;
 
 // One key's block: counts a held frame (or resets the count when the key is
 // up) and tells whether the key's action fires in this frame.
-bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
+bool hold_fires(char KEY, std::int32_t COUNTER) {
   if (!framework::SETGLKEY(KEY)) {
     TIMER[COUNTER] = 0;
     return false;
@@ -60,7 +60,7 @@ bool HOLDFIRES(char KEY, std::int32_t COUNTER) {
 // it acts once per press, on the first frame the key is held, so that a
 // quick tap counts too (the frame loop takes one message a frame, so every
 // press is held for a frame at least), and not again until it is let go.
-bool PRESSFIRESONCE(char KEY, std::int32_t& COUNTER) {
+bool press_fires_once(char KEY, std::int32_t& COUNTER) {
   if (!framework::SETGLKEY(KEY)) {
     COUNTER = 0;
     return false;
@@ -80,25 +80,25 @@ void OPENGL_DRAW2D() {
 void OPENGL_MOUSE2D() {}
 
 void OPENGL_KEYBOARD() {
-  if (HOLDFIRES('A', 1)) SELTYPE = framework::checked_add(SELTYPE, 1);
+  if (hold_fires('A', 1)) SELTYPE = framework::checked_add(SELTYPE, 1);
   if (SELTYPE > 4) SELTYPE = 0;
 
-  if (HOLDFIRES('S', 2)) SELMODE = framework::checked_add(SELMODE, 1);
+  if (hold_fires('S', 2)) SELMODE = framework::checked_add(SELMODE, 1);
   if (SELMODE > 2) SELMODE = 0;
 
-  if (HOLDFIRES('Z', 3)) SELVOLUME = static_cast<float>(SELVOLUME - 0.25L);
+  if (hold_fires('Z', 3)) SELVOLUME = static_cast<float>(SELVOLUME - 0.25L);
   if (SELVOLUME < 0.5f) SELVOLUME = 0.5f;
 
-  if (HOLDFIRES('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
+  if (hold_fires('X', 4)) SELVOLUME = static_cast<float>(SELVOLUME + 0.25L);
   if (SELVOLUME > 4.0f) SELVOLUME = 4.0f;
 
-  if (PRESSFIRESONCE('R', NEWSKYTIMER)) ASKNEWSEED("key R");
+  if (press_fires_once('R', new_sky_timer)) ask_new_seed("key R");
 
   static std::int32_t sun_timer = 0;
-  if (PRESSFIRESONCE('L', sun_timer)) toggle_sun();
+  if (press_fires_once('L', sun_timer)) toggle_sun();
 }
 
-float NEXTTIME(float TIME_, float SPEED) {
+float next_time(float TIME_, float SPEED) {
   // At the usual speed the step is the one the clock has always taken.
   const long double step = SPEED == 1.0f ? TIME_STEP : TIME_STEP * SPEED;
   float next = static_cast<float>(TIME_ - step);
@@ -110,7 +110,9 @@ float NEXTTIME(float TIME_, float SPEED) {
   return next;
 }
 
-float LOOPTIME(std::int64_t K) { return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOPLENGTH)); }
+float loop_time(std::int64_t K) {
+  return static_cast<float>(-TIME_STEP * static_cast<long double>(K % LOOP_LENGTH));
+}
 
 namespace {
 
@@ -129,21 +131,21 @@ void OPENGL_DRAW() {
   // The textures follow the sun: the key, the panel or a new sky may have changed it.
   show_sun_on_clouds();
 
-  PLACECAMERA();
-  if (!SKYVIEW) DRAWSCENE();
+  place_camera();
+  if (!sky_view) draw_scene();
 
-  if (HOLDCLOCK) {
-    HOLDCLOCK = false;
+  if (hold_clock) {
+    hold_clock = false;
   } else {
-    TIME = LOOPFRAME < 0 ? NEXTTIME(TIME, DRIFT) : LOOPTIME(LOOPFRAME);
+    TIME = loop_frame < 0 ? next_time(TIME, drift_speed) : loop_time(loop_frame);
   }
-  DRAWNFIRST = !DRAWNANY;
-  DRAWNANY = true;
-  DRAWSLAB(TIME);
+  drawn_first = !drawn_any;
+  drawn_any = true;
+  draw_slab(TIME);
 }
 
-void PLACECAMERA() {
-  if (SKYVIEW) {
+void place_camera() {
+  if (sky_view) {
     // Looking straight up from below the slab: the mouse view, then the
     // scene's up axis turned to the line of sight, then the eye put down.
     framework::SETGLMOUSEMOVE(framework::GL_M0, 2);
@@ -159,7 +161,7 @@ void PLACECAMERA() {
   }
 }
 
-void DRAWSCENE() {
+void draw_scene() {
   if (sun_settings.on) {
     place_sun_light();
     sun_fog(true);
@@ -170,13 +172,13 @@ void DRAWSCENE() {
   SCENA(SCENE_SIZE);
 }
 
-void DRAWSLAB(float CLOCK) {
+void draw_slab(float CLOCK) {
   if (!sun_settings.on) {
     clouds::GENCLOUDS3D(CLOUD_X, CLOUD_Y, CLOUD_Z, SELVOLUME, CLOUD_SIZE, CLOUD_QUALITY, CLOCK, SELTYPE,
                         TEXCLOUD[SELMODE]);
     return;
   }
-  if (!SKYVIEW) draw_cloud_shadows(SCENE_SIZE, CLOCK, TEXCLOUD[SELMODE]);
+  if (!sky_view) draw_cloud_shadows(SCENE_SIZE, CLOCK, TEXCLOUD[SELMODE]);
   draw_sun_sky();
   const clouds::LayerShade shade = slab_shade(SELTYPE);
   sun_blend_colour(true);

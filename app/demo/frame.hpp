@@ -15,15 +15,15 @@ namespace app {
 void OPENGL_DRAW();
 
 // The camera of a frame on the current modelview matrix: the sky view's
-// (SKYVIEW) or the scene's, each after the mouse view.
-void PLACECAMERA();
+// (sky_view) or the scene's, each after the mouse view.
+void place_camera();
 
 // The scene's light and shapes, after the camera.
-void DRAWSCENE();
+void draw_scene();
 
 // The cloud slab with the blending kind, texture and thickness in use, the
 // texture shifted by the cloud clock CLOCK.
-void DRAWSLAB(float CLOCK);
+void draw_slab(float CLOCK);
 
 // The projection reset at the start of every frame: the 2D set-up, replaced at
 // once by the 3D set-up with the sky colour (119, 187, 240)/255 as clear colour.
@@ -42,15 +42,15 @@ void OPENGL_KEYBOARD();
 // The cloud clock's next value: 0.0025 times SPEED (0 stands still) less than
 // TIME_, wrapped back by one whole texture period whenever it reaches -1, so
 // the drift stays steady for any run length.
-float NEXTTIME(float TIME_, float SPEED = 1.0f);
+float next_time(float TIME_, float SPEED = 1.0f);
 
 // The seamless drift repeats after this many frames: 0.0025 x 400 is one
 // whole texture period.
-inline constexpr std::int64_t LOOPLENGTH = 400;
+inline constexpr std::int64_t LOOP_LENGTH = 400;
 
 // The cloud clock of frame K of a loop: -0.0025 x K, taken from K itself
 // (whole periods left out) rather than summed frame by frame, whose rounding
-// would leave frame LOOPLENGTH a little off frame 0.
-float LOOPTIME(std::int64_t K);
+// would leave frame LOOP_LENGTH a little off frame 0.
+float loop_time(std::int64_t K);
 
 }  // namespace app

@@ -21,13 +21,13 @@ namespace app {
 
 namespace {
 
-std::string hex_colour(const CLOUDLOOK& look) {
+std::string hex_colour(const CloudLook& look) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02X%02X%02X", look.R & 0xFF, look.G & 0xFF, look.B & 0xFF);
+  std::snprintf(text, sizeof text, "%02X%02X%02X", look.r & 0xFF, look.g & 0xFF, look.b & 0xFF);
   return text;
 }
 
-std::string with_version(const std::string& options) { return VERSIONTEXT() + " " + options; }
+std::string with_version(const std::string& options) { return version_text() + " " + options; }
 
 // The options a recipe may give, and whether each takes a value: what the
 // recipes above write, and nothing that names a file or folder or steers the
@@ -111,104 +111,105 @@ std::string recipe_word(const std::string& word, bool& value_next) {
 
 }  // namespace
 
-std::string VERSIONTEXT() { return std::string("clouds ") + CLOUDS_VERSION; }
+std::string version_text() { return std::string("clouds ") + CLOUDS_VERSION; }
 
-std::string FLOATTEXT(float VALUE) {
+std::string float_text(float VALUE) {
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, VALUE);
   return error == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
-std::string LOOKOPTIONS(const CLOUDLOOK& LOOK) {
-  const CLOUDLOOK classic;
+std::string look_options(const CloudLook& LOOK) {
+  const CloudLook classic;
   std::string o;
-  if (LOOK.SIZE != classic.SIZE) o += " --cloud-size " + std::to_string(LOOK.SIZE);
-  if (LOOK.SEAMLESS) o += " --seamless";
-  if (LOOK.ROUGHNESS != classic.ROUGHNESS) o += " --roughness " + FLOATTEXT(LOOK.ROUGHNESS);
-  if (LOOK.CURVE) o += " --coverage " + FLOATTEXT(LOOK.COVERAGE) + " --sharpness " + FLOATTEXT(LOOK.SHARPNESS);
-  if (LOOK.R != classic.R || LOOK.G != classic.G || LOOK.B != classic.B) o += " --cloud-color " + hex_colour(LOOK);
-  if (LOOK.CLOUDSCALE != classic.CLOUDSCALE) o += " --cloud-scale " + FLOATTEXT(LOOK.CLOUDSCALE);
-  if (LOOK.DETAIL != classic.DETAIL) o += " --detail " + FLOATTEXT(LOOK.DETAIL);
-  if (LOOK.SHAPETIME != classic.SHAPETIME) o += " --shape-time " + FLOATTEXT(LOOK.SHAPETIME);
+  if (LOOK.size != classic.size) o += " --cloud-size " + std::to_string(LOOK.size);
+  if (LOOK.seamless) o += " --seamless";
+  if (LOOK.roughness != classic.roughness) o += " --roughness " + float_text(LOOK.roughness);
+  if (LOOK.curve) o += " --coverage " + float_text(LOOK.coverage) + " --sharpness " + float_text(LOOK.sharpness);
+  if (LOOK.r != classic.r || LOOK.g != classic.g || LOOK.b != classic.b) o += " --cloud-color " + hex_colour(LOOK);
+  if (LOOK.cloud_scale != classic.cloud_scale) o += " --cloud-scale " + float_text(LOOK.cloud_scale);
+  if (LOOK.detail != classic.detail) o += " --detail " + float_text(LOOK.detail);
+  if (LOOK.shape_time != classic.shape_time) o += " --shape-time " + float_text(LOOK.shape_time);
   // Always named: a recipe without it is one of 1.1.0, read by its rules.
-  o += " --rules " + std::to_string(LOOK.RULES);
+  o += " --rules " + std::to_string(LOOK.rules);
   return o;
 }
 
-std::string SEEDOPTIONS() {
-  return SKY.SEEDED ? "--seed " + std::to_string(SKY.SEED)
-                    : "--cloud-seeds " + std::to_string(SKY.SEEDS[0]) + "," + std::to_string(SKY.SEEDS[1]) + "," +
-                          std::to_string(SKY.SEEDS[2]);
+std::string seed_options() {
+  return sky_settings.seeded
+             ? "--seed " + std::to_string(sky_settings.seed)
+             : "--cloud-seeds " + std::to_string(sky_settings.seeds[0]) + "," +
+                   std::to_string(sky_settings.seeds[1]) + "," + std::to_string(sky_settings.seeds[2]);
 }
 
-std::string SKYOPTIONS() { return SEEDOPTIONS() + LOOKOPTIONS(SKY.LOOK); }
+std::string sky_options() { return seed_options() + look_options(sky_settings.look); }
 
 namespace {
 
 // The slab's and the view's state of the frame.
 std::string frame_state() {
   std::string o = " --blend " + std::to_string(SELTYPE) + " --texture " + std::to_string(SELMODE);
-  o += " --thickness " + FLOATTEXT(SELVOLUME);
+  o += " --thickness " + float_text(SELVOLUME);
   // Values that may be negative go after "=", where no parser takes them for an option.
-  o += " --view-angles=" + FLOATTEXT(framework::XROT) + "," + FLOATTEXT(framework::YROT);
-  o += " --depth=" + FLOATTEXT(framework::DEPTH);
+  o += " --view-angles=" + float_text(framework::XROT) + "," + float_text(framework::YROT);
+  o += " --depth=" + float_text(framework::DEPTH);
   return o;
 }
 
 }  // namespace
 
-std::string SKYBOXRECIPE(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_t PANORAMAWIDTH) {
+std::string skybox_recipe(std::int32_t SIDE, bool SCENE, float CLOCK, std::int32_t PANORAMAWIDTH) {
   std::string o = "--skybox-size " + std::to_string(SIDE) + (SCENE ? " --skybox-scene" : "");
   if (PANORAMAWIDTH > 0) o += " --panorama-width " + std::to_string(PANORAMAWIDTH);
-  o += frame_state() + (SKYVIEW ? " --view sky" : "") + " --cloud-clock=" + FLOATTEXT(CLOCK);
-  return with_version(o + " " + SKYOPTIONS());
+  o += frame_state() + (sky_view ? " --view sky" : "") + " --cloud-clock=" + float_text(CLOCK);
+  return with_version(o + " " + sky_options());
 }
 
-std::string FRAMERECIPE() {
+std::string frame_recipe() {
   std::string o = "--size " + std::to_string(framework::WIDTH) + "x" + std::to_string(framework::HEIGHT);
   o += frame_state();
   // The first frame of a run clears with the start-up sky colour and draws the
   // clock's first step, which a run without --cloud-clock does again.
-  if (!DRAWNFIRST) o += " --cloud-clock=" + FLOATTEXT(TIME);
-  if (EVOLVE > 0.0f) o += " --evolve " + FLOATTEXT(EVOLVE);
-  return with_version(o + " " + SKYOPTIONS() + sun_options(sun_settings));
+  if (!drawn_first) o += " --cloud-clock=" + float_text(TIME);
+  if (evolve_rate > 0.0f) o += " --evolve " + float_text(evolve_rate);
+  return with_version(o + " " + sky_options() + sun_options(sun_settings));
 }
 
-std::string CLOUDRECIPE(const std::string& SEEDOPTION, const CLOUDLOOK& LOOK, const CLOUDFORM& FORM,
-                        std::int32_t LEVEL) {
-  std::string o = SEEDOPTION + LOOKOPTIONS(LOOK);
+std::string cloud_recipe(const std::string& SEEDOPTION, const CloudLook& LOOK, const CloudForm& FORM,
+                         std::int32_t LEVEL) {
+  std::string o = SEEDOPTION + look_options(LOOK);
   const std::string level = LEVEL >= 0 ? " --png-level " + std::to_string(LEVEL) : "";
-  if (FORM.OLDRECIPE) {
+  if (FORM.old_recipe) {
     // As 1.1.0 wrote it: it named no rules, which its recipes are known by.
-    const std::string rules = " --rules " + std::to_string(LOOK.RULES);
+    const std::string rules = " --rules " + std::to_string(LOOK.rules);
     if (const std::size_t at = o.rfind(rules); at != std::string::npos) o.erase(at, rules.size());
-    o += (FORM.ASUPLOADED ? "" : " --straight-alpha") + level;
-    return FORM.OLDVERSION.empty() ? with_version(o) : "clouds " + FORM.OLDVERSION + " " + o;
+    o += (FORM.as_uploaded ? "" : " --straight-alpha") + level;
+    return FORM.old_version.empty() ? with_version(o) : "clouds " + FORM.old_version + " " + o;
   }
   // The classic grey asked for by name still colours straight pictures,
   // where no colour means white.
-  const CLOUDLOOK classic;
-  if (FORM.COLOURGIVEN && !FORM.ASUPLOADED && LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B)
+  const CloudLook classic;
+  if (FORM.colour_given && !FORM.as_uploaded && LOOK.r == classic.r && LOOK.g == classic.g && LOOK.b == classic.b)
     o += " --cloud-color " + hex_colour(LOOK);
-  if (FORM.ASUPLOADED) o += " --as-uploaded";
+  if (FORM.as_uploaded) o += " --as-uploaded";
   std::string formats;
-  for (const std::string& name : FORM.FORMATS) formats += (formats.empty() ? "" : ",") + name;
+  for (const std::string& name : FORM.formats) formats += (formats.empty() ? "" : ",") + name;
   return with_version(o + level + " --export-format " + formats);
 }
 
-std::string SKYCLOUDRECIPE(const CLOUDFORM& FORM, std::int32_t LEVEL) {
-  return CLOUDRECIPE(SEEDOPTIONS() + sun_options(sun_settings), SKY.LOOK, FORM, LEVEL);
+std::string sky_cloud_recipe(const CloudForm& FORM, std::int32_t LEVEL) {
+  return cloud_recipe(seed_options() + sun_options(sun_settings), sky_settings.look, FORM, LEVEL);
 }
 
-bool ISOLDCLOUDRECIPE(const std::vector<std::string>& ARGS) {
+bool is_old_cloud_recipe(const std::vector<std::string>& ARGS) {
   for (const std::string& arg : ARGS)
     if (arg == "--export-format" || arg.rfind("--export-format=", 0) == 0) return false;
   return true;
 }
 
-std::string READRECIPE(const std::string& PATH, std::vector<std::string>& ARGS, std::string* VERSION) {
+std::string read_recipe(const std::string& PATH, std::vector<std::string>& ARGS, std::string* VERSION) {
   std::string text;
-  if (std::string why = READPNGTEXT(PATH, RECIPEKEY, text, RECIPELIMIT); !why.empty()) return why;
+  if (std::string why = read_png_text(PATH, RECIPE_KEY, text, RECIPE_LIMIT); !why.empty()) return why;
   std::istringstream words(text);
   std::string name, version, word;
   words >> name >> version;

@@ -2,7 +2,7 @@
 // The demo's content: start-up textures (four BMP pictures, three generated
 // cloud textures), the landscape drawn by SCENA and the floor's QUAD.
 // Builds on the texture toolkit (TEXTURELOADID, TEXTURESELECTID), the cloud
-// textures (MAKESKY), the shapes (CUBO2, LINEFREE, PUTGLTEAPOT),
+// textures (make_sky), the shapes (CUBO2, LINEFREE, PUTGLTEAPOT),
 // the vertex recorder, FINDNORMAL and the two-sided lighting switches.
 #include "app/demo/scene.hpp"
 
@@ -36,7 +36,7 @@ constexpr float BOX_TSIZE = 0.5f;
 
 // Pyramid, pillars and wall in rock; tower, its top and twelve battlements in
 // stone blocks. The order is the drawing order.
-const std::array<SCENEBOX, 24> SCENEBOXES{{
+const std::array<SceneBox, 24> SCENE_BOXES{{
     {ROCK_SLOT, 0, 0, 0, -3, 0, -3, 3, 0.5f, 3},  // pyramid steps, 6 x 6 ...
     {ROCK_SLOT, 0, 0.5f, 0, -2.5f, 0, -2.5f, 2.5f, 0.5f, 2.5f},
     {ROCK_SLOT, 0, 1, 0, -2, 0, -2, 2, 0.5f, 2},
@@ -72,13 +72,13 @@ void OPENGL_TEXTURE() {
 
 void OPENGL_CREATELIST() {
   OPENGL_TEXTURE();
-  MAKESKY(TEXCLOUD);
+  make_sky(TEXCLOUD);
 }
 
 void QUAD(float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3, float Z3, float X4,
           float Y4, float Z4) {
   // Seen from below as well as above; the floor's picture is laid 3 x 3 times.
-  framework::TWOSIDEDQUAD(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
+  framework::two_sided_quad(3, X1, Y1, Z1, X2, Y2, Z2, X3, Y3, Z3, X4, Y4, Z4);
 }
 
 void draw_floor_and_boxes(bool bind_textures) {
@@ -87,7 +87,7 @@ void draw_floor_and_boxes(bool bind_textures) {
   QUAD(-10, 0, -10, 10, 0, -10, -10, 0, 10, 10, 0, 10);
 
   std::int32_t bound = -1;
-  for (const SCENEBOX& b : SCENEBOXES) {
+  for (const SceneBox& b : SCENE_BOXES) {
     if (bind_textures && b.slot != bound) {
       framework::TEXTURESELECTID(b.slot);
       bound = b.slot;

@@ -13,7 +13,7 @@ namespace app {
 
 // One box of the landscape (a CUBO2 call): the texture slot it is drawn with,
 // the translation and the two corners in the translated frame.
-struct SCENEBOX {
+struct SceneBox {
   std::int32_t slot;
   float x, y, z;
   float x1, y1, z1;
@@ -21,7 +21,7 @@ struct SCENEBOX {
 };
 
 // The 24 boxes in drawing order: pyramid, pillars, wall, tower, battlements.
-extern const std::array<SCENEBOX, 24> SCENEBOXES;
+extern const std::array<SceneBox, 24> SCENE_BOXES;
 
 // Loads the four scene pictures into texture slots 0..3 and generates the
 // three cloud textures into TEXCLOUD[0..2]. Needs a current GL context.

@@ -19,17 +19,17 @@ namespace {
 constexpr std::size_t HISTORY = 64;  // skies that Back can return to
 
 struct History {
-  SKYHANDOVER job{app::TEXCLOUD};
+  SkyHandover job{app::TEXCLOUD};
   // Asked for and not on screen yet, oldest first, each with the tag the job
   // knows it by.
   struct Request {
     std::uint64_t tag;
-    SKYSETTINGS sky;
+    SkySettings sky;
     std::uint64_t gesture;
     bool back;  // asked for by Back: the sky it replaces is not remembered
   };
   std::deque<Request> asked;
-  std::deque<SKYSETTINGS> before;  // skies before the one on screen, newest last
+  std::deque<SkySettings> before;  // skies before the one on screen, newest last
   std::uint64_t next_tag = 1, next_gesture = 1, asks = 0;
   std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
   std::string failure;  // why the last sky asked for is not there, or ""
@@ -56,12 +56,12 @@ float shape_time_at(double phase) {
   return t < 1.0f ? t : 0.0f;
 }
 
-SKYPARAMS params_of(const SKYSETTINGS& sky) { return PARAMSOFSKY(sky); }
+SkyParams params_of(const SkySettings& sky) { return params_of_sky(sky); }
 
-void ask(const SKYSETTINGS& want, std::uint64_t gesture, bool back) {
+void ask(const SkySettings& want, std::uint64_t gesture, bool back) {
   History& h = history();
   const std::uint64_t tag = h.next_tag++;
-  h.job.START(params_of(want), tag);
+  h.job.start(params_of(want), tag);
   h.asked.push_back(History::Request{tag, want, gesture, back});
   ++h.asks;
 }
@@ -77,13 +77,13 @@ void shown(std::uint64_t done) {
   h.asked.pop_front();
   const bool same_gesture = request.gesture != 0 && request.gesture == h.shown_gesture;
   if (!request.back && !same_gesture) {
-    h.before.push_back(SKY);
+    h.before.push_back(sky_settings);
     if (h.before.size() > HISTORY) h.before.pop_front();
   }
   h.shown_gesture = request.back ? 0 : request.gesture;
-  const bool verbose = SKY.VERBOSE;
-  SKY = request.sky;
-  SKY.VERBOSE = verbose;
+  const bool verbose = sky_settings.verbose;
+  sky_settings = request.sky;
+  sky_settings.verbose = verbose;
   h.failure.clear();
 }
 
@@ -91,7 +91,7 @@ void shown(std::uint64_t done) {
 // not made either, are asked for no more, and the sky on screen stays. The
 // count of asks moves on, so that whatever follows the sky asked for (the
 // panel's seed field) shows the sky on screen again unless a newer one waits.
-void failed(const SKYHANDOVER::Failure& failure) {
+void failed(const SkyHandover::Failure& failure) {
   History& h = history();
   while (!h.asked.empty() && h.asked.front().tag <= failure.tag) h.asked.pop_front();
   h.failure = failure.why;
@@ -107,84 +107,84 @@ void failed(const SKYHANDOVER::Failure& failure) {
 // first frame's when the loop starts again.
 void evolve() {
   History& h = history();
-  if (EVOLVE <= 0.0f) return;
-  SKYSETTINGS sky = SKY;
-  if (LOOPFRAME >= 0) {
-    const std::int64_t next = (LOOPFRAME + 1) % LOOPLENGTH;
-    sky.LOOK.SHAPETIME = shape_time_at(h.evolve_start + static_cast<double>(EVOLVE) * next / LOOPLENGTH);
+  if (evolve_rate <= 0.0f) return;
+  SkySettings sky = sky_settings;
+  if (loop_frame >= 0) {
+    const std::int64_t next = (loop_frame + 1) % LOOP_LENGTH;
+    sky.look.shape_time = shape_time_at(h.evolve_start + static_cast<double>(evolve_rate) * next / LOOP_LENGTH);
   } else {
-    h.evolve_phase += static_cast<double>(EVOLVE) / LOOPLENGTH;
+    h.evolve_phase += static_cast<double>(evolve_rate) / LOOP_LENGTH;
     h.evolve_phase -= std::floor(h.evolve_phase);
-    if (h.job.BUSY()) return;
-    sky.LOOK.SHAPETIME = shape_time_at(h.evolve_phase);
+    if (h.job.busy()) return;
+    sky.look.shape_time = shape_time_at(h.evolve_phase);
   }
-  h.evolve_making = sky.LOOK.SHAPETIME;
-  h.job.START(params_of(sky), EVOLVE_TAG | h.next_tag++);
-  if (LOOPFRAME >= 0) {
-    h.job.FINISH();
+  h.evolve_making = sky.look.shape_time;
+  h.job.start(params_of(sky), EVOLVE_TAG | h.next_tag++);
+  if (loop_frame >= 0) {
+    h.job.finish();
     h.shape_shown = h.evolve_making;
   }
 }
 
 }  // namespace
 
-SKYSETTINGS WANTEDSKY() {
+SkySettings wanted_sky() {
   const History& h = history();
-  return h.asked.empty() ? SKY : h.asked.back().sky;
+  return h.asked.empty() ? sky_settings : h.asked.back().sky;
 }
 
-void ASKSKY(const SKYSETTINGS& WANT, std::uint64_t GESTURE) { ask(WANT, GESTURE, false); }
+void ask_sky(const SkySettings& WANT, std::uint64_t GESTURE) { ask(WANT, GESTURE, false); }
 
-SKYSETTINGS SEEDEDSKY(SKYSETTINGS WANT, std::uint32_t SEED) {
-  WANT.SEEDED = true;
-  WANT.SEED = SEED;
-  for (std::int32_t i = 0; i <= 2; ++i) WANT.SEEDS[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(SEED, i);
+SkySettings seeded_sky(SkySettings WANT, std::uint32_t SEED) {
+  WANT.seeded = true;
+  WANT.seed = SEED;
+  for (std::int32_t i = 0; i <= 2; ++i) WANT.seeds[static_cast<std::size_t>(i)] = cloudgen::DERIVEDSEED(SEED, i);
   return WANT;
 }
 
-void ASKNEWSEED(const char* WHY) {
-  const SKYSETTINGS want = SEEDEDSKY(WANTEDSKY(), CLOCKSEED());
-  if (WHY && SKY.VERBOSE) {
-    std::fprintf(stderr, "clouds: seed %u (%s)\n", want.SEED, WHY);
+void ask_new_seed(const char* WHY) {
+  const SkySettings want = seeded_sky(wanted_sky(), clock_seed());
+  if (WHY && sky_settings.verbose) {
+    std::fprintf(stderr, "clouds: seed %u (%s)\n", want.seed, WHY);
     std::fflush(stderr);
   }
   ask(want, 0, false);
 }
 
-std::uint64_t NEWGESTURE() { return history().next_gesture++; }
+std::uint64_t new_gesture() { return history().next_gesture++; }
 
-bool CANGOBACK() { return !history().before.empty(); }
+bool can_go_back() { return !history().before.empty(); }
 
-void GOBACK() {
+void go_back() {
   History& h = history();
   if (h.before.empty()) return;
-  const SKYSETTINGS previous = h.before.back();
+  const SkySettings previous = h.before.back();
   h.before.pop_back();
   ask(previous, 0, true);
 }
 
-std::uint64_t SKYASKS() { return history().asks; }
+std::uint64_t sky_asks() { return history().asks; }
 
-bool SKYBUSY() { return history().job.BUSY(); }
+bool sky_busy() { return history().job.busy(); }
 
-void STARTSKIES() {
+void start_skies() {
   History& h = history();
-  h.evolve_start = h.evolve_phase = SKY.LOOK.SHAPETIME;
+  h.evolve_start = h.evolve_phase = sky_settings.look.shape_time;
 }
 
-bool STEPSKY() {
+bool step_sky() {
   History& h = history();
   // The sky put in place in the frame before is the one this frame drew.
-  if (h.shape_shown) SKY.LOOK.SHAPETIME = *h.shape_shown;
+  if (h.shape_shown) sky_settings.look.shape_time = *h.shape_shown;
   h.shape_shown.reset();
-  const bool done = h.job.STEP();
-  if (const std::optional<SKYHANDOVER::Failure> failure = h.job.take_failure()) failed(*failure);
+  const bool done = h.job.step();
+  if (const std::optional<SkyHandover::Failure> failure = h.job.take_failure()) failed(*failure);
   bool asked_shown = false;
   if (done) {
-    if (h.job.DONE() & EVOLVE_TAG) {
+    if (h.job.done() & EVOLVE_TAG) {
       h.shape_shown = h.evolve_making;
     } else {
-      shown(h.job.DONE());
+      shown(h.job.done());
       asked_shown = true;
     }
   }
@@ -192,20 +192,20 @@ bool STEPSKY() {
   return asked_shown;
 }
 
-void FINISHSKY() {
+void finish_sky() {
   History& h = history();
-  while (h.job.BUSY()) {
-    h.job.FINISH();
-    if (const std::optional<SKYHANDOVER::Failure> failure = h.job.take_failure()) failed(*failure);
-    if (!(h.job.DONE() & EVOLVE_TAG)) shown(h.job.DONE());
+  while (h.job.busy()) {
+    h.job.finish();
+    if (const std::optional<SkyHandover::Failure> failure = h.job.take_failure()) failed(*failure);
+    if (!(h.job.done() & EVOLVE_TAG)) shown(h.job.done());
   }
 }
 
-const std::string& SKYFAILURE() { return history().failure; }
+const std::string& last_sky_failure() { return history().failure; }
 
-void DROPSKIES() {
+void drop_skies() {
   History& h = history();
-  h.job.DROP();
+  h.job.drop();
   h.asked.clear();
   h.before.clear();
   h.shown_gesture = 0;

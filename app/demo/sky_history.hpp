@@ -18,51 +18,51 @@ namespace app {
 
 // The sky the next change starts from: the one asked for last, or the one on
 // screen (SKY) when none is waiting.
-SKYSETTINGS WANTEDSKY();
+SkySettings wanted_sky();
 
 // Asks for the sky WANT. GESTURE 0: a step of its own, which Back undoes;
-// otherwise the number NEWGESTURE gave one gesture, all of whose skies Back
+// otherwise the number new_gesture gave one gesture, all of whose skies Back
 // undoes at once.
-void ASKSKY(const SKYSETTINGS& WANT, std::uint64_t GESTURE = 0);
+void ask_sky(const SkySettings& WANT, std::uint64_t GESTURE = 0);
 
 // WANT with the one seed SEED (its three derived from it).
-SKYSETTINGS SEEDEDSKY(SKYSETTINGS WANT, std::uint32_t SEED);
+SkySettings seeded_sky(SkySettings WANT, std::uint32_t SEED);
 
 // Asks for the wanted sky with a new seed from the clock (the key R and the
 // panel's New seed). With SKY.VERBOSE and a WHY, the seed is said on stderr.
-void ASKNEWSEED(const char* WHY = nullptr);
+void ask_new_seed(const char* WHY = nullptr);
 
 // A number for a new gesture, never 0 and never given before in this run.
-std::uint64_t NEWGESTURE();
+std::uint64_t new_gesture();
 
 // Whether there is a sky before to go back to, and the step back to it.
-bool CANGOBACK();
-void GOBACK();
+bool can_go_back();
+void go_back();
 
-// How many skies have been asked for so far: WANTEDSKY may have changed
+// How many skies have been asked for so far: wanted_sky may have changed
 // whenever this has.
-std::uint64_t SKYASKS();
+std::uint64_t sky_asks();
 
 // Whether a sky is being made or handed to GL.
-bool SKYBUSY();
+bool sky_busy();
 
 // At the start of a run: evolving clouds start from the shapes of SKY.
-void STARTSKIES();
+void start_skies();
 
 // On the GL thread, once a frame: hands the sky in the making on to GL (see
-// SKYHANDOVER::STEP); when it is in place it becomes SKY. True in that frame.
+// SkyHandover::STEP); when it is in place it becomes SKY. True in that frame.
 // With EVOLVE, the sky on screen is made anew at the shapes' time too.
-bool STEPSKY();
+bool step_sky();
 
 // Waits for the sky in the making and puts it in place (tests).
-void FINISHSKY();
+void finish_sky();
 
 // Why the last sky asked for could not be made (too little memory for its
 // pictures), said on stderr too; "" once a sky asked for is on screen.
-const std::string& SKYFAILURE();
+const std::string& last_sky_failure();
 
 // At the end of a run (and between tests): the work in hand is thrown away
 // and the history forgotten.
-void DROPSKIES();
+void drop_skies();
 
 }  // namespace app

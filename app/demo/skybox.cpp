@@ -13,26 +13,26 @@ namespace {
 // The frame's own near and far planes.
 constexpr double NEAR_PLANE = 0.1, FAR_PLANE = 100.0;
 
-CUBEDIRECTION cross(const CUBEDIRECTION& a, const CUBEDIRECTION& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+CubeDirection cross(const CubeDirection& a, const CubeDirection& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // The modelview matrix of a camera at EYE looking along FORWARD with UP.
-void look(const CUBEDIRECTION& eye, const CUBEDIRECTION& forward, const CUBEDIRECTION& up) {
-  const CUBEDIRECTION right = cross(forward, up);
-  const GLdouble m[16] = {right.X, up.X, -forward.X, 0, right.Y, up.Y, -forward.Y, 0,
-                          right.Z, up.Z, -forward.Z, 0, 0,       0,    0,          1};
+void look(const CubeDirection& eye, const CubeDirection& forward, const CubeDirection& up) {
+  const CubeDirection right = cross(forward, up);
+  const GLdouble m[16] = {right.x, up.x, -forward.x, 0, right.y, up.y, -forward.y, 0,
+                          right.z, up.z, -forward.z, 0, 0,       0,    0,          1};
   glLoadMatrixd(m);
-  glTranslated(-eye.X, -eye.Y, -eye.Z);
+  glTranslated(-eye.x, -eye.y, -eye.z);
 }
 
 }  // namespace
 
-CUBEDIRECTION CAMERAEYE() {
+CubeDirection camera_eye() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  PLACECAMERA();
+  place_camera();
   GLdouble m[16];
   glGetDoublev(GL_MODELVIEW_MATRIX, m);
   glPopMatrix();
@@ -42,26 +42,26 @@ CUBEDIRECTION CAMERAEYE() {
   return {eye[0], eye[1], eye[2]};
 }
 
-CUBEFACES DRAWSKYBOX(std::int32_t SIDE, bool SCENE, float CLOCK) {
+CubeFaces draw_skybox(std::int32_t SIDE, bool SCENE, float CLOCK) {
   // The running frame's projection set-up and sky colour, then a square 90
   // degree view of the same depth range.
   OPENGL_DRAW2D();
-  const CUBEDIRECTION eye = CAMERAEYE();
+  const CubeDirection eye = camera_eye();
   glViewport(0, 0, SIDE, SIDE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glFrustum(-NEAR_PLANE, NEAR_PLANE, -NEAR_PLANE, NEAR_PLANE, NEAR_PLANE, FAR_PLANE);
   glMatrixMode(GL_MODELVIEW);
-  CUBEFACES faces;
+  CubeFaces faces;
   GLint pack = 4;
   glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   for (std::int32_t face = 0; face < 6; ++face) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const CUBEFACEVIEW view = CUBEFACEVIEWOF(face);
-    look(eye, view.FORWARD, view.UP);
-    if (SCENE) DRAWSCENE();
-    DRAWSLAB(CLOCK);
+    const CubeFaceView view = cube_face_view_of(face);
+    look(eye, view.forward, view.up);
+    if (SCENE) draw_scene();
+    draw_slab(CLOCK);
     faces[face].resize(static_cast<std::size_t>(SIDE) * static_cast<std::size_t>(SIDE) * 3);
     glReadPixels(0, 0, SIDE, SIDE, GL_RGB, GL_UNSIGNED_BYTE, faces[face].data());
   }

@@ -12,15 +12,15 @@
 
 namespace app {
 
-// Where the frame's camera (PLACECAMERA) puts the eye, in the scene's axes.
+// Where the frame's camera (place_camera) puts the eye, in the scene's axes.
 // Needs GL; leaves the modelview matrix as it was.
-CUBEDIRECTION CAMERAEYE();
+CubeDirection camera_eye();
 
-// The six faces of SIDE x SIDE texels seen from CAMERAEYE, the slab drawn at
+// The six faces of SIDE x SIDE texels seen from camera_eye, the slab drawn at
 // cloud clock CLOCK with the blending kind, texture and thickness in use,
 // cleared with the running sky colour, with the scene and its light when
 // SCENE. Needs GL and a drawable of at least SIDE x SIDE; sets the viewport
 // back to the drawable and the projection to the frame's.
-CUBEFACES DRAWSKYBOX(std::int32_t SIDE, bool SCENE, float CLOCK);
+CubeFaces draw_skybox(std::int32_t SIDE, bool SCENE, float CLOCK);
 
 }  // namespace app

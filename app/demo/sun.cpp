@@ -52,7 +52,7 @@ constexpr float FIELD_OF_VIEW = 45.0f;
 struct UnlitSky {
   bool valid = false;
   std::array<std::uint32_t, 3> seeds{};
-  CLOUDLOOK look;
+  CloudLook look;
   std::array<std::vector<std::uint8_t>, 3> pixels;
 };
 UnlitSky unlit;
@@ -62,7 +62,7 @@ UnlitSky unlit;
 struct LitTextures {
   std::array<std::uint32_t, 3> names{};
   std::array<std::uint32_t, 3> seeds{};
-  CLOUDLOOK look;
+  CloudLook look;
   clouds::SunLight light;
 };
 std::optional<LitTextures> lit;
@@ -71,8 +71,8 @@ std::optional<clouds::SunLight> lit_pending;
 
 std::array<std::uint32_t, 3> texture_names() { return {TEXCLOUD[0], TEXCLOUD[1], TEXCLOUD[2]}; }
 
-bool of_sky_on_screen(const std::array<std::uint32_t, 3>& seeds, const CLOUDLOOK& look) {
-  return seeds == SKY.SEEDS && look == SKY.LOOK;
+bool of_sky_on_screen(const std::array<std::uint32_t, 3>& seeds, const CloudLook& look) {
+  return seeds == sky_settings.seeds && look == sky_settings.look;
 }
 
 std::optional<clouds::SunLight> light_on_screen() {
@@ -80,10 +80,10 @@ std::optional<clouds::SunLight> light_on_screen() {
   return lit->light;
 }
 
-void keep_unlit(const std::array<SKYPICTURE, 3>& pixels) {
+void keep_unlit(const std::array<SkyPicture, 3>& pixels) {
   unlit.valid = true;
-  unlit.seeds = SKY.SEEDS;
-  unlit.look = SKY.LOOK;
+  unlit.seeds = sky_settings.seeds;
+  unlit.look = sky_settings.look;
   for (std::size_t i = 0; i < 3; ++i) unlit.pixels[i].assign(pixels[i].begin(), pixels[i].end());
 }
 
@@ -121,12 +121,12 @@ std::optional<clouds::SunLight> export_light() {
 std::string sun_options(const SunSettings& SUN) {
   if (!SUN.on) return {};
   // After "=": an azimuth may be negative.
-  std::string o = " --sun=" + FLOATTEXT(SUN.light.azimuth) + "," + FLOATTEXT(SUN.light.elevation);
+  std::string o = " --sun=" + float_text(SUN.light.azimuth) + "," + float_text(SUN.light.elevation);
   if (SUN.light.tint != clouds::SunLight{}.tint) o += " --sun-color " + hex(SUN.light.tint);
   return o;
 }
 
-void light_new_sky(std::array<SKYPICTURE, 3>& PIXELS, const SKYPARAMS& PARAMS) {
+void light_new_sky(std::array<SkyPicture, 3>& PIXELS, const SkyParams& PARAMS) {
   lit.reset();
   lit_pending.reset();
   if (!sun_settings.on) return;
@@ -138,13 +138,13 @@ void light_new_sky(std::array<SKYPICTURE, 3>& PIXELS, const SKYPARAMS& PARAMS) {
 // The start-up sky and every sky made on the GL thread are lit on their way
 // to GL when the sun is on.
 const bool hooked = [] {
-  SKYHOOKS().before_upload = light_new_sky;
-  SKYHOOKS().after_upload = new_sky_on_screen;
+  sky_hooks().before_upload = light_new_sky;
+  sky_hooks().after_upload = new_sky_on_screen;
   return true;
 }();
 
 void new_sky_on_screen() {
-  if (lit_pending) lit = LitTextures{texture_names(), SKY.SEEDS, SKY.LOOK, *lit_pending};
+  if (lit_pending) lit = LitTextures{texture_names(), sky_settings.seeds, sky_settings.look, *lit_pending};
   lit_pending.reset();
 }
 
@@ -156,13 +156,13 @@ void show_sun_on_clouds() {
   // sun off leaves them be.
   if (!want && !now) return;
   if (!unlit.valid || !of_sky_on_screen(unlit.seeds, unlit.look)) {
-    SKYPARAMS params;
-    for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
-    keep_unlit(SKYPIXELS(params));
+    SkyParams params;
+    for (std::int32_t i = 0; i <= 2; ++i) params[i] = cloud_params_of(sky_settings.seeds[i], i, sky_settings.look);
+    keep_unlit(sky_pixels(params));
   }
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  const std::int32_t side = SKY.LOOK.SIZE;
+  const std::int32_t side = sky_settings.look.size;
   std::vector<std::uint8_t> pixels;
   for (std::int32_t i = 0; i <= 2; ++i) {
     pixels = unlit.pixels[static_cast<std::size_t>(i)];
@@ -172,7 +172,7 @@ void show_sun_on_clouds() {
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   lit.reset();
-  if (want) lit = LitTextures{texture_names(), SKY.SEEDS, SKY.LOOK, *want};
+  if (want) lit = LitTextures{texture_names(), sky_settings.seeds, sky_settings.look, *want};
 }
 
 void toggle_sun() { sun_settings.on = !sun_settings.on; }

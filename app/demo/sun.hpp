@@ -36,7 +36,7 @@ std::string sun_options(const SunSettings& SUN);
 // Lights the three pictures of PARAMS in place when the sun is on, keeping
 // their unlit bytes so that a later change of the sun starts from them; once
 // they are the textures TEXCLOUD names, new_sky_on_screen says so.
-void light_new_sky(std::array<SKYPICTURE, 3>& PIXELS, const SKYPARAMS& PARAMS);
+void light_new_sky(std::array<SkyPicture, 3>& PIXELS, const SkyParams& PARAMS);
 void new_sky_on_screen();
 
 // Puts the textures on screen (TEXCLOUD) in step with the sun: lit as it is

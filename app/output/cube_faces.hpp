@@ -14,41 +14,41 @@
 
 namespace app {
 
-inline constexpr const char* CUBEFACENAMES[6] = {"px", "nx", "py", "ny", "pz", "nz"};
+inline constexpr const char* CUBE_FACE_NAMES[6] = {"px", "nx", "py", "ny", "pz", "nz"};
 
 // A direction in the scene's axes.
-struct CUBEDIRECTION {
-  double X = 0, Y = 0, Z = 0;
+struct CubeDirection {
+  double x = 0, y = 0, z = 0;
 };
 
 // Where a face looks and which way its picture's bottom row (GL's first read
 // row: t = 0) lies: a camera with these forward and up vectors, read back
 // with glReadPixels, gives the face's picture in file order.
-struct CUBEFACEVIEW {
-  CUBEDIRECTION FORWARD, UP;
+struct CubeFaceView {
+  CubeDirection forward, up;
 };
-CUBEFACEVIEW CUBEFACEVIEWOF(std::int32_t FACE);
+CubeFaceView cube_face_view_of(std::int32_t FACE);
 
 // The face a direction meets and where on it, s and t from 0 to 1, as GL
 // picks them for a cube-map lookup.
-struct CUBETEXEL {
-  std::int32_t FACE = 0;
-  double S = 0, T = 0;
+struct CubeTexel {
+  std::int32_t face = 0;
+  double s = 0, t = 0;
 };
-CUBETEXEL CUBELOOKUP(const CUBEDIRECTION& D);
+CubeTexel cube_lookup(const CubeDirection& D);
 
 // The direction through the centre of texel (COLUMN, ROW) of a face of SIDE
-// texels (the inverse of CUBELOOKUP).
-CUBEDIRECTION CUBETEXELDIRECTION(std::int32_t FACE, double COLUMN, double ROW, std::int32_t SIDE);
+// texels (the inverse of cube_lookup).
+CubeDirection cube_texel_direction(std::int32_t FACE, double COLUMN, double ROW, std::int32_t SIDE);
 
 // Six faces of SIDE x SIDE RGB texels, rows in file order.
-using CUBEFACES = std::array<std::vector<std::uint8_t>, 6>;
+using CubeFaces = std::array<std::vector<std::uint8_t>, 6>;
 
 // The equirectangular picture of FACES, WIDTH x WIDTH / 2 RGB texels, rows
 // from the top: column 0 looks along -z at its left edge and the longitude
 // grows eastward (towards +x) to the right; the top row looks straight up.
 // Each texel is the faces' bilinear sample in its direction, so the picture's
 // right edge meets its left one.
-std::vector<std::uint8_t> EQUIRECTANGULAR(const CUBEFACES& FACES, std::int32_t SIDE, std::int32_t WIDTH);
+std::vector<std::uint8_t> equirectangular(const CubeFaces& FACES, std::int32_t SIDE, std::int32_t WIDTH);
 
 }  // namespace app

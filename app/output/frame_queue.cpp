@@ -6,20 +6,20 @@
 
 namespace app {
 
-FRAMEQUEUE::FRAMEQUEUE(std::size_t BUFFERS) { empty_.resize(BUFFERS == 0 ? 1 : BUFFERS); }
+FrameQueue::FrameQueue(std::size_t BUFFERS) { empty_.resize(BUFFERS == 0 ? 1 : BUFFERS); }
 
-std::optional<FRAMEPIXELS> FRAMEQUEUE::TAKEEMPTY() {
+std::optional<FramePixels> FrameQueue::take_empty() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return closed_ || !empty_.empty(); });
   if (closed_) return std::nullopt;
   // The buffer given back last: those a record needs no more of stay unfilled.
-  FRAMEPIXELS frame = std::move(empty_.back());
+  FramePixels frame = std::move(empty_.back());
   empty_.pop_back();
   frame.clear();
   return frame;
 }
 
-void FRAMEQUEUE::PUSHFULL(FRAMEPIXELS FRAME) {
+void FrameQueue::push_full(FramePixels FRAME) {
   {
     const std::lock_guard lock(mutex_);
     full_.push_back(std::move(FRAME));
@@ -27,18 +27,18 @@ void FRAMEQUEUE::PUSHFULL(FRAMEPIXELS FRAME) {
   changed_.notify_all();
 }
 
-void FRAMEQUEUE::GIVEBACK(FRAMEPIXELS FRAME) { RECYCLE(std::move(FRAME)); }
+void FrameQueue::give_back(FramePixels FRAME) { recycle(std::move(FRAME)); }
 
-std::optional<FRAMEPIXELS> FRAMEQUEUE::TAKEFULL() {
+std::optional<FramePixels> FrameQueue::take_full() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return closed_ || !full_.empty(); });
   if (full_.empty()) return std::nullopt;
-  FRAMEPIXELS frame = std::move(full_.front());
+  FramePixels frame = std::move(full_.front());
   full_.pop_front();
   return frame;
 }
 
-void FRAMEQUEUE::RECYCLE(FRAMEPIXELS FRAME) {
+void FrameQueue::recycle(FramePixels FRAME) {
   {
     const std::lock_guard lock(mutex_);
     empty_.push_back(std::move(FRAME));
@@ -46,7 +46,7 @@ void FRAMEQUEUE::RECYCLE(FRAMEPIXELS FRAME) {
   changed_.notify_all();
 }
 
-void FRAMEQUEUE::CLOSE() {
+void FrameQueue::close() {
   {
     const std::lock_guard lock(mutex_);
     closed_ = true;

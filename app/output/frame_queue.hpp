@@ -16,42 +16,42 @@
 
 namespace app {
 
-using FRAMEPIXELS = std::vector<std::uint8_t>;
+using FramePixels = std::vector<std::uint8_t>;
 
 // How a read-back frame's pixels lie, rows from the bottom as GL gives them:
 // 3 bytes R, G, B a pixel, or 4 bytes B, G, R and one unused (the order the
 // driver keeps its own pixels in, which it hands over without converting).
-enum class PIXELORDER { RGB, BGRX };
-constexpr std::size_t PIXELBYTES(PIXELORDER ORDER) { return ORDER == PIXELORDER::RGB ? 3 : 4; }
+enum class PixelOrder { RGB, BGRX };
+constexpr std::size_t pixel_bytes(PixelOrder ORDER) { return ORDER == PixelOrder::RGB ? 3 : 4; }
 
-class FRAMEQUEUE {
+class FrameQueue {
  public:
   // BUFFERS pixel buffers in all (at least 1).
-  explicit FRAMEQUEUE(std::size_t BUFFERS);
+  explicit FrameQueue(std::size_t BUFFERS);
 
   // Drawing side: an empty buffer to read a frame into (its capacity kept
   // from earlier use: the buffer given back last, so that those never needed
   // at once are never filled), waiting while every buffer is in use; nullopt
   // once the queue is closed.
-  std::optional<FRAMEPIXELS> TAKEEMPTY();
+  std::optional<FramePixels> take_empty();
   // Drawing side: a filled buffer for the encoder, or an unused one back.
-  void PUSHFULL(FRAMEPIXELS FRAME);
-  void GIVEBACK(FRAMEPIXELS FRAME);
+  void push_full(FramePixels FRAME);
+  void give_back(FramePixels FRAME);
 
   // Encoding side: the next frame, waiting for it; nullopt when the queue
   // is closed and every frame pushed has been taken.
-  std::optional<FRAMEPIXELS> TAKEFULL();
+  std::optional<FramePixels> take_full();
   // Encoding side: a buffer done with, for the drawing side to fill again.
-  void RECYCLE(FRAMEPIXELS FRAME);
+  void recycle(FramePixels FRAME);
 
   // No more frames will come (the encoder still gets those queued); and
-  // TAKEEMPTY no longer waits. Either side may call it, more than once.
-  void CLOSE();
+  // take_empty no longer waits. Either side may call it, more than once.
+  void close();
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<FRAMEPIXELS> empty_, full_;
+  std::deque<FramePixels> empty_, full_;
   bool closed_ = false;
 };
 

@@ -166,7 +166,7 @@ void remove_temporary_files() noexcept {
     if (n.state.load(std::memory_order_acquire) == 2) unlink(n.name);
 }
 
-std::string CHECKOUTPUTFILE(const std::string& PATH) {
+std::string check_output_file(const std::string& PATH) {
   std::string target;
   if (std::string why = check(PATH, target); !why.empty()) return why;
   int fd = -1;
@@ -218,7 +218,7 @@ std::string make_folder(const std::string& DIR, std::vector<std::string>& made) 
 
 }  // namespace
 
-std::string CHECKOUTPUTFOLDER(const std::string& DIR) {
+std::string check_output_folder(const std::string& DIR) {
   if (DIR.empty()) return "no folder named";
   std::error_code ec;
   // The nearest folder on the way that is there already takes the rest.
@@ -240,18 +240,18 @@ std::string CHECKOUTPUTFOLDER(const std::string& DIR) {
   return {};
 }
 
-std::string MAKEOUTPUTFOLDER(const std::string& DIR, std::vector<std::string>* MADE) {
+std::string make_output_folder(const std::string& DIR, std::vector<std::string>* MADE) {
   std::vector<std::string> made;
   std::string why = make_folder(DIR, made);
   if (MADE) MADE->insert(MADE->end(), made.begin(), made.end());
   return why;
 }
 
-std::string OUTPUTSET::MAKEFOLDER(const std::string& DIR) { return make_folder(DIR, made_); }
+std::string OutputSet::make_folder(const std::string& DIR) { return app::make_folder(DIR, made_); }
 
 // Where a file's bytes go: its descriptor, and the system's reason for the
 // first write that failed (libpng and stdio only know that one did).
-struct OUTPUTSET::Sink {
+struct OutputSet::Sink {
   int fd = -1;
   int error = 0;
 
@@ -282,9 +282,9 @@ struct OUTPUTSET::Sink {
   }
 };
 
-OUTPUTSET::OUTPUTSET() = default;
+OutputSet::OutputSet() = default;
 
-void OUTPUTSET::drop() {
+void OutputSet::drop() {
   for (Pending& p : pending_) {
     if (p.file) std::fclose(p.file);
     if (p.sink && p.sink->fd >= 0) close(p.sink->fd);
@@ -294,13 +294,13 @@ void OUTPUTSET::drop() {
   pending_.clear();
 }
 
-OUTPUTSET::~OUTPUTSET() {
+OutputSet::~OutputSet() {
   drop();
   if (!committed_)
     for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
 }
 
-std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
+std::FILE* OutputSet::begin(const std::string& PATH, std::string& ERROR) {
   std::string target;
   if (ERROR = check(PATH, target); !ERROR.empty()) return nullptr;
   auto sink = std::make_unique<Sink>();
@@ -313,7 +313,7 @@ std::FILE* OUTPUTSET::BEGIN(const std::string& PATH, std::string& ERROR) {
   return p.file;
 }
 
-std::string OUTPUTSET::end(std::FILE* FILE, const std::string& SAID) {
+std::string OutputSet::end(std::FILE* FILE, const std::string& SAID) {
   const auto p =
       std::find_if(pending_.begin(), pending_.end(), [FILE](const Pending& q) { return q.file == FILE; });
   if (!FILE || p == pending_.end()) return "no file of this set";
@@ -340,11 +340,11 @@ std::string OUTPUTSET::end(std::FILE* FILE, const std::string& SAID) {
   return {};
 }
 
-std::string OUTPUTSET::FINISH(std::FILE* FILE) { return end(FILE, {}); }
+std::string OutputSet::finish(std::FILE* FILE) { return end(FILE, {}); }
 
-std::string OUTPUTSET::ADD(const std::string& PATH, const OUTPUTWRITER& WRITE) {
+std::string OutputSet::add(const std::string& PATH, const OutputWriter& WRITE) {
   std::string error;
-  std::FILE* file = BEGIN(PATH, error);
+  std::FILE* file = begin(PATH, error);
   if (!file) return error;
   // An exception from the writer leaves the file to the destructor.
   return end(file, WRITE(file));
@@ -369,12 +369,12 @@ bool renameat2_here(const std::string& from, const std::string& to, unsigned fla
 // One file of the set put in place, and how to undo that until the whole set
 // is in place: OLD is the hidden name the file it replaced has meanwhile ("" if
 // there was none); EXCHANGED says whether the two were swapped in one step.
-struct OUTPUTSET::Placed {
+struct OutputSet::Placed {
   std::string target, old;
   bool exchanged = false;
 };
 
-std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<Placed>& placed) {
+std::string OutputSet::place(Pending& p, bool replace, bool& taken, std::vector<Placed>& placed) {
   const std::string cannot = "cannot write " + in_quotes(p.path) + ": ";
   const std::string folder = folder_of(p.target);
   if (p.temporary.empty()) {
@@ -458,7 +458,7 @@ std::string OUTPUTSET::place(Pending& p, bool replace, bool& taken, std::vector<
   return {};
 }
 
-std::string OUTPUTSET::commit(bool replace, bool& taken) {
+std::string OutputSet::commit(bool replace, bool& taken) {
   taken = false;
   std::vector<Placed> placed;
   std::string error;
@@ -486,11 +486,11 @@ std::string OUTPUTSET::commit(bool replace, bool& taken) {
   return {};
 }
 
-std::string OUTPUTSET::COMMIT() {
+std::string OutputSet::commit() {
   bool taken = false;
   return commit(true, taken);
 }
 
-std::string OUTPUTSET::COMMITNEW(bool& TAKEN) { return commit(false, TAKEN); }
+std::string OutputSet::commit_new(bool& TAKEN) { return commit(false, TAKEN); }
 
 }  // namespace app

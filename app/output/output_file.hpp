@@ -22,18 +22,18 @@ namespace app {
 // file (replaced) or a symbolic link to a regular file (the file it points to
 // is replaced, the link is kept). A folder, a device, a FIFO, a socket or a
 // link to nothing is never touched.
-std::string CHECKOUTPUTFILE(const std::string& PATH);
+std::string check_output_file(const std::string& PATH);
 
 // "" if DIR is a folder or can be made one (the nearest folder on its way
 // takes new entries), else the reason. Nothing is made.
-std::string CHECKOUTPUTFOLDER(const std::string& DIR);
+std::string check_output_folder(const std::string& DIR);
 
 // Makes sure DIR is a folder that can hold output files, making it (and its
 // parents) if missing, to stay; the folders made are added to MADE (if
 // given), outermost first. "" or the reason.
-std::string MAKEOUTPUTFOLDER(const std::string& DIR, std::vector<std::string>* MADE = nullptr);
+std::string make_output_folder(const std::string& DIR, std::vector<std::string>* MADE = nullptr);
 
-// Removes every temporary file an OUTPUTSET holds now, leaving the sets
+// Removes every temporary file an OutputSet holds now, leaving the sets
 // themselves as they are: for a process about to end at once (in a signal
 // handler too: it only reads a table of names and unlinks them).
 void remove_temporary_files() noexcept;
@@ -41,45 +41,45 @@ void remove_temporary_files() noexcept;
 // Writes a file's bytes into FILE (a stdio stream). Returns "" or what went
 // wrong; a failed write into FILE needs no words of its own, the set reports
 // the system's reason for it.
-using OUTPUTWRITER = std::function<std::string(std::FILE* FILE)>;
+using OutputWriter = std::function<std::string(std::FILE* FILE)>;
 
 // Files written together. Nothing appears under a file's own name before
 // COMMIT; a set destroyed before COMMIT (a failure, an interruption, an
 // exception) removes every temporary file it made. Where the file system has
 // unnamed files, a file has no name at all until COMMIT, so that nothing is
 // left even when the process is killed; elsewhere it has a short hidden one.
-class OUTPUTSET {
+class OutputSet {
  public:
-  OUTPUTSET();
-  ~OUTPUTSET();
-  OUTPUTSET(const OUTPUTSET&) = delete;
-  OUTPUTSET& operator=(const OUTPUTSET&) = delete;
+  OutputSet();
+  ~OutputSet();
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
 
   // Makes sure DIR is a folder for files of the set, making it (and its
   // parents) if missing; those made go again if the set is not committed.
   // "" or the reason.
-  std::string MAKEFOLDER(const std::string& DIR);
+  std::string make_folder(const std::string& DIR);
 
-  // Writes one file of the set, for PATH (checked as CHECKOUTPUTFILE does),
+  // Writes one file of the set, for PATH (checked as check_output_file does),
   // flushed to the disk. "" or the reason, naming PATH.
-  std::string ADD(const std::string& PATH, const OUTPUTWRITER& WRITE);
+  std::string add(const std::string& PATH, const OutputWriter& WRITE);
 
   // The same in two steps, for a file written bit by bit over a run: BEGIN
   // gives the stream for PATH (nullptr and ERROR set if it cannot be had);
   // FINISH flushes it to the disk and closes it ("" or the reason). The
   // stream is the set's: never fclose it. It may seek (to complete a header).
-  std::FILE* BEGIN(const std::string& PATH, std::string& ERROR);
-  std::string FINISH(std::FILE* FILE);
+  std::FILE* begin(const std::string& PATH, std::string& ERROR);
+  std::string finish(std::FILE* FILE);
 
   // Puts every file written into place, all or none: a file that cannot be
   // placed puts back those placed before it (and the files they replaced),
   // and the set's files are dropped (the set may be written anew). "" or the
   // reason.
-  std::string COMMIT();
+  std::string commit();
   // The same, where none of the names is taken yet: a file found under one
   // of them (even one that came a moment ago) is left as it is, nothing is
   // placed and TAKEN is set.
-  std::string COMMITNEW(bool& TAKEN);
+  std::string commit_new(bool& TAKEN);
 
  private:
   struct Sink;  // a file's descriptor and the reason its writing failed

@@ -42,10 +42,10 @@ void on_flush(png_structp) {}
 
 // The encoder's work where a longjmp may land: no C++ object with a
 // destructor lives in this frame.
-bool encode_rows(png_structp png, png_infop info, const PNGPICTURE& p, png_text* text, png_bytep* rows) {
+bool encode_rows(png_structp png, png_infop info, const PngPicture& p, png_text* text, png_bytep* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.WIDTH), static_cast<png_uint_32>(p.HEIGHT), 8,
-               p.CHANNELS == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
+               p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Measured on the three cloud pictures of a sky against libpng's defaults
   // (every filter tried on each row, zlib level 6, Z_FILTERED): the "up"
@@ -54,7 +54,7 @@ bool encode_rows(png_structp png, png_infop info, const PNGPICTURE& p, png_text*
   // large; level 6: 1.01 times in 0.45 of the time); the other filters and
   // strategies were larger at the same speed or slower.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_level(png, p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL);
+  png_set_compression_level(png, p.level >= 0 ? p.level : PNG_DEFAULT_LEVEL);
   png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   if (text) png_set_text(png, info, text, 1);
   png_set_write_fn(png, png_get_error_ptr(png), on_write, on_flush);
@@ -66,7 +66,7 @@ bool encode_rows(png_structp png, png_infop info, const PNGPICTURE& p, png_text*
 
 }  // namespace
 
-std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT) {
+std::string png_encode(const PngPicture& PICTURE, std::string& OUT) {
   OUT.clear();
   Encoder encoder{&OUT, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
@@ -76,13 +76,13 @@ std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT) {
     png_destroy_write_struct(&png, nullptr);
     return "cannot start the PNG encoder";
   }
-  const std::size_t stride = static_cast<std::size_t>(PICTURE.WIDTH) * PICTURE.CHANNELS;
-  std::vector<png_bytep> rows(static_cast<std::size_t>(PICTURE.HEIGHT));
+  const std::size_t stride = static_cast<std::size_t>(PICTURE.width) * PICTURE.channels;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(PICTURE.height));
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::size_t from = PICTURE.BOTTOMUP ? rows.size() - 1 - r : r;
-    rows[r] = const_cast<png_bytep>(PICTURE.PIXELS.data() + from * stride);
+    const std::size_t from = PICTURE.bottom_up ? rows.size() - 1 - r : r;
+    rows[r] = const_cast<png_bytep>(PICTURE.pixels.data() + from * stride);
   }
-  std::string key = PICTURE.TEXTKEY, value = PICTURE.TEXT;
+  std::string key = PICTURE.text_key, value = PICTURE.text;
   png_text text{};
   text.compression = PNG_TEXT_COMPRESSION_NONE;
   text.key = key.data();
@@ -99,9 +99,9 @@ std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT) {
 
 namespace {
 
-// Raw bytes wanted in one part (see PNGPARTCOUNT).
+// Raw bytes wanted in one part (see png_part_count).
 constexpr std::size_t PART_BYTES = std::size_t{1} << 20;
-std::int32_t level_of(const PNGPICTURE& p) { return p.LEVEL >= 0 ? p.LEVEL : PNGDEFAULTLEVEL; }
+std::int32_t level_of(const PngPicture& p) { return p.level >= 0 ? p.level : PNG_DEFAULT_LEVEL; }
 
 // The libdeflate level that takes the place of each zlib level: the fastest
 // whose files stay within 1.05 times zlib's at that level. Measured on the
@@ -114,20 +114,20 @@ std::int32_t level_of(const PNGPICTURE& p) { return p.LEVEL >= 0 ? p.LEVEL : PNG
 // them in a third to a quarter.
 constexpr std::array<int, 10> DEFLATE_LEVEL = {0, 1, 1, 1, 4, 5, 7, 7, 8, 10};
 
-std::size_t stride_of(const PNGPICTURE& p) { return static_cast<std::size_t>(p.WIDTH) * p.CHANNELS; }
+std::size_t stride_of(const PngPicture& p) { return static_cast<std::size_t>(p.width) * p.channels; }
 
-std::int32_t rows_per_part(const PNGPICTURE& p) {
+std::int32_t rows_per_part(const PngPicture& p) {
   return static_cast<std::int32_t>(std::max<std::size_t>(1, PART_BYTES / (stride_of(p) + 1)));
 }
 
-const std::uint8_t* row_of(const PNGPICTURE& p, std::int32_t r) {
-  const std::int32_t from = p.BOTTOMUP ? p.HEIGHT - 1 - r : r;
-  return p.PIXELS.data() + static_cast<std::size_t>(from) * stride_of(p);
+const std::uint8_t* row_of(const PngPicture& p, std::int32_t r) {
+  const std::int32_t from = p.bottom_up ? p.height - 1 - r : r;
+  return p.pixels.data() + static_cast<std::size_t>(from) * stride_of(p);
 }
 
 // Rows FIRST..LAST - 1 as the stream holds them: each with the "up" filter
 // (the first row of the picture has nothing above it and stays as it is).
-void filter_rows(const PNGPICTURE& p, std::int32_t first, std::int32_t last, std::vector<std::uint8_t>& out) {
+void filter_rows(const PngPicture& p, std::int32_t first, std::int32_t last, std::vector<std::uint8_t>& out) {
   const std::size_t stride = stride_of(p);
   out.reserve(out.size() + static_cast<std::size_t>(last - first) * (stride + 1));
   for (std::int32_t r = first; r < last; ++r) {
@@ -190,7 +190,7 @@ std::string zlib_header(std::int32_t level) {
 // Rows FIRST.. (RAW, filtered) deflated by zlib, primed with the window of
 // the rows before them and ended by a sync flush (or finished, when FINAL):
 // the parts of files as version 1.1.0 wrote them, byte for byte.
-std::string zlib_part(const PNGPICTURE& p, std::int32_t first, const std::vector<std::uint8_t>& raw, bool final,
+std::string zlib_part(const PngPicture& p, std::int32_t first, const std::vector<std::uint8_t>& raw, bool final,
                       std::string& out) {
   constexpr std::size_t WINDOW = 32768;
   std::vector<std::uint8_t> before;
@@ -221,37 +221,37 @@ std::string zlib_part(const PNGPICTURE& p, std::int32_t first, const std::vector
 
 }  // namespace
 
-std::int32_t PNGPARTCOUNT(const PNGPICTURE& PICTURE) {
-  if (PICTURE.HEIGHT <= 0) return 1;
+std::int32_t png_part_count(const PngPicture& PICTURE) {
+  if (PICTURE.height <= 0) return 1;
   const std::int32_t rows = rows_per_part(PICTURE);
-  return (PICTURE.HEIGHT + rows - 1) / rows;
+  return (PICTURE.height + rows - 1) / rows;
 }
 
-PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
-  PNGPART part;
-  const std::int32_t count = PNGPARTCOUNT(PICTURE);
+PngPart png_encode_part(const PngPicture& PICTURE, std::int32_t PART) {
+  PngPart part;
+  const std::int32_t count = png_part_count(PICTURE);
   const std::int32_t rows = rows_per_part(PICTURE);
-  const std::int32_t first = std::min(PART * rows, PICTURE.HEIGHT);
-  const std::int32_t last = std::min(first + rows, PICTURE.HEIGHT);
+  const std::int32_t first = std::min(PART * rows, PICTURE.height);
+  const std::int32_t last = std::min(first + rows, PICTURE.height);
   const bool final = PART == count - 1;
 
   std::vector<std::uint8_t> raw;
   filter_rows(PICTURE, first, last, raw);
-  part.RAW = raw.size();
-  part.ADLER = libdeflate_adler32(1, raw.data(), raw.size());
+  part.raw = raw.size();
+  part.adler = libdeflate_adler32(1, raw.data(), raw.size());
   // Each part is deflated on its own by libdeflate, two to four times as fast
   // as zlib at the same size (DEFLATE_LEVEL); starting without the window of
   // the rows before costs a few hundred bytes a part.
-  std::string& out = part.CHUNK;
+  std::string& out = part.chunk;
   const std::size_t at = open_chunk(out, "IDAT");
   if (PART == 0) out += zlib_header(level_of(PICTURE));
   const std::string error =
-      PICTURE.ZLIBPARTS
+      PICTURE.zlib_parts
           ? zlib_part(PICTURE, first, raw, final, out)
           : deflate_part(raw, DEFLATE_LEVEL[static_cast<std::size_t>(std::clamp(level_of(PICTURE), 0, 9))], final,
                          out);
   if (!error.empty()) {
-    part.ERROR = error;
+    part.error = error;
     out.clear();
     return part;
   }
@@ -259,26 +259,26 @@ PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART) {
   return part;
 }
 
-std::string PNGJOIN(const PNGPICTURE& PICTURE, std::span<const PNGPART> PARTS, std::string& OUT) {
+std::string png_join(const PngPicture& PICTURE, std::span<const PngPart> PARTS, std::string& OUT) {
   OUT.clear();
-  for (const PNGPART& part : PARTS)
-    if (!part.ERROR.empty()) return part.ERROR;
-  std::size_t total = 64 + PICTURE.TEXTKEY.size() + PICTURE.TEXT.size();
-  for (const PNGPART& part : PARTS) total += part.CHUNK.size();
+  for (const PngPart& part : PARTS)
+    if (!part.error.empty()) return part.error;
+  std::size_t total = 64 + PICTURE.text_key.size() + PICTURE.text.size();
+  for (const PngPart& part : PARTS) total += part.chunk.size();
   OUT.reserve(total);
   OUT.append("\x89PNG\r\n\x1a\n", 8);
   std::string header;
-  put32(header, static_cast<std::uint32_t>(PICTURE.WIDTH));
-  put32(header, static_cast<std::uint32_t>(PICTURE.HEIGHT));
+  put32(header, static_cast<std::uint32_t>(PICTURE.width));
+  put32(header, static_cast<std::uint32_t>(PICTURE.height));
   header += static_cast<char>(8);
-  header += static_cast<char>(PICTURE.CHANNELS == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
+  header += static_cast<char>(PICTURE.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA);
   header.append(3, '\0');  // deflate, adaptive filtering, no interlace
   add_chunk(OUT, "IHDR", header);
-  if (!PICTURE.TEXTKEY.empty()) add_chunk(OUT, "tEXt", PICTURE.TEXTKEY + '\0' + PICTURE.TEXT);
+  if (!PICTURE.text_key.empty()) add_chunk(OUT, "tEXt", PICTURE.text_key + '\0' + PICTURE.text);
   uLong adler = 1;
-  for (const PNGPART& part : PARTS) {
-    OUT += part.CHUNK;
-    adler = adler32_combine(adler, part.ADLER, static_cast<z_off_t>(part.RAW));
+  for (const PngPart& part : PARTS) {
+    OUT += part.chunk;
+    adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.raw));
   }
   // The stream's checksum closes it, in an IDAT of its own.
   std::string check;
@@ -288,22 +288,22 @@ std::string PNGJOIN(const PNGPICTURE& PICTURE, std::span<const PNGPART> PARTS, s
   return {};
 }
 
-std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE) {
+std::string write_png(std::FILE* FILE, const PngPicture& PICTURE) {
   std::string bytes;
-  if (std::string error = PNGENCODE(PICTURE, bytes); !error.empty()) return error;
+  if (std::string error = png_encode(PICTURE, bytes); !error.empty()) return error;
   // A failed write needs no words here: the set reports the system's reason.
   std::fwrite(bytes.data(), 1, bytes.size(), FILE);
   return {};
 }
 
-std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE) {
-  OUTPUTSET set;
-  if (std::string error = set.ADD(PATH, [&](std::FILE* file) { return WRITEPNG(file, PICTURE); }); !error.empty())
+std::string write_png(const std::string& PATH, const PngPicture& PICTURE) {
+  OutputSet set;
+  if (std::string error = set.add(PATH, [&](std::FILE* file) { return write_png(file, PICTURE); }); !error.empty())
     return error;
-  return set.COMMIT();
+  return set.commit();
 }
 
-std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT, std::size_t LIMIT) {
+std::string read_png_text(const std::string& PATH, const std::string& KEY, std::string& TEXT, std::size_t LIMIT) {
   // Only a regular file is read, opened without waiting: a FIFO or a device
   // under the name would hold the program in open() or read() for ever.
   const platform::PictureFile file = platform::OpenRegularFile(PATH);

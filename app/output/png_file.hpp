@@ -19,63 +19,63 @@ namespace app {
 
 // The key of the tEXt chunk in which every PNG the program writes carries its
 // recipe (app/demo/recipe.hpp).
-inline constexpr const char* RECIPEKEY = "clouds-recipe";
+inline constexpr const char* RECIPE_KEY = "clouds-recipe";
 
-struct PNGPICTURE {
-  std::int32_t WIDTH = 0, HEIGHT = 0;
-  std::int32_t CHANNELS = 4;  // 3: RGB, 4: RGBA
-  bool BOTTOMUP = false;  // rows from the bottom (as glReadPixels gives them)
-  std::span<const std::uint8_t> PIXELS;  // WIDTH * HEIGHT * CHANNELS bytes, rows without padding
-  std::string TEXTKEY, TEXT;  // a tEXt chunk KEY: TEXT when TEXTKEY is not empty (Latin-1)
-  std::int32_t LEVEL = -1;  // zlib level 0..9; -1: PNGDEFAULTLEVEL
+struct PngPicture {
+  std::int32_t width = 0, height = 0;
+  std::int32_t channels = 4;  // 3: RGB, 4: RGBA
+  bool bottom_up = false;  // rows from the bottom (as glReadPixels gives them)
+  std::span<const std::uint8_t> pixels;  // WIDTH * HEIGHT * CHANNELS bytes, rows without padding
+  std::string text_key, text;  // a tEXt chunk KEY: TEXT when TEXTKEY is not empty (Latin-1)
+  std::int32_t level = -1;  // zlib level 0..9; -1: PNG_DEFAULT_LEVEL
   // In parts: deflated by zlib as version 1.1.0 deflated them, for files made
   // again from its recipes byte for byte, instead of by libdeflate.
-  bool ZLIBPARTS = false;
+  bool zlib_parts = false;
 };
 
-// The compression level taken when a picture names none (see PNGENCODE).
-inline constexpr std::int32_t PNGDEFAULTLEVEL = 5;
+// The compression level taken when a picture names none (see png_encode).
+inline constexpr std::int32_t PNG_DEFAULT_LEVEL = 5;
 
 // The picture as the bytes of a PNG file, into OUT. "" or libpng's words.
-std::string PNGENCODE(const PNGPICTURE& PICTURE, std::string& OUT);
+std::string png_encode(const PngPicture& PICTURE, std::string& OUT);
 
 // One part of a picture encoded in parts: its rows as a whole IDAT chunk
 // (the first part's data opens with the zlib header), and what joining
 // needs of them. ERROR is "" or what went wrong.
-struct PNGPART {
-  std::string CHUNK;
-  std::uint32_t ADLER = 1;  // the Adler-32 of the part's filtered rows
-  std::size_t RAW = 0;  // how many bytes those are
-  std::string ERROR;
+struct PngPart {
+  std::string chunk;
+  std::uint32_t adler = 1;  // the Adler-32 of the part's filtered rows
+  std::size_t raw = 0;  // how many bytes those are
+  std::string error;
 };
 
-// How many parts PNGENCODEPART splits the picture into: about a megabyte of
+// How many parts png_encode_part splits the picture into: about a megabyte of
 // rows each, so that the parts of a sky's three pictures keep two or more
 // cores busy to the end. The number depends on the picture alone, never on
 // the threads, so the file's bytes are always the same.
-std::int32_t PNGPARTCOUNT(const PNGPICTURE& PICTURE);
+std::int32_t png_part_count(const PngPicture& PICTURE);
 
-// Part PART of PNGPARTCOUNT(PICTURE): rows "up"-filtered and deflated at the
+// Part PART of png_part_count(PICTURE): rows "up"-filtered and deflated at the
 // picture's level, the last part finishing the stream; any thread.
-PNGPART PNGENCODEPART(const PNGPICTURE& PICTURE, std::int32_t PART);
+PngPart png_encode_part(const PngPicture& PICTURE, std::int32_t PART);
 
 // The PNG file of the picture from all its parts in order, into OUT: the same
-// pixels and text as PNGENCODE writes, in a few more bytes (each part ends on
+// pixels and text as png_encode writes, in a few more bytes (each part ends on
 // a byte boundary). "" or what went wrong in a part.
-std::string PNGJOIN(const PNGPICTURE& PICTURE, std::span<const PNGPART> PARTS, std::string& OUT);
+std::string png_join(const PngPicture& PICTURE, std::span<const PngPart> PARTS, std::string& OUT);
 
-// Writes the picture into FILE, an OUTPUTSET's stream. "" or libpng's words.
-std::string WRITEPNG(std::FILE* FILE, const PNGPICTURE& PICTURE);
+// Writes the picture into FILE, an OutputSet's stream. "" or libpng's words.
+std::string write_png(std::FILE* FILE, const PngPicture& PICTURE);
 
 // Writes the picture to PATH as a set of one file. Returns "" on success,
 // else a sentence saying what went wrong (PATH is then untouched: no file,
 // or the old one).
-std::string WRITEPNG(const std::string& PATH, const PNGPICTURE& PICTURE);
+std::string write_png(const std::string& PATH, const PngPicture& PICTURE);
 
 // The text of the tEXt chunk KEY in the PNG file PATH, a regular file. Returns
 // "" and sets TEXT, or says why not: no such file, not a regular file, not a
 // PNG file, no such chunk, a text longer than LIMIT bytes (none of it read).
-std::string READPNGTEXT(const std::string& PATH, const std::string& KEY, std::string& TEXT,
-                        std::size_t LIMIT = std::size_t{1} << 24);
+std::string read_png_text(const std::string& PATH, const std::string& KEY, std::string& TEXT,
+                          std::size_t LIMIT = std::size_t{1} << 24);
 
 }  // namespace app

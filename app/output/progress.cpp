@@ -21,7 +21,7 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
 
 }  // namespace
 
-PROGRESSLINE::PROGRESSLINE(std::string WHAT, std::string UNIT, std::int64_t TOTAL, std::chrono::milliseconds AFTER)
+ProgressLine::ProgressLine(std::string WHAT, std::string UNIT, std::int64_t TOTAL, std::chrono::milliseconds AFTER)
     : what_(std::move(WHAT)),
       unit_(std::move(UNIT)),
       total_(TOTAL),
@@ -30,11 +30,11 @@ PROGRESSLINE::PROGRESSLINE(std::string WHAT, std::string UNIT, std::int64_t TOTA
       start_(Clock::now()),
       last_draw_(start_) {}
 
-PROGRESSLINE::~PROGRESSLINE() {
-  if (shown_ && !ended_) END(last_done_);
+ProgressLine::~ProgressLine() {
+  if (shown_ && !ended_) end(last_done_);
 }
 
-std::string PROGRESSLINE::TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
+std::string ProgressLine::text(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE,
                                std::int64_t TOTAL, double SECONDS) {
   std::string text = WHAT + ": " + std::to_string(DONE);
   if (TOTAL > 0) text += " of " + std::to_string(TOTAL);
@@ -55,7 +55,7 @@ std::string PROGRESSLINE::TEXT(const std::string& WHAT, const std::string& UNIT,
   return text;
 }
 
-void PROGRESSLINE::draw(const std::string& text) {
+void ProgressLine::draw(const std::string& text) {
   // "\r" back to the line's start; "\033[K" clears what a longer line left.
   std::fprintf(stderr, "\r%s\033[K", text.c_str());
   std::fflush(stderr);
@@ -63,30 +63,30 @@ void PROGRESSLINE::draw(const std::string& text) {
   last_draw_ = Clock::now();
 }
 
-double PROGRESSLINE::SECONDS() const { return seconds_between(start_, Clock::now()); }
+double ProgressLine::seconds() const { return seconds_between(start_, Clock::now()); }
 
-bool PROGRESSLINE::due() const {
+bool ProgressLine::due() const {
   if (!terminal_ || ended_) return false;
   const Clock::time_point now = Clock::now();
   if (now - start_ < after_) return false;
   return !shown_ || now - last_draw_ >= REDRAW_EVERY;
 }
 
-void PROGRESSLINE::UPDATE(std::int64_t DONE) {
+void ProgressLine::update(std::int64_t DONE) {
   last_done_ = DONE;
-  if (due()) draw(TEXT(what_, unit_, DONE, total_, SECONDS()));
+  if (due()) draw(text(what_, unit_, DONE, total_, seconds()));
 }
 
-void PROGRESSLINE::UPDATETEXT(const std::string& TEXT_) {
+void ProgressLine::update_text(const std::string& TEXT_) {
   if (due()) draw(TEXT_);
 }
 
-void PROGRESSLINE::END(std::int64_t DONE) {
+void ProgressLine::end(std::int64_t DONE) {
   last_done_ = DONE;
-  ENDTEXT(TEXT(what_, unit_, DONE, total_, SECONDS()));
+  end_text(text(what_, unit_, DONE, total_, seconds()));
 }
 
-void PROGRESSLINE::ENDTEXT(const std::string& TEXT_) {
+void ProgressLine::end_text(const std::string& TEXT_) {
   if (!terminal_ || ended_) return;
   ended_ = true;
   if (!shown_ && Clock::now() - start_ < after_) return;
@@ -95,12 +95,12 @@ void PROGRESSLINE::ENDTEXT(const std::string& TEXT_) {
   std::fflush(stderr);
 }
 
-PROGRESSTICKER::PROGRESSTICKER(std::function<std::string(double SECONDS)> TEXT, std::chrono::milliseconds AFTER)
+ProgressTicker::ProgressTicker(std::function<std::string(double SECONDS)> TEXT, std::chrono::milliseconds AFTER)
     : text_(std::move(TEXT)), line_("", "", 0, AFTER) {
   try {
     ticker_ = std::jthread([this](std::stop_token stop) {
       while (!stop.stop_requested()) {
-        line_.UPDATETEXT(text_(line_.SECONDS()));
+        line_.update_text(text_(line_.seconds()));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
@@ -109,12 +109,12 @@ PROGRESSTICKER::PROGRESSTICKER(std::function<std::string(double SECONDS)> TEXT, 
   }
 }
 
-PROGRESSTICKER::~PROGRESSTICKER() {
+ProgressTicker::~ProgressTicker() {
   if (ticker_.joinable()) {
     ticker_.request_stop();
     ticker_.join();
   }
-  line_.ENDTEXT(text_(line_.SECONDS()));
+  line_.end_text(text_(line_.seconds()));
 }
 
 }  // namespace app

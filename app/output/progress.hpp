@@ -14,30 +14,30 @@
 
 namespace app {
 
-class PROGRESSLINE {
+class ProgressLine {
  public:
   // WHAT names the work ("recording"), UNIT its steps ("frames"); TOTAL 0:
   // not known in advance (no time left is shown). AFTER: how long the work
   // must have run before the line first shows, so that quick work stays quiet.
-  PROGRESSLINE(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
+  ProgressLine(std::string WHAT, std::string UNIT, std::int64_t TOTAL,
                std::chrono::milliseconds AFTER = std::chrono::milliseconds(0));
   // Ends the line if one was shown.
-  ~PROGRESSLINE();
-  PROGRESSLINE(const PROGRESSLINE&) = delete;
-  PROGRESSLINE& operator=(const PROGRESSLINE&) = delete;
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
 
   // DONE steps are done; the line is redrawn at most a few times a second.
-  void UPDATE(std::int64_t DONE);
+  void update(std::int64_t DONE);
   // The line with DONE as the last figures, and the cursor on a new line.
-  void END(std::int64_t DONE);
+  void end(std::int64_t DONE);
   // The same two with a line of the caller's own (for work whose steps are
   // not one count); SECONDS() is how long the work has run.
-  void UPDATETEXT(const std::string& TEXT);
-  void ENDTEXT(const std::string& TEXT);
-  double SECONDS() const;
+  void update_text(const std::string& TEXT);
+  void end_text(const std::string& TEXT);
+  double seconds() const;
 
   // The line's text: "recording: 120 of 400 frames, 30.5 fps, 9 s left".
-  static std::string TEXT(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE, std::int64_t TOTAL,
+  static std::string text(const std::string& WHAT, const std::string& UNIT, std::int64_t DONE, std::int64_t TOTAL,
                           double SECONDS);
 
  private:
@@ -57,16 +57,16 @@ class PROGRESSLINE {
 // own so that the time shown moves on while a step runs: TEXT gives the
 // line for the seconds the work has run. Ended, with TEXT's last line, when
 // it goes.
-class PROGRESSTICKER {
+class ProgressTicker {
  public:
-  PROGRESSTICKER(std::function<std::string(double SECONDS)> TEXT, std::chrono::milliseconds AFTER);
-  ~PROGRESSTICKER();
-  PROGRESSTICKER(const PROGRESSTICKER&) = delete;
-  PROGRESSTICKER& operator=(const PROGRESSTICKER&) = delete;
+  ProgressTicker(std::function<std::string(double SECONDS)> TEXT, std::chrono::milliseconds AFTER);
+  ~ProgressTicker();
+  ProgressTicker(const ProgressTicker&) = delete;
+  ProgressTicker& operator=(const ProgressTicker&) = delete;
 
  private:
   std::function<std::string(double)> text_;
-  PROGRESSLINE line_;
+  ProgressLine line_;
   std::jthread ticker_;
 };
 

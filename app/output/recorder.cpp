@@ -28,8 +28,8 @@ namespace {
 // other's short hiccups, and few enough to bound the memory.
 constexpr std::size_t SPARE_BUFFERS = 3;
 
-std::size_t encoders_of(const RECORDSETTINGS& s) {
-  return static_cast<std::size_t>(std::clamp(s.ENCODERS, std::int32_t{1}, MOSTENCODERS));
+std::size_t encoders_of(const RecordSettings& s) {
+  return static_cast<std::size_t>(std::clamp(s.encoders, std::int32_t{1}, MOST_ENCODERS));
 }
 
 // Whether PATH is a file name (not only the extension) ending in EXTENSION, in any case.
@@ -49,42 +49,42 @@ std::string frame_name(std::int64_t index) {
 
 }  // namespace
 
-RECORDKIND RECORDKINDOF(const std::string& PATH) {
-  if (!PATH.empty() && PATH.back() == '/') return RECORDKIND::FOLDER;
-  if (named_with(PATH, ".webp")) return RECORDKIND::WEBP;
-  if (named_with(PATH, ".webm")) return RECORDKIND::WEBM;
-  return RECORDKIND::UNKNOWN;
+RecordKind record_kind_of(const std::string& PATH) {
+  if (!PATH.empty() && PATH.back() == '/') return RecordKind::FOLDER;
+  if (named_with(PATH, ".webp")) return RecordKind::WEBP;
+  if (named_with(PATH, ".webm")) return RecordKind::WEBM;
+  return RecordKind::UNKNOWN;
 }
 
-std::string CANRECORD(const std::string& PATH) {
-  if (RECORDKINDOF(PATH) != RECORDKIND::FOLDER) return CHECKOUTPUTFILE(PATH);
+std::string can_record(const std::string& PATH) {
+  if (record_kind_of(PATH) != RecordKind::FOLDER) return check_output_file(PATH);
   // The folder is made when the record starts, so that a run that ends
   // before it leaves none behind.
-  if (std::string why = CHECKOUTPUTFOLDER(PATH); !why.empty()) return why;
+  if (std::string why = check_output_folder(PATH); !why.empty()) return why;
   std::error_code ec;
   if (!std::filesystem::is_directory(PATH, ec)) return {};
-  return CHECKOUTPUTFILE(PATH + frame_name(0));
+  return check_output_file(PATH + frame_name(0));
 }
 
 // A frame on its way: its pixels (given back once the frame after it is
 // written) and what its worker made of them.
-struct RECORDER::Slot {
-  FRAMEPIXELS pixels;
-  PIXELORDER order = PIXELORDER::RGB;  // how the pixels were read back
+struct Recorder::Slot {
+  FramePixels pixels;
+  PixelOrder order = PixelOrder::RGB;  // how the pixels were read back
   std::string error;
-  WEBPFRAME webp;
-  std::unique_ptr<OUTPUTSET> file;  // a folder's frame, written, not yet in place
+  WebpFrame webp;
+  std::unique_ptr<OutputSet> file;  // a folder's frame, written, not yet in place
 };
 
-class RECORDER::Sink {
+class Recorder::Sink {
  public:
   virtual ~Sink() = default;
   virtual std::string open() = 0;
   // The order it takes frames in best; RGB frames are taken too.
-  virtual PIXELORDER order() const = 0;
+  virtual PixelOrder order() const = 0;
   // Makes frame INDEX ready in SLOT, on any worker, several at once; PREVIOUS
   // is the frame before in the same order, or null. ARGB is the worker's room.
-  virtual void encode(Slot& slot, PIXELORDER order, const std::uint8_t* previous, std::int64_t index,
+  virtual void encode(Slot& slot, PixelOrder order, const std::uint8_t* previous, std::int64_t index,
                       const std::string& recipe, std::vector<std::uint32_t>& argb) const = 0;
   // Puts the frame made ready into the output: one at a time, in order.
   virtual std::string put(Slot& slot, std::int64_t index) = 0;
@@ -98,24 +98,24 @@ class RECORDER::Sink {
 // A WebP animation: each frame encoded on its own on any worker, the
 // encoded frames put into the file in their order.
 template <class Encoder>
-class RECORDER::EncoderSink : public RECORDER::Sink {
+class Recorder::EncoderSink : public Recorder::Sink {
  public:
   template <class Settings>
   EncoderSink(const std::string& path, const Settings& settings) : file_(path, settings) {}
-  std::string open() override { return file_.OPEN(); }
+  std::string open() override { return file_.open(); }
   // The driver's own order: read back as it is, converted in one pass.
-  PIXELORDER order() const override { return PIXELORDER::BGRX; }
-  void encode(Slot& slot, PIXELORDER order, const std::uint8_t* previous, std::int64_t, const std::string&,
+  PixelOrder order() const override { return PixelOrder::BGRX; }
+  void encode(Slot& slot, PixelOrder order, const std::uint8_t* previous, std::int64_t, const std::string&,
               std::vector<std::uint32_t>& argb) const override {
-    slot.error = file_.ENCODE(slot.pixels.data(), order, previous, slot.webp, argb);
+    slot.error = file_.encode(slot.pixels.data(), order, previous, slot.webp, argb);
   }
   std::string put(Slot& slot, std::int64_t) override {
     if (!slot.error.empty()) return slot.error;
-    return file_.PUT(std::move(slot.webp));
+    return file_.put(std::move(slot.webp));
   }
-  std::string finish() override { return file_.FINISH(); }
-  bool full() const override { return file_.FULL(); }
-  std::int64_t kept() const override { return file_.FRAMES(); }
+  std::string finish() override { return file_.finish(); }
+  bool full() const override { return file_.full(); }
+  std::int64_t kept() const override { return file_.frames(); }
 
  private:
   Encoder file_;
@@ -123,62 +123,62 @@ class RECORDER::EncoderSink : public RECORDER::Sink {
 
 // A WebM video: VP9 codes each frame against the ones before, so the frames
 // are encoded one after another in their turn; the workers only hand them on.
-class RECORDER::WebmSink : public RECORDER::Sink {
+class Recorder::WebmSink : public Recorder::Sink {
  public:
-  WebmSink(const std::string& path, const WEBMSETTINGS& settings) : file_(path, settings) {}
-  std::string open() override { return file_.OPEN(); }
-  PIXELORDER order() const override { return PIXELORDER::BGRX; }
-  void encode(Slot& slot, PIXELORDER order, const std::uint8_t*, std::int64_t, const std::string&,
+  WebmSink(const std::string& path, const WebmSettings& settings) : file_(path, settings) {}
+  std::string open() override { return file_.open(); }
+  PixelOrder order() const override { return PixelOrder::BGRX; }
+  void encode(Slot& slot, PixelOrder order, const std::uint8_t*, std::int64_t, const std::string&,
               std::vector<std::uint32_t>&) const override {
     slot.order = order;
   }
-  std::string put(Slot& slot, std::int64_t) override { return file_.ADD(slot.pixels.data(), slot.order); }
-  std::string finish() override { return file_.FINISH(); }
+  std::string put(Slot& slot, std::int64_t) override { return file_.add(slot.pixels.data(), slot.order); }
+  std::string finish() override { return file_.finish(); }
 
  private:
-  WEBMVIDEO file_;
+  WebmVideo file_;
 };
 
-class RECORDER::FolderSink : public RECORDER::Sink {
+class Recorder::FolderSink : public Recorder::Sink {
  public:
-  explicit FolderSink(const RECORDSETTINGS& s) : settings_(s) {}
+  explicit FolderSink(const RecordSettings& s) : settings_(s) {}
   ~FolderSink() override { forget_folders(); }
   std::string open() override {
-    if (std::string why = MAKEOUTPUTFOLDER(settings_.PATH, &made_); !why.empty()) {
+    if (std::string why = make_output_folder(settings_.path, &made_); !why.empty()) {
       forget_folders();
       return why;
     }
-    return CHECKOUTPUTFILE(settings_.PATH + frame_name(0));
+    return check_output_file(settings_.path + frame_name(0));
   }
   // What the PNG files hold.
-  PIXELORDER order() const override { return PIXELORDER::RGB; }
+  PixelOrder order() const override { return PixelOrder::RGB; }
   // The frame's file is written whole on the worker, but takes its name only
   // in its turn, so that a failed frame leaves none after it.
-  void encode(Slot& slot, PIXELORDER, const std::uint8_t*, std::int64_t index, const std::string& recipe,
+  void encode(Slot& slot, PixelOrder, const std::uint8_t*, std::int64_t index, const std::string& recipe,
               std::vector<std::uint32_t>&) const override {
-    PNGPICTURE picture;
-    picture.WIDTH = settings_.WIDTH;
-    picture.HEIGHT = settings_.HEIGHT;
-    picture.CHANNELS = 3;
-    picture.BOTTOMUP = true;
+    PngPicture picture;
+    picture.width = settings_.width;
+    picture.height = settings_.height;
+    picture.channels = 3;
+    picture.bottom_up = true;
     // A frame sequence is written as fast as the frames come, not as small as can be.
-    picture.LEVEL = 1;
-    picture.PIXELS = slot.pixels;
-    picture.TEXTKEY = RECIPEKEY;
-    picture.TEXT = recipe;
-    slot.file = std::make_unique<OUTPUTSET>();
-    slot.error = slot.file->ADD(settings_.PATH + frame_name(index),
-                                [&](std::FILE* file) { return WRITEPNG(file, picture); });
+    picture.level = 1;
+    picture.pixels = slot.pixels;
+    picture.text_key = RECIPE_KEY;
+    picture.text = recipe;
+    slot.file = std::make_unique<OutputSet>();
+    slot.error = slot.file->add(settings_.path + frame_name(index),
+                                [&](std::FILE* file) { return write_png(file, picture); });
   }
   std::string put(Slot& slot, std::int64_t index) override {
     std::string error = slot.error;
-    if (error.empty()) error = slot.file->COMMIT();
+    if (error.empty()) error = slot.file->commit();
     slot.file.reset();
     if (error.empty())
       written_ = index + 1;
     else if (written_ > 0)
       error += "; the frames before it, " + frame_name(0) + " to " + frame_name(written_ - 1) + ", are kept in '" +
-               settings_.PATH + "'";
+               settings_.path + "'";
     return error;
   }
   std::string finish() override {
@@ -193,7 +193,7 @@ class RECORDER::FolderSink : public RECORDER::Sink {
       for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) rmdir(folder->c_str());
     made_.clear();
   }
-  RECORDSETTINGS settings_;
+  RecordSettings settings_;
   std::vector<std::string> made_;  // outermost first
   std::int64_t written_ = 0;
 };
@@ -202,39 +202,39 @@ namespace {
 
 // The record under way, which a lost display finishes before the process
 // ends: the frames so far are kept, as when a signal ends the run.
-std::atomic<RECORDER*> live{nullptr};
+std::atomic<Recorder*> live{nullptr};
 
 void finish_live_record() {
-  RECORDER* record = live.exchange(nullptr);
+  Recorder* record = live.exchange(nullptr);
   if (!record) return;
-  const std::string error = record->FINISH();
+  const std::string error = record->finish();
   if (!error.empty()) std::fprintf(stderr, "clouds: %s\n", error.c_str());
   std::fflush(stderr);
 }
 
 }  // namespace
 
-RECORDER::RECORDER(const RECORDSETTINGS& SETTINGS)
+Recorder::Recorder(const RecordSettings& SETTINGS)
     : settings_(SETTINGS), encoders_(encoders_of(SETTINGS)), buffers_(encoders_ + SPARE_BUFFERS), queue_(buffers_) {
-  const RECORDKIND kind = RECORDKINDOF(settings_.PATH);
-  if (kind == RECORDKIND::FOLDER)
+  const RecordKind kind = record_kind_of(settings_.path);
+  if (kind == RecordKind::FOLDER)
     sink_ = std::make_unique<FolderSink>(settings_);
-  else if (kind == RECORDKIND::WEBM)
+  else if (kind == RecordKind::WEBM)
     sink_ =
-        std::make_unique<WebmSink>(settings_.PATH, WEBMSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.FPS});
+        std::make_unique<WebmSink>(settings_.path, WebmSettings{settings_.width, settings_.height, settings_.fps});
   else
-    sink_ = std::make_unique<EncoderSink<WEBPANIMATION>>(
-        settings_.PATH, WEBPSETTINGS{settings_.WIDTH, settings_.HEIGHT, settings_.QUALITY, settings_.FPS});
+    sink_ = std::make_unique<EncoderSink<WebpAnimation>>(
+        settings_.path, WebpSettings{settings_.width, settings_.height, settings_.quality, settings_.fps});
 }
 
-RECORDER::~RECORDER() {
-  RECORDER* self = this;
+Recorder::~Recorder() {
+  Recorder* self = this;
   live.compare_exchange_strong(self, nullptr);
-  queue_.CLOSE();
+  queue_.close();
   end_workers();
 }
 
-std::string RECORDER::START() {
+std::string Recorder::start() {
   if (std::string error = sink_->open(); !error.empty()) return error;
   {
     const std::lock_guard lock(mutex_);
@@ -246,7 +246,7 @@ std::string RECORDER::START() {
 }
 
 // With mutex_ held.
-void RECORDER::start_worker() {
+void Recorder::start_worker() {
   if (ending_ || started_ >= encoders_) return;
   try {
     workers_.emplace_back([this] { work(); });
@@ -259,7 +259,7 @@ void RECORDER::start_worker() {
   ++started_;
 }
 
-void RECORDER::end_workers() {
+void Recorder::end_workers() {
   std::vector<std::thread> workers;
   {
     const std::lock_guard lock(mutex_);
@@ -269,19 +269,19 @@ void RECORDER::end_workers() {
   for (std::thread& worker : workers) worker.join();
 }
 
-std::size_t RECORDER::MOSTHELD() const {
+std::size_t Recorder::most_held() const {
   const std::lock_guard lock(mutex_);
   return most_held_;
 }
 
-std::size_t RECORDER::STARTED() const {
+std::size_t Recorder::started() const {
   const std::lock_guard lock(mutex_);
   return started_;
 }
 
-void RECORDER::work() {
-  const std::size_t pixels = static_cast<std::size_t>(settings_.WIDTH) * settings_.HEIGHT;
-  const PIXELORDER best = sink_->order();
+void Recorder::work() {
+  const std::size_t pixels = static_cast<std::size_t>(settings_.width) * settings_.height;
+  const PixelOrder best = sink_->order();
   std::vector<std::uint32_t> argb;  // kept from frame to frame
   for (;;) {
     auto slot = std::make_unique<Slot>();
@@ -290,7 +290,7 @@ void RECORDER::work() {
     const std::uint8_t* previous = nullptr;
     {
       const std::lock_guard take(take_mutex_);
-      std::optional<FRAMEPIXELS> frame = queue_.TAKEFULL();
+      std::optional<FramePixels> frame = queue_.take_full();
       if (!frame) return;
       slot->pixels = std::move(*frame);
       const std::lock_guard lock(mutex_);
@@ -305,10 +305,10 @@ void RECORDER::work() {
     // Once writing has failed the frames left are only kept till the end.
     if (!failed_) {
       const std::size_t size = slot->pixels.size();
-      if (size == pixels * PIXELBYTES(best))
+      if (size == pixels * pixel_bytes(best))
         sink_->encode(*slot, best, previous, index, recipe, argb);
-      else if (size == pixels * PIXELBYTES(PIXELORDER::RGB))
-        sink_->encode(*slot, PIXELORDER::RGB, previous, index, recipe, argb);
+      else if (size == pixels * pixel_bytes(PixelOrder::RGB))
+        sink_->encode(*slot, PixelOrder::RGB, previous, index, recipe, argb);
       else
         slot->error = "the window's size changed during the record, which keeps the size it began with";
     }
@@ -319,7 +319,7 @@ void RECORDER::work() {
 // Frame INDEX made ready: the worker that finds none putting frames out does
 // it, for as many as are ready in turn, so that a frame waits only for those
 // before it.
-void RECORDER::hand_in(std::int64_t index, std::unique_ptr<Slot> slot) {
+void Recorder::hand_in(std::int64_t index, std::unique_ptr<Slot> slot) {
   std::unique_lock lock(mutex_);
   ready_.emplace(index, std::move(slot));
   if (writing_) return;
@@ -332,7 +332,7 @@ void RECORDER::hand_in(std::int64_t index, std::unique_ptr<Slot> slot) {
     if (error.empty() && sink_->full()) {
       full_ = true;
       error = "the record stopped after " + std::to_string(sink_->kept()) +
-              " frames, the most that fit in the 4 GiB a WebP file can hold; '" + settings_.PATH +
+              " frames, the most that fit in the 4 GiB a WebP file can hold; '" + settings_.path +
               "' was kept with them";
     }
     lock.lock();
@@ -341,13 +341,13 @@ void RECORDER::hand_in(std::int64_t index, std::unique_ptr<Slot> slot) {
       failed_ = true;
       // The drawing side waits for no more buffers. The frames held stay
       // until the workers end: one may still be compared with them.
-      queue_.CLOSE();
+      queue_.close();
       ready_.emplace(written_, std::move(frame));
       break;
     }
     // The frame before this one is compared with no more.
     if (last_written_) {
-      queue_.RECYCLE(std::move(*last_written_));
+      queue_.recycle(std::move(*last_written_));
       --held_;
     }
     last_written_ = std::move(frame->pixels);
@@ -356,16 +356,16 @@ void RECORDER::hand_in(std::int64_t index, std::unique_ptr<Slot> slot) {
   writing_ = false;
 }
 
-std::optional<FRAMEPIXELS> RECORDER::BUFFER() {
+std::optional<FramePixels> Recorder::buffer() {
   if (failed_) return std::nullopt;
-  return queue_.TAKEEMPTY();
+  return queue_.take_empty();
 }
 
-PIXELORDER RECORDER::ORDER() const { return sink_->order(); }
+PixelOrder Recorder::order() const { return sink_->order(); }
 
-bool RECORDER::TAKESRECIPES() const { return RECORDKINDOF(settings_.PATH) == RECORDKIND::FOLDER; }
+bool Recorder::takes_recipes() const { return record_kind_of(settings_.path) == RecordKind::FOLDER; }
 
-void RECORDER::ADD(FRAMEPIXELS FRAME, std::string RECIPE) {
+void Recorder::add(FramePixels FRAME, std::string RECIPE) {
   {
     const std::lock_guard lock(mutex_);
     recipes_.push_back(std::move(RECIPE));
@@ -374,15 +374,15 @@ void RECORDER::ADD(FRAMEPIXELS FRAME, std::string RECIPE) {
     // taken: the workers fall behind the drawing, and another one starts.
     if (added_ - taken_ >= 2) start_worker();
   }
-  queue_.PUSHFULL(std::move(FRAME));
+  queue_.push_full(std::move(FRAME));
 }
 
-void RECORDER::GIVEBACK(FRAMEPIXELS FRAME) { queue_.GIVEBACK(std::move(FRAME)); }
+void Recorder::give_back(FramePixels FRAME) { queue_.give_back(std::move(FRAME)); }
 
-std::string RECORDER::FINISH() {
-  RECORDER* self = this;
+std::string Recorder::finish() {
+  Recorder* self = this;
   live.compare_exchange_strong(self, nullptr);
-  queue_.CLOSE();
+  queue_.close();
   end_workers();
   // What a failure left (a folder's frames written but not in place) goes first.
   ready_.clear();

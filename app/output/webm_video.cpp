@@ -69,8 +69,8 @@ std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 
 
 }  // namespace
 
-struct WEBMVIDEO::State {
-  std::unique_ptr<OUTPUTSET> set;
+struct WebmVideo::State {
+  std::unique_ptr<OutputSet> set;
   std::FILE* file = nullptr;
   vpx_codec_ctx_t codec{};
   bool codec_made = false;
@@ -125,19 +125,19 @@ struct WEBMVIDEO::State {
   }
 };
 
-WEBMVIDEO::WEBMVIDEO(std::string PATH, const WEBMSETTINGS& SETTINGS)
+WebmVideo::WebmVideo(std::string PATH, const WebmSettings& SETTINGS)
     : path_(std::move(PATH)), settings_(SETTINGS) {}
 
-WEBMVIDEO::~WEBMVIDEO() = default;
+WebmVideo::~WebmVideo() = default;
 
-std::string WEBMVIDEO::OPEN() {
+std::string WebmVideo::open() {
   state_ = std::make_unique<State>();
   State& s = *state_;
-  const int width = settings_.WIDTH & ~1, height = settings_.HEIGHT & ~1;
+  const int width = settings_.width & ~1, height = settings_.height & ~1;
   if (width < 2 || height < 2) return "a WebM video needs a picture of at least 2 x 2";
-  s.set = std::make_unique<OUTPUTSET>();
+  s.set = std::make_unique<OutputSet>();
   std::string error;
-  s.file = s.set->BEGIN(path_, error);
+  s.file = s.set->begin(path_, error);
   if (!s.file) return error;
 
   vpx_codec_enc_cfg_t config;
@@ -146,11 +146,11 @@ std::string WEBMVIDEO::OPEN() {
   config.g_w = static_cast<unsigned>(width);
   config.g_h = static_cast<unsigned>(height);
   // Each frame's time in frames; the muxer's time base is set below.
-  config.g_timebase = {1, settings_.FPS};
+  config.g_timebase = {1, settings_.fps};
   config.g_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   config.g_lag_in_frames = 0;  // a frame's packet comes at once: memory stays that of one frame
   config.rc_end_usage = VPX_Q;
-  config.kf_max_dist = static_cast<unsigned>(settings_.FPS) * 10;
+  config.kf_max_dist = static_cast<unsigned>(settings_.fps) * 10;
   if (vpx_codec_enc_init(&s.codec, vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK)
     return std::string("cannot start libvpx's VP9 encoder: ") + vpx_codec_error(&s.codec);
   s.codec_made = true;
@@ -189,7 +189,7 @@ std::string WEBMVIDEO::OPEN() {
   put_uint(track, 0x83, 1);  // TrackType: video
   put_text(track, 0x86, "V_VP9");  // CodecID
   put_uint(track, 0x9C, 0);  // FlagLacing
-  put_uint(track, 0x23E383, 1000000000ull / static_cast<std::uint64_t>(settings_.FPS));  // DefaultDuration, ns
+  put_uint(track, 0x23E383, 1000000000ull / static_cast<std::uint64_t>(settings_.fps));  // DefaultDuration, ns
   put_uint(video, 0xB0, static_cast<std::uint64_t>(width));  // PixelWidth
   put_uint(video, 0xBA, static_cast<std::uint64_t>(height));  // PixelHeight
   put_element(track, 0xE0, video);
@@ -199,15 +199,15 @@ std::string WEBMVIDEO::OPEN() {
   return s.write(path_, head);
 }
 
-std::string WEBMVIDEO::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
+std::string WebmVideo::add(const std::uint8_t* PIXELS, PixelOrder ORDER) {
   if (!state_ || !state_->file) return "cannot write '" + path_ + "': the file is not open";
   State& s = *state_;
   const int width = static_cast<int>(s.image.d_w), height = static_cast<int>(s.image.d_h);
-  const std::size_t bytes = PIXELBYTES(ORDER);
-  const int r_at = ORDER == PIXELORDER::RGB ? 0 : 2, b_at = ORDER == PIXELORDER::RGB ? 2 : 0;
+  const std::size_t bytes = pixel_bytes(ORDER);
+  const int r_at = ORDER == PixelOrder::RGB ? 0 : 2, b_at = ORDER == PixelOrder::RGB ? 2 : 0;
   // BT.601 in limited range, in 8-bit fixed point; chroma from each 2 x 2 block's mean.
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = PIXELS + static_cast<std::size_t>(settings_.HEIGHT - 1 - y) * settings_.WIDTH * bytes;
+    const std::uint8_t* row = PIXELS + static_cast<std::size_t>(settings_.height - 1 - y) * settings_.width * bytes;
     std::uint8_t* luma = s.image.planes[VPX_PLANE_Y] + static_cast<std::ptrdiff_t>(y) * s.image.stride[VPX_PLANE_Y];
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* px = row + static_cast<std::size_t>(x) * bytes;
@@ -222,7 +222,7 @@ std::string WEBMVIDEO::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
           const std::uint8_t* px =
-              PIXELS + (static_cast<std::size_t>(settings_.HEIGHT - 1 - (2 * y + dy)) * settings_.WIDTH +
+              PIXELS + (static_cast<std::size_t>(settings_.height - 1 - (2 * y + dy)) * settings_.width +
                         static_cast<std::size_t>(2 * x + dx)) *
                            bytes;
           r += px[r_at];
@@ -236,10 +236,10 @@ std::string WEBMVIDEO::ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER) {
   if (vpx_codec_encode(&s.codec, &s.image, s.frames, 1, 0, VPX_DL_GOOD_QUALITY) != VPX_CODEC_OK)
     return std::string("cannot encode a frame: ") + vpx_codec_error(&s.codec);
   ++s.frames;
-  return s.mux(path_, settings_.FPS);
+  return s.mux(path_, settings_.fps);
 }
 
-std::string WEBMVIDEO::FINISH() {
+std::string WebmVideo::finish() {
   if (!state_ || !state_->file) return "cannot write '" + path_ + "': the file is not open";
   State& s = *state_;
   if (s.frames == 0) {
@@ -248,7 +248,7 @@ std::string WEBMVIDEO::FINISH() {
   }
   if (vpx_codec_encode(&s.codec, nullptr, s.frames, 1, 0, VPX_DL_GOOD_QUALITY) != VPX_CODEC_OK)
     return std::string("cannot encode the last frames: ") + vpx_codec_error(&s.codec);
-  if (std::string error = s.mux(path_, settings_.FPS); !error.empty()) return error;
+  if (std::string error = s.mux(path_, settings_.fps); !error.empty()) return error;
   if (std::string error = s.close_cluster(path_); !error.empty()) return error;
   // The segment's size, now known, in its 8 bytes.
   const long end = std::ftell(s.file);
@@ -260,7 +260,7 @@ std::string WEBMVIDEO::FINISH() {
   if (std::fseek(s.file, s.segment_data_at - 8, SEEK_SET) != 0)
     return "cannot write '" + path_ + "': " + std::strerror(errno);
   if (std::string error = s.write(path_, size); !error.empty()) return error;
-  const double ms = static_cast<double>(s.frames) * 1000.0 / settings_.FPS;
+  const double ms = static_cast<double>(s.frames) * 1000.0 / settings_.fps;
   std::uint64_t bits = 0;
   std::memcpy(&bits, &ms, sizeof bits);
   Bytes duration;
@@ -268,9 +268,9 @@ std::string WEBMVIDEO::FINISH() {
   if (std::fseek(s.file, s.duration_at, SEEK_SET) != 0)
     return "cannot write '" + path_ + "': " + std::strerror(errno);
   if (std::string error = s.write(path_, duration); !error.empty()) return error;
-  std::string error = s.set->FINISH(s.file);
+  std::string error = s.set->finish(s.file);
   s.file = nullptr;
-  if (error.empty()) error = s.set->COMMIT();
+  if (error.empty()) error = s.set->commit();
   state_.reset();
   return error;
 }

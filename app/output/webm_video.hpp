@@ -19,31 +19,31 @@
 
 namespace app {
 
-struct WEBMSETTINGS {
-  std::int32_t WIDTH = 0, HEIGHT = 0;  // even sizes are kept; an odd one loses its last column or row
-  std::int32_t FPS = 30;
+struct WebmSettings {
+  std::int32_t width = 0, height = 0;  // even sizes are kept; an odd one loses its last column or row
+  std::int32_t fps = 30;
 };
 
-class WEBMVIDEO {
+class WebmVideo {
  public:
-  WEBMVIDEO(std::string PATH, const WEBMSETTINGS& SETTINGS);
+  WebmVideo(std::string PATH, const WebmSettings& SETTINGS);
   // A video not finished is abandoned: its temporary file is removed.
-  ~WEBMVIDEO();
-  WEBMVIDEO(const WEBMVIDEO&) = delete;
-  WEBMVIDEO& operator=(const WEBMVIDEO&) = delete;
+  ~WebmVideo();
+  WebmVideo(const WebmVideo&) = delete;
+  WebmVideo& operator=(const WebmVideo&) = delete;
 
   // Makes the temporary file, the encoder and the muxer; "" or what went wrong.
-  std::string OPEN();
+  std::string open();
   // One frame: WIDTH x HEIGHT pixels in ORDER, rows from the bottom. "" or what went wrong.
-  std::string ADD(const std::uint8_t* PIXELS, PIXELORDER ORDER = PIXELORDER::RGB);
+  std::string add(const std::uint8_t* PIXELS, PixelOrder ORDER = PixelOrder::RGB);
   // Encodes what the encoder holds, completes the file and gives it its name.
   // A video with no frame leaves no file (and says so).
-  std::string FINISH();
+  std::string finish();
 
  private:
   struct State;
   std::string path_;
-  WEBMSETTINGS settings_;
+  WebmSettings settings_;
   std::unique_ptr<State> state_;
 };
 

@@ -56,28 +56,28 @@ std::uint64_t most_bytes() {
 
 }  // namespace
 
-WEBPANIMATION::WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS)
+WebpAnimation::WebpAnimation(std::string PATH, const WebpSettings& SETTINGS)
     : path_(std::move(PATH)), settings_(SETTINGS), most_(most_bytes()) {}
 
-WEBPANIMATION::~WEBPANIMATION() { abandon(); }
+WebpAnimation::~WebpAnimation() { abandon(); }
 
-void WEBPANIMATION::abandon() {
+void WebpAnimation::abandon() {
   // The set removes the temporary file it made.
   set_.reset();
   file_ = nullptr;
 }
 
-std::string WEBPANIMATION::write(const void* bytes, std::size_t size) {
+std::string WebpAnimation::write(const void* bytes, std::size_t size) {
   if (size_ + size > most_) return "cannot write '" + path_ + "': the animation outgrows 4 GiB";
   if (std::fwrite(bytes, 1, size, file_) != size) return "cannot write '" + path_ + "': " + std::strerror(errno);
   size_ += size;
   return {};
 }
 
-std::string WEBPANIMATION::OPEN() {
-  set_ = std::make_unique<OUTPUTSET>();
+std::string WebpAnimation::open() {
+  set_ = std::make_unique<OutputSet>();
   std::string error;
-  file_ = set_->BEGIN(path_, error);
+  file_ = set_->begin(path_, error);
   if (!file_) {
     abandon();
     return error;
@@ -88,8 +88,8 @@ std::string WEBPANIMATION::OPEN() {
   std::memcpy(&header[12], "VP8X", 4);
   put32(&header[16], 10);
   header[20] = ANIMATION_FLAG;
-  put24(&header[24], static_cast<std::uint32_t>(settings_.WIDTH - 1));
-  put24(&header[27], static_cast<std::uint32_t>(settings_.HEIGHT - 1));
+  put24(&header[24], static_cast<std::uint32_t>(settings_.width - 1));
+  put24(&header[27], static_cast<std::uint32_t>(settings_.height - 1));
   std::memcpy(&header[30], "ANIM", 4);
   put32(&header[34], 6);
   put32(&header[38], 0xFFFFFFFFu);  // background: opaque white, as libwebp's own default
@@ -109,18 +109,18 @@ int append_bytes(const std::uint8_t* data, std::size_t size, const WebPPicture* 
 // PIXELS (WIDTH x HEIGHT in ORDER, rows from the bottom) as opaque ARGB
 // words, rows from the top, into ARGB: what libwebp's encoder works on, made
 // in one pass.
-void to_argb(const std::uint8_t* pixels, PIXELORDER order, std::size_t width, std::size_t height,
+void to_argb(const std::uint8_t* pixels, PixelOrder order, std::size_t width, std::size_t height,
              std::vector<std::uint32_t>& argb) {
   argb.resize(width * height);
-  const std::size_t row_bytes = width * PIXELBYTES(order);
+  const std::size_t row_bytes = width * pixel_bytes(order);
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* in = pixels + (height - 1 - y) * row_bytes;
     std::uint32_t* out = argb.data() + y * width;
-    if (order == PIXELORDER::BGRX && std::endian::native == std::endian::little) {
+    if (order == PixelOrder::BGRX && std::endian::native == std::endian::little) {
       // B, G, R, X in memory is the word X R G B already.
       std::memcpy(out, in, row_bytes);
       for (std::size_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
-    } else if (order == PIXELORDER::BGRX) {
+    } else if (order == PixelOrder::BGRX) {
       for (std::size_t x = 0; x < width; ++x, in += 4)
         out[x] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
     } else {
@@ -136,8 +136,8 @@ namespace {
 
 // Whether two frames of PIXELS pixels in ORDER show the same picture (the
 // fourth byte of BGRX, unused, left out).
-bool same_pixels(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixels, PIXELORDER order) {
-  if (order == PIXELORDER::RGB) return std::memcmp(a, b, pixels * 3) == 0;
+bool same_pixels(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixels, PixelOrder order) {
+  if (order == PixelOrder::RGB) return std::memcmp(a, b, pixels * 3) == 0;
   constexpr std::uint32_t COLOUR = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
   std::uint32_t differ = 0;
   for (std::size_t at = 0; at < pixels * 4; at += 4) {
@@ -153,53 +153,53 @@ bool same_pixels(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixel
 
 }  // namespace
 
-std::string WEBPANIMATION::ENCODE(const std::uint8_t* PIXELS, PIXELORDER ORDER, const std::uint8_t* PREVIOUS,
-                                  WEBPFRAME& OUT, std::vector<std::uint32_t>& ARGB) const {
-  OUT.BYTES.clear();
-  OUT.SAME = false;
-  const std::size_t width = static_cast<std::size_t>(settings_.WIDTH);
-  const std::size_t height = static_cast<std::size_t>(settings_.HEIGHT);
+std::string WebpAnimation::encode(const std::uint8_t* PIXELS, PixelOrder ORDER, const std::uint8_t* PREVIOUS,
+                                  WebpFrame& OUT, std::vector<std::uint32_t>& ARGB) const {
+  OUT.bytes.clear();
+  OUT.same = false;
+  const std::size_t width = static_cast<std::size_t>(settings_.width);
+  const std::size_t height = static_cast<std::size_t>(settings_.height);
   if (PREVIOUS && same_pixels(PIXELS, PREVIOUS, width * height, ORDER)) {
-    OUT.SAME = true;
+    OUT.same = true;
     return {};
   }
   WebPConfig config;
   if (!WebPConfigInit(&config)) return "cannot encode WebP: libwebp's version does not match";
-  if (settings_.QUALITY < 0) {
+  if (settings_.quality < 0) {
     // The fastest lossless level: the picture is exact whatever the level.
     WebPConfigLosslessPreset(&config, 0);
     // Every pixel is opaque: nothing hidden to clean up first.
     config.exact = 1;
   } else {
-    config.quality = static_cast<float>(settings_.QUALITY);
+    config.quality = static_cast<float>(settings_.quality);
     config.method = 2;
   }
   to_argb(PIXELS, ORDER, width, height, ARGB);
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) return "cannot encode WebP: libwebp's version does not match";
   picture.use_argb = 1;
-  picture.width = settings_.WIDTH;
-  picture.height = settings_.HEIGHT;
+  picture.width = settings_.width;
+  picture.height = settings_.height;
   picture.argb = ARGB.data();
-  picture.argb_stride = settings_.WIDTH;
+  picture.argb_stride = settings_.width;
   picture.writer = append_bytes;
-  picture.custom_ptr = &OUT.BYTES;
+  picture.custom_ptr = &OUT.bytes;
   const bool encoded = WebPEncode(&config, &picture) != 0;
   const WebPEncodingError why = picture.error_code;
   // Frees what a lossy encoding converted the words into (ARGB stays the caller's).
   WebPPictureFree(&picture);
   if (!encoded) {
-    OUT.BYTES.clear();
+    OUT.bytes.clear();
     return why == VP8_ENC_ERROR_OUT_OF_MEMORY ? "cannot encode WebP: out of memory"
                                               : "cannot encode WebP: libwebp's error " + std::to_string(why);
   }
   return {};
 }
 
-std::string WEBPANIMATION::PUT(WEBPFRAME FRAME) {
+std::string WebpAnimation::put(WebpFrame FRAME) {
   if (!file_) return "cannot write '" + path_ + "': the file is not open";
   if (full_) return {};
-  if (FRAME.SAME) {
+  if (FRAME.same) {
     if (held_from_ < 0) return "cannot encode WebP: a frame was marked as the one before it with none before";
     // The same picture again: the held frame lasts longer, up to the longest
     // time one frame can be shown; past it the picture comes again as a new
@@ -208,24 +208,24 @@ std::string WEBPANIMATION::PUT(WEBPFRAME FRAME) {
       ++frames_;
       return {};
     }
-    FRAME.BYTES = held_;
+    FRAME.bytes = held_;
   }
   if (std::string error = write_held(); !error.empty()) return error;
   if (full_) return {};
-  held_ = std::move(FRAME.BYTES);
+  held_ = std::move(FRAME.bytes);
   held_from_ = frames_;
   ++frames_;
   return {};
 }
 
-std::int64_t WEBPANIMATION::stamp(std::int64_t frame) const {
-  return std::llround(static_cast<double>(frame) * 1000.0 / settings_.FPS);
+std::int64_t WebpAnimation::stamp(std::int64_t frame) const {
+  return std::llround(static_cast<double>(frame) * 1000.0 / settings_.fps);
 }
 
 // The held frame's image chunks (out of held_, a whole WebP file of one
 // picture) written as the animation's next frame, shown from its first
 // frame's time stamp to the time stamp of the frame now added.
-std::string WEBPANIMATION::write_held() {
+std::string WebpAnimation::write_held() {
   if (held_from_ < 0) return {};
   const WebPData data{held_.data(), held_.size()};
   WebPDemuxer* demux = WebPDemux(&data);
@@ -264,7 +264,7 @@ std::string WEBPANIMATION::write_held() {
   return error;
 }
 
-std::string WEBPANIMATION::FINISH() {
+std::string WebpAnimation::finish() {
   if (!file_) return "cannot write '" + path_ + "': the file is not open";
   if (frames_ == 0 && !full_) {
     abandon();
@@ -283,10 +283,10 @@ std::string WEBPANIMATION::FINISH() {
        std::fseek(file_, FLAGS_AT, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_) != 1))
     error = "cannot write '" + path_ + "': " + std::strerror(errno);
   if (error.empty()) {
-    error = set_->FINISH(file_);
+    error = set_->finish(file_);
     file_ = nullptr;
   }
-  if (error.empty()) error = set_->COMMIT();
+  if (error.empty()) error = set_->commit();
   abandon();
   return error;
 }

@@ -23,50 +23,50 @@
 
 namespace app {
 
-class OUTPUTSET;
+class OutputSet;
 
-struct WEBPSETTINGS {
-  std::int32_t WIDTH = 0, HEIGHT = 0;
-  std::int32_t QUALITY = -1;  // -1: lossless; 0..100: lossy at that quality
-  std::int32_t FPS = 30;  // frames per second the file plays at
+struct WebpSettings {
+  std::int32_t width = 0, height = 0;
+  std::int32_t quality = -1;  // -1: lossless; 0..100: lossy at that quality
+  std::int32_t fps = 30;  // frames per second the file plays at
 };
 
 // One frame made ready for the file by ENCODE, waiting for its turn.
-struct WEBPFRAME {
-  std::vector<std::uint8_t> BYTES;  // a whole WebP file of the one picture
-  bool SAME = false;  // equal to the frame before: not encoded
+struct WebpFrame {
+  std::vector<std::uint8_t> bytes;  // a whole WebP file of the one picture
+  bool same = false;  // equal to the frame before: not encoded
 };
 
-class WEBPANIMATION {
+class WebpAnimation {
  public:
-  WEBPANIMATION(std::string PATH, const WEBPSETTINGS& SETTINGS);
+  WebpAnimation(std::string PATH, const WebpSettings& SETTINGS);
   // An animation not finished is abandoned: its temporary file is removed.
-  // (Out of line: OUTPUTSET is complete only there.)
-  ~WEBPANIMATION();
-  WEBPANIMATION(const WEBPANIMATION&) = delete;
-  WEBPANIMATION& operator=(const WEBPANIMATION&) = delete;
+  // (Out of line: OutputSet is complete only there.)
+  ~WebpAnimation();
+  WebpAnimation(const WebpAnimation&) = delete;
+  WebpAnimation& operator=(const WebpAnimation&) = delete;
 
   // Makes the temporary file and writes the header; "" or what went wrong.
-  std::string OPEN();
+  std::string open();
   // One frame made ready: WIDTH x HEIGHT pixels in ORDER, rows from the
   // bottom (as read back from GL), into OUT. PREVIOUS, when given, is the
   // frame before in the same order: a frame equal to it is not encoded but
   // marked SAME. ARGB is the caller's room for the converted pixels, kept from
   // frame to frame. It touches nothing of the file: any thread, several at
   // once. "" or what went wrong.
-  std::string ENCODE(const std::uint8_t* PIXELS, PIXELORDER ORDER, const std::uint8_t* PREVIOUS, WEBPFRAME& OUT,
+  std::string encode(const std::uint8_t* PIXELS, PixelOrder ORDER, const std::uint8_t* PREVIOUS, WebpFrame& OUT,
                      std::vector<std::uint32_t>& ARGB) const;
   // The frames ENCODE made, one after another in their order. "" or what
   // went wrong.
-  std::string PUT(WEBPFRAME FRAME);
+  std::string put(WebpFrame FRAME);
   // Writes what is left, completes the header and gives the file its name.
   // A record with no frame leaves no file (an animation needs one).
-  std::string FINISH();
-  std::int64_t FRAMES() const { return frames_; }
+  std::string finish();
+  std::int64_t frames() const { return frames_; }
   // Whether the file is as large as it can be: a WebP file holds at most
   // 4 GiB. The frame that would not fit and those after it are left out,
   // FRAMES() counts those kept, and FINISH completes the file with them.
-  bool FULL() const { return full_; }
+  bool full() const { return full_; }
 
  private:
   std::string write_held();
@@ -75,8 +75,8 @@ class WEBPANIMATION {
   void abandon();
 
   std::string path_;
-  std::unique_ptr<OUTPUTSET> set_;
-  WEBPSETTINGS settings_;
+  std::unique_ptr<OutputSet> set_;
+  WebpSettings settings_;
   std::FILE* file_ = nullptr;
   // The last frame encoded, written once the next different frame comes (or
   // the end): frames equal to it only lengthen its time, as libwebp's own

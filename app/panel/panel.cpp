@@ -41,16 +41,16 @@ constexpr std::int32_t SMALLEST_SIZE = 16;
 bool repeated(platform::LPARAM l) { return (static_cast<std::uint32_t>(l) >> 30) & 1u; }
 
 struct Panel {
-  PANELSETTINGS settings;
+  PanelSettings settings;
   bool shown = false;
   bool started = false;  // ImGui's context exists
   bool gl_ready = false;  // its renderer has been set up in this GL context
   bool save_asked = false;
-  SAVEJOB keep;
+  SaveJob keep;
   bool save_as_uploaded = false;  // the saved clouds: the texture's bytes, not straight alpha
-  SAVERESULT last_save;
+  SaveResult last_save;
   char seed_text[16] = {};
-  std::uint64_t asks_seen = 0;  // SKYASKS when the seed field last followed the sky asked for
+  std::uint64_t asks_seen = 0;  // sky_asks when the seed field last followed the sky asked for
   bool holding = false;  // an item of the panel was held in the frame before
   std::uint64_t gesture = 0;  // the gesture of the item held
   float speed_before_pause = 1.0f;
@@ -71,9 +71,9 @@ Panel& panel() {
 }
 
 // The sky's seed as a name: its one seed, or the three clock seeds it was made from.
-std::string seed_label(const SKYSETTINGS& sky) {
-  if (sky.SEEDED) return std::to_string(sky.SEED);
-  return std::to_string(sky.SEEDS[0]) + "_" + std::to_string(sky.SEEDS[1]) + "_" + std::to_string(sky.SEEDS[2]);
+std::string seed_label(const SkySettings& sky) {
+  if (sky.seeded) return std::to_string(sky.seed);
+  return std::to_string(sky.seeds[0]) + "_" + std::to_string(sky.seeds[1]) + "_" + std::to_string(sky.seeds[2]);
 }
 
 void map_keys(ImGuiIO& io) {
@@ -204,10 +204,10 @@ bool take_message(platform::HWND, platform::UINT message, platform::WPARAM w, pl
 // The seed field follows the sky asked for last, whoever asked (R too).
 void follow_seed() {
   Panel& p = panel();
-  if (p.asks_seen == SKYASKS()) return;
-  p.asks_seen = SKYASKS();
-  const SKYSETTINGS want = WANTEDSKY();
-  if (want.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.SEED);
+  if (p.asks_seen == sky_asks()) return;
+  p.asks_seen = sky_asks();
+  const SkySettings want = wanted_sky();
+  if (want.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", want.seed);
 }
 
 std::int32_t largest_texture() {
@@ -233,71 +233,71 @@ void draw_controls() {
 
   // The sky: seed typed (Enter makes it), a new one, or the one before.
   follow_seed();
-  SKYSETTINGS want = WANTEDSKY();
+  SkySettings want = wanted_sky();
   ImGui::SetNextItemWidth(100);
   if (ImGui::InputText("##seed", p.seed_text, sizeof p.seed_text,
                        ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_EnterReturnsTrue)) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(p.seed_text, &end, 10);
     if (end != p.seed_text && *end == '\0' && value <= 0xFFFFFFFFull) {
-      ASKSKY(SEEDEDSKY(want, static_cast<std::uint32_t>(value)));
+      ask_sky(seeded_sky(want, static_cast<std::uint32_t>(value)));
     }
   }
   ImGui::SameLine();
-  if (ImGui::Button("New seed")) ASKNEWSEED();
+  if (ImGui::Button("New seed")) ask_new_seed();
   ImGui::SameLine();
-  ImGui::BeginDisabled(!CANGOBACK());
-  if (ImGui::Button("Back")) GOBACK();
+  ImGui::BeginDisabled(!can_go_back());
+  if (ImGui::Button("Back")) go_back();
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (ImGui::Button("Save (P)")) p.save_asked = true;
 
-  ImGui::Text("seed %s%s", seed_label(SKY).c_str(), SKYBUSY() ? "  (making a new sky...)" : "");
-  if (!SKYFAILURE().empty()) ImGui::TextWrapped("no new sky: %s", SKYFAILURE().c_str());
+  ImGui::Text("seed %s%s", seed_label(sky_settings).c_str(), sky_busy() ? "  (making a new sky...)" : "");
+  if (!last_sky_failure().empty()) ImGui::TextWrapped("no new sky: %s", last_sky_failure().c_str());
   ImGui::Text("%.1f frames a second", p.rate);
 
   // The look: each change makes the sky anew (the newest asked for wins).
-  CLOUDLOOK& look = want.LOOK;
+  CloudLook& look = want.look;
   bool changed = false;
-  changed |= ImGui::Checkbox("seamless", &look.SEAMLESS);
+  changed |= ImGui::Checkbox("seamless", &look.seamless);
   ImGui::SetNextItemWidth(160);
-  changed |= ImGui::SliderFloat("roughness", &look.ROUGHNESS, 0.0f, 64.0f, "%.1f");
-  changed |= ImGui::Checkbox("cover curve", &look.CURVE);
-  ImGui::BeginDisabled(!look.CURVE);
+  changed |= ImGui::SliderFloat("roughness", &look.roughness, 0.0f, 64.0f, "%.1f");
+  changed |= ImGui::Checkbox("cover curve", &look.curve);
+  ImGui::BeginDisabled(!look.curve);
   ImGui::SetNextItemWidth(160);
-  changed |= ImGui::SliderFloat("coverage", &look.COVERAGE, 0.0f, 1.0f, "%.2f");
+  changed |= ImGui::SliderFloat("coverage", &look.coverage, 0.0f, 1.0f, "%.2f");
   ImGui::SetNextItemWidth(160);
-  changed |= ImGui::SliderFloat("sharpness", &look.SHARPNESS, 0.0f, 1.0f, "%.3f");
+  changed |= ImGui::SliderFloat("sharpness", &look.sharpness, 0.0f, 1.0f, "%.3f");
   ImGui::EndDisabled();
-  float colour[3] = {look.R / 255.0f, look.G / 255.0f, look.B / 255.0f};
+  float colour[3] = {look.r / 255.0f, look.g / 255.0f, look.b / 255.0f};
   ImGui::SetNextItemWidth(160);
   if (ImGui::ColorEdit3("colour", colour, ImGuiColorEditFlags_Uint8)) {
-    look.R = static_cast<std::int32_t>(std::lround(std::clamp(colour[0], 0.0f, 1.0f) * 255.0f));
-    look.G = static_cast<std::int32_t>(std::lround(std::clamp(colour[1], 0.0f, 1.0f) * 255.0f));
-    look.B = static_cast<std::int32_t>(std::lround(std::clamp(colour[2], 0.0f, 1.0f) * 255.0f));
+    look.r = static_cast<std::int32_t>(std::lround(std::clamp(colour[0], 0.0f, 1.0f) * 255.0f));
+    look.g = static_cast<std::int32_t>(std::lround(std::clamp(colour[1], 0.0f, 1.0f) * 255.0f));
+    look.b = static_cast<std::int32_t>(std::lround(std::clamp(colour[2], 0.0f, 1.0f) * 255.0f));
     changed = true;
   }
-  look.ROUGHNESS = std::clamp(look.ROUGHNESS, 0.0f, 64.0f);
-  look.COVERAGE = std::clamp(look.COVERAGE, 0.0f, 1.0f);
-  look.SHARPNESS = std::clamp(look.SHARPNESS, 0.0f, 1.0f);
+  look.roughness = std::clamp(look.roughness, 0.0f, 64.0f);
+  look.coverage = std::clamp(look.coverage, 0.0f, 1.0f);
+  look.sharpness = std::clamp(look.sharpness, 0.0f, 1.0f);
   // A drag (or a field typed into) is one gesture from press to release: its
   // skies are made live, and Back undoes them in one step. A checkbox changes
   // on its release, when nothing is held any more: a step of its own.
   const bool holding = ImGui::IsAnyItemActive();
-  if (holding && !p.holding) p.gesture = NEWGESTURE();
+  if (holding && !p.holding) p.gesture = new_gesture();
   p.holding = holding;
-  if (changed) ASKSKY(want, holding ? p.gesture : 0);
+  if (changed) ask_sky(want, holding ? p.gesture : 0);
 
   // Texture sizes are powers of two up to the driver's largest.
-  const std::string size_text = std::to_string(look.SIZE);
+  const std::string size_text = std::to_string(look.size);
   ImGui::SetNextItemWidth(160);
   if (ImGui::BeginCombo("texture size", size_text.c_str())) {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
-      if (ImGui::Selectable(std::to_string(side).c_str(), side == look.SIZE) && side != look.SIZE) {
-        look.SIZE = side;
+      if (ImGui::Selectable(std::to_string(side).c_str(), side == look.size) && side != look.size) {
+        look.size = side;
         // A smaller texture takes clouds no smaller than a quarter of it.
-        while (look.CLOUDSCALE > 1.0f && look.CLOUDSCALE > static_cast<float>(side / 4)) look.CLOUDSCALE /= 2;
-        ASKSKY(want);
+        while (look.cloud_scale > 1.0f && look.cloud_scale > static_cast<float>(side / 4)) look.cloud_scale /= 2;
+        ask_sky(want);
       }
     }
     ImGui::EndCombo();
@@ -314,41 +314,41 @@ void draw_controls() {
   if (ImGui::SliderFloat("slab thickness", &volume, 0.5f, 4.0f, "%.2f"))
     SELVOLUME = std::clamp(std::round(volume * 4.0f) / 4.0f, 0.5f, 4.0f);
   ImGui::SetNextItemWidth(160);
-  float drift = DRIFT;
-  if (ImGui::SliderFloat("drift speed", &drift, 0.0f, 4.0f, "%.2f x")) DRIFT = std::clamp(drift, 0.0f, 4.0f);
+  float drift = drift_speed;
+  if (ImGui::SliderFloat("drift speed", &drift, 0.0f, 4.0f, "%.2f x")) drift_speed = std::clamp(drift, 0.0f, 4.0f);
   ImGui::SameLine();
-  if (ImGui::Button(DRIFT == 0.0f ? "Go" : "Pause")) {
-    if (DRIFT == 0.0f) {
-      DRIFT = p.speed_before_pause > 0.0f ? p.speed_before_pause : 1.0f;
+  if (ImGui::Button(drift_speed == 0.0f ? "Go" : "Pause")) {
+    if (drift_speed == 0.0f) {
+      drift_speed = p.speed_before_pause > 0.0f ? p.speed_before_pause : 1.0f;
     } else {
-      p.speed_before_pause = DRIFT;
-      DRIFT = 0.0f;
+      p.speed_before_pause = drift_speed;
+      drift_speed = 0.0f;
     }
   }
   ImGui::Text("cloud clock %.4f", static_cast<double>(TIME));
 
   // The clouds' shape, below the rest so that nothing above it moves.
   ImGui::SetNextItemWidth(160);
-  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.CLOUDSCALE));
+  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.cloud_scale));
   if (ImGui::BeginCombo("cloud scale", scale_text.c_str())) {
     for (std::int32_t f = 1;
-         f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.SIZE / 4);
+         f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.size / 4);
          f *= 2) {
-      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.CLOUDSCALE) &&
-          static_cast<float>(f) != look.CLOUDSCALE) {
-        look.CLOUDSCALE = static_cast<float>(f);
-        ASKSKY(want);
+      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.cloud_scale) &&
+          static_cast<float>(f) != look.cloud_scale) {
+        look.cloud_scale = static_cast<float>(f);
+        ask_sky(want);
       }
     }
     ImGui::EndCombo();
   }
   ImGui::SetNextItemWidth(160);
-  float evolve = EVOLVE;
-  if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) EVOLVE = std::clamp(evolve, 0.0f, 16.0f);
+  float evolve = evolve_rate;
+  if (ImGui::SliderFloat("evolve", &evolve, 0.0f, 16.0f, "%.2f")) evolve_rate = std::clamp(evolve, 0.0f, 16.0f);
   ImGui::SetNextItemWidth(160);
-  if (ImGui::SliderFloat("detail", &look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
-    look.DETAIL = std::clamp(look.DETAIL, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
-    ASKSKY(want, ImGui::IsAnyItemActive() ? p.gesture : 0);
+  if (ImGui::SliderFloat("detail", &look.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL, "%.2f")) {
+    look.detail = std::clamp(look.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+    ask_sky(want, ImGui::IsAnyItemActive() ? p.gesture : 0);
   }
 
   // The sun: live like the look, but only the textures' colours are made
@@ -369,22 +369,22 @@ void draw_controls() {
 
   // What Save and P write of the clouds: straight alpha, or the texture's bytes.
   ImGui::Checkbox("save clouds as uploaded", &p.save_as_uploaded);
-  if (p.keep.BUSY()) ImGui::Text("saving...");
+  if (p.keep.busy()) ImGui::Text("saving...");
   // The name alone: a long folder would widen the panel over the scene.
-  if (!p.last_save.PATH.empty())
-    ImGui::Text("saved %s", std::filesystem::path(p.last_save.PATH).filename().c_str());
-  if (!p.last_save.WHY.empty()) ImGui::TextWrapped("not saved: %s", p.last_save.WHY.c_str());
+  if (!p.last_save.path.empty())
+    ImGui::Text("saved %s", std::filesystem::path(p.last_save.path).filename().c_str());
+  if (!p.last_save.why.empty()) ImGui::TextWrapped("not saved: %s", p.last_save.why.c_str());
   ImGui::End();
 }
 
 // What a save wrote, on the panel and on stderr in the same words.
-void say_kept(const SAVERESULT& kept) {
+void say_kept(const SaveResult& kept) {
   Panel& p = panel();
   p.last_save = kept;
-  if (!kept.PATH.empty())
-    std::fprintf(stderr, "clouds: saved %s\n", kept.PATH.c_str());
+  if (!kept.path.empty())
+    std::fprintf(stderr, "clouds: saved %s\n", kept.path.c_str());
   else
-    std::fprintf(stderr, "clouds: not saved: %s\n", kept.WHY.c_str());
+    std::fprintf(stderr, "clouds: not saved: %s\n", kept.why.c_str());
   std::fflush(stderr);
 }
 
@@ -423,53 +423,53 @@ void draw_panel() {
 
 }  // namespace
 
-void PANELSTART(const PANELSETTINGS& SETTINGS) {
+void panel_start(const PanelSettings& SETTINGS) {
   Panel& p = panel();
   p.settings = SETTINGS;
-  p.shown = SETTINGS.SHOWN;
-  if (SKY.SEEDED) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", SKY.SEED);
-  p.asks_seen = SKYASKS();
-  STARTSKIES();
+  p.shown = SETTINGS.shown;
+  if (sky_settings.seeded) std::snprintf(p.seed_text, sizeof p.seed_text, "%u", sky_settings.seed);
+  p.asks_seen = sky_asks();
+  start_skies();
   // A run that never shows the panel never sets up its context.
   if (p.shown) start_imgui();
-  framework::INPUTOVERLAY = take_message;
+  framework::input_overlay = take_message;
 }
 
-void PANELFRAME() {
+void panel_frame() {
   Panel& p = panel();
-  STEPSKY();
-  if (std::optional<SAVERESULT> written = p.keep.TAKE()) say_kept(*written);
+  step_sky();
+  if (std::optional<SaveResult> written = p.keep.take()) say_kept(*written);
   if (p.save_asked) {
     p.save_asked = false;
-    if (p.keep.BUSY()) {
+    if (p.keep.busy()) {
       say_kept({{}, "the save before is still being written"});
     } else {
       p.last_save = {};
-      p.keep.START(p.settings.SAVEDIR, seed_label(SKY), p.save_as_uploaded);
+      p.keep.start(p.settings.save_dir, seed_label(sky_settings), p.save_as_uploaded);
     }
   }
   count_frame();
   if (p.shown) draw_panel();
 }
 
-void PANELSTOP() {
+void panel_stop() {
   Panel& p = panel();
-  framework::INPUTOVERLAY = nullptr;
-  if (std::optional<SAVERESULT> written = p.keep.WAIT()) say_kept(*written);
-  DROPSKIES();
+  framework::input_overlay = nullptr;
+  if (std::optional<SaveResult> written = p.keep.wait()) say_kept(*written);
+  drop_skies();
   if (p.gl_ready) ImGui_ImplOpenGL2_Shutdown();
   p.gl_ready = false;
   if (p.started) ImGui::DestroyContext();
   p.started = false;
 }
 
-bool PANELSHOWN() { return panel().shown; }
+bool panel_shown() { return panel().shown; }
 
-const SAVERESULT& LASTSAVE() { return panel().last_save; }
+const SaveResult& last_save() { return panel().last_save; }
 
-bool PANELSAVING() { return panel().keep.BUSY(); }
+bool panel_saving() { return panel().keep.busy(); }
 
-std::string PANELSEEDTEXT() {
+std::string panel_seed_text() {
   follow_seed();
   return panel().seed_text;
 }

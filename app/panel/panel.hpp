@@ -17,34 +17,34 @@
 
 namespace app {
 
-struct PANELSETTINGS {
-  bool SHOWN = false;  // shown from the first frame
-  std::string SAVEDIR;  // where P saves; "" is the current folder
+struct PanelSettings {
+  bool shown = false;  // shown from the first frame
+  std::string save_dir;  // where P saves; "" is the current folder
 };
 
 // Before the first frame: takes the window's messages from now on.
-void PANELSTART(const PANELSETTINGS& SETTINGS);
+void panel_start(const PanelSettings& SETTINGS);
 
 // Once a frame, after the scene is drawn: a finished new sky goes to GL (also
 // one asked for by R), a save written meanwhile is said, a save asked for is
 // read back (of the scene alone) and handed to a worker, then the panel is
 // drawn if shown.
-void PANELFRAME();
+void panel_frame();
 
 // Before the GL context goes: waits for a save being written (and says it),
 // lets go of the panel's GL objects, the skies asked for and the messages.
-void PANELSTOP();
+void panel_stop();
 
-bool PANELSHOWN();
+bool panel_shown();
 
 // What the last save wrote, once it is written (a save is written on a worker
 // and said in a later frame, on the panel and on stderr alike).
-const SAVERESULT& LASTSAVE();
+const SaveResult& last_save();
 
 // Whether a save is being written.
-bool PANELSAVING();
+bool panel_saving();
 
 // The text of the panel's seed field (tests).
-std::string PANELSEEDTEXT();
+std::string panel_seed_text();
 
 }  // namespace app

@@ -32,51 +32,51 @@ inline constexpr int BAD_OPTION_EXIT_CODE = 2;
 
 // How a run is steered from the command line. By default the user is asked
 // and the loop runs until Escape or the window is closed.
-struct RUNOPTIONS {
-  std::int32_t ANSWER = 0;  // 0: ask; platform::IDYES or IDNO: answered already
-  std::int64_t FRAMES = 0;  // above 0: end like Escape after that many frames
-  std::optional<std::uint32_t> SEED;  // the start-up clouds from this seed, not the clock
-  bool VERBOSE = false;  // seed and start-up times on stderr, SDL's own warnings too
-  CLOUDLOOK LOOK;  // the clouds' size, noise, cover curve, colour, seamless
-  std::optional<std::array<std::uint32_t, 3>> CLOUDSEEDS;  // each texture's own generator seed
-  std::string EXPORTDIR;  // not empty: write the clouds as PNG files there and end
-  bool STRAIGHT = false;  // exports: --straight-alpha given (the default form; see CLOUDFORM)
-  CLOUDFORM FORM;  // exports and saves: what a cloud picture holds, its formats
-  std::int32_t PNGLEVEL = -1;  // zlib level of every PNG written, -1 the writer's default
-  std::string SKYBOXDIR;  // not empty: write the six cube faces there (headless) and end
-  std::string PANORAMADIR;  // not empty: write the equirectangular panorama there (headless) and end
-  std::int32_t SKYBOXSIZE = 0;  // a face's side (0: not given)
-  std::int32_t PANORAMAWIDTH = 0;  // the panorama's width (0: not given)
-  bool SKYBOXSCENE = false;  // the faces show the scene too
-  std::string SCREENSHOT;  // not empty: the last frame drawn goes to this PNG file
-  bool HEADLESS = false;  // no display: SDL's offscreen driver, answered No
-  std::int32_t SIZEW = 0, SIZEH = 0;  // above 0: the window's drawable size instead of 800 x 600
-  bool FPS = false;  // the frame-rate title, and "fps N" on stdout at every tick
-  std::int64_t BENCHMARK = 0;  // above 0: that many frames headless, then one line of figures
-  std::string RECORD;  // not empty: the frames go to FILE.webp or to DIR/ as PNG files
-  std::int32_t QUALITY = DEFAULTRECORDQUALITY;  // -1: a lossless record; 0..100: lossy at that quality
-  std::int32_t RECORDFPS = 30;  // the record plays at this many frames per second
-  float EVOLVE = 0.0f;  // shape cycles per drift period; whole with LOOP
-  bool LOOP = false;  // record one whole drift period (seamless clouds only)
-  bool SKYVIEW = false;  // the camera looks up at the clouds, with no scene
-  bool SUN = false;  // the sun on from the start (the key L turns it on and off)
-  clouds::SunLight SUNLIGHT;  // where it stands and its low light's colour
-  bool PANEL = false;  // the control panel shown from the first frame
-  std::string SAVEDIR;  // where key P saves; "" is the current folder
-  bool TUNESTARTUP = false;  // the allocator tuned for the first frame (app/run/process_tuning.hpp);
-                             // set by the program's entry, not from the command line
+struct RunOptions {
+  std::int32_t answer = 0;  // 0: ask; platform::IDYES or IDNO: answered already
+  std::int64_t frames = 0;  // above 0: end like Escape after that many frames
+  std::optional<std::uint32_t> seed;  // the start-up clouds from this seed, not the clock
+  bool verbose = false;  // seed and start-up times on stderr, SDL's own warnings too
+  CloudLook look;  // the clouds' size, noise, cover curve, colour, seamless
+  std::optional<std::array<std::uint32_t, 3>> cloud_seeds;  // each texture's own generator seed
+  std::string export_dir;  // not empty: write the clouds as PNG files there and end
+  bool straight = false;  // exports: --straight-alpha given (the default form; see CloudForm)
+  CloudForm form;  // exports and saves: what a cloud picture holds, its formats
+  std::int32_t png_level = -1;  // zlib level of every PNG written, -1 the writer's default
+  std::string skybox_dir;  // not empty: write the six cube faces there (headless) and end
+  std::string panorama_dir;  // not empty: write the equirectangular panorama there (headless) and end
+  std::int32_t skybox_size = 0;  // a face's side (0: not given)
+  std::int32_t panorama_width = 0;  // the panorama's width (0: not given)
+  bool skybox_scene = false;  // the faces show the scene too
+  std::string screenshot;  // not empty: the last frame drawn goes to this PNG file
+  bool headless = false;  // no display: SDL's offscreen driver, answered No
+  std::int32_t size_w = 0, size_h = 0;  // above 0: the window's drawable size instead of 800 x 600
+  bool fps = false;  // the frame-rate title, and "fps N" on stdout at every tick
+  std::int64_t benchmark = 0;  // above 0: that many frames headless, then one line of figures
+  std::string record;  // not empty: the frames go to FILE.webp or to DIR/ as PNG files
+  std::int32_t quality = DEFAULT_RECORD_QUALITY;  // -1: a lossless record; 0..100: lossy at that quality
+  std::int32_t record_fps = 30;  // the record plays at this many frames per second
+  float evolve = 0.0f;  // shape cycles per drift period; whole with LOOP
+  bool loop = false;  // record one whole drift period (seamless clouds only)
+  bool sky_view = false;  // the camera looks up at the clouds, with no scene
+  bool sun = false;  // the sun on from the start (the key L turns it on and off)
+  clouds::SunLight sun_light;  // where it stands and its low light's colour
+  bool panel = false;  // the control panel shown from the first frame
+  std::string save_dir;  // where key P saves; "" is the current folder
+  bool tune_startup = false;  // the allocator tuned for the first frame (app/run/process_tuning.hpp);
+                              // set by the program's entry, not from the command line
   // The state of the first frame, where given: blending kind, cloud texture,
   // slab thickness, the view's two angles and depth, and the cloud clock of
   // the first frame (which is then drawn as a running frame, not a first one).
-  std::optional<std::int32_t> BLEND, TEXTURE;
-  std::optional<float> THICKNESS, DEPTH, CLOCK;
-  std::optional<std::pair<float, float>> VIEWANGLES;
+  std::optional<std::int32_t> blend, texture;
+  std::optional<float> thickness, depth, clock;
+  std::optional<std::pair<float, float>> view_angles;
 };
 
 // The GL set-up that follows the window's creation: projection and sky-blue
 // clear colour, the refractive material and the light. RUN then makes the
 // scene's textures with OPENGL_CREATELIST.
-void SETUPGL();
+void set_up_gl();
 
 // Runs the demo as OPTIONS say; returns the process exit code: 0, or 1 when
 // no display can be opened, an output file cannot be written or the clouds do
@@ -84,12 +84,12 @@ void SETUPGL();
 // larger than the driver's largest texture, 128 + N for an export that signal
 // N interrupted. Whatever way it ends, what it opened on the display is let go
 // in one place.
-int RUN(const RUNOPTIONS& OPTIONS);
+int run_demo(const RunOptions& OPTIONS);
 
 // One pass of the frame loop: clear, at most one message, draw, swap. Returns
 // ACTIVE as it is after the swap. With PICTURE, the frame drawn is also read
 // into it (in ORDER, rows from the bottom) before the swap, while the window
 // exists.
-bool FRAME(std::vector<std::uint8_t>* PICTURE = nullptr, PIXELORDER ORDER = PIXELORDER::RGB);
+bool draw_frame(std::vector<std::uint8_t>* PICTURE = nullptr, PixelOrder ORDER = PixelOrder::RGB);
 
 }  // namespace app

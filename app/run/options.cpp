@@ -205,7 +205,7 @@ std::string meant(const CLI::App& cli, const std::string& name) {
   return best;
 }
 
-// --export-format's list: names of EXPORTFORMATNAMES, each once.
+// --export-format's list: names of EXPORT_FORMAT_NAMES, each once.
 std::optional<std::vector<std::string>> format_list(std::string_view text) {
   std::vector<std::string> names;
   std::size_t from = 0;
@@ -213,7 +213,7 @@ std::optional<std::vector<std::string>> format_list(std::string_view text) {
     const std::size_t comma = std::min(text.find(',', from), text.size());
     const std::string name(text.substr(from, comma - from));
     bool known = false;
-    for (const char* each : EXPORTFORMATNAMES) known = known || name == each;
+    for (const char* each : EXPORT_FORMAT_NAMES) known = known || name == each;
     if (!known || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
     names.push_back(name);
     from = comma + 1;
@@ -224,7 +224,7 @@ std::optional<std::vector<std::string>> format_list(std::string_view text) {
 std::string format_names() {
   std::string text = "one or more of";
   const char* sep = " ";
-  for (const char* each : EXPORTFORMATNAMES) {
+  for (const char* each : EXPORT_FORMAT_NAMES) {
     text += sep + std::string(each);
     sep = ", ";
   }
@@ -297,7 +297,7 @@ constexpr const char* HELP_FOOTER =
     "display did not let go of it within 3 s of signal N.";
 
 // The texts of the options whose values are read once the command line is
-// parsed, and the two answers that are no RUNOPTIONS field themselves.
+// parsed, and the two answers that are no RunOptions field themselves.
 struct GivenTexts {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, roughness, coverage, sharpness,
@@ -308,13 +308,13 @@ struct GivenTexts {
 
 // The program's name, help and version, and its options in the order --help
 // lists them.
-void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
+void add_options(CLI::App& cli, GivenTexts& t, RunOptions& o) {
   cli.name("clouds");
   cli.formatter(std::make_shared<HelpFormat>());
   cli.get_formatter()->column_width(26);
   cli.footer(HELP_FOOTER);
   cli.set_help_flag("-h,--help", "show this text and end");
-  cli.set_version_flag("--version", VERSIONTEXT(), "show the program's name and version and end");
+  cli.set_version_flag("--version", version_text(), "show the program's name and version and end");
 
   cli.add_flag("--windowed", t.windowed, "answer No without asking: an 800 x 600 window");
   cli.add_flag("--fullscreen", t.fullscreen, "answer Yes without asking: a window as large as the screen");
@@ -324,9 +324,9 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_option("--seed", t.seed, "make the start-up clouds from seed N instead of the clock")
       ->type_name("N")
       ->check(number_from(0, 4294967295LL));
-  cli.add_flag("--verbose", o.VERBOSE, "print the seed and the start-up times on stderr, and SDL's warnings");
-  cli.add_flag("--seamless", o.LOOK.SEAMLESS, "make clouds that tile with no seam");
-  cli.add_option("--export-clouds", o.EXPORTDIR,
+  cli.add_flag("--verbose", o.verbose, "print the seed and the start-up times on stderr, and SDL's warnings");
+  cli.add_flag("--seamless", o.look.seamless, "make clouds that tile with no seam");
+  cli.add_option("--export-clouds", o.export_dir,
                  "write the three clouds as DIR/cloud-0.png .. cloud-2.png and end, "
                  "with no window")
       ->type_name("DIR")
@@ -370,16 +370,16 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_option("--cloud-color", t.colour, "colour of the densest cloud in hex (969696)")
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
-  cli.add_flag("--straight-alpha", o.STRAIGHT,
+  cli.add_flag("--straight-alpha", o.straight,
                "exported clouds: RGB the cloud's colour (white without --cloud-color) and alpha the density; "
                "the default");
-  cli.add_flag("--as-uploaded", o.FORM.ASUPLOADED,
+  cli.add_flag("--as-uploaded", o.form.as_uploaded,
                "exported clouds: the texture's bytes as the demo hands them to GL (the colour times the density)");
   // An export's folder.
   const auto folder_option = [&cli](const char* name, std::string& dir, const char* what) {
     return cli.add_option(name, dir, what)->type_name("DIR")->check(NOT_EMPTY);
   };
-  folder_option("--export-skybox", o.SKYBOXDIR,
+  folder_option("--export-skybox", o.skybox_dir,
                 "write the sky around the camera as six cube faces DIR/px.png .. nz.png "
                 "(OpenGL's cube-map order) and end, headless");
   cli.add_option("--skybox-size", t.skybox_size,
@@ -387,8 +387,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
                  "up to the driver's largest viewport")
       ->type_name("N")
       ->check(number_from(1, 32768));
-  cli.add_flag("--skybox-scene", o.SKYBOXSCENE, "the cube faces show the scene too");
-  folder_option("--export-panorama", o.PANORAMADIR,
+  cli.add_flag("--skybox-scene", o.skybox_scene, "the cube faces show the scene too");
+  folder_option("--export-panorama", o.panorama_dir,
                 "write the sky around the camera as DIR/panorama.png, equirectangular (2:1), and end, headless");
   cli.add_option("--panorama-width", t.panorama_width, "width of the panorama, an even number (2048)")
       ->type_name("W")
@@ -433,32 +433,32 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
                  "take the look, seeds, view, size and first frame of the recipe in FILE.png (a picture this "
                  "program wrote); options after it override them")
       ->type_name("FILE.png");
-  cli.add_option("--screenshot", o.SCREENSHOT, "when the run ends, write its last frame to FILE.png")
+  cli.add_option("--screenshot", o.screenshot, "when the run ends, write its last frame to FILE.png")
       ->type_name("FILE.png")
       ->check(PNG_NAME);
-  cli.add_flag("--headless", o.HEADLESS, "draw with no display (answers No; ends on --frames or a signal)");
+  cli.add_flag("--headless", o.headless, "draw with no display (answers No; ends on --frames or a signal)");
   cli.add_option("--size", t.size, "drawable size of the window instead of 800x600")
       ->type_name("WxH")
       ->check(SIZE_CHECK);
-  cli.add_flag("--fps", o.FPS, "show the frame rate in the title and print 'fps N' every 5 s");
+  cli.add_flag("--fps", o.fps, "show the frame rate in the title and print 'fps N' every 5 s");
   cli.add_option("--benchmark", t.benchmark, "draw N frames headless as fast as they go, then print figures")
       ->type_name("N")
       ->check(number_from(1, 2147483647));
 
-  cli.add_option("--record", o.RECORD,
+  cli.add_option("--record", o.record,
                  "record the frames: FILE.webp (animated), FILE.webm (VP9 video) or DIR/ (frame-00000.png ...)")
       ->type_name("FILE.webp|FILE.webm|DIR/")
       ->check(NOT_EMPTY);
   cli.add_option(
          "--quality", t.quality,
-         "a lossy WebP record at quality Q (" + std::to_string(DEFAULTRECORDQUALITY) + " without --lossless)")
+         "a lossy WebP record at quality Q (" + std::to_string(DEFAULT_RECORD_QUALITY) + " without --lossless)")
       ->type_name("Q")
       ->check(number_from(0, 100));
   cli.add_flag("--lossless", t.lossless, "a lossless WebP record (each frame exact)");
   cli.add_option("--record-fps", t.record_fps, "the WebP or WebM record plays at N frames per second (30)")
       ->type_name("N")
       ->check(number_from(1, 1000));
-  cli.add_flag("--loop", o.LOOP,
+  cli.add_flag("--loop", o.loop,
                "record one whole drift period (400 frames) that plays on with no jump; "
                "needs --seamless");
   cli.add_option("--view", t.view, "sky: look up at the clouds, with no scene; scene: as always (the default)")
@@ -476,8 +476,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RUNOPTIONS& o) {
   cli.add_option("--sun-color", t.sun_colour, "colour of a low sun's light in hex (FFB06E)")
       ->type_name("RRGGBB")
       ->check(checked_by(hex_colour, "six hex digits RRGGBB"));
-  cli.add_flag("--panel", o.PANEL, "start with the control panel shown (F1 shows and hides it)");
-  cli.add_option("--save-dir", o.SAVEDIR, "where key P saves the frame and the clouds (the current folder)")
+  cli.add_flag("--panel", o.panel, "start with the control panel shown (F1 shows and hides it)");
+  cli.add_option("--save-dir", o.save_dir, "where key P saves the frame and the clouds (the current folder)")
       ->type_name("DIR")
       ->check(NOT_EMPTY);
 }
@@ -603,8 +603,8 @@ std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& gi
     }
     std::vector<std::string> taken;
     std::string version;
-    if (std::string why = READRECIPE(file, taken, &version); !why.empty()) return why;
-    if (ISOLDCLOUDRECIPE(taken)) {
+    if (std::string why = read_recipe(file, taken, &version); !why.empty()) return why;
+    if (is_old_cloud_recipe(taken)) {
       old_recipe = true;
       old_version = version;
     }
@@ -624,27 +624,27 @@ std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& gi
 }
 
 // A command line refused: the message and exit code 2.
-PARSEDOPTIONS refused(const std::string& why) {
-  PARSEDOPTIONS parsed;
-  parsed.ERR = "clouds: " + why + "\nTry 'clouds --help'.\n";
-  parsed.EXITCODE = BAD_OPTION_EXIT_CODE;
+ParsedOptions refused(const std::string& why) {
+  ParsedOptions parsed;
+  parsed.err = "clouds: " + why + "\nTry 'clouds --help'.\n";
+  parsed.exit_code = BAD_OPTION_EXIT_CODE;
   return parsed;
 }
 
 // CLI11's parse of ARGS (in order), or the end it asks for: --help, --version
 // or a bad command line.
-std::optional<PARSEDOPTIONS> parse(CLI::App& cli, const std::vector<std::string>& args) {
+std::optional<ParsedOptions> parse(CLI::App& cli, const std::vector<std::string>& args) {
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
-  PARSEDOPTIONS end;
-  end.EXITCODE = 0;
+  ParsedOptions end;
+  end.exit_code = 0;
   try {
     cli.parse(reversed);
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {
-    end.OUT = cli.help();
+    end.out = cli.help();
   } catch (const CLI::CallForVersion&) {
-    end.OUT = VERSIONTEXT() + "\n";
+    end.out = version_text() + "\n";
   } catch (const CLI::Error& e) {
     end = refused(plain_error(cli, e));
   }
@@ -652,25 +652,25 @@ std::optional<PARSEDOPTIONS> parse(CLI::App& cli, const std::vector<std::string>
 }
 
 // "" or why the record asked for cannot be made as the options say.
-std::string record_settings(const RUNOPTIONS& o, const GivenTexts& t) {
-  if (o.RECORD.empty()) return {};
-  const RECORDKIND kind = RECORDKINDOF(o.RECORD);
-  if (kind == RECORDKIND::UNKNOWN)
-    return "--record: '" + o.RECORD +
+std::string record_settings(const RunOptions& o, const GivenTexts& t) {
+  if (o.record.empty()) return {};
+  const RecordKind kind = record_kind_of(o.record);
+  if (kind == RecordKind::UNKNOWN)
+    return "--record: '" + o.record +
            "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
            "DIR/ (ending in '/') for PNG files";
-  if (kind == RECORDKIND::FOLDER && (!t.quality.empty() || !t.record_fps.empty() || t.lossless))
-    return "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.RECORD + "'";
-  if (kind == RECORDKIND::WEBM && (!t.quality.empty() || t.lossless))
-    return "--quality and --lossless are for a WebP record, not for the VP9 video '" + o.RECORD + "'";
+  if (kind == RecordKind::FOLDER && (!t.quality.empty() || !t.record_fps.empty() || t.lossless))
+    return "--quality, --lossless and --record-fps are for a WebP record, not for PNG files in '" + o.record + "'";
+  if (kind == RecordKind::WEBM && (!t.quality.empty() || t.lossless))
+    return "--quality and --lossless are for a WebP record, not for the VP9 video '" + o.record + "'";
   return {};
 }
 
 // The drift repeats only when the texture tiles, and the shapes only after
 // whole rounds of them; otherwise a loop would jump.
-std::string loop_settings(const RUNOPTIONS& o, const GivenTexts& t) {
-  if (!o.LOOP) return {};
-  if (!o.LOOK.SEAMLESS)
+std::string loop_settings(const RunOptions& o, const GivenTexts& t) {
+  if (!o.loop) return {};
+  if (!o.look.seamless)
     return "--loop needs --seamless: only clouds that tile drift back to where they began, "
            "so without it the loop would jump where it starts again";
   if (!t.evolve.empty()) {
@@ -684,113 +684,113 @@ std::string loop_settings(const RUNOPTIONS& o, const GivenTexts& t) {
 }
 
 // The answer to the question, as the options give it.
-void take_answer(const GivenTexts& t, RUNOPTIONS& o) {
-  if (t.windowed) o.ANSWER = platform::IDNO;
-  if (t.fullscreen) o.ANSWER = platform::IDYES;
+void take_answer(const GivenTexts& t, RunOptions& o) {
+  if (t.windowed) o.answer = platform::IDNO;
+  if (t.fullscreen) o.answer = platform::IDYES;
 }
 
 // The sky: its seeds and the clouds' look; "" or why the size cannot be drawn.
-std::string take_sky(const CLI::App& cli, const GivenTexts& t, RUNOPTIONS& o) {
-  if (!t.seed.empty()) o.SEED = static_cast<std::uint32_t>(*decimal(t.seed, 0, 4294967295LL));
-  if (!t.cloud_size.empty()) o.LOOK.SIZE = static_cast<std::int32_t>(*decimal(t.cloud_size, 2, 8192));
-  if (o.EXPORTDIR.empty() && (o.LOOK.SIZE & (o.LOOK.SIZE - 1)) != 0)
+std::string take_sky(const CLI::App& cli, const GivenTexts& t, RunOptions& o) {
+  if (!t.seed.empty()) o.seed = static_cast<std::uint32_t>(*decimal(t.seed, 0, 4294967295LL));
+  if (!t.cloud_size.empty()) o.look.size = static_cast<std::int32_t>(*decimal(t.cloud_size, 2, 8192));
+  if (o.export_dir.empty() && (o.look.size & (o.look.size - 1)) != 0)
     return "--cloud-size: the clouds drawn need a power of two, not " + t.cloud_size;
-  if (!t.roughness.empty()) o.LOOK.ROUGHNESS = *real(t.roughness, 0, 64);
-  o.LOOK.CURVE = cli.get_option("--coverage")->count() > 0 || cli.get_option("--sharpness")->count() > 0;
-  if (!t.coverage.empty()) o.LOOK.COVERAGE = *real(t.coverage, 0, 1);
-  if (!t.sharpness.empty()) o.LOOK.SHARPNESS = *real(t.sharpness, 0, 1);
-  if (!t.rules.empty()) o.LOOK.RULES = static_cast<std::int32_t>(*decimal(t.rules, 1, 2));
-  if (!t.shape_time.empty()) o.LOOK.SHAPETIME = *real(t.shape_time, 0, 1);
-  if (!t.detail.empty()) o.LOOK.DETAIL = *real(t.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
+  if (!t.roughness.empty()) o.look.roughness = *real(t.roughness, 0, 64);
+  o.look.curve = cli.get_option("--coverage")->count() > 0 || cli.get_option("--sharpness")->count() > 0;
+  if (!t.coverage.empty()) o.look.coverage = *real(t.coverage, 0, 1);
+  if (!t.sharpness.empty()) o.look.sharpness = *real(t.sharpness, 0, 1);
+  if (!t.rules.empty()) o.look.rules = static_cast<std::int32_t>(*decimal(t.rules, 1, 2));
+  if (!t.shape_time.empty()) o.look.shape_time = *real(t.shape_time, 0, 1);
+  if (!t.detail.empty()) o.look.detail = *real(t.detail, cloudgen::MIN_CLOUD_DETAIL, cloudgen::MAX_CLOUD_DETAIL);
   if (!t.cloud_scale.empty()) {
-    o.LOOK.CLOUDSCALE = *cloud_scale_value(t.cloud_scale);
-    if (o.LOOK.CLOUDSCALE > 1.0f && o.LOOK.CLOUDSCALE > static_cast<float>(o.LOOK.SIZE / 4))
+    o.look.cloud_scale = *cloud_scale_value(t.cloud_scale);
+    if (o.look.cloud_scale > 1.0f && o.look.cloud_scale > static_cast<float>(o.look.size / 4))
       return "--cloud-scale " + t.cloud_scale + " needs a --cloud-size of at least " +
-             std::to_string(static_cast<std::int32_t>(o.LOOK.CLOUDSCALE) * 4) + ", not " +
-             std::to_string(o.LOOK.SIZE);
+             std::to_string(static_cast<std::int32_t>(o.look.cloud_scale) * 4) + ", not " +
+             std::to_string(o.look.size);
   }
   if (!t.colour.empty()) {
     const std::array<std::int32_t, 3> rgb = *hex_colour(t.colour);
-    o.LOOK.R = rgb[0];
-    o.LOOK.G = rgb[1];
-    o.LOOK.B = rgb[2];
+    o.look.r = rgb[0];
+    o.look.g = rgb[1];
+    o.look.b = rgb[2];
   }
-  if (!t.png_level.empty()) o.PNGLEVEL = static_cast<std::int32_t>(*decimal(t.png_level, 0, 9));
-  if (!t.cloud_seeds.empty()) o.CLOUDSEEDS = *seed_triple(t.cloud_seeds);
+  if (!t.png_level.empty()) o.png_level = static_cast<std::int32_t>(*decimal(t.png_level, 0, 9));
+  if (!t.cloud_seeds.empty()) o.cloud_seeds = *seed_triple(t.cloud_seeds);
   return {};
 }
 
 // The first frame's state and the view.
-void take_start_state(const GivenTexts& t, RUNOPTIONS& o) {
-  if (!t.blend.empty()) o.BLEND = static_cast<std::int32_t>(*decimal(t.blend, 0, 4));
-  if (!t.texture.empty()) o.TEXTURE = static_cast<std::int32_t>(*decimal(t.texture, 0, 2));
-  if (!t.thickness.empty()) o.THICKNESS = *real(t.thickness, 0.5f, 4.0f);
-  if (!t.angles.empty()) o.VIEWANGLES = *real_pair(t.angles, -VIEW_LIMIT, VIEW_LIMIT);
-  if (!t.depth.empty()) o.DEPTH = *real(t.depth, -VIEW_LIMIT, VIEW_LIMIT);
-  if (!t.clock.empty()) o.CLOCK = *real(t.clock, -1.0f, 0.0f);
-  o.SKYVIEW = t.view == "sky";
-  if (!t.evolve.empty()) o.EVOLVE = *real(t.evolve, 0, 16);
+void take_start_state(const GivenTexts& t, RunOptions& o) {
+  if (!t.blend.empty()) o.blend = static_cast<std::int32_t>(*decimal(t.blend, 0, 4));
+  if (!t.texture.empty()) o.texture = static_cast<std::int32_t>(*decimal(t.texture, 0, 2));
+  if (!t.thickness.empty()) o.thickness = *real(t.thickness, 0.5f, 4.0f);
+  if (!t.angles.empty()) o.view_angles = *real_pair(t.angles, -VIEW_LIMIT, VIEW_LIMIT);
+  if (!t.depth.empty()) o.depth = *real(t.depth, -VIEW_LIMIT, VIEW_LIMIT);
+  if (!t.clock.empty()) o.clock = *real(t.clock, -1.0f, 0.0f);
+  o.sky_view = t.view == "sky";
+  if (!t.evolve.empty()) o.evolve = *real(t.evolve, 0, 16);
   if (!t.sun.empty()) {
-    o.SUN = true;
-    std::tie(o.SUNLIGHT.azimuth, o.SUNLIGHT.elevation) = *sun_place(t.sun);
+    o.sun = true;
+    std::tie(o.sun_light.azimuth, o.sun_light.elevation) = *sun_place(t.sun);
   }
   if (!t.sun_colour.empty()) {
     const std::array<std::int32_t, 3> rgb = *hex_colour(t.sun_colour);
-    for (std::size_t k = 0; k < 3; ++k) o.SUNLIGHT.tint[k] = static_cast<std::uint8_t>(rgb[k]);
+    for (std::size_t k = 0; k < 3; ++k) o.sun_light.tint[k] = static_cast<std::uint8_t>(rgb[k]);
   }
 }
 
 // How the run goes: its frames, window size, benchmark and record.
-void take_run(const GivenTexts& t, RUNOPTIONS& o) {
-  if (!t.frames.empty()) o.FRAMES = *decimal(t.frames, 1, 2147483647);
-  if (!t.size.empty()) std::tie(o.SIZEW, o.SIZEH) = *window_size(t.size);
+void take_run(const GivenTexts& t, RunOptions& o) {
+  if (!t.frames.empty()) o.frames = *decimal(t.frames, 1, 2147483647);
+  if (!t.size.empty()) std::tie(o.size_w, o.size_h) = *window_size(t.size);
   if (!t.benchmark.empty()) {
-    o.BENCHMARK = *decimal(t.benchmark, 1, 2147483647);
-    o.HEADLESS = true;
-    o.FRAMES = o.BENCHMARK;
+    o.benchmark = *decimal(t.benchmark, 1, 2147483647);
+    o.headless = true;
+    o.frames = o.benchmark;
   }
-  if (!t.quality.empty()) o.QUALITY = static_cast<std::int32_t>(*decimal(t.quality, 0, 100));
-  if (t.lossless) o.QUALITY = -1;
-  if (!t.record_fps.empty()) o.RECORDFPS = static_cast<std::int32_t>(*decimal(t.record_fps, 1, 1000));
-  if (o.HEADLESS) o.ANSWER = platform::IDNO;
+  if (!t.quality.empty()) o.quality = static_cast<std::int32_t>(*decimal(t.quality, 0, 100));
+  if (t.lossless) o.quality = -1;
+  if (!t.record_fps.empty()) o.record_fps = static_cast<std::int32_t>(*decimal(t.record_fps, 1, 1000));
+  if (o.headless) o.answer = platform::IDNO;
 }
 
 // A skybox's or panorama's sizes; "" or why they cannot be had.
-std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RUNOPTIONS& o) {
-  const bool sky_out = !o.SKYBOXDIR.empty() || !o.PANORAMADIR.empty();
+std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RunOptions& o) {
+  const bool sky_out = !o.skybox_dir.empty() || !o.panorama_dir.empty();
   const bool sized = cli.get_option("--skybox-size")->count() > 0;
   if (!sky_out && (sized || cli.get_option("--skybox-scene")->count() > 0))
     return std::string(sized ? "--skybox-size" : "--skybox-scene") +
            " is given only with --export-skybox or --export-panorama";
   if (!sky_out) return {};
-  if (!t.panorama_width.empty()) o.PANORAMAWIDTH = static_cast<std::int32_t>(*decimal(t.panorama_width, 2, 65536));
-  if (!o.PANORAMADIR.empty() && o.PANORAMAWIDTH == 0) o.PANORAMAWIDTH = 2048;
-  if (!t.skybox_size.empty()) o.SKYBOXSIZE = static_cast<std::int32_t>(*decimal(t.skybox_size, 1, 32768));
+  if (!t.panorama_width.empty()) o.panorama_width = static_cast<std::int32_t>(*decimal(t.panorama_width, 2, 65536));
+  if (!o.panorama_dir.empty() && o.panorama_width == 0) o.panorama_width = 2048;
+  if (!t.skybox_size.empty()) o.skybox_size = static_cast<std::int32_t>(*decimal(t.skybox_size, 1, 32768));
   // A face 90 degrees wide at the panorama's own resolution, unless given.
-  if (o.SKYBOXSIZE == 0) o.SKYBOXSIZE = o.SKYBOXDIR.empty() ? std::max(1, (o.PANORAMAWIDTH + 3) / 4) : 512;
-  o.HEADLESS = true;
+  if (o.skybox_size == 0) o.skybox_size = o.skybox_dir.empty() ? std::max(1, (o.panorama_width + 3) / 4) : 512;
+  o.headless = true;
   return {};
 }
 
 // What an export's files hold. A 1.1.0 export's recipe meant the texture's
 // bytes by default and, with --straight-alpha, the look's own colour: it
 // makes its files as then.
-void take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RUNOPTIONS& o) {
-  o.FORM.COLOURGIVEN = !t.colour.empty();
-  if (!t.formats.empty()) o.FORM.FORMATS = *format_list(t.formats);
-  if (old_recipe && !o.EXPORTDIR.empty()) {
-    o.FORM.OLDRECIPE = true;
-    o.FORM.OLDVERSION = old_version;
-    if (!o.STRAIGHT) o.FORM.ASUPLOADED = true;
-    o.FORM.COLOURGIVEN = true;
+void take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RunOptions& o) {
+  o.form.colour_given = !t.colour.empty();
+  if (!t.formats.empty()) o.form.formats = *format_list(t.formats);
+  if (old_recipe && !o.export_dir.empty()) {
+    o.form.old_recipe = true;
+    o.form.old_version = old_version;
+    if (!o.straight) o.form.as_uploaded = true;
+    o.form.colour_given = true;
   }
 }
 
 }  // namespace
 
-PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
-  PARSEDOPTIONS parsed;
-  RUNOPTIONS& o = parsed.OPTIONS;
+ParsedOptions parse_options(int ARGC, const char* const* ARGV) {
+  ParsedOptions parsed;
+  RunOptions& o = parsed.options;
   GivenTexts t;
   CLI::App cli;
   add_options(cli, t, o);
@@ -805,7 +805,7 @@ PARSEDOPTIONS PARSEOPTIONS(int ARGC, const char* const* ARGV) {
   if (from_recipe)
     for (CLI::Option* option : cli.get_options()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   if (std::string why = empty_value(cli, args); !why.empty()) return refused(why);
-  if (std::optional<PARSEDOPTIONS> end = parse(cli, args)) return *end;
+  if (std::optional<ParsedOptions> end = parse(cli, args)) return *end;
 
   for (const std::string& why : {given_apart(cli), record_settings(o, t), loop_settings(o, t)})
     if (!why.empty()) return refused(why);

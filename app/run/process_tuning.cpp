@@ -79,7 +79,7 @@ void StartupTuning::finish() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, DEFAULT_MMAP_THRESHOLD);
   mallopt(M_TRIM_THRESHOLD, DEFAULT_TRIM_THRESHOLD);
-  RELEASEFREEMEMORY();
+  release_free_memory();
 #endif
 }
 
@@ -87,7 +87,7 @@ void StartupTuning::wait() {
   if (writer_.joinable()) writer_.join();
 }
 
-void HOLDLARGEBLOCKS() {
+void hold_large_blocks() {
 #if defined(__GLIBC__)
   // glibc's largest threshold for blocks of their own (half a thread heap),
   // and room above that for the freed heap kept.
@@ -96,7 +96,7 @@ void HOLDLARGEBLOCKS() {
 #endif
 }
 
-void RELEASEFREEMEMORY() {
+void release_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif

@@ -62,10 +62,10 @@ class StartupTuning {
 // CPU than the encoding itself. Measured by: the page faults of
 // `build/clouds --benchmark 40 --record r.webp` (perf stat) and
 // build/bench/record_bench.
-void HOLDLARGEBLOCKS();
+void hold_large_blocks();
 
 // Hands the free memory at the heap's top and in its middle back to the
 // system (glibc's malloc_trim); for after a large piece of work.
-void RELEASEFREEMEMORY();
+void release_free_memory();
 
 }  // namespace app

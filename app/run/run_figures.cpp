@@ -60,15 +60,16 @@ double started_ms() {
 
 }  // namespace
 
-double PROCESSMS() { return boottime_ms() - started_ms(); }
+double process_ms() { return boottime_ms() - started_ms(); }
 
-double PEAKRESIDENTMIB() {
+double peak_resident_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
-std::string BENCHMARKLINE(std::int64_t FRAMES, double SECONDS, double STARTUPMS, double PEAKMIB, bool INTERRUPTED) {
+std::string benchmark_line(std::int64_t FRAMES, double SECONDS, double STARTUPMS, double PEAKMIB,
+                           bool INTERRUPTED) {
   // A few frames cut short by a signal take some hundredths of a second: at
   // three decimals their rate could not be had again from the line.
   const auto decimals = [](double x, int fewest) {

@@ -67,7 +67,7 @@ extern "C" void on_stop_overdue(int) {
 
 }  // namespace
 
-void CATCHSTOPSIGNALS() {
+void catch_stop_signals() {
   stop_requested = 0;
   stop_signal = 0;
   struct sigaction action {};
@@ -95,7 +95,7 @@ void CATCHSTOPSIGNALS() {
   caught = true;
 }
 
-void RESTORESTOPSIGNALS() {
+void restore_stop_signals() {
   if (!caught) return;
   for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
   sigaction(SIGPIPE, &previous_pipe, nullptr);
@@ -104,11 +104,11 @@ void RESTORESTOPSIGNALS() {
   caught = false;
 }
 
-bool STOPREQUESTED() { return stop_requested != 0; }
+bool is_stop_requested() { return stop_requested != 0; }
 
-int STOPSIGNAL() { return stop_signal; }
+int pending_stop_signal() { return stop_signal; }
 
-void STOPATONCE(bool ON) {
+void set_stop_at_once(bool ON) {
   stop_at_once = ON;
   if (ON && stop_requested) _exit(0);
 }
@@ -141,7 +141,7 @@ void end_on_exception() noexcept {
   framework::fatal_error(what.c_str(), FATAL_EXIT_CODE);
 }
 
-void PRINTOUT(const std::string& TEXT) {
+void print_out(const std::string& TEXT) {
   errno = 0;
   if (std::fputs(TEXT.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return;
   const int e = errno ? errno : EIO;
@@ -154,7 +154,7 @@ void PRINTOUT(const std::string& TEXT) {
   std::clearerr(stdout);
 }
 
-int FINISHSTDOUT(int CODE) {
+int finish_stdout(int CODE) {
   errno = 0;
   if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && errno != EPIPE && !stdout_error)
     stdout_error = errno ? errno : EIO;
@@ -163,7 +163,7 @@ int FINISHSTDOUT(int CODE) {
   return 1;
 }
 
-QUIETSTDERR::QUIETSTDERR(bool QUIET) {
+QuietStderr::QuietStderr(bool QUIET) {
   if (!QUIET) return;
   std::fflush(stderr);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -173,7 +173,7 @@ QUIETSTDERR::QUIETSTDERR(bool QUIET) {
   close(null);
 }
 
-QUIETSTDERR::~QUIETSTDERR() {
+QuietStderr::~QuietStderr() {
   if (saved_ < 0) return;
   std::fflush(stderr);
   dup2(saved_, STDERR_FILENO);

@@ -14,20 +14,20 @@
 
 namespace app {
 
-// From now on SIGINT, SIGTERM and SIGHUP only set a flag that STOPREQUESTED
+// From now on SIGINT, SIGTERM and SIGHUP only set a flag that is_stop_requested
 // reads (but for one the caller ignores, as nohup does SIGHUP; none stays
-// blocked), and SIGPIPE is ignored (a closed output is seen by PRINTOUT).
+// blocked), and SIGPIPE is ignored (a closed output is seen by print_out).
 // The process entry calls it before anything else, so that no signal finds
-// the run without it; RESTORESTOPSIGNALS puts the handlers before back.
-void CATCHSTOPSIGNALS();
-void RESTORESTOPSIGNALS();
-bool STOPREQUESTED();
+// the run without it; restore_stop_signals puts the handlers before back.
+void catch_stop_signals();
+void restore_stop_signals();
+bool is_stop_requested();
 // The signal that asked to stop, 0 if none did.
-int STOPSIGNAL();
+int pending_stop_signal();
 
 // While on (the question at start, before anything is drawn or written), a
 // stop signal ends the process at once with exit code 0.
-void STOPATONCE(bool ON);
+void set_stop_at_once(bool ON);
 
 // While on (the part of a run that needs the display), a stop signal after
 // which the run has not let go of the display within STOP_GRACE_SECONDS ends
@@ -46,22 +46,22 @@ inline constexpr int FATAL_EXIT_CODE = 1;
 [[noreturn]] void end_on_exception() noexcept;
 
 // Writes TEXT to stdout at once. A closed pipe asks the run to stop (as a
-// signal does); any other failure is kept for FINISHSTDOUT.
-void PRINTOUT(const std::string& TEXT);
+// signal does); any other failure is kept for finish_stdout.
+void print_out(const std::string& TEXT);
 
 // At the end of the process: flushes stdout; if anything written to it was
 // lost (but for a closed pipe) says "clouds: write error: REASON" on stderr
 // and returns 1, else CODE.
-int FINISHSTDOUT(int CODE);
+int finish_stdout(int CODE);
 
 // While one lives, whatever is written to stderr (fd 2) goes nowhere: for
 // the set-up steps in which libraries print warnings about the environment.
-class QUIETSTDERR {
+class QuietStderr {
  public:
-  explicit QUIETSTDERR(bool QUIET);
-  ~QUIETSTDERR();
-  QUIETSTDERR(const QUIETSTDERR&) = delete;
-  QUIETSTDERR& operator=(const QUIETSTDERR&) = delete;
+  explicit QuietStderr(bool QUIET);
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
 
  private:
   int saved_ = -1;

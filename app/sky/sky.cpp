@@ -19,89 +19,89 @@
 
 namespace app {
 
-SKYSETTINGS SKY;
+SkySettings sky_settings;
 
 namespace {
 
 void say_seed(const char* why, std::uint32_t seed) {
-  if (!SKY.VERBOSE) return;
+  if (!sky_settings.verbose) return;
   std::fprintf(stderr, "clouds: seed %u (%s)\n", seed, why);
   std::fflush(stderr);
 }
 
 }  // namespace
 
-SKYPARAMS PARAMSOFSKY(const SKYSETTINGS& SKY) {
-  SKYPARAMS params;
+SkyParams params_of_sky(const SkySettings& SKY) {
+  SkyParams params;
   for (std::int32_t i = 0; i <= 2; ++i)
-    params[static_cast<std::size_t>(i)] = SKY.SEEDED
-                                              ? SKYCLOUD(SKY.SEED, i, SKY.LOOK)
-                                              : CLOUDPARAMSOF(SKY.SEEDS[static_cast<std::size_t>(i)], i, SKY.LOOK);
+    params[static_cast<std::size_t>(i)] =
+        SKY.seeded ? sky_cloud(SKY.seed, i, SKY.look)
+                   : cloud_params_of(SKY.seeds[static_cast<std::size_t>(i)], i, SKY.look);
   return params;
 }
 
-SKYPICTUREHOOKS& SKYHOOKS() {
-  static SKYPICTUREHOOKS hooks;
+SkyPictureHooks& sky_hooks() {
+  static SkyPictureHooks hooks;
   return hooks;
 }
 
 namespace {
 
 // Makes the three textures of SKY.SEEDS into TEXTURES.
-void make_from_seeds(CLOUDTEXTURENAMES& textures) {
+void make_from_seeds(CloudTextureNames& textures) {
   std::array<cloudgen::CLOUDPARAMS, 3> params;
-  for (std::int32_t i = 0; i <= 2; ++i) params[i] = CLOUDPARAMSOF(SKY.SEEDS[i], i, SKY.LOOK);
-  std::array<SKYPICTURE, 3> pixels = SKYPIXELS(params);
-  if (SKYHOOKS().before_upload) SKYHOOKS().before_upload(pixels, params);
-  for (std::int32_t i = 0; i <= 2; ++i) clouds::UPLOADCLOUDTEXTURE(params[i].SIZE, pixels[i], textures[i]);
-  if (SKYHOOKS().after_upload) SKYHOOKS().after_upload();
+  for (std::int32_t i = 0; i <= 2; ++i) params[i] = cloud_params_of(sky_settings.seeds[i], i, sky_settings.look);
+  std::array<SkyPicture, 3> pixels = sky_pixels(params);
+  if (sky_hooks().before_upload) sky_hooks().before_upload(pixels, params);
+  for (std::int32_t i = 0; i <= 2; ++i) clouds::upload_cloud_texture(params[i].SIZE, pixels[i], textures[i]);
+  if (sky_hooks().after_upload) sky_hooks().after_upload();
 }
 
 void derive_seeds() {
-  for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = cloudgen::DERIVEDSEED(SKY.SEED, i);
+  for (std::int32_t i = 0; i <= 2; ++i) sky_settings.seeds[i] = cloudgen::DERIVEDSEED(sky_settings.seed, i);
 }
 
 }  // namespace
 
-cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
+cloudgen::CLOUDPARAMS cloud_params_of(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CloudLook& LOOK) {
   cloudgen::CLOUDPARAMS p;
-  p.SIZE = LOOK.SIZE;
-  p.SCALE = LOOK.ROUGHNESS;
-  p.R = LOOK.R;
-  p.G = LOOK.G;
-  p.B = LOOK.B;
+  p.SIZE = LOOK.size;
+  p.SCALE = LOOK.roughness;
+  p.R = LOOK.r;
+  p.G = LOOK.g;
+  p.B = LOOK.b;
   p.MODE = INDEX;
   p.SEED = GENERATORSEED;
-  p.SEAMLESS = LOOK.SEAMLESS;
-  p.CURVE = LOOK.CURVE;
-  p.COVERAGE = LOOK.COVERAGE;
-  p.SHARPNESS = LOOK.SHARPNESS;
-  p.RULES = LOOK.RULES;
-  p.CLOUD_SCALE = LOOK.CLOUDSCALE;
-  p.DETAIL = LOOK.DETAIL;
-  p.SHAPE_TIME = LOOK.SHAPETIME;
+  p.SEAMLESS = LOOK.seamless;
+  p.CURVE = LOOK.curve;
+  p.COVERAGE = LOOK.coverage;
+  p.SHARPNESS = LOOK.sharpness;
+  p.RULES = LOOK.rules;
+  p.CLOUD_SCALE = LOOK.cloud_scale;
+  p.DETAIL = LOOK.detail;
+  p.SHAPE_TIME = LOOK.shape_time;
   return p;
 }
 
-cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK) {
-  return CLOUDPARAMSOF(cloudgen::DERIVEDSEED(SEED, INDEX), INDEX, LOOK);
+cloudgen::CLOUDPARAMS sky_cloud(std::uint32_t SEED, std::int32_t INDEX, const CloudLook& LOOK) {
+  return cloud_params_of(cloudgen::DERIVEDSEED(SEED, INDEX), INDEX, LOOK);
 }
 
-cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
-  CLOUDLOOK look;
-  look.SIZE = SIZE;
-  look.SEAMLESS = SEAMLESS;
-  return SKYCLOUD(SEED, INDEX, look);
+cloudgen::CLOUDPARAMS sky_cloud(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS) {
+  CloudLook look;
+  look.size = SIZE;
+  look.seamless = SEAMLESS;
+  return sky_cloud(SEED, INDEX, look);
 }
 
-std::array<std::int32_t, 3> STRAIGHTCOLOUR(const CLOUDLOOK& LOOK, bool COLOURGIVEN) {
-  const CLOUDLOOK classic;
-  const bool grey = LOOK.R == classic.R && LOOK.G == classic.G && LOOK.B == classic.B;
-  if (COLOURGIVEN || !grey) return {LOOK.R, LOOK.G, LOOK.B};
+std::array<std::int32_t, 3> straight_colour(const CloudLook& LOOK, bool COLOURGIVEN) {
+  const CloudLook classic;
+  const bool grey = LOOK.r == classic.r && LOOK.g == classic.g && LOOK.b == classic.b;
+  if (COLOURGIVEN || !grey) return {LOOK.r, LOOK.g, LOOK.b};
   return {255, 255, 255};
 }
 
-std::uint32_t CLOCKSEED() {
+std::uint32_t clock_seed() {
   static std::uint32_t last = 0;
   static bool any = false;
   std::uint32_t seed = platform::GetTickCount();
@@ -113,52 +113,52 @@ std::uint32_t CLOCKSEED() {
   return seed;
 }
 
-void MAKESKY(CLOUDTEXTURENAMES& TEXTURES) {
-  if (!SKY.SEEDED) {
+void make_sky(CloudTextureNames& TEXTURES) {
+  if (!sky_settings.seeded) {
     // Each texture takes its own seed from the clock, as the generator always
     // did, so every run has its own sky.
-    if (!SKY.SEEDSGIVEN)
-      for (std::int32_t i = 0; i <= 2; ++i) SKY.SEEDS[i] = clouds::CLOCKCLOUDSEED();
+    if (!sky_settings.seeds_given)
+      for (std::int32_t i = 0; i <= 2; ++i) sky_settings.seeds[i] = clouds::clock_cloud_seed();
   } else {
-    say_seed("start", SKY.SEED);
+    say_seed("start", sky_settings.seed);
     derive_seeds();
   }
   make_from_seeds(TEXTURES);
 }
 
-std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS, bool SIDEBYSIDE,
-                                     const std::function<bool()>& STOPPED,
-                                     const std::function<void(const SKYMAKER&)>& WAIT) {
-  SKYPARAMS params;
+std::array<std::string, 3> encode_sky(const std::array<std::uint32_t, 3>& SEEDS, const CloudLook& LOOK,
+                                      const ExportSettings& HOW, std::array<std::string, 3>& ERRORS,
+                                      bool SIDEBYSIDE, const std::function<bool()>& STOPPED,
+                                      const std::function<void(const SkyMaker&)>& WAIT) {
+  SkyParams params;
   for (std::int32_t i = 0; i <= 2; ++i) {
-    params[i] = CLOUDPARAMSOF(SEEDS[i], i, LOOK);
-    params[i].STRAIGHT = HOW.STRAIGHT;
-    if (HOW.STRAIGHT) {
+    params[i] = cloud_params_of(SEEDS[i], i, LOOK);
+    params[i].STRAIGHT = HOW.straight;
+    if (HOW.straight) {
       // Straight alpha's RGB is the colour throughout; the density, alpha,
       // does not depend on it.
-      params[i].R = HOW.COLOUR[0];
-      params[i].G = HOW.COLOUR[1];
-      params[i].B = HOW.COLOUR[2];
+      params[i].R = HOW.colour[0];
+      params[i].G = HOW.colour[1];
+      params[i].B = HOW.colour[2];
     }
   }
-  SKYENCODING encoding;
-  encoding.LEVEL = HOW.LEVEL;
-  encoding.ZLIBPARTS = HOW.ZLIBPARTS;
-  encoding.LIGHT = HOW.LIGHT;
-  if (!HOW.RECIPE.empty()) {
-    encoding.TEXTKEY = RECIPEKEY;
-    encoding.TEXT = HOW.RECIPE;
+  SkyEncoding encoding;
+  encoding.level = HOW.level;
+  encoding.zlib_parts = HOW.zlib_parts;
+  encoding.light = HOW.light;
+  if (!HOW.recipe.empty()) {
+    encoding.text_key = RECIPE_KEY;
+    encoding.text = HOW.recipe;
   }
-  const std::string no_memory = no_memory_for_clouds(LOOK.SIZE);
+  const std::string no_memory = no_memory_for_clouds(LOOK.size);
   std::array<std::string, 3> files;
   if (SIDEBYSIDE) {
-    SKYMAKER work(params, encoding, false, STOPPED);
+    SkyMaker work(params, encoding, false, STOPPED);
     if (WAIT) WAIT(work);
-    work.WAIT();
+    work.wait();
     for (std::size_t i = 0; i < 3; ++i) {
       try {
-        files[i] = work.TAKEFILE(i, ERRORS[i]);
+        files[i] = work.take_file(i, ERRORS[i]);
       } catch (const std::bad_alloc&) {
         ERRORS[i] = no_memory;
       } catch (const SkyStopped&) {
@@ -170,15 +170,15 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   for (std::size_t i = 0; i < 3; ++i) {
     try {
       std::vector<std::uint8_t> pixels = cloudgen::CLOUDPIXELS(params[i]);
-      if (HOW.LIGHT) clouds::light_cloud_pixels(pixels, LOOK.SIZE, *HOW.LIGHT);
-      PNGPICTURE picture;
-      picture.WIDTH = picture.HEIGHT = LOOK.SIZE;
-      picture.CHANNELS = 4;
-      picture.PIXELS = pixels;
-      picture.LEVEL = encoding.LEVEL;
-      picture.TEXTKEY = encoding.TEXTKEY;
-      picture.TEXT = encoding.TEXT;
-      ERRORS[i] = PNGENCODE(picture, files[i]);
+      if (HOW.light) clouds::light_cloud_pixels(pixels, LOOK.size, *HOW.light);
+      PngPicture picture;
+      picture.width = picture.height = LOOK.size;
+      picture.channels = 4;
+      picture.pixels = pixels;
+      picture.level = encoding.level;
+      picture.text_key = encoding.text_key;
+      picture.text = encoding.text;
+      ERRORS[i] = png_encode(picture, files[i]);
     } catch (const std::bad_alloc&) {
       ERRORS[i] = no_memory;
     }
@@ -186,24 +186,24 @@ std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, 
   return files;
 }
 
-std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS) {
+std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS) {
   std::string text = "exporting clouds:";
   std::int64_t parts = 0, done = 0, known = 0;
-  for (const SKYPROGRESS::Picture& p : PROGRESS.PICTURES) known = std::max<std::int64_t>(known, p.PARTS);
+  for (const SkyProgress::Picture& p : PROGRESS.pictures) known = std::max<std::int64_t>(known, p.parts);
   for (std::size_t i = 0; i < 3; ++i) {
-    const SKYPROGRESS::Picture& p = PROGRESS.PICTURES[i];
+    const SkyProgress::Picture& p = PROGRESS.pictures[i];
     text += std::string(i ? "," : "") + " cloud-" + std::to_string(i) + " ";
-    if (p.DONE)
+    if (p.done)
       text += "encoded";
-    else if (p.PARTS > 0)
-      text += "encoding " + std::to_string(p.PARTSDONE) + " of " + std::to_string(p.PARTS) + " parts";
+    else if (p.parts > 0)
+      text += "encoding " + std::to_string(p.parts_done) + " of " + std::to_string(p.parts) + " parts";
     else
-      text += "making (" + std::to_string(p.BANDS) + " bands)";
+      text += "making (" + std::to_string(p.bands) + " bands)";
     // The three are of one size: one picture's parts stand for another's not yet known.
-    parts += p.PARTS > 0 ? p.PARTS : known;
-    done += p.DONE ? (p.PARTS > 0 ? p.PARTS : known) : p.PARTSDONE;
+    parts += p.parts > 0 ? p.parts : known;
+    done += p.done ? (p.parts > 0 ? p.parts : known) : p.parts_done;
   }
-  const double encoding = PROGRESS.ENCODINGFROM >= 0 ? SECONDS - PROGRESS.ENCODINGFROM : 0.0;
+  const double encoding = PROGRESS.encoding_from >= 0 ? SECONDS - PROGRESS.encoding_from : 0.0;
   if (done >= parts && known > 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s";
   if (done > 0 && encoding > 0)
     return text + ", " + std::to_string(std::llround(static_cast<double>(parts - done) * encoding / done)) +
@@ -211,15 +211,15 @@ std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS) {
   return text + ", " + std::to_string(std::llround(SECONDS)) + " s so far";
 }
 
-std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED) {
-  OUTPUTSET set;
-  if (std::string error = set.MAKEFOLDER(DIR); !error.empty()) return error;
+std::string export_sky(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CloudLook& LOOK,
+                       const ExportSettings& HOW, const std::function<bool()>& STOPPED) {
+  OutputSet set;
+  if (std::string error = set.make_folder(DIR); !error.empty()) return error;
   std::string paths[3];
   for (std::int32_t i = 0; i <= 2; ++i) {
     paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
     // Every name is checked before the long work of making the clouds.
-    if (std::string why = CHECKOUTPUTFILE(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+    if (std::string why = check_output_file(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
   }
   // Made and encoded side by side, each file in parts (the encoding is most
   // of the time), then written in turn as one set.
@@ -228,10 +228,10 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
   {
     // Large clouds take long (8192 texels some 50 s): a terminal is shown
     // that the export goes on, and for how long it has.
-    files = ENCODESKY(SEEDS, LOOK, HOW, errors, true, STOPPED, [](const SKYMAKER& work) {
-      PROGRESSTICKER progress([&work](double seconds) { return EXPORTPROGRESSTEXT(work.PROGRESS(), seconds); },
+    files = encode_sky(SEEDS, LOOK, HOW, errors, true, STOPPED, [](const SkyMaker& work) {
+      ProgressTicker progress([&work](double seconds) { return export_progress_text(work.progress(), seconds); },
                               std::chrono::seconds(1));
-      work.WAIT();
+      work.wait();
     });
   }
   if (STOPPED()) return EXPORT_STOPPED;
@@ -244,10 +244,10 @@ std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>
       std::fwrite(files[i].data(), 1, files[i].size(), file);
       return std::string();
     };
-    if (std::string error = set.ADD(paths[i], write); !error.empty()) return error;
+    if (std::string error = set.add(paths[i], write); !error.empty()) return error;
   }
   if (STOPPED()) return EXPORT_STOPPED;
-  return set.COMMIT();
+  return set.commit();
 }
 
 }  // namespace app

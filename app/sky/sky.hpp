@@ -25,101 +25,101 @@ namespace app {
 
 // What the clouds look like, as the look options set it; the defaults are
 // the classic sky (256 texels, noise 8, grey 150, no cover curve).
-struct CLOUDLOOK {
-  std::int32_t SIZE = 256;
-  float ROUGHNESS = 8.0f;  // the generator's SCALE
-  bool CURVE = false;  // the cover curve, with the two values below
-  float COVERAGE = 0.5f, SHARPNESS = 0.96f;
-  std::int32_t R = 150, G = 150, B = 150;
-  bool SEAMLESS = false;
+struct CloudLook {
+  std::int32_t size = 256;
+  float roughness = 8.0f;  // the generator's SCALE
+  bool curve = false;  // the cover curve, with the two values below
+  float coverage = 0.5f, sharpness = 0.96f;
+  std::int32_t r = 150, g = 150, b = 150;
+  bool seamless = false;
   // The generator's rules (cloudgen::RULES_1_1 for the pictures of 1.1.0,
   // whose recipes name no rules).
-  std::int32_t RULES = cloudgen::RULES_CURRENT;
-  float CLOUDSCALE = 1.0f;  // the generator's CLOUD_SCALE: 2, 4, ... smaller clouds
-  float DETAIL = 1.0f;  // the generator's DETAIL
-  float SHAPETIME = 0.0f;  // the generator's SHAPE_TIME, 0..1
-  bool operator==(const CLOUDLOOK&) const = default;
+  std::int32_t rules = cloudgen::RULES_CURRENT;
+  float cloud_scale = 1.0f;  // the generator's CLOUD_SCALE: 2, 4, ... smaller clouds
+  float detail = 1.0f;  // the generator's DETAIL
+  float shape_time = 0.0f;  // the generator's SHAPE_TIME, 0..1
+  bool operator==(const CloudLook&) const = default;
 };
 
 // How the demo's clouds are made. SEEDED false: texture i from its own seed
 // SEEDS[i], taken from the clock as the generator always took it. SEEDED
 // true: texture i from DERIVEDSEED(SEED, i). SEEDS always holds the seeds the
 // textures on screen were made from.
-struct SKYSETTINGS {
-  bool SEEDED = false;
-  std::uint32_t SEED = 0;
-  std::array<std::uint32_t, 3> SEEDS{};
-  bool SEEDSGIVEN = false;  // not SEEDED: SEEDS were set before MAKESKY, not from the clock
-  CLOUDLOOK LOOK;
-  bool VERBOSE = false;  // say each seed on stderr
-  bool COLOURGIVEN = false;  // the look's colour was asked for, even if it is the classic grey
+struct SkySettings {
+  bool seeded = false;
+  std::uint32_t seed = 0;
+  std::array<std::uint32_t, 3> seeds{};
+  bool seeds_given = false;  // not SEEDED: SEEDS were set before make_sky, not from the clock
+  CloudLook look;
+  bool verbose = false;  // say each seed on stderr
+  bool colour_given = false;  // the look's colour was asked for, even if it is the classic grey
 };
-extern SKYSETTINGS SKY;
+extern SkySettings sky_settings;
 
 // The parameters of cloud texture INDEX (0..2, also its mode) made with the
 // generator seed GENERATORSEED (already derived, or the clock's).
-cloudgen::CLOUDPARAMS CLOUDPARAMSOF(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
+cloudgen::CLOUDPARAMS cloud_params_of(std::uint32_t GENERATORSEED, std::int32_t INDEX, const CloudLook& LOOK);
 
 // The parameters of cloud texture INDEX of sky seed SEED.
-cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, const CLOUDLOOK& LOOK);
-cloudgen::CLOUDPARAMS SKYCLOUD(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS);
+cloudgen::CLOUDPARAMS sky_cloud(std::uint32_t SEED, std::int32_t INDEX, const CloudLook& LOOK);
+cloudgen::CLOUDPARAMS sky_cloud(std::uint32_t SEED, std::int32_t INDEX, std::int32_t SIZE, bool SEAMLESS);
 
 // The generator's parameters of the three pictures of SKY: of one seed, or of
 // the three generator seeds a sky without one was made from.
-SKYPARAMS PARAMSOFSKY(const SKYSETTINGS& SKY);
+SkyParams params_of_sky(const SkySettings& SKY);
 
 // A seed from the clock, past the one before it in this run (so that seeds
 // asked for within one millisecond differ too).
-std::uint32_t CLOCKSEED();
+std::uint32_t clock_seed();
 
 // The names of the cloud textures (0..2 used), as the demo keeps them.
-using CLOUDTEXTURENAMES = framework::CheckedArray<std::uint32_t, 0, 4>;
+using CloudTextureNames = framework::CheckedArray<std::uint32_t, 0, 4>;
 
 // The three cloud textures into TEXTURES[0..2], as SKY says. Needs GL.
-void MAKESKY(CLOUDTEXTURENAMES& TEXTURES);
+void make_sky(CloudTextureNames& TEXTURES);
 
 inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
 
 // What the demo does with a sky's pictures made here, before they go to GL
 // (the sun lights them) and once they are there; set by the layers above,
 // whose state these steps read. Empty hooks do nothing.
-struct SKYPICTUREHOOKS {
-  std::function<void(std::array<SKYPICTURE, 3>&, const SKYPARAMS&)> before_upload;
+struct SkyPictureHooks {
+  std::function<void(std::array<SkyPicture, 3>&, const SkyParams&)> before_upload;
   std::function<void()> after_upload;
 };
-SKYPICTUREHOOKS& SKYHOOKS();
+SkyPictureHooks& sky_hooks();
 
 // The colour of straight-alpha cloud pictures: the look's colour where one was
 // asked for (COLOURGIVEN) or the look's differs from the classic grey, else white,
 // which is what image programs show as clouds on transparency.
-std::array<std::int32_t, 3> STRAIGHTCOLOUR(const CLOUDLOOK& LOOK, bool COLOURGIVEN);
+std::array<std::int32_t, 3> straight_colour(const CloudLook& LOOK, bool COLOURGIVEN);
 
 // What a cloud picture holds: by default straight alpha (RGB the colour of
-// STRAIGHTCOLOUR, alpha the density); ASUPLOADED, the texture's bytes exactly
+// straight_colour, alpha the density); ASUPLOADED, the texture's bytes exactly
 // as the demo hands them to GL (the look's colour times the density). A
 // recipe of version 1.1.0 (no --export-format in it) named the texture's bytes
 // by default and straight alpha in the look's own colour by --straight-alpha:
 // OLDRECIPE writes the recipe in those words again, so that such a recipe
 // makes its files byte for byte.
 // FORMATS: the names of --export-format, each a file of every cloud; those
-// there are are EXPORTFORMATNAMES, "rgba" the cloud picture above.
-inline constexpr const char* EXPORTFORMATNAMES[] = {"rgba"};
-struct CLOUDFORM {
-  bool ASUPLOADED = false;
-  bool COLOURGIVEN = false;
-  bool OLDRECIPE = false;
-  std::string OLDVERSION;  // the version an old recipe names, written again with it
-  std::vector<std::string> FORMATS{"rgba"};
+// there are are EXPORT_FORMAT_NAMES, "rgba" the cloud picture above.
+inline constexpr const char* EXPORT_FORMAT_NAMES[] = {"rgba"};
+struct CloudForm {
+  bool as_uploaded = false;
+  bool colour_given = false;
+  bool old_recipe = false;
+  std::string old_version;  // the version an old recipe names, written again with it
+  std::vector<std::string> formats{"rgba"};
 };
 
 // How an export writes its pictures.
-struct EXPORTSETTINGS {
-  bool STRAIGHT = false;  // straight alpha instead of the texture's premultiplied colour
-  std::array<std::int32_t, 3> COLOUR{255, 255, 255};  // straight alpha's RGB
-  std::int32_t LEVEL = -1;  // zlib level, -1 the writer's default
-  bool ZLIBPARTS = false;  // deflated as 1.1.0 did: its recipes make its files again byte for byte
-  std::string RECIPE;  // the clouds-recipe text each file carries ("" none)
-  std::optional<clouds::SunLight> LIGHT;  // the pictures lit from this sun
+struct ExportSettings {
+  bool straight = false;  // straight alpha instead of the texture's premultiplied colour
+  std::array<std::int32_t, 3> colour{255, 255, 255};  // straight alpha's RGB
+  std::int32_t level = -1;  // zlib level, -1 the writer's default
+  bool zlib_parts = false;  // deflated as 1.1.0 did: its recipes make its files again byte for byte
+  std::string recipe;  // the clouds-recipe text each file carries ("" none)
+  std::optional<clouds::SunLight> light;  // the pictures lit from this sun
 };
 
 // The three clouds of generator seeds SEEDS as PNG files' bytes, made and
@@ -130,17 +130,17 @@ struct EXPORTSETTINGS {
 // side, STOPPED (when given) is asked before every band and part, and a true
 // answer ends the work there, with EXPORT_STOPPED in ERRORS; WAIT, when given,
 // is called side by side with the work under way and must wait for it
-// (SKYMAKER::WAIT), watching it as it likes.
-std::array<std::string, 3> ENCODESKY(const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                                     const EXPORTSETTINGS& HOW, std::array<std::string, 3>& ERRORS,
-                                     bool SIDEBYSIDE = true, const std::function<bool()>& STOPPED = {},
-                                     const std::function<void(const SKYMAKER&)>& WAIT = {});
+// (SkyMaker::WAIT), watching it as it likes.
+std::array<std::string, 3> encode_sky(const std::array<std::uint32_t, 3>& SEEDS, const CloudLook& LOOK,
+                                      const ExportSettings& HOW, std::array<std::string, 3>& ERRORS,
+                                      bool SIDEBYSIDE = true, const std::function<bool()>& STOPPED = {},
+                                      const std::function<void(const SkyMaker&)>& WAIT = {});
 
 // The export's progress line after SECONDS: how far each picture is, its
 // levels' bands made or its PNG parts compressed, and the time left once the
 // compressing has a rate ("exporting clouds: cloud-0 encoding 12 of 32 parts,
 // cloud-1 making (140 bands), cloud-2 encoded, 14 s left").
-std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS);
+std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS);
 
 // Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
 // cloud-2.png (RGBA, alpha the density), made and encoded side by side, all
@@ -148,7 +148,7 @@ std::string EXPORTPROGRESSTEXT(const SKYPROGRESS& PROGRESS, double SECONDS);
 // workers too) before every band and part of the work and again before the
 // files are written, and a true answer leaves no file and returns
 // EXPORT_STOPPED.
-std::string EXPORTSKY(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CLOUDLOOK& LOOK,
-                      const EXPORTSETTINGS& HOW, const std::function<bool()>& STOPPED);
+std::string export_sky(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CloudLook& LOOK,
+                       const ExportSettings& HOW, const std::function<bool()>& STOPPED);
 
 }  // namespace app

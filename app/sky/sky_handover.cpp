@@ -19,14 +19,14 @@ constexpr std::size_t BAND_BYTES = std::size_t{1} << 20;
 constexpr std::int32_t MOST_UPLOAD_BANDS = 4;
 }  // namespace
 
-std::int32_t UPLOADBANDS(std::int32_t SIZE) {
+std::int32_t upload_bands(std::int32_t SIZE) {
   const std::size_t bytes = static_cast<std::size_t>(SIZE) * static_cast<std::size_t>(SIZE) * 4;
   return static_cast<std::int32_t>(std::clamp<std::size_t>(bytes / BAND_BYTES, 1, MOST_UPLOAD_BANDS));
 }
 
-SKYHANDOVER::~SKYHANDOVER() { DROP(); }
+SkyHandover::~SkyHandover() { drop(); }
 
-void SKYHANDOVER::DROP() {
+void SkyHandover::drop() {
   // Its pictures would be thrown away: the work ends at its next band.
   if (work_) work_->stop();
   work_.reset();
@@ -35,24 +35,24 @@ void SKYHANDOVER::DROP() {
   for (auto& r : ready_) r = {};
 }
 
-void SKYHANDOVER::launch(const SKYPARAMS& params, std::uint64_t tag) {
+void SkyHandover::launch(const SkyParams& params, std::uint64_t tag) {
   params_ = params;
   tag_ = tag;
   // The frames come first: the background workers yield the cores to them.
-  work_ = std::make_unique<SKYMAKER>(params, std::nullopt, true);
+  work_ = std::make_unique<SkyMaker>(params, std::nullopt, true);
   making_ = true;
   uploaded_ = 0;
   band_ = 0;
 }
 
-void SKYHANDOVER::launch_waiting() {
+void SkyHandover::launch_waiting() {
   if (!waiting_) return;
-  const SKYPARAMS next = *waiting_;
+  const SkyParams next = *waiting_;
   waiting_.reset();
   launch(next, waiting_tag_);
 }
 
-void SKYHANDOVER::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
+void SkyHandover::start(const SkyParams& PARAMS, std::uint64_t TAG) {
   if (making_ || uploading_) {
     waiting_ = PARAMS;
     waiting_tag_ = TAG;
@@ -61,15 +61,15 @@ void SKYHANDOVER::START(const SKYPARAMS& PARAMS, std::uint64_t TAG) {
   launch(PARAMS, TAG);
 }
 
-bool SKYHANDOVER::STEP() {
+bool SkyHandover::step() {
   if (making_) {
-    if (!work_->READY()) return false;
+    if (!work_->ready()) return false;
     making_ = false;
     bool made = true;
     try {
       // The work goes whatever its pictures throw.
-      const std::unique_ptr<SKYMAKER> done = std::move(work_);
-      for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->TAKEPIXELS(i);
+      const std::unique_ptr<SkyMaker> done = std::move(work_);
+      for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->take_pixels(i);
     } catch (const std::bad_alloc&) {
       // The sky on screen stays; the caller hears why this one is not there.
       for (auto& r : ready_) r = {};
@@ -94,7 +94,7 @@ bool SKYHANDOVER::STEP() {
   const GLboolean enabled = glIsEnabled(GL_TEXTURE_2D);
   const std::size_t i = static_cast<std::size_t>(uploaded_);
   const cloudgen::CLOUDPARAMS& p = params_[i];
-  const std::int32_t bands = UPLOADBANDS(p.SIZE);
+  const std::int32_t bands = upload_bands(p.SIZE);
   if (bands == 1) {
     framework::GENNEWTEXTURE(p.SIZE, p.SIZE, GL_REPEAT, 4, GL_RGBA, ready_[i].data(), names_[i]);
   } else {
@@ -134,16 +134,16 @@ bool SKYHANDOVER::STEP() {
   return done;
 }
 
-std::optional<SKYHANDOVER::Failure> SKYHANDOVER::take_failure() {
+std::optional<SkyHandover::Failure> SkyHandover::take_failure() {
   std::optional<Failure> failure = std::move(failure_);
   failure_.reset();
   return failure;
 }
 
-void SKYHANDOVER::FINISH() {
-  while (BUSY()) {
-    if (work_) work_->WAIT();
-    STEP();
+void SkyHandover::finish() {
+  while (busy()) {
+    if (work_) work_->wait();
+    step();
   }
 }
 

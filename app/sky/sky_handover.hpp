@@ -22,44 +22,44 @@ namespace app {
 // How many frames a texture of SIZE x SIZE texels takes to hand to GL: 1
 // (one glTexImage2D with its texels) up to 512, then bands of its rows, each
 // given by glTexSubImage2D in a frame of its own.
-std::int32_t UPLOADBANDS(std::int32_t SIZE);
+std::int32_t upload_bands(std::int32_t SIZE);
 
-class SKYHANDOVER {
+class SkyHandover {
  public:
   // The finished skies go into TEXTURES[0..2].
-  explicit SKYHANDOVER(CLOUDTEXTURENAMES& TEXTURES) : textures_(TEXTURES) {}
-  SKYHANDOVER(const SKYHANDOVER&) = delete;
-  SKYHANDOVER& operator=(const SKYHANDOVER&) = delete;
-  ~SKYHANDOVER();
+  explicit SkyHandover(CloudTextureNames& TEXTURES) : textures_(TEXTURES) {}
+  SkyHandover(const SkyHandover&) = delete;
+  SkyHandover& operator=(const SkyHandover&) = delete;
+  ~SkyHandover();
 
   // Asks for the sky of PARAMS, known to the caller as TAG. A sky asked for
   // while another is still being made waits until that one is done (its
   // threads are never abandoned) and then replaces it; of several such
   // requests only the newest is made.
-  void START(const SKYPARAMS& PARAMS, std::uint64_t TAG = 0);
+  void start(const SkyParams& PARAMS, std::uint64_t TAG = 0);
 
   // The TAG of the sky STEP put in place last.
-  std::uint64_t DONE() const { return done_; }
+  std::uint64_t done() const { return done_; }
 
   // Whether a sky is being made or is waiting to be.
-  bool BUSY() const { return making_ || uploading_ || waiting_.has_value(); }
+  bool busy() const { return making_ || uploading_ || waiting_.has_value(); }
 
   // Whether a finished sky is being handed to GL (STEP makes GL calls).
-  bool HANDINGOVER() const { return uploading_; }
+  bool handing_over() const { return uploading_; }
 
   // On the GL thread, once a frame: hands at most one finished picture (or
   // band of one) to GL;
   // when all three are there, puts them into TEXTURES[0..2] (deleting the old
   // textures) and returns true. Leaves the texture binding and the
   // GL_TEXTURE_2D switch as they were. Makes no GL call while nothing is ready.
-  bool STEP();
+  bool step();
 
   // Waits for the sky in the making and puts it in place (tests and benchmarks).
-  void FINISH();
+  void finish();
 
   // Stops the work in hand at its next band, waits for it and throws it away
   // (at the end of a run).
-  void DROP();
+  void drop();
 
   // A sky that could not be made (too little memory for its pictures): the
   // tag it was asked for with and why. The sky on screen stays as it was and
@@ -72,18 +72,18 @@ class SKYHANDOVER {
   std::optional<Failure> take_failure();
 
  private:
-  void launch(const SKYPARAMS& params, std::uint64_t tag);
+  void launch(const SkyParams& params, std::uint64_t tag);
   void launch_waiting();
 
-  CLOUDTEXTURENAMES& textures_;
-  std::unique_ptr<SKYMAKER> work_;
-  std::array<SKYPICTURE, 3> ready_;
+  CloudTextureNames& textures_;
+  std::unique_ptr<SkyMaker> work_;
+  std::array<SkyPicture, 3> ready_;
   std::array<std::uint32_t, 3> names_{};
-  SKYPARAMS params_{};
+  SkyParams params_{};
   std::int32_t uploaded_ = 0, band_ = 0;
   bool making_ = false, uploading_ = false;
   std::uint64_t tag_ = 0, done_ = 0, waiting_tag_ = 0;
-  std::optional<SKYPARAMS> waiting_;
+  std::optional<SkyParams> waiting_;
   std::optional<Failure> failure_;
 };
 

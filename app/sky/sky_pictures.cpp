@@ -53,7 +53,7 @@ KeptBuffers& kept() {
 
 }  // namespace
 
-std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES) {
+std::uint8_t* take_picture_buffer(std::size_t BYTES) {
   if (!kept_closed) {
     KeptBuffers& k = kept();
     std::vector<KeptBuffer> stale;  // let go outside the lock
@@ -72,7 +72,7 @@ std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES) {
   return new std::uint8_t[BYTES];
 }
 
-void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept {
+void give_back_picture_buffer(std::uint8_t* AT, std::size_t BYTES) noexcept {
   std::unique_ptr<std::uint8_t[]> bytes(AT);
   if (!bytes || kept_closed) return;
   KeptBuffers& k = kept();
@@ -90,10 +90,10 @@ std::string no_memory_for_clouds(std::int32_t size) {
   return NO_MEMORY_FOR_CLOUDS + std::to_string(size) + " x " + std::to_string(size);
 }
 
-struct SKYMAKER::State {
-  SKYPARAMS params;
-  std::optional<SKYENCODING> encoding;
-  WORKPOOL* pool = nullptr;
+struct SkyMaker::State {
+  SkyParams params;
+  std::optional<SkyEncoding> encoding;
+  WorkPool* pool = nullptr;
   std::function<bool()> stopped;
   std::atomic<bool> stop_asked{false};
 
@@ -103,9 +103,9 @@ struct SKYMAKER::State {
   }
 
   struct Picture {
-    SKYPICTURE pixels;
-    PNGPICTURE png;
-    std::vector<PNGPART> parts;
+    SkyPicture pixels;
+    PngPicture png;
+    std::vector<PngPart> parts;
     std::vector<std::exception_ptr> part_failures;  // each written by its own part's task alone
     std::atomic<std::int32_t> parts_left{0};
     std::string file, error;
@@ -140,11 +140,11 @@ struct SKYMAKER::State {
       // A stop is seen between bands: before each level and each band.
       const State* state = s.get();
       s->stop_here();
-      p.pixels = SKYPICTURE(cloudgen::CLOUDBYTES(s->params[i].SIZE));
+      p.pixels = SkyPicture(cloudgen::CLOUDBYTES(s->params[i].SIZE));
       cloudgen::CLOUDPIXELSBANDED(s->params[i], p.pixels,
                                   [state, &p](std::int32_t count, const std::function<void(std::int32_t)>& band) {
                                     state->stop_here();
-                                    state->pool->SPLIT(count, [state, &band, &p](std::int32_t b) {
+                                    state->pool->split(count, [state, &band, &p](std::int32_t b) {
                                       state->stop_here();
                                       band(b);
                                       p.bands_done.fetch_add(1, std::memory_order_relaxed);
@@ -160,23 +160,23 @@ struct SKYMAKER::State {
       s->picture_done(p);
       return;
     }
-    if (s->encoding->LIGHT) {
+    if (s->encoding->light) {
       // Only alpha is read across rows, so bands of rows are lit at once.
       const std::int32_t side = s->params[i].SIZE;
       const std::int32_t bands = std::clamp(side / LIGHT_BAND_ROWS, 1, MOST_LIGHT_BANDS);
-      const clouds::SunLight light = *s->encoding->LIGHT;
-      s->pool->SPLIT(bands, [&](std::int32_t band) {
+      const clouds::SunLight light = *s->encoding->light;
+      s->pool->split(bands, [&](std::int32_t band) {
         clouds::light_cloud_rows(p.pixels, side, light, side * band / bands, side * (band + 1) / bands);
       });
     }
-    p.png.WIDTH = p.png.HEIGHT = s->params[i].SIZE;
-    p.png.CHANNELS = 4;
-    p.png.PIXELS = p.pixels;
-    p.png.LEVEL = s->encoding->LEVEL;
-    p.png.ZLIBPARTS = s->encoding->ZLIBPARTS;
-    p.png.TEXTKEY = s->encoding->TEXTKEY;
-    p.png.TEXT = s->encoding->TEXT;
-    const std::int32_t count = PNGPARTCOUNT(p.png);
+    p.png.width = p.png.height = s->params[i].SIZE;
+    p.png.channels = 4;
+    p.png.pixels = p.pixels;
+    p.png.level = s->encoding->level;
+    p.png.zlib_parts = s->encoding->zlib_parts;
+    p.png.text_key = s->encoding->text_key;
+    p.png.text = s->encoding->text;
+    const std::int32_t count = png_part_count(p.png);
     try {
       p.parts.resize(static_cast<std::size_t>(count));
       p.part_failures.resize(static_cast<std::size_t>(count));
@@ -192,7 +192,7 @@ struct SKYMAKER::State {
     s->encoding_from_ns.compare_exchange_strong(
         none,
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - s->start).count());
-    for (std::int32_t k = 0; k < count; ++k) s->pool->POST([s, i, k] { encode(s, i, k); });
+    for (std::int32_t k = 0; k < count; ++k) s->pool->post([s, i, k] { encode(s, i, k); });
   }
 
   // Compresses part K of picture I; the last part to finish joins the file.
@@ -201,7 +201,7 @@ struct SKYMAKER::State {
     const auto at = static_cast<std::size_t>(k);
     try {
       s->stop_here();
-      p.parts[at] = PNGENCODEPART(p.png, k);
+      p.parts[at] = png_encode_part(p.png, k);
     } catch (...) {
       p.part_failures[at] = std::current_exception();
     }
@@ -211,7 +211,7 @@ struct SKYMAKER::State {
       if (e && !p.failure) p.failure = e;
     if (!p.failure) {
       try {
-        p.error = PNGJOIN(p.png, p.parts, p.file);
+        p.error = png_join(p.png, p.parts, p.file);
       } catch (...) {
         p.failure = std::current_exception();
         p.file = {};
@@ -223,60 +223,60 @@ struct SKYMAKER::State {
   }
 };
 
-SKYMAKER::SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND,
+SkyMaker::SkyMaker(const SkyParams& PARAMS, std::optional<SkyEncoding> ENCODING, bool BACKGROUND,
                    std::function<bool()> STOPPED)
     : state_(std::make_shared<State>()) {
   state_->params = PARAMS;
   state_->encoding = std::move(ENCODING);
   state_->stopped = std::move(STOPPED);
-  state_->pool = &WORKPOOL::SHARED(BACKGROUND);
-  for (std::size_t i = 0; i < 3; ++i) state_->pool->POST([s = state_, i] { State::generate(s, i); });
+  state_->pool = &WorkPool::shared(BACKGROUND);
+  for (std::size_t i = 0; i < 3; ++i) state_->pool->post([s = state_, i] { State::generate(s, i); });
 }
 
-SKYMAKER::~SKYMAKER() { WAIT(); }
+SkyMaker::~SkyMaker() { wait(); }
 
-bool SKYMAKER::READY() const {
+bool SkyMaker::ready() const {
   std::lock_guard lock(state_->mutex);
   return state_->left == 0;
 }
 
-void SKYMAKER::WAIT() const {
+void SkyMaker::wait() const {
   std::unique_lock lock(state_->mutex);
   state_->finished.wait(lock, [&] { return state_->left == 0; });
 }
 
-void SKYMAKER::stop() { state_->stop_asked.store(true, std::memory_order_relaxed); }
+void SkyMaker::stop() { state_->stop_asked.store(true, std::memory_order_relaxed); }
 
-SKYPROGRESS SKYMAKER::PROGRESS() const {
-  SKYPROGRESS progress;
+SkyProgress SkyMaker::progress() const {
+  SkyProgress progress;
   for (std::size_t i = 0; i < 3; ++i) {
     const State::Picture& p = state_->pictures[i];
-    progress.PICTURES[i] = {p.bands_done.load(std::memory_order_relaxed), p.parts_count.load(),
+    progress.pictures[i] = {p.bands_done.load(std::memory_order_relaxed), p.parts_count.load(),
                             p.parts_done.load(std::memory_order_relaxed), p.done.load()};
   }
   const std::int64_t from = state_->encoding_from_ns.load();
-  progress.ENCODINGFROM = from < 0 ? -1.0 : static_cast<double>(from) / 1e9;
+  progress.encoding_from = from < 0 ? -1.0 : static_cast<double>(from) / 1e9;
   return progress;
 }
 
-SKYPICTURE SKYMAKER::TAKEPIXELS(std::size_t I) {
+SkyPicture SkyMaker::take_pixels(std::size_t I) {
   State::Picture& p = state_->pictures[I];
   if (p.failure) std::rethrow_exception(p.failure);
   return std::move(p.pixels);
 }
 
-std::string SKYMAKER::TAKEFILE(std::size_t I, std::string& ERROR) {
+std::string SkyMaker::take_file(std::size_t I, std::string& ERROR) {
   State::Picture& p = state_->pictures[I];
   if (p.failure) std::rethrow_exception(p.failure);
   ERROR = p.error;
   return std::move(p.file);
 }
 
-std::array<SKYPICTURE, 3> SKYPIXELS(const SKYPARAMS& PARAMS) {
-  SKYMAKER work(PARAMS, std::nullopt, false);
-  work.WAIT();
-  std::array<SKYPICTURE, 3> pixels;
-  for (std::size_t i = 0; i < 3; ++i) pixels[i] = work.TAKEPIXELS(i);
+std::array<SkyPicture, 3> sky_pixels(const SkyParams& PARAMS) {
+  SkyMaker work(PARAMS, std::nullopt, false);
+  work.wait();
+  std::array<SkyPicture, 3> pixels;
+  for (std::size_t i = 0; i < 3; ++i) pixels[i] = work.take_pixels(i);
   return pixels;
 }
 

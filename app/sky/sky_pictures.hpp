@@ -27,30 +27,31 @@
 
 namespace app {
 
-using SKYPARAMS = std::array<cloudgen::CLOUDPARAMS, 3>;
+using SkyParams = std::array<cloudgen::CLOUDPARAMS, 3>;
 
 // Where the pictures' buffers come from and go back to. A few freed buffers
 // of one sky are kept for the next (see sky_pictures.cpp); new ones are left unset.
-std::uint8_t* TAKEPICTUREBUFFER(std::size_t BYTES);
-void GIVEBACKPICTUREBUFFER(std::uint8_t* AT, std::size_t BYTES) noexcept;
+std::uint8_t* take_picture_buffer(std::size_t BYTES);
+void give_back_picture_buffer(std::uint8_t* AT, std::size_t BYTES) noexcept;
 
 // An allocator that leaves new bytes unset: the generator clears a picture's
 // buffer itself, in bands on the workers, where a zero-filled vector would
 // have one thread clear (and fault in) the whole of it first; and that
 // takes the buffers of the sky before, already faulted in, when it can.
 template <class T>
-struct LEAVEUNSET : std::allocator<T> {
+struct LeaveUnset : std::allocator<T> {
   static_assert(sizeof(T) == 1, "picture buffers are bytes");
   template <class U>
   struct rebind {
-    using other = LEAVEUNSET<U>;
+    using other = LeaveUnset<U>;
   };
-  LEAVEUNSET() = default;
+  LeaveUnset() = default;
   template <class U>
-  LEAVEUNSET(const LEAVEUNSET<U>&)
-  noexcept {}
-  T* allocate(std::size_t n) { return reinterpret_cast<T*>(TAKEPICTUREBUFFER(n)); }
-  void deallocate(T* at, std::size_t n) noexcept { GIVEBACKPICTUREBUFFER(reinterpret_cast<std::uint8_t*>(at), n); }
+  LeaveUnset(const LeaveUnset<U>&) noexcept {}
+  T* allocate(std::size_t n) { return reinterpret_cast<T*>(take_picture_buffer(n)); }
+  void deallocate(T* at, std::size_t n) noexcept {
+    give_back_picture_buffer(reinterpret_cast<std::uint8_t*>(at), n);
+  }
   template <class U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;
@@ -62,18 +63,18 @@ struct LEAVEUNSET : std::allocator<T> {
 };
 
 // A picture's RGBA bytes as the sky's work hands them over.
-using SKYPICTURE = std::vector<std::uint8_t, LEAVEUNSET<std::uint8_t>>;
+using SkyPicture = std::vector<std::uint8_t, LeaveUnset<std::uint8_t>>;
 
-// How the pictures are written as PNG files (see EXPORTSETTINGS; STRAIGHT is
+// How the pictures are written as PNG files (see ExportSettings; STRAIGHT is
 // already in the pictures' parameters).
-struct SKYENCODING {
-  std::int32_t LEVEL = -1;  // zlib level, -1 the writer's default
-  bool ZLIBPARTS = false;  // parts deflated as 1.1.0 did (PNGPICTURE::ZLIBPARTS)
-  std::string TEXTKEY, TEXT;  // a text chunk each file carries (TEXTKEY "" none)
-  std::optional<clouds::SunLight> LIGHT;  // each picture lit from this sun before it is encoded
+struct SkyEncoding {
+  std::int32_t level = -1;  // zlib level, -1 the writer's default
+  bool zlib_parts = false;  // parts deflated as 1.1.0 did (PngPicture::zlib_parts)
+  std::string text_key, text;  // a text chunk each file carries (TEXTKEY "" none)
+  std::optional<clouds::SunLight> light;  // each picture lit from this sun before it is encoded
 };
 
-// What a picture's work throws when it was asked to stop (SKYMAKER::stop, or
+// What a picture's work throws when it was asked to stop (SkyMaker::stop, or
 // its STOPPED answering true) before it was done.
 struct SkyStopped : std::exception {
   const char* what() const noexcept override { return "the sky's making was stopped"; }
@@ -86,46 +87,46 @@ std::string no_memory_for_clouds(std::int32_t size);
 // How far each picture of a sky is: the bands of its levels made so far, its
 // PNG parts (PARTS 0 until it is encoded) and those compressed, whether it is
 // done; and when the first part began, in seconds since the work began (-1 none).
-struct SKYPROGRESS {
+struct SkyProgress {
   struct Picture {
-    std::int32_t BANDS = 0, PARTS = 0, PARTSDONE = 0;
-    bool DONE = false;
+    std::int32_t bands = 0, parts = 0, parts_done = 0;
+    bool done = false;
   };
-  std::array<Picture, 3> PICTURES;
-  double ENCODINGFROM = -1;
+  std::array<Picture, 3> pictures;
+  double encoding_from = -1;
 };
 
-class SKYMAKER {
+class SkyMaker {
  public:
   // Starts making the sky of PARAMS: the pixels, and with ENCODING the PNG
   // files too (the pixels are then let go as soon as they are encoded).
   // BACKGROUND: on the workers that yield to the frames. STOPPED, when given,
   // is asked (from the workers) before every band and part: a true answer
   // stops the work as stop() does.
-  SKYMAKER(const SKYPARAMS& PARAMS, std::optional<SKYENCODING> ENCODING, bool BACKGROUND,
+  SkyMaker(const SkyParams& PARAMS, std::optional<SkyEncoding> ENCODING, bool BACKGROUND,
            std::function<bool()> STOPPED = {});
-  SKYMAKER(const SKYMAKER&) = delete;
-  SKYMAKER& operator=(const SKYMAKER&) = delete;
+  SkyMaker(const SkyMaker&) = delete;
+  SkyMaker& operator=(const SkyMaker&) = delete;
   // Waits for the work still running: the workers never outlive what they fill.
-  ~SKYMAKER();
+  ~SkyMaker();
 
   // Whether all three are made; never waits.
-  bool READY() const;
+  bool ready() const;
   // Waits until all three are made.
-  void WAIT() const;
+  void wait() const;
   // How far the work is; never waits.
-  SKYPROGRESS PROGRESS() const;
+  SkyProgress progress() const;
 
   // Asks the work to end early: each picture stops at its next band or part
-  // (its TAKEPIXELS and TAKEFILE then throw SkyStopped). Never waits.
+  // (its take_pixels and take_file then throw SkyStopped). Never waits.
   void stop();
 
   // Once READY: picture I's pixels, taken out (rethrows what its generation
   // threw, as the generator says it).
-  SKYPICTURE TAKEPIXELS(std::size_t I);
+  SkyPicture take_pixels(std::size_t I);
   // Once READY, with ENCODING: picture I's file, taken out, or "" and ERROR
   // set to why it could not be made.
-  std::string TAKEFILE(std::size_t I, std::string& ERROR);
+  std::string take_file(std::size_t I, std::string& ERROR);
 
   struct State;
 
@@ -134,6 +135,6 @@ class SKYMAKER {
 };
 
 // The three pictures of PARAMS, made at once, waited for.
-std::array<SKYPICTURE, 3> SKYPIXELS(const SKYPARAMS& PARAMS);
+std::array<SkyPicture, 3> sky_pixels(const SkyParams& PARAMS);
 
 }  // namespace app

@@ -25,7 +25,7 @@ std::size_t core_count() { return usable_cpus(); }
 
 // The tasks of one SPLIT, taken one by one by whoever comes first. A helper
 // that comes after the last was taken touches nothing but the counter.
-struct WORKPOOL::Batch {
+struct WorkPool::Batch {
   std::int32_t count = 0;
   const std::function<void(std::int32_t)>* task = nullptr;
   std::atomic<std::int32_t> next{0}, left{0};
@@ -53,16 +53,16 @@ struct WORKPOOL::Batch {
   }
 };
 
-WORKPOOL& WORKPOOL::SHARED(bool BACKGROUND) {
+WorkPool& WorkPool::shared(bool BACKGROUND) {
   if (BACKGROUND) {
-    static WORKPOOL background(core_count(), BACKGROUND_NICENESS);
+    static WorkPool background(core_count(), BACKGROUND_NICENESS);
     return background;
   }
-  static WORKPOOL plain(core_count());
+  static WorkPool plain(core_count());
   return plain;
 }
 
-WORKPOOL::WORKPOOL(std::size_t WORKERS, int NICENESS) {
+WorkPool::WorkPool(std::size_t WORKERS, int NICENESS) {
   threads_.reserve(WORKERS);
   for (std::size_t i = 0; i < WORKERS; ++i) {
     try {
@@ -76,7 +76,7 @@ WORKPOOL::WORKPOOL(std::size_t WORKERS, int NICENESS) {
   }
 }
 
-WORKPOOL::~WORKPOOL() {
+WorkPool::~WorkPool() {
   {
     std::lock_guard lock(mutex_);
     ending_ = true;
@@ -85,7 +85,7 @@ WORKPOOL::~WORKPOOL() {
   for (std::thread& t : threads_) t.join();
 }
 
-void WORKPOOL::POST(std::function<void()> TASK) {
+void WorkPool::post(std::function<void()> TASK) {
   if (threads_.empty()) {
     TASK();
     return;
@@ -99,7 +99,7 @@ void WORKPOOL::POST(std::function<void()> TASK) {
   if (idle) wake_.notify_one();
 }
 
-void WORKPOOL::SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK) {
+void WorkPool::split(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK) {
   if (COUNT <= 0) return;
   auto batch = std::make_shared<Batch>();
   batch->count = COUNT;
@@ -126,7 +126,7 @@ void WORKPOOL::SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>
   if (batch->error) std::rethrow_exception(batch->error);
 }
 
-void WORKPOOL::work(int niceness) {
+void WorkPool::work(int niceness) {
   if (niceness != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), niceness);
   for (;;) {
     std::function<void()> task;

@@ -23,33 +23,33 @@
 
 namespace app {
 
-class WORKPOOL {
+class WorkPool {
  public:
   // The pool of the usual priority, or (BACKGROUND) the one whose workers
   // yield to the frames.
-  static WORKPOOL& SHARED(bool BACKGROUND);
+  static WorkPool& shared(bool BACKGROUND);
 
   // Starts WORKERS threads, or as many as the system gives (see WORKERS()).
-  explicit WORKPOOL(std::size_t WORKERS, int NICENESS = 0);
-  WORKPOOL(const WORKPOOL&) = delete;
-  WORKPOOL& operator=(const WORKPOOL&) = delete;
+  explicit WorkPool(std::size_t WORKERS, int NICENESS = 0);
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
   // Finishes the tasks already posted, then ends the workers.
-  ~WORKPOOL();
+  ~WorkPool();
 
   // TASK runs on a worker; in a pool that could start none, on the caller's
   // thread before POST returns. It must not throw: what it makes or fails it
   // hands over itself.
-  void POST(std::function<void()> TASK);
+  void post(std::function<void()> TASK);
 
   // Runs TASK(0) .. TASK(COUNT - 1) on the calling thread and on whichever
   // workers are or come free meanwhile, and returns when all have returned, throwing
   // again the first exception a task threw. The caller may be a worker of
   // this pool: it takes tasks itself and only waits for those already running
   // elsewhere, so nothing waits for a worker that is waiting too.
-  void SPLIT(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK);
+  void split(std::int32_t COUNT, const std::function<void(std::int32_t)>& TASK);
 
   // The workers it has: fewer than asked when the system refused threads.
-  std::size_t WORKERS() const { return threads_.size(); }
+  std::size_t workers() const { return threads_.size(); }
 
  private:
   struct Batch;

@@ -61,7 +61,7 @@ std::string GETOPENGLVERSION(std::int32_t& MAX, std::int32_t& MIN) {
   return std::to_string(MAX) + "." + std::to_string(MIN);
 }
 
-long double GLVERSIONCONSTANT(std::int32_t MAXVER, std::int32_t MINVER) {
+long double gl_version_constant(std::int32_t MAXVER, std::int32_t MINVER) {
   if (MAXVER >= 4) return capped(kMinor4, MINVER);
   if (MAXVER >= 3) return capped(kMinor3, MINVER);
   if (MAXVER >= 2) return capped(kMinor2, MINVER);
@@ -72,7 +72,7 @@ long double GLVERSIONCONSTANT(std::int32_t MAXVER, std::int32_t MINVER) {
 bool CHECKOPENGLVERSION(long double VERSION) {
   std::int32_t MAXVER = 0, MINVER = 0;
   GETOPENGLVERSION(MAXVER, MINVER);
-  const long double GLVERSION_ = GLVERSIONCONSTANT(MAXVER, MINVER);
+  const long double GLVERSION_ = gl_version_constant(MAXVER, MINVER);
   // Both sides are the same 80-bit constants, so an equal version passes; NaN fails.
   return GLVERSION_ >= VERSION;
 }

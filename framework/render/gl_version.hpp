@@ -41,7 +41,7 @@ void GETVERSIONSTRING(std::string_view VERSION, std::int32_t& MAX, std::int32_t&
 
 // The version constant a driver of version MAXVER.MINVER counts as: the minor
 // number capped at its major's highest constant, majors above 4 as 4; 0 below 1.
-long double GLVERSIONCONSTANT(std::int32_t MAXVER, std::int32_t MINVER);
+long double gl_version_constant(std::int32_t MAXVER, std::int32_t MINVER);
 
 // True when the current context's version counts as at least VERSION.
 bool CHECKOPENGLVERSION(long double VERSION);

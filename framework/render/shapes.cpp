@@ -23,8 +23,8 @@ void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, fl
   GLVERTEX3F(X2, Y2, Z2);
 }
 
-void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3,
-                  float Z3, float X4, float Y4, float Z4) {
+void two_sided_quad(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3,
+                    float Z3, float X4, float Y4, float Z4) {
   TWOSIDEON();
   glDisable(GL_CULL_FACE);
   GLBEGIN(GL_QUADS);

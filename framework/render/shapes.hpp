@@ -21,8 +21,8 @@ void LINEFREE(float TX1, float TY1, float TX2, float TY2, float X1, float Y1, fl
 // at P2, (0, EXTENT) at P1, (0, 0) at P3 and (EXTENT, 0) at P4, so the bound
 // texture repeats EXTENT times each way. Leaves culling on and two-sided
 // lighting off. The scene's floor and every cloud layer are drawn with it.
-void TWOSIDEDQUAD(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3,
-                  float Z3, float X4, float Y4, float Z4);
+void two_sided_quad(float EXTENT, float X1, float Y1, float Z1, float X2, float Y2, float Z2, float X3, float Y3,
+                    float Z3, float X4, float Y4, float Z4);
 
 // The box with corners (X1, Y1, Z1) and (X2, Y2, Z2), translated by (X, Y, Z),
 // with texture coordinates of TSIZE per unit of edge length. Binds no texture.

@@ -14,16 +14,16 @@
 
 namespace framework {
 
-inline constexpr std::int32_t GLVERT3FSLOTS = 10000;
+inline constexpr std::int32_t GLVERT3F_SLOTS = 10000;
 
 // Slots run 1..10000; there is no slot 0.
 struct TGLVERTEX3F {
-  CheckedArray<TGLVECTOR, 1, GLVERT3FSLOTS> GLVERT3F;  // last emitted (transformed) position
-  CheckedArray<TGLVECTOR, 1, GLVERT3FSLOTS> GLVERT3FTMP;  // translation added after scaling
-  CheckedArray<TGLVECTOR, 1, GLVERT3FSLOTS> GLVERT3FTMPROTATE;  // Euler angles in degrees, applied last
-  CheckedArray<TGLVECTOR, 1, GLVERT3FSLOTS> GLVERT3FTMPPOSROT;  // offset added just before the rotation
-  CheckedArray<TGLVECTOR, 1, GLVERT3FSLOTS> GLVERT3FTMPSCALE;  // per-axis scale; (0,0,0) means unset
-  CheckedArray<TGLVECTOR, 1, GLVERT3FSLOTS> GLVERT3FOFFSET;  // last given (untransformed) position
+  CheckedArray<TGLVECTOR, 1, GLVERT3F_SLOTS> GLVERT3F;  // last emitted (transformed) position
+  CheckedArray<TGLVECTOR, 1, GLVERT3F_SLOTS> GLVERT3FTMP;  // translation added after scaling
+  CheckedArray<TGLVECTOR, 1, GLVERT3F_SLOTS> GLVERT3FTMPROTATE;  // Euler angles in degrees, applied last
+  CheckedArray<TGLVECTOR, 1, GLVERT3F_SLOTS> GLVERT3FTMPPOSROT;  // offset added just before the rotation
+  CheckedArray<TGLVECTOR, 1, GLVERT3F_SLOTS> GLVERT3FTMPSCALE;  // per-axis scale; (0,0,0) means unset
+  CheckedArray<TGLVECTOR, 1, GLVERT3F_SLOTS> GLVERT3FOFFSET;  // last given (untransformed) position
   std::int32_t GLVERT3FCOUNT = 0;  // slot of the latest edit-mode vertex; 0 before the first
   std::int32_t GLVERT3FMAX = 0;  // highest slot the counter may reach in this primitive
   std::int32_t GLVERT3FSETNUM = 0;  // slots in use; copied into GLVERT3FMAX by GLBEGIN

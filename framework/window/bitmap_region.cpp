@@ -22,14 +22,14 @@ namespace framework {
 
 namespace p = platform;
 
-COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
+ColourWindow make_colour_window(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
   if (TRANSCOLOR >= 0x80000000u) RUNTIME_ERROR("colour key out of range");
   const auto channel = [&](int shift) { return static_cast<std::uint8_t>((TRANSCOLOR >> shift) & 0xFFu); };
   const auto upper = [&](std::uint8_t low) {
     // Formed in full int width, then clamped, so 250 + 10 gives 255 and not 4.
     return static_cast<std::uint8_t>(std::min(255, int{low} + int{TOLERANCE}));
   };
-  COLOURWINDOW w{};
+  ColourWindow w{};
   w.LR = channel(0);
   w.LG = channel(8);
   w.LB = channel(16);
@@ -162,17 +162,17 @@ template <typename Test>
 // Per byte, value - low (wrapping) <= high - low exactly when low <= value <=
 // high; the fourth byte's window is 0..255, so it never decides. The two words
 // every vector test starts from.
-std::uint32_t window_low(const COLOURWINDOW& w) {
+std::uint32_t window_low(const ColourWindow& w) {
   return w.LB | (std::uint32_t{w.LG} << 8) | (std::uint32_t{w.LR} << 16);
 }
-std::uint32_t window_span(const COLOURWINDOW& w) {
+std::uint32_t window_span(const ColourWindow& w) {
   return static_cast<std::uint32_t>(w.HB - w.LB) | (static_cast<std::uint32_t>(w.HG - w.LG) << 8) |
          (static_cast<std::uint32_t>(w.HR - w.LR) << 16) | 0xFF000000u;
 }
 
 // The pixels after a vector test's first 16- or 8-pixel steps, one by one.
 std::uint64_t transparent_words_left(const std::uint8_t* at, std::int32_t i, std::int32_t count,
-                                     const COLOURWINDOW& window) {
+                                     const ColourWindow& window) {
   std::uint64_t bits = 0;
   for (; i < count; ++i) {
     std::uint32_t word;
@@ -186,7 +186,7 @@ std::uint64_t transparent_words_left(const std::uint8_t* at, std::int32_t i, std
 // stay in registers across the rows.
 class WordTest : public EdgesEightAtATime {
  public:
-  explicit WordTest(const COLOURWINDOW& window)
+  explicit WordTest(const ColourWindow& window)
       : window_(window)
 #if defined(__SSE2__)
         ,
@@ -222,7 +222,7 @@ class WordTest : public EdgesEightAtATime {
   }
 
  private:
-  COLOURWINDOW window_;
+  ColourWindow window_;
 #if defined(__SSE2__)
   __m128i low_, span_;
 #endif
@@ -240,7 +240,7 @@ class WordTest : public EdgesEightAtATime {
 // order, widened to words sixteen at a time.
 class WordTestWide {
  public:
-  WIDE_TARGET explicit WordTestWide(const COLOURWINDOW& window)
+  WIDE_TARGET explicit WordTestWide(const ColourWindow& window)
       : low_(_mm512_set1_epi32(static_cast<int>(window_low(window)))),
         span_(_mm512_set1_epi32(static_cast<int>(window_span(window)))),
         numbers_(_mm512_loadu_si512(pixel_numbers().data())) {}
@@ -297,7 +297,7 @@ class WordTestWide {
 };
 
 WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row_step, std::int32_t W,
-                                 std::int32_t H, const COLOURWINDOW& window, RunSink& sink) {
+                                 std::int32_t H, const ColourWindow& window, RunSink& sink) {
   const WordTestWide test(window);
   scan_rows(top_row, row_step, W, H, 4, test, sink);
 }
@@ -308,7 +308,7 @@ WIDE_TARGET void scan_words_wide(const std::uint8_t* top_row, std::ptrdiff_t row
 // operations as with SSE2's bit scan and a library call to count them.
 __attribute__((target("avx2,bmi,popcnt"))) void scan_words_bmi(const std::uint8_t* top_row, std::ptrdiff_t row_step,
                                                                std::int32_t W, std::int32_t H,
-                                                               const COLOURWINDOW& window, RunSink& sink) {
+                                                               const ColourWindow& window, RunSink& sink) {
   const WordTest test(window);
   scan_rows(top_row, row_step, W, H, 4, test, sink);
 }
@@ -316,7 +316,7 @@ __attribute__((target("avx2,bmi,popcnt"))) void scan_words_bmi(const std::uint8_
 
 // The plain picture's test, a pixel at a time.
 struct RgbTest : EdgesEightAtATime {
-  COLOURWINDOW window;
+  ColourWindow window;
   std::uint64_t operator()(const std::uint8_t* row, std::int32_t x, std::int32_t count) const {
     const std::uint8_t* at = row + 3 * static_cast<std::ptrdiff_t>(x);
     std::uint64_t bits = 0;
@@ -344,7 +344,7 @@ bool available(PATH path) {
 }
 
 void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
-          const COLOURWINDOW& WINDOW, RunSink& SINK) {
+          const ColourWindow& WINDOW, RunSink& SINK) {
 #if defined(CLOUDS_SCAN_WIDE)
   if (path == PATH::AVX512) return scan_words_wide(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
   if (path == PATH::AVX2) return scan_words_bmi(TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
@@ -356,8 +356,8 @@ void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::
 
 }  // namespace word_scan
 
-void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
-               const COLOURWINDOW& WINDOW, RunSink& SINK) {
+void scan_words(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                const ColourWindow& WINDOW, RunSink& SINK) {
   using word_scan::PATH;
   static const PATH widest = word_scan::available(PATH::AVX512) ? PATH::AVX512
                              : word_scan::available(PATH::AVX2) ? PATH::AVX2
@@ -365,24 +365,24 @@ void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_
   word_scan::scan(widest, TOP_ROW, ROW_STEP, W, H, WINDOW, SINK);
 }
 
-void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
-             RunSink& SINK) {
+void scan_rgb(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const ColourWindow& WINDOW,
+              RunSink& SINK) {
   scan_rows(RGB_ROWS, 3 * static_cast<std::ptrdiff_t>(W), W, H, 3, RgbTest{{}, WINDOW}, SINK);
 }
 
-std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, std::uint32_t TRANSCOLOR,
-                             std::uint8_t TOLERANCE) {
+std::vector<RECT> opaque_runs(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
+                              std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE) {
   struct Collect : RunSink {
     std::vector<RECT> rects;
     void add(std::int32_t x0, std::int32_t y, std::int32_t x) override { rects.push_back({x0, y, x, y + 1}); }
   } collect;
-  SCANRGB(RGB_ROWS, W, H, MAKECOLOURWINDOW(TRANSCOLOR, TOLERANCE), collect);
+  scan_rgb(RGB_ROWS, W, H, make_colour_window(TRANSCOLOR, TOLERANCE), collect);
   return std::move(collect.rects);
 }
 
 // ---- batching -------------------------------------------------------------------
 
-RECTBATCHER::RECTBATCHER() {
+RectBatcher::RectBatcher() {
   block_ = p::GlobalAlloc(p::GMEM_MOVEABLE, buffer_bytes());
   data_ = static_cast<p::RGNDATA*>(p::GlobalLock(block_));
   if (!data_) {
@@ -395,18 +395,18 @@ RECTBATCHER::RECTBATCHER() {
   reset_batch();
 }
 
-RECTBATCHER::~RECTBATCHER() { release(); }
+RectBatcher::~RectBatcher() { release(); }
 
-std::uint32_t RECTBATCHER::buffer_bytes() const {
+std::uint32_t RectBatcher::buffer_bytes() const {
   return checked_add(RGNDATA_HEADER_BYTES, checked_mul(RGNDATA_RECT_BYTES, MAXRECTS_));
 }
 
-void RECTBATCHER::reset_batch() {
+void RectBatcher::reset_batch() {
   data_->rdh.nCount = 0;
   p::SetRect(&data_->rdh.rcBound, p::MAXLONG, p::MAXLONG, 0, 0);
 }
 
-void RECTBATCHER::release() {
+void RectBatcher::release() {
   if (block_ == 0) return;
   if (data_) p::GlobalUnlock(block_);
   p::GlobalFree(block_);
@@ -414,7 +414,7 @@ void RECTBATCHER::release() {
   data_ = nullptr;
 }
 
-void RECTBATCHER::add(std::int32_t x0, std::int32_t y, std::int32_t x) {
+void RectBatcher::add(std::int32_t x0, std::int32_t y, std::int32_t x) {
   if (!data_) return;
   if (data_->rdh.nCount >= MAXRECTS_) {
     p::GlobalUnlock(block_);
@@ -446,15 +446,15 @@ void RECTBATCHER::add(std::int32_t x0, std::int32_t y, std::int32_t x) {
 }
 
 // The same work as add(), called directly: one virtual call a row, not a run.
-void RECTBATCHER::add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) {
-  for (std::size_t i = 0; i < count; i += 2) RECTBATCHER::add(edges[i], y, edges[i + 1]);
+void RectBatcher::add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) {
+  for (std::size_t i = 0; i < count; i += 2) RectBatcher::add(edges[i], y, edges[i + 1]);
 }
 
-void RECTBATCHER::finish() {
+void RectBatcher::finish() {
   if (data_) flush(data_, buffer_bytes());
 }
 
-void REGIONBATCHER::flush(const p::RGNDATA* DATA, std::uint32_t SIZE) {
+void RegionBatcher::flush(const p::RGNDATA* DATA, std::uint32_t SIZE) {
   const HRGN batch = p::ExtCreateRegion(nullptr, SIZE, DATA);
   if (batch == 0) return;
   if (result_ == 0) {
@@ -465,10 +465,10 @@ void REGIONBATCHER::flush(const p::RGNDATA* DATA, std::uint32_t SIZE) {
   }
 }
 
-HRGN SCANTOREGION(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
-                  const COLOURWINDOW& WINDOW) {
-  REGIONBATCHER batcher;
-  if (!batcher.failed()) SCANWORDS(TOP_ROW, ROW_STEP, W, H, WINDOW, batcher);
+HRGN scan_to_region(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                    const ColourWindow& WINDOW) {
+  RegionBatcher batcher;
+  if (!batcher.failed()) scan_words(TOP_ROW, ROW_STEP, W, H, WINDOW, batcher);
   batcher.finish();
   const HRGN result = batcher.result();
   if (batcher.failed() && result != 0) {
@@ -561,7 +561,7 @@ HRGN BITMAPTOREGION(const std::string& BMPNAME, std::uint32_t TRANSCOLOR, std::u
   p::GetObjectA(bmp32, p::BITMAP_RECORD_SIZE, &BM32);
   const std::int32_t stride = checked_mul(checked_add(BM32.bmWidthBytes, 3) / 4, 4);
 
-  const COLOURWINDOW window = MAKECOLOURWINDOW(TRANSCOLOR, TOLERANCE);
+  const ColourWindow window = make_colour_window(TRANSCOLOR, TOLERANCE);
   const std::uint8_t* top = nullptr;
   std::int32_t rows = 0;  // no pixels, no rows: an empty region
   if (BM32.bmBits != nullptr) {
@@ -570,7 +570,7 @@ HRGN BITMAPTOREGION(const std::string& BMPNAME, std::uint32_t TRANSCOLOR, std::u
           static_cast<std::ptrdiff_t>(checked_mul(checked_sub(BM32.bmHeight, 1), stride));
     rows = BM32.bmHeight;
   }
-  const HRGN result = SCANTOREGION(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, rows, window);
+  const HRGN result = scan_to_region(top, -static_cast<std::ptrdiff_t>(stride), BM32.bmWidth, rows, window);
 
   p::SelectObject(MEMDC, previous);
   p::DeleteObject(bmp32);

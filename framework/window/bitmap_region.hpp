@@ -22,7 +22,7 @@ using platform::RECT;
 
 // The per-channel window of colours that count as transparent: from the key's
 // value up to the key plus the tolerance, clamped to 255, bounds included.
-struct COLOURWINDOW {
+struct ColourWindow {
   std::uint8_t LR, LG, LB;
   std::uint8_t HR, HG, HB;
 
@@ -38,7 +38,7 @@ struct COLOURWINDOW {
 
 // Builds the window from a COLORREF key (red in bits 0-7). A key of 0x80000000 or
 // more is a run-time error.
-COLOURWINDOW MAKECOLOURWINDOW(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE);
+ColourWindow make_colour_window(std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE);
 
 // Receives each opaque run as the rectangle (x0, y, x, y + 1), row 0 (the top)
 // first, left to right within a row.
@@ -59,10 +59,10 @@ class RunSink {
 // The scan over a 32-bit picture as a DIB section holds it: TOP_ROW points at the
 // picture's top row, ROW_STEP is the byte distance to the next row down
 // (negative for bottom-up rows).
-void SCANWORDS(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
-               const COLOURWINDOW& WINDOW, RunSink& SINK);
+void scan_words(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                const ColourWindow& WINDOW, RunSink& SINK);
 
-// The vector code SCANWORDS runs, each giving the same runs: it takes the widest
+// The vector code scan_words runs, each giving the same runs: it takes the widest
 // the processor has; tests and benchmarks name one to check or time each.
 // AVX2 is the SSE2 code built for processors with AVX2, BMI and POPCNT, whose
 // bit instructions make the edges cheaper.
@@ -70,17 +70,17 @@ namespace word_scan {
 enum class PATH { SSE2, AVX2, AVX512 };
 bool available(PATH path);
 void scan(PATH path, const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
-          const COLOURWINDOW& WINDOW, RunSink& SINK);
+          const ColourWindow& WINDOW, RunSink& SINK);
 }  // namespace word_scan
 
 // The scan over a plain picture: W × H pixels of 8-bit red, green, blue, rows
 // from the top, 3 × W bytes a row.
-void SCANRGB(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const COLOURWINDOW& WINDOW,
-             RunSink& SINK);
+void scan_rgb(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, const ColourWindow& WINDOW,
+              RunSink& SINK);
 
 // The opaque runs of a plain picture as a list of rectangles.
-std::vector<RECT> OPAQUERUNS(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H, std::uint32_t TRANSCOLOR,
-                             std::uint8_t TOLERANCE);
+std::vector<RECT> opaque_runs(const std::uint8_t* RGB_ROWS, std::int32_t W, std::int32_t H,
+                              std::uint32_t TRANSCOLOR, std::uint8_t TOLERANCE);
 
 inline constexpr std::uint32_t ALLOC_UNIT = 100;
 inline constexpr std::uint32_t BATCH_RECTS = 2000;
@@ -90,12 +90,12 @@ inline constexpr std::uint32_t RGNDATA_RECT_BYTES = 16;
 // Collects rectangles in a movable RGNDATA block that grows by ALLOC_UNIT slots
 // and hands each batch of BATCH_RECTS rectangles, and the last partial batch
 // (even an empty one) on finish(), to flush(). The block is reused for every batch.
-class RECTBATCHER : public RunSink {
+class RectBatcher : public RunSink {
  public:
-  RECTBATCHER();
-  ~RECTBATCHER() override;
-  RECTBATCHER(const RECTBATCHER&) = delete;
-  RECTBATCHER& operator=(const RECTBATCHER&) = delete;
+  RectBatcher();
+  ~RectBatcher() override;
+  RectBatcher(const RectBatcher&) = delete;
+  RectBatcher& operator=(const RectBatcher&) = delete;
 
   void add(std::int32_t x0, std::int32_t y, std::int32_t x) override;
   void add_row(std::int32_t y, const std::int32_t* edges, std::size_t count) override;
@@ -118,7 +118,7 @@ class RECTBATCHER : public RunSink {
 };
 
 // Batches become regions with ExtCreateRegion and are joined with RGN_OR.
-class REGIONBATCHER : public RECTBATCHER {
+class RegionBatcher : public RectBatcher {
  public:
   HRGN result() const { return result_; }
 
@@ -129,12 +129,12 @@ class REGIONBATCHER : public RECTBATCHER {
   HRGN result_ = 0;
 };
 
-// The scan of SCANWORDS made into one region: the runs in batches of BATCH_RECTS,
+// The scan of scan_words made into one region: the runs in batches of BATCH_RECTS,
 // each made a region with ExtCreateRegion and joined to the result with
 // CombineRgn(RGN_OR). An empty region when there is no opaque pixel; 0 when the
 // rectangle buffer cannot be made or grown.
-HRGN SCANTOREGION(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
-                  const COLOURWINDOW& WINDOW);
+HRGN scan_to_region(const std::uint8_t* TOP_ROW, std::ptrdiff_t ROW_STEP, std::int32_t W, std::int32_t H,
+                    const ColourWindow& WINDOW);
 
 // Loads a BMP file as a DIB section at its own size and depth and sets PAL to a
 // fitting palette (its colour table at 8 bits or fewer, else a halftone palette).

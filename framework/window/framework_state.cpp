@@ -38,7 +38,7 @@ void (*CREATEMOUSEMENU)() = nullptr;
 platform::WNDPROC GETINPUTCOMMAND = nullptr;
 FLAG SHOWSTATUSBAR = false;
 HWND HSTATUS = 0;
-bool (*INPUTOVERLAY)(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) = nullptr;
+bool (*input_overlay)(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) = nullptr;
 HWND AWND = 0;
 CheckedArray<char, 0, 260> FILENAME{};
 CheckedArray<std::int32_t, 1, 20> STATUSITEM{};
@@ -67,7 +67,7 @@ std::int32_t ADDFORCEFPS = 0;
 
 std::string BMPTYPE;
 
-void RESETSTATE() {
+void reset_state() {
   SETKEY = {};
   LEFTMOUSEDOWN = RIGHTMOUSEDOWN = MOUSEFREE = false;
   XCOORD = YCOORD = ZCOORD = 0;

@@ -48,7 +48,7 @@ extern HWND HSTATUS;
 // An overlay drawn over the scene (the demo's control panel) sees each message
 // of the GL window before the scene does; when it returns true the scene does
 // not take that message. Null: every message goes to the scene.
-extern bool (*INPUTOVERLAY)(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
+extern bool (*input_overlay)(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
 extern HWND AWND;
 extern CheckedArray<char, 0, 260> FILENAME;
 extern CheckedArray<std::int32_t, 1, 20> STATUSITEM;

@@ -111,7 +111,7 @@ HWND WINDOWCREATE(const char* PCAPPLICATIONNAME) {
   return hwnd;
 }
 
-platform::PIXELFORMATDESCRIPTOR GLPIXELFORMAT(std::int32_t bits, std::int32_t extra_flags) {
+platform::PIXELFORMATDESCRIPTOR gl_pixel_format(std::int32_t bits, std::int32_t extra_flags) {
   if (bits < 0 || bits > 255) RUNTIME_ERROR("pixel depth outside 0..255");
   if (extra_flags < 0) RUNTIME_ERROR("pixel-format flags outside 0..2147483647");
   platform::PIXELFORMATDESCRIPTOR pfd;
@@ -134,7 +134,7 @@ platform::PIXELFORMATDESCRIPTOR GLPIXELFORMAT(std::int32_t bits, std::int32_t ex
 FLAG WINDOWINIT(HWND HPARENT) {
   std::int32_t error = 0;
   DCWINDOW = platform::GetDC(HPARENT);
-  const platform::PIXELFORMATDESCRIPTOR pfd = GLPIXELFORMAT(BITS, PIXEL_FORMAT_FLAGS);
+  const platform::PIXELFORMATDESCRIPTOR pfd = gl_pixel_format(BITS, PIXEL_FORMAT_FLAGS);
   const std::int32_t format = platform::ChoosePixelFormat(DCWINDOW, &pfd);
   if (format == 0) error = 1;
   platform::SetPixelFormat(DCWINDOW, format, &pfd);

@@ -49,7 +49,7 @@ HWND WINDOWCREATE(const char* PCAPPLICATIONNAME);
 // The pixel-format descriptor WINDOWINIT asks for: every depth field BITS, the
 // fixed flags ORed with PIXEL_FORMAT_FLAGS. A BITS outside 0..255 or flags with
 // the top bit set end the program with a run-time error.
-platform::PIXELFORMATDESCRIPTOR GLPIXELFORMAT(std::int32_t bits, std::int32_t extra_flags);
+platform::PIXELFORMATDESCRIPTOR gl_pixel_format(std::int32_t bits, std::int32_t extra_flags);
 
 // Device context, pixel format, rendering context made current; false when no
 // format or no context could be had.

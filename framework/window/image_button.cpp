@@ -42,13 +42,13 @@ void STOREPICTURE(p::HWND WND, const char* NAME, p::HBITMAP BITMAP, p::HPALETTE 
 
 void LOADPICTURE(p::HWND WND, const char* NAME, std::int32_t ID, char STATE) {
   p::HPALETTE PAL = 0;
-  const p::HBITMAP bitmap = LOADBMPFROMFILE(BUTTONPICTURENAME(ID, STATE), PAL);
+  const p::HBITMAP bitmap = LOADBMPFROMFILE(button_picture_name(ID, STATE), PAL);
   STOREPICTURE(WND, NAME, bitmap, PAL);
 }
 
 void ONCREATE(p::HWND WND) {
   const std::int32_t ID = p::GetDlgCtrlID(WND);
-  const std::string normal = BUTTONPICTURENAME(ID, 'N');
+  const std::string normal = button_picture_name(ID, 'N');
   p::HPALETTE PAL = 0;
   const p::HBITMAP bitmap = LOADBMPFROMFILE(normal, PAL);
   p::BITMAP BM{};
@@ -146,7 +146,7 @@ void ONDESTROY(p::HWND WND) {
 
 }  // namespace
 
-std::string BUTTONPICTURENAME(std::int32_t ID, char STATE) {
+std::string button_picture_name(std::int32_t ID, char STATE) {
   const std::string id = std::to_string(ID);
   return BMPTYPE + id + STATE + ".BMP";
 }

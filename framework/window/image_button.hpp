@@ -16,7 +16,7 @@ namespace framework {
 // The picture file of a button's state: BMPTYPE, the control ID in decimal,
 // the state letter ('N' normal, 'H' hover, 'P' pressed) and ".BMP". With BMPTYPE
 // "pictures/knob" the button with ID 7 reads "pictures/knob7N.BMP" and so on.
-std::string BUTTONPICTURENAME(std::int32_t ID, char STATE);
+std::string button_picture_name(std::int32_t ID, char STATE);
 
 platform::LRESULT HOVERBUTTONHANDLER(platform::HWND WND, platform::UINT IMSG, platform::WPARAM WPARAM_,
                                      platform::LPARAM LPARAM_);

@@ -9,6 +9,6 @@
 
 namespace framework {
 
-void RESETSTATE();
+void reset_state();
 
 }  // namespace framework

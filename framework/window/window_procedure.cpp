@@ -37,7 +37,7 @@ void release_right_button() { RIGHTMOUSEDOWN = false; }
 platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, platform::WPARAM WPARAM_,
                             platform::LPARAM LPARAM_) {
   using namespace platform;
-  if (INPUTOVERLAY && INPUTOVERLAY(WINDOW, AMESSAGE, WPARAM_, LPARAM_))
+  if (input_overlay && input_overlay(WINDOW, AMESSAGE, WPARAM_, LPARAM_))
     return default_path(WINDOW, AMESSAGE, WPARAM_, LPARAM_);
   switch (AMESSAGE) {
     case WM_CREATE: ACTIVE = true; return 0;
@@ -83,9 +83,9 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
       if (SHOWMENUBAR && GETINPUTCOMMAND) GETINPUTCOMMAND(WINDOW, AMESSAGE, WPARAM_, LPARAM_);
       return 0;
     case WM_TIMER:
-      if (VIEWFPS && WPARAM_ == FPS_TIMER) FPSTITLESTEP();
+      if (VIEWFPS && WPARAM_ == FPS_TIMER) fps_title_step();
       break;
-    case WM_MOUSEMOVE: MOUSEMODEL(GET_X_LPARAM(LPARAM_), GET_Y_LPARAM(LPARAM_)); break;
+    case WM_MOUSEMOVE: mouse_model(GET_X_LPARAM(LPARAM_), GET_Y_LPARAM(LPARAM_)); break;
     case WM_LBUTTONDOWN:
       ReleaseCapture();
       SetCapture(HWINDOW);
@@ -114,7 +114,7 @@ platform::LRESULT GLWNDPROC(platform::HWND WINDOW, platform::UINT AMESSAGE, plat
   return default_path(WINDOW, AMESSAGE, WPARAM_, LPARAM_);
 }
 
-void MOUSEMODEL(std::int32_t X, std::int32_t Y) {
+void mouse_model(std::int32_t X, std::int32_t Y) {
   // Positions are signed 16-bit client coordinates, so their differences fit.
   if (LEFTMOUSEDOWN) {
     XROT = stored(XROT + (static_cast<long double>(Y - YCOORD) / 2) * MSPEED);
@@ -167,11 +167,11 @@ void SETGLMOUSEMOVE(std::int32_t XYZ, std::int32_t SPEED) {
   }
 }
 
-std::string FPSTITLETEXT(const char* TITLE, std::int32_t RATE) {
+std::string fps_title_text(const char* TITLE, std::int32_t RATE) {
   return std::string(TITLE ? TITLE : "") + " - FPS [" + std::to_string(RATE) + "]";
 }
 
-void FPSTITLESTEP() {
+void fps_title_step() {
   const std::int32_t frames_ms = checked_mul(checked_mul(FORCEFPS, 1000), FPSCOUNT);
   // Rounded to nearest, halves to even (the default rounding mode).
   const long double rate = std::nearbyint(static_cast<long double>(frames_ms) / FPS_INTERVAL);
@@ -183,7 +183,7 @@ void FPSTITLESTEP() {
   }
   if (FPSCOUNT < 1) FPSCOUNT = 1;
   FPSRATE = FPSCOUNT;
-  platform::SetWindowTextA(HWINDOW, FPSTITLETEXT(SETTITLENAME, FPSCOUNT).c_str());
+  platform::SetWindowTextA(HWINDOW, fps_title_text(SETTITLENAME, FPSCOUNT).c_str());
   FPSCOUNT = 0;
 }
 

@@ -27,13 +27,13 @@ FLAG SETGLKEY(char KEY);
 void SETGLMOUSEMOVE(std::int32_t XYZ, std::int32_t SPEED);
 
 // The mouse model for one WM_MOUSEMOVE at client position (X, Y).
-void MOUSEMODEL(std::int32_t X, std::int32_t Y);
+void mouse_model(std::int32_t X, std::int32_t Y);
 
 // The FPS title step of a WM_TIMER tick: turns FPSCOUNT into frames per second,
 // steers FORCEFPS towards ADDFORCEFPS, writes the title, resets the count.
-void FPSTITLESTEP();
+void fps_title_step();
 
 // The title the FPS step writes: "<title> - FPS [<rate>]".
-std::string FPSTITLETEXT(const char* TITLE, std::int32_t RATE);
+std::string fps_title_text(const char* TITLE, std::int32_t RATE);
 
 }  // namespace framework

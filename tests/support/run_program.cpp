@@ -166,13 +166,13 @@ std::vector<std::uint8_t> file_bytes(const std::string& path) {
 
 std::string write_recipe_picture(const std::string& path, const std::string& text) {
   static const std::uint8_t pixels[2 * 2 * 3] = {};
-  app::PNGPICTURE picture;
-  picture.WIDTH = picture.HEIGHT = 2;
-  picture.CHANNELS = 3;
-  picture.PIXELS = pixels;
-  picture.TEXTKEY = app::RECIPEKEY;
-  picture.TEXT = text;
-  return app::WRITEPNG(path, picture);
+  app::PngPicture picture;
+  picture.width = picture.height = 2;
+  picture.channels = 3;
+  picture.pixels = pixels;
+  picture.text_key = app::RECIPE_KEY;
+  picture.text = text;
+  return app::write_png(path, picture);
 }
 
 }  // namespace testsupport
