@@ -107,11 +107,16 @@ case_panel_sliders() {
   wait_text "$APP_ERR" "first frame shown"
   wait_until 60 "the sun's sky" sky_not_flat "$win"
   xdotool mousemove --window "$win" "${PAUSE[@]}" click 1 >/dev/null 2>&1
-  # Paused once two shots in a row, a moment apart, show the same floor.
+  # Paused once two shots in a row, of two polls, show the same floor; the
+  # last shot is the still floor.
+  rm -f "$WORK/floor_a.png"
   paused() {
-    floor_of "$win" "$WORK/floor_a.png"
-    sleep 0.3
-    floor_still "$win" "$WORK/floor_a.png"
+    floor_of "$win" "$WORK/floor_now.png"
+    if [[ -f $WORK/floor_a.png && $(differing "$WORK/floor_now.png" "$WORK/floor_a.png") == 0 ]]; then
+      return 0
+    fi
+    mv "$WORK/floor_now.png" "$WORK/floor_a.png"
+    return 1
   }
   wait_until 60 "the drift paused" paused
   ok "Pause holds the floor still"
