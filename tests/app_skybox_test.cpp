@@ -184,4 +184,27 @@ TEST(Skybox, OptionsOutOfPlaceAreRefused) {
   }
 }
 
+// A side past the driver's largest viewport is a bad option (exit 2), found
+// once the driver is loaded; a side past the size of a window (600 rows) is
+// drawn headless all the same, with no question asked.
+TEST(Skybox, ASidePastTheViewportIsABadOptionAndOnePastAWindowIsDrawn) {
+  TempDir dir;
+  const testsupport::Finished refused =
+      run_clouds({"--export-skybox", dir.path(), "--skybox-size", "32768"}, testsupport::no_display());
+  EXPECT_EQ(refused.code, 2) << refused.err;
+  EXPECT_NE(refused.err.find("clouds: --skybox-size 32768 is larger than the driver's largest viewport ("),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(dir.entries().empty());
+
+  const testsupport::Finished drawn =
+      run_clouds({"--export-skybox", dir.path(), "--skybox-size", "640"}, testsupport::no_display());
+  EXPECT_EQ(drawn.code, 0) << drawn.err;
+  EXPECT_EQ(drawn.err.find("Settare lo schermo intero?"), std::string::npos) << drawn.err;
+  const auto face = read_png(dir / "py.png", 3);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->width, 640u);
+  EXPECT_EQ(face->height, 640u);
+}
+
 }  // namespace

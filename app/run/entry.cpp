@@ -47,6 +47,8 @@ namespace {
 
 constexpr std::int32_t DEFAULT_WIDTH = 800;
 constexpr std::int32_t DEFAULT_HEIGHT = 600;
+// The largest drawable the window layer makes (SDL refuses larger windows).
+constexpr std::int32_t LARGEST_DRAWABLE = 16384;
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,7 +178,9 @@ std::string window_size(const RunOptions& o, std::int32_t& width, std::int32_t& 
   width = DEFAULT_WIDTH;
   height = DEFAULT_HEIGHT;
   if (o.skybox_size > 0) {  // a headless drawable just large enough for a cube face
-    width = height = o.skybox_size;
+    // Past the largest drawable none could be made: the window is made as
+    // always, so that the driver can be asked and the side refused.
+    if (o.skybox_size <= LARGEST_DRAWABLE) width = height = o.skybox_size;
     return {};
   }
   if (o.size_w <= 0) return {};
@@ -201,9 +205,13 @@ int export_skybox(const RunOptions& o) {
   const std::int32_t side = o.skybox_size;
   GLint largest[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
-  if (side > largest[0] || side > largest[1] || side > framework::WIDTH || side > framework::HEIGHT)
+  if (side > largest[0] || side > largest[1])
     return fail("--skybox-size " + std::to_string(side) + " is larger than the driver's largest viewport (" +
                     std::to_string(std::min(largest[0], largest[1])) + ")",
+                BAD_OPTION_EXIT_CODE);
+  if (side > framework::WIDTH || side > framework::HEIGHT)
+    return fail("--skybox-size " + std::to_string(side) + " is larger than the largest drawable (" +
+                    std::to_string(std::min(framework::WIDTH, framework::HEIGHT)) + ")",
                 BAD_OPTION_EXIT_CODE);
   OutputSet set;
   std::vector<std::string> paths;

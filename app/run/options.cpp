@@ -768,7 +768,10 @@ std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RunOption
   if (!t.skybox_size.empty()) o.skybox_size = static_cast<std::int32_t>(*decimal(t.skybox_size, 1, 32768));
   // A face 90 degrees wide at the panorama's own resolution, unless given.
   if (o.skybox_size == 0) o.skybox_size = o.skybox_dir.empty() ? std::max(1, (o.panorama_width + 3) / 4) : 512;
+  // Drawn headless, which answers the question too: a window of the user's
+  // would ask it and be no larger than the screen.
   o.headless = true;
+  o.answer = platform::IDNO;
   return {};
 }
 
