@@ -17,7 +17,7 @@ run_packages=(
   build-essential cmake pkg-config ninja-build
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libcli11-dev libpng-dev zlib1g-dev libdeflate-dev libimgui-dev libwebp-dev
-  libvpx-dev
+  libvpx-dev libopenexr-dev
 )
 # The tests, benchmarks and fuzzers, and making and checking the Debian
 # packages (tools/test.sh).

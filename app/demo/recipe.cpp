@@ -67,6 +67,7 @@ constexpr RecipeOption RECIPE_OPTIONS[] = {
     {"--straight-alpha", false},
     {"--as-uploaded", false},
     {"--export-format", true},
+    {"--normal-strength", true},
     {"--png-level", true},
     {"--skybox-size", true},
     {"--skybox-scene", false},
@@ -194,7 +195,11 @@ std::string cloud_recipe(const std::string& SEEDOPTION, const CloudLook& LOOK, c
   if (FORM.as_uploaded) o += " --as-uploaded";
   std::string formats;
   for (const std::string& name : FORM.formats) formats += (formats.empty() ? "" : ",") + name;
-  return with_version(o + level + " --export-format " + formats);
+  o += level + " --export-format " + formats;
+  // A value that may be negative goes after "=".
+  if (std::find(FORM.formats.begin(), FORM.formats.end(), "normal") != FORM.formats.end())
+    o += " --normal-strength=" + float_text(FORM.normal_strength);
+  return with_version(o);
 }
 
 std::string sky_cloud_recipe(const CloudForm& FORM, std::int32_t LEVEL) {

@@ -343,4 +343,61 @@ std::string read_png_text(const std::string& PATH, const std::string& KEY, std::
   return "'" + PATH + "' holds no " + KEY + " text";
 }
 
+namespace {
+
+// encode_rows for 16-bit grey rows, with the same filter and compression.
+bool encode_grey16_rows(png_structp png, png_infop info, const Grey16Picture& p, png_text* text, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 16,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, p.level >= 0 ? p.level : PNG_DEFAULT_LEVEL);
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  if (text) png_set_text(png, info, text, 1);
+  png_set_write_fn(png, png_get_error_ptr(png), on_write, on_flush);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+std::string png_encode_grey16(const Grey16Picture& PICTURE, std::string& OUT) {
+  OUT.clear();
+  const std::size_t width = static_cast<std::size_t>(std::max(PICTURE.width, 0));
+  const std::size_t height = static_cast<std::size_t>(std::max(PICTURE.height, 0));
+  if (width == 0 || height == 0 || PICTURE.values.size() != width * height)
+    return "the picture's values do not fill it";
+  // PNG's samples are big-endian.
+  std::vector<std::uint8_t> bytes(PICTURE.values.size() * 2);
+  for (std::size_t k = 0; k < PICTURE.values.size(); ++k) {
+    bytes[2 * k] = static_cast<std::uint8_t>(PICTURE.values[k] >> 8);
+    bytes[2 * k + 1] = static_cast<std::uint8_t>(PICTURE.values[k] & 0xFF);
+  }
+  std::vector<png_bytep> rows(height);
+  for (std::size_t r = 0; r < height; ++r) rows[r] = bytes.data() + r * width * 2;
+  Encoder encoder{&OUT, {}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
+  if (!png) return "cannot start the PNG encoder";
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return "cannot start the PNG encoder";
+  }
+  std::string key = PICTURE.text_key, value = PICTURE.text;
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = key.data();
+  text.text = value.data();
+  text.text_length = value.size();
+  const bool done = encode_grey16_rows(png, info, PICTURE, key.empty() ? nullptr : &text, rows.data());
+  png_destroy_write_struct(&png, &info);
+  if (!done) {
+    OUT.clear();
+    return encoder.error;
+  }
+  return {};
+}
+
 }  // namespace app

@@ -64,6 +64,17 @@ PngPart png_encode_part(const PngPicture& PICTURE, std::int32_t PART);
 // a byte boundary). "" or what went wrong in a part.
 std::string png_join(const PngPicture& PICTURE, std::span<const PngPart> PARTS, std::string& OUT);
 
+// A 16-bit grey picture, as a height map: WIDTH * HEIGHT values, rows from the top.
+struct Grey16Picture {
+  std::int32_t width = 0, height = 0;
+  std::span<const std::uint16_t> values;
+  std::string text_key, text;  // as PngPicture's
+  std::int32_t level = -1;  // as PngPicture's
+};
+
+// The picture as the bytes of a 16-bit greyscale PNG file, into OUT. "" or libpng's words.
+std::string png_encode_grey16(const Grey16Picture& PICTURE, std::string& OUT);
+
 // Writes the picture into FILE, an OutputSet's stream. "" or libpng's words.
 std::string write_png(std::FILE* FILE, const PngPicture& PICTURE);
 

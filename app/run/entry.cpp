@@ -134,6 +134,8 @@ int export_clouds(const RunOptions& o) {
   how.colour = straight_colour(o.look, o.form.colour_given);
   how.zlib_parts = o.form.old_recipe;
   how.level = o.png_level;
+  how.formats = o.form.formats;
+  how.normal_strength = o.form.normal_strength;
   const SunSettings sun{o.sun, o.sun_light};
   if (o.sun) how.light = o.sun_light;
   how.recipe = cloud_recipe(seed_option + sun_options(sun), o.look, o.form, o.png_level);

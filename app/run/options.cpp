@@ -136,6 +136,8 @@ std::optional<std::pair<float, float>> sun_place(std::string_view text) {
 
 // The view's angles and depth: any value the mouse can reach in a long run.
 constexpr float VIEW_LIMIT = 1e9f;
+// The normal map's strength either way: far past where its slopes are all but upright.
+constexpr float MOST_NORMAL_STRENGTH = 1000.0f;
 
 constexpr std::int32_t MIN_SIDE = 64;
 constexpr std::int32_t MAX_SIDE = 8192;
@@ -205,7 +207,7 @@ std::string meant(const CLI::App& cli, const std::string& name) {
   return best;
 }
 
-// --export-format's list: names of EXPORT_FORMAT_NAMES, each once.
+// --export-format's list: names of EXPORT_FORMATS, each once.
 std::optional<std::vector<std::string>> format_list(std::string_view text) {
   std::vector<std::string> names;
   std::size_t from = 0;
@@ -213,7 +215,7 @@ std::optional<std::vector<std::string>> format_list(std::string_view text) {
     const std::size_t comma = std::min(text.find(',', from), text.size());
     const std::string name(text.substr(from, comma - from));
     bool known = false;
-    for (const char* each : EXPORT_FORMAT_NAMES) known = known || name == each;
+    for (const ExportFormat& each : EXPORT_FORMATS) known = known || name == each.name;
     if (!known || std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
     names.push_back(name);
     from = comma + 1;
@@ -224,8 +226,8 @@ std::optional<std::vector<std::string>> format_list(std::string_view text) {
 std::string format_names() {
   std::string text = "one or more of";
   const char* sep = " ";
-  for (const char* each : EXPORT_FORMAT_NAMES) {
-    text += sep + std::string(each);
+  for (const ExportFormat& each : EXPORT_FORMATS) {
+    text += sep + std::string(each.name);
     sep = ", ";
   }
   return text + ", each once, separated by commas";
@@ -302,7 +304,7 @@ struct GivenTexts {
   bool windowed = false, fullscreen = false;
   std::string frames, seed, cloud_size, size, benchmark, quality, record_fps, view, roughness, coverage, sharpness,
       colour, png_level, cloud_seeds, blend, texture, thickness, angles, depth, clock, recipe_file, sun, sun_colour,
-      rules, cloud_scale, detail, evolve, shape_time, formats, skybox_size, panorama_width;
+      rules, cloud_scale, detail, evolve, shape_time, formats, normal_strength, skybox_size, panorama_width;
   bool lossless = false;
 };
 
@@ -399,9 +401,14 @@ void add_options(CLI::App& cli, GivenTexts& t, RunOptions& o) {
           },
           "an even number from 2 to 65536"));
   cli.add_option("--export-format", t.formats,
-                 "the files written of each cloud, one or more of: rgba (the default)")
+                 "the files written of each cloud, one or more of: rgba (the default), "
+                 "normal (its normal map, cloud-N-normal.png)")
       ->type_name("F[,F...]")
       ->check(checked_by(format_list, format_names()));
+  cli.add_option("--normal-strength", t.normal_strength,
+                 "height in texels of the densest cloud in its normal map (8; below 0 turns the map inside out)")
+      ->type_name("S")
+      ->check(real_from(-MOST_NORMAL_STRENGTH, MOST_NORMAL_STRENGTH, "a number from -1000 to 1000"));
   cli.add_option("--png-level", t.png_level, "zlib level of the PNG files written, 0 (fast) to 9 (small)")
       ->type_name("N")
       ->check(number_from(0, 9));
@@ -488,6 +495,7 @@ constexpr std::pair<const char*, const char*> NEEDS[] = {
     {"--straight-alpha", "--export-clouds"},
     {"--as-uploaded", "--export-clouds"},
     {"--export-format", "--export-clouds"},
+    {"--normal-strength", "--export-clouds"},
     {"--panorama-width", "--export-panorama"},
     {"--quality", "--record"},
     {"--lossless", "--record"},
@@ -778,15 +786,22 @@ std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RunOption
 // What an export's files hold. A 1.1.0 export's recipe meant the texture's
 // bytes by default and, with --straight-alpha, the look's own colour: it
 // makes its files as then.
-void take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RunOptions& o) {
+// "" or why the normal map's strength cannot be had.
+std::string take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RunOptions& o) {
   o.form.colour_given = !t.colour.empty();
   if (!t.formats.empty()) o.form.formats = *format_list(t.formats);
+  if (!t.normal_strength.empty()) {
+    if (std::find(o.form.formats.begin(), o.form.formats.end(), "normal") == o.form.formats.end())
+      return "--normal-strength is for normal maps: give --export-format with normal among its formats";
+    o.form.normal_strength = *real(t.normal_strength, -MOST_NORMAL_STRENGTH, MOST_NORMAL_STRENGTH);
+  }
   if (old_recipe && !o.export_dir.empty()) {
     o.form.old_recipe = true;
     o.form.old_version = old_version;
     if (!o.straight) o.form.as_uploaded = true;
     o.form.colour_given = true;
   }
+  return {};
 }
 
 }  // namespace
@@ -817,7 +832,7 @@ ParsedOptions parse_options(int ARGC, const char* const* ARGV) {
   take_start_state(t, o);
   take_run(t, o);
   if (std::string why = take_sky_outputs(cli, t, o); !why.empty()) return refused(why);
-  take_cloud_form(t, old_recipe, old_version, o);
+  if (std::string why = take_cloud_form(t, old_recipe, old_version, o); !why.empty()) return refused(why);
   return parsed;
 }
 

@@ -5,15 +5,18 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
 
+#include "app/output/exr_file.hpp"
 #include "app/output/output_file.hpp"
 #include "app/output/png_file.hpp"
 #include "app/output/progress.hpp"
+#include "app/sky/work_pool.hpp"
 #include "clouds/high_cloud.hpp"
 #include "platform/win32.hpp"
 
@@ -211,40 +214,185 @@ std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS) {
   return text + ", " + std::to_string(std::llround(SECONDS)) + " s so far";
 }
 
+cloudgen::Params public_params(const cloudgen::CLOUDPARAMS& PARAMS) {
+  cloudgen::Params p;
+  p.size = PARAMS.SIZE;
+  p.roughness = PARAMS.SCALE;
+  p.color = {PARAMS.R, PARAMS.G, PARAMS.B};
+  p.mode = static_cast<cloudgen::Mode>(PARAMS.MODE);
+  p.seed = PARAMS.SEED;
+  p.seamless = PARAMS.SEAMLESS;
+  p.cover_curve = PARAMS.CURVE;
+  p.coverage = PARAMS.COVERAGE;
+  p.sharpness = PARAMS.SHARPNESS;
+  p.straight_alpha = PARAMS.STRAIGHT;
+  p.rules = PARAMS.RULES;
+  p.cloud_scale = PARAMS.CLOUD_SCALE;
+  p.detail = PARAMS.DETAIL;
+  p.shape_time = PARAMS.SHAPE_TIME;
+  return p;
+}
+
+cloudgen::BandRunner pool_bands() {
+  return [](int count, const std::function<void(int)>& band) { WorkPool::shared(false).split(count, band); };
+}
+
+namespace {
+
+std::string recipe_key(const ExportSettings& how) { return how.recipe.empty() ? std::string() : RECIPE_KEY; }
+
+}  // namespace
+
+std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR) {
+  const std::vector<std::uint8_t> normals = cloudgen::normal_map(public_params(PARAMS), HOW.normal_strength);
+  // The map's alpha is always opaque: RGB alone is what normal maps are kept as.
+  std::vector<std::uint8_t> rgb(normals.size() / 4 * 3);
+  for (std::size_t t = 0, k = 0; t < normals.size(); t += 4, k += 3)
+    std::copy_n(normals.begin() + static_cast<std::ptrdiff_t>(t), 3, rgb.begin() + static_cast<std::ptrdiff_t>(k));
+  PngPicture picture;
+  picture.width = picture.height = PARAMS.SIZE;
+  picture.channels = 3;
+  picture.pixels = rgb;
+  picture.level = HOW.level;
+  picture.text_key = recipe_key(HOW);
+  picture.text = HOW.recipe;
+  std::string file;
+  ERROR = png_encode(picture, file);
+  return file;
+}
+
+std::string height16_file(std::int32_t SIDE, std::span<const std::uint16_t> DENSITY, const ExportSettings& HOW,
+                          std::string& ERROR) {
+  Grey16Picture picture;
+  picture.width = picture.height = SIDE;
+  picture.values = DENSITY;
+  picture.level = HOW.level;
+  picture.text_key = recipe_key(HOW);
+  picture.text = HOW.recipe;
+  std::string file;
+  ERROR = png_encode_grey16(picture, file);
+  return file;
+}
+
+std::string float_file(std::int32_t SIDE, std::span<const float> DENSITY, const ExportSettings& HOW,
+                       std::string& ERROR) {
+  ExrPicture picture;
+  picture.width = picture.height = SIDE;
+  picture.values = DENSITY;
+  picture.text_key = recipe_key(HOW);
+  picture.text = HOW.recipe;
+  std::string file;
+  ERROR = exr_encode(picture, file);
+  return file;
+}
+
+namespace {
+
+// One file of the export: which format, of which cloud, where it goes, and
+// once made its bytes or why it could not be made.
+struct ExportFile {
+  const ExportFormat* format = nullptr;
+  std::int32_t cloud = 0;
+  std::string path, bytes, error;
+};
+
+const ExportFormat* format_named(const std::string& name) {
+  for (const ExportFormat& format : EXPORT_FORMATS)
+    if (name == format.name) return &format;
+  return nullptr;
+}
+
+// Makes the files of the formats other than the cloud picture, side by side
+// on the work pool, each one a task; STOPPED is asked before each.
+void make_other_files(std::vector<ExportFile*>& files, const std::array<std::uint32_t, 3>& seeds,
+                      const CloudLook& look, const ExportSettings& how, const std::function<bool()>& stopped) {
+  if (files.empty()) return;
+  std::atomic<std::int32_t> made{0};
+  const auto count = static_cast<std::int32_t>(files.size());
+  ProgressTicker progress(
+      [&](double seconds) {
+        return "exporting clouds: " + std::to_string(made.load()) + " of " + std::to_string(count) +
+               " other files made, " + std::to_string(std::llround(seconds)) + " s so far";
+      },
+      std::chrono::seconds(1));
+  WorkPool::shared(false).split(count, [&](std::int32_t k) {
+    ExportFile& f = *files[static_cast<std::size_t>(k)];
+    if (stopped && stopped()) {
+      f.error = EXPORT_STOPPED;
+      return;
+    }
+    const cloudgen::CLOUDPARAMS params = cloud_params_of(seeds[static_cast<std::size_t>(f.cloud)], f.cloud, look);
+    try {
+      f.bytes = f.format->make(params, how, f.error);
+    } catch (const std::bad_alloc&) {
+      f.bytes.clear();
+      f.error = no_memory_for_clouds(look.size);
+    } catch (const std::exception& e) {
+      f.bytes.clear();
+      f.error = e.what();
+    }
+    made.fetch_add(1);
+  });
+}
+
+}  // namespace
+
 std::string export_sky(const std::string& DIR, const std::array<std::uint32_t, 3>& SEEDS, const CloudLook& LOOK,
                        const ExportSettings& HOW, const std::function<bool()>& STOPPED) {
   OutputSet set;
   if (std::string error = set.make_folder(DIR); !error.empty()) return error;
-  std::string paths[3];
-  for (std::int32_t i = 0; i <= 2; ++i) {
-    paths[i] = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + ".png";
-    // Every name is checked before the long work of making the clouds.
-    if (std::string why = check_output_file(paths[i]); !why.empty()) return "cannot write the clouds: " + why;
+  // Every file of every format asked for, format by format.
+  std::vector<ExportFile> files;
+  bool pictures = false;  // the cloud pictures themselves ("rgba")
+  for (const std::string& name : HOW.formats) {
+    const ExportFormat* format = format_named(name);
+    if (!format) return "no export format '" + name + "'";
+    pictures = pictures || !format->make;
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      ExportFile f;
+      f.format = format;
+      f.cloud = i;
+      f.path = DIR + (DIR.back() == '/' ? "" : "/") + "cloud-" + std::to_string(i) + format->file_end;
+      // Every name is checked before the long work of making the clouds.
+      if (std::string why = check_output_file(f.path); !why.empty()) return "cannot write the clouds: " + why;
+      files.push_back(std::move(f));
+    }
   }
-  // Made and encoded side by side, each file in parts (the encoding is most
-  // of the time), then written in turn as one set.
-  std::array<std::string, 3> errors;
-  std::array<std::string, 3> files;
-  {
+  if (pictures) {
+    // Made and encoded side by side, each file in parts (the encoding is most
+    // of the time), then written in turn as one set.
+    std::array<std::string, 3> errors;
     // Large clouds take long (8192 texels some 50 s): a terminal is shown
     // that the export goes on, and for how long it has.
-    files = encode_sky(SEEDS, LOOK, HOW, errors, true, STOPPED, [](const SkyMaker& work) {
+    std::array<std::string, 3> made = encode_sky(SEEDS, LOOK, HOW, errors, true, STOPPED, [](const SkyMaker& work) {
       ProgressTicker progress([&work](double seconds) { return export_progress_text(work.progress(), seconds); },
                               std::chrono::seconds(1));
       work.wait();
     });
+    for (ExportFile& f : files) {
+      if (f.format->make) continue;
+      f.bytes = std::move(made[static_cast<std::size_t>(f.cloud)]);
+      f.error = errors[static_cast<std::size_t>(f.cloud)];
+    }
   }
   if (STOPPED()) return EXPORT_STOPPED;
-  for (std::int32_t i = 0; i <= 2; ++i) {
-    // A lack of memory is said as it is; libpng's words name the file.
-    if (!errors[i].empty())
-      return errors[i].rfind(NO_MEMORY_FOR_CLOUDS, 0) == 0 ? errors[i]
-                                                           : "cannot write '" + paths[i] + "': " + errors[i];
-    auto write = [&](std::FILE* file) {
-      std::fwrite(files[i].data(), 1, files[i].size(), file);
+  std::vector<ExportFile*> others;
+  for (ExportFile& f : files)
+    if (f.format->make) others.push_back(&f);
+  make_other_files(others, SEEDS, LOOK, HOW, STOPPED);
+  if (STOPPED()) return EXPORT_STOPPED;
+  for (ExportFile& f : files) {
+    // A lack of memory is said as it is; the encoder's words name the file.
+    if (!f.error.empty())
+      return f.error.rfind(NO_MEMORY_FOR_CLOUDS, 0) == 0 || f.error == EXPORT_STOPPED
+                 ? f.error
+                 : "cannot write '" + f.path + "': " + f.error;
+    auto write = [&f](std::FILE* file) {
+      std::fwrite(f.bytes.data(), 1, f.bytes.size(), file);
       return std::string();
     };
-    if (std::string error = set.add(paths[i], write); !error.empty()) return error;
+    if (std::string error = set.add(f.path, write); !error.empty()) return error;
+    f.bytes = {};
   }
   if (STOPPED()) return EXPORT_STOPPED;
   return set.commit();

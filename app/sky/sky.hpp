@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/sky/sky_pictures.hpp"
+#include "cloudgen/cloudgen.hpp"
 #include "cloudgen/src/cloud_params.hpp"
 #include "clouds/cloud_light.hpp"
 #include "framework/runtime_check.hpp"
@@ -101,15 +103,17 @@ std::array<std::int32_t, 3> straight_colour(const CloudLook& LOOK, bool COLOURGI
 // by default and straight alpha in the look's own colour by --straight-alpha:
 // OLDRECIPE writes the recipe in those words again, so that such a recipe
 // makes its files byte for byte.
-// FORMATS: the names of --export-format, each a file of every cloud; those
-// there are are EXPORT_FORMAT_NAMES, "rgba" the cloud picture above.
-inline constexpr const char* EXPORT_FORMAT_NAMES[] = {"rgba"};
+// FORMATS: the names of --export-format (EXPORT_FORMATS), each a file of
+// every cloud, "rgba" the cloud picture above; NORMALSTRENGTH the normal
+// map's, as --normal-strength gives it.
+inline constexpr float DEFAULT_NORMAL_STRENGTH = 8.0f;
 struct CloudForm {
   bool as_uploaded = false;
   bool colour_given = false;
   bool old_recipe = false;
   std::string old_version;  // the version an old recipe names, written again with it
   std::vector<std::string> formats{"rgba"};
+  float normal_strength = DEFAULT_NORMAL_STRENGTH;
 };
 
 // How an export writes its pictures.
@@ -120,7 +124,48 @@ struct ExportSettings {
   bool zlib_parts = false;  // deflated as 1.1.0 did: its recipes make its files again byte for byte
   std::string recipe;  // the clouds-recipe text each file carries ("" none)
   std::optional<clouds::SunLight> light;  // the pictures lit from this sun
+  std::vector<std::string> formats{"rgba"};  // the files of each cloud, by EXPORT_FORMATS' names
+  float normal_strength = DEFAULT_NORMAL_STRENGTH;  // the normal map's (cloudgen::normal_map)
 };
+
+// One file of a cloud in a format other than the cloud picture: its bytes,
+// made from the cloud's parameters PARAMS as HOW says (the recipe in it),
+// or "" and ERROR set to why not. Throws std::bad_alloc for too little memory.
+using CloudFileMaker = std::string (*)(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                                       std::string& ERROR);
+
+// The formats of an export: the name --export-format gives, what follows
+// "cloud-N" in the file's name, and how its file is made (none for "rgba",
+// made with the sky's own work).
+struct ExportFormat {
+  const char* name;
+  const char* file_end;
+  CloudFileMaker make;
+};
+
+// A tangent-space normal map of the cloud's density (cloudgen::normal_map,
+// wrapping at the edges of seamless clouds), as an 8-bit RGB PNG file.
+std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR);
+
+inline constexpr ExportFormat EXPORT_FORMATS[] = {
+    {"rgba", ".png", nullptr},
+    {"normal", "-normal.png", normal_map_file},
+};
+
+// The files of the other formats from the values a generator gives: a 16-bit
+// grey PNG file of a density 0..65535, or an OpenEXR file of a density 0..1
+// (one channel "Y" of 32-bit floats), each SIDE x SIDE values, rows from the
+// top, carrying HOW's recipe. "" and ERROR set, or the file's bytes.
+std::string height16_file(std::int32_t SIDE, std::span<const std::uint16_t> DENSITY, const ExportSettings& HOW,
+                          std::string& ERROR);
+std::string float_file(std::int32_t SIDE, std::span<const float> DENSITY, const ExportSettings& HOW,
+                       std::string& ERROR);
+
+// The public generator's parameters of the internal record PARAMS, and a
+// band runner that takes the bands on the work pool: for the generator's
+// calls by its public names.
+cloudgen::Params public_params(const cloudgen::CLOUDPARAMS& PARAMS);
+cloudgen::BandRunner pool_bands();
 
 // The three clouds of generator seeds SEEDS as PNG files' bytes, made and
 // encoded at once on the work pool, each file in parts (SIDEBYSIDE), or one
