@@ -659,10 +659,23 @@ std::optional<ParsedOptions> parse(CLI::App& cli, const std::vector<std::string>
   return end;
 }
 
+// Whether PATH names an MP4 file (".mp4" in any case).
+bool is_mp4_name(const std::string& path) {
+  if (path.size() <= 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".mp4" && path[path.size() - 5] != '/';
+}
+
 // "" or why the record asked for cannot be made as the options say.
 std::string record_settings(const RunOptions& o, const GivenTexts& t) {
   if (o.record.empty()) return {};
   const RecordKind kind = record_kind_of(o.record);
+  if (kind == RecordKind::UNKNOWN && is_mp4_name(o.record))
+    return "--record: '" + o.record +
+           "': MP4 records are not made (no MP4 encoder at hand has a licence that fits this program's); "
+           "give FILE.webm (VP9 video, which browsers, players and editors take), FILE.webp (animated), "
+           "or a folder DIR/ (ending in '/') for PNG files";
   if (kind == RecordKind::UNKNOWN)
     return "--record: '" + o.record +
            "' has an unknown extension: give FILE.webp, FILE.webm, or a folder "
