@@ -256,8 +256,13 @@ std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSet
   picture.level = HOW.level;
   picture.text_key = recipe_key(HOW);
   picture.text = HOW.recipe;
+  // In parts on the pool, as the cloud pictures are: the same bytes on any number of threads.
+  std::vector<PngPart> parts(static_cast<std::size_t>(png_part_count(picture)));
+  WorkPool::shared(false).split(static_cast<std::int32_t>(parts.size()), [&](std::int32_t k) {
+    parts[static_cast<std::size_t>(k)] = png_encode_part(picture, k);
+  });
   std::string file;
-  ERROR = png_encode(picture, file);
+  ERROR = png_join(picture, parts, file);
   return file;
 }
 
