@@ -3,10 +3,10 @@
 // seeded from the clock by the generator's own rule) or all three from one
 // seed that a user gives or that is shown to them, so that a sky can be made
 // again (a new one on the key R is asked for in sky_history.hpp); and
-// written as PNG files.
+// exported as files of the formats asked for (EXPORT_FORMATS).
 // The three of one sky are made side by side on the work pool (sky_work.hpp),
 // and uploaded in turn on the GL thread. Builds on the cloud generator's pixel
-// function, the sky's work and the PNG writer.
+// function, the sky's work and the PNG and OpenEXR writers.
 #pragma once
 
 #include <array>
@@ -187,9 +187,10 @@ std::array<std::string, 3> encode_sky(const std::array<std::uint32_t, 3>& SEEDS,
 // cloud-1 making (140 bands), cloud-2 encoded, 14 s left").
 std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS);
 
-// Writes the three clouds of generator seeds SEEDS as DIR/cloud-0.png ..
-// cloud-2.png (RGBA, alpha the density), made and encoded side by side, all
-// three or none. Returns "" or what went wrong; STOPPED is asked (from the
+// Writes the three clouds of generator seeds SEEDS as the files of each of
+// HOW.FORMATS: DIR/cloud-0.png .. cloud-2.png for "rgba" (RGBA, alpha the
+// density), made and encoded side by side, then the other formats' files of
+// the three side by side, all of them or none. Returns "" or what went wrong; STOPPED is asked (from the
 // workers too) before every band and part of the work and again before the
 // files are written, and a true answer leaves no file and returns
 // EXPORT_STOPPED.
