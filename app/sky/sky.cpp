@@ -380,18 +380,25 @@ std::string export_sky(const std::string& DIR, const std::array<std::uint32_t, 3
       f.error = errors[static_cast<std::size_t>(f.cloud)];
     }
   }
+  // "" or why the first file that could not be made was not; a lack of
+  // memory is said as it is, the encoder's words name the file.
+  const auto failure = [&files]() -> std::string {
+    for (const ExportFile& f : files)
+      if (!f.error.empty())
+        return f.error.rfind(NO_MEMORY_FOR_CLOUDS, 0) == 0 || f.error == EXPORT_STOPPED
+                   ? f.error
+                   : "cannot write '" + f.path + "': " + f.error;
+    return {};
+  };
   if (STOPPED()) return EXPORT_STOPPED;
+  if (std::string why = failure(); !why.empty()) return why;
   std::vector<ExportFile*> others;
   for (ExportFile& f : files)
     if (f.format->make) others.push_back(&f);
   make_other_files(others, SEEDS, LOOK, HOW, STOPPED);
   if (STOPPED()) return EXPORT_STOPPED;
+  if (std::string why = failure(); !why.empty()) return why;
   for (ExportFile& f : files) {
-    // A lack of memory is said as it is; the encoder's words name the file.
-    if (!f.error.empty())
-      return f.error.rfind(NO_MEMORY_FOR_CLOUDS, 0) == 0 || f.error == EXPORT_STOPPED
-                 ? f.error
-                 : "cannot write '" + f.path + "': " + f.error;
     auto write = [&f](std::FILE* file) {
       std::fwrite(f.bytes.data(), 1, f.bytes.size(), file);
       return std::string();
