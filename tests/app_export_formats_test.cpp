@@ -138,6 +138,13 @@ TEST(ExportFormats, EachListWritesItsFilesAndTheirRecipeMakesThemAgain) {
     EXPECT_EQ(second.entries(), c.names);
     for (const std::string& name : c.names)
       EXPECT_TRUE(file_bytes(first / name) == file_bytes(second / name)) << name;
+    // Formats given after the recipe take the place of its own, its normal
+    // maps' strength then unused.
+    TempDir third;
+    const testsupport::Finished pictures = run_clouds(
+        {"--recipe", first / c.names.front(), "--export-clouds", third.path(), "--export-format", "rgba"});
+    ASSERT_EQ(pictures.code, 0) << pictures.err;
+    EXPECT_EQ(third.entries(), (std::vector<std::string>{"cloud-0.png", "cloud-1.png", "cloud-2.png"}));
   }
 }
 

@@ -799,12 +799,15 @@ std::string take_sky_outputs(const CLI::App& cli, const GivenTexts& t, RunOption
 // What an export's files hold. A 1.1.0 export's recipe meant the texture's
 // bytes by default and, with --straight-alpha, the look's own colour: it
 // makes its files as then.
-// "" or why the normal map's strength cannot be had.
-std::string take_cloud_form(const GivenTexts& t, bool old_recipe, const std::string& old_version, RunOptions& o) {
+// "" or why the normal map's strength cannot be had: given with no normal
+// maps to make, unless a recipe gave it (its maps left out by the formats
+// given after it).
+std::string take_cloud_form(const GivenTexts& t, bool from_recipe, bool old_recipe, const std::string& old_version,
+                            RunOptions& o) {
   o.form.colour_given = !t.colour.empty();
   if (!t.formats.empty()) o.form.formats = *format_list(t.formats);
   if (!t.normal_strength.empty()) {
-    if (std::find(o.form.formats.begin(), o.form.formats.end(), "normal") == o.form.formats.end())
+    if (!from_recipe && std::find(o.form.formats.begin(), o.form.formats.end(), "normal") == o.form.formats.end())
       return "--normal-strength is for normal maps: give --export-format with normal among its formats";
     o.form.normal_strength = *real(t.normal_strength, -MOST_NORMAL_STRENGTH, MOST_NORMAL_STRENGTH);
   }
@@ -845,7 +848,8 @@ ParsedOptions parse_options(int ARGC, const char* const* ARGV) {
   take_start_state(t, o);
   take_run(t, o);
   if (std::string why = take_sky_outputs(cli, t, o); !why.empty()) return refused(why);
-  if (std::string why = take_cloud_form(t, old_recipe, old_version, o); !why.empty()) return refused(why);
+  if (std::string why = take_cloud_form(t, from_recipe, old_recipe, old_version, o); !why.empty())
+    return refused(why);
   return parsed;
 }
 
