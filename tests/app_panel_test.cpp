@@ -133,6 +133,37 @@ TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
   expect_sky(sky_of(3, 32, true));
 }
 
+// A job asked for some of the textures makes and replaces those alone: the
+// others keep their textures and pictures.
+TEST_F(SkyJobTest, OnlyTheTexturesAskedForAreMadeAndReplaced) {
+  for (std::int32_t only = 0; only <= 2; ++only) {
+    SCOPED_TRACE(only);
+    const auto before = names();
+    const app::SkyParams old = sky_of(3, 256, false);
+    app::SkyParams wanted = old;
+    wanted[static_cast<std::size_t>(only)] =
+        app::sky_cloud(40 + static_cast<std::uint32_t>(only), only, 256, false);
+    app::SkyHandover job{app::TEXCLOUD};
+    job.start(wanted, 9, app::only_sky_picture(only));
+    int frames = 0;
+    for (; !job.step(); ++frames) {
+      ASSERT_LT(frames, 100000) << "no new texture after 100 s";
+      ASSERT_EQ(names(), before);
+      usleep(1000);
+    }
+    EXPECT_EQ(job.done(), 9u);
+    EXPECT_FALSE(job.busy());
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_EQ(names()[at] != before[at], i == only) << "texture " << i;
+      EXPECT_EQ(glIsTexture(before[at]) == GL_TRUE, i != only) << "texture " << i;
+    }
+    expect_sky(wanted);
+    app::sky_settings.seed = 3;
+    app::make_sky(app::TEXCLOUD);
+  }
+}
+
 // A sky whose pictures do not fit in memory: the sky on screen stays, the job
 // says why once, and a sky asked for after it is made. Run in a process of
 // its own, with little room left in its address space.
