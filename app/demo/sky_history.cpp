@@ -234,6 +234,8 @@ std::uint64_t sky_asks() { return history().asks; }
 
 bool sky_busy() { return history().job.busy(); }
 
+bool sky_handing_over() { return history().job.handing_over(); }
+
 void start_skies() {
   History& h = history();
   h.evolve_start = h.evolve_phase = sky_settings.look.shape_time;

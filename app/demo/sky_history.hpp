@@ -46,6 +46,10 @@ std::uint64_t sky_asks();
 // Whether a sky is being made or handed to GL.
 bool sky_busy();
 
+// Whether a sky made is being handed to GL: the next step_sky makes GL calls
+// (benchmarks tell the frames that hand a texture over by it).
+bool sky_handing_over();
+
 // At the start of a run: evolving clouds start from the shapes of SKY.
 void start_skies();
 
