@@ -40,6 +40,7 @@ class NewSkyTest : public testsupport::GlTest {
   }
   void TearDown() override {
     key(false);
+    app::loop_frame = -1;
     app::drop_skies();
   }
 
@@ -228,6 +229,36 @@ TEST_F(NewSkyTest, EvolvingRemakesOnlyTheTextureInViewAndOneComingIntoViewTakesT
   for (int frame = 0; frame < 10; ++frame) app::step_sky();
   EXPECT_FALSE(app::sky_busy());
   EXPECT_EQ(names(), after);
+}
+
+// A loop evolving two rounds of shapes: the texture in view is made for
+// each frame, the others never, and after the loop's last frame the one in
+// view holds its first frame's picture again, byte for byte.
+TEST_F(NewSkyTest, ALoopsTextureInViewComesBackToItsFirstShapes) {
+  app::sky_settings.look.size = 64;
+  app::make_sky(app::TEXCLOUD);
+  app::start_skies();
+  const std::vector<std::uint8_t> first = texels_of(app::TEXCLOUD[app::SELMODE], 64);
+  ASSERT_FALSE(first.empty());
+  const Names start = names();
+  app::evolve_rate = 2.0f;
+  std::int64_t made = 0;
+  Names last = start;
+  for (std::int64_t k = 0; k < app::LOOP_LENGTH; ++k) {
+    app::loop_frame = k;
+    app::step_sky();
+    ASSERT_FALSE(app::sky_busy()) << "frame " << k << ": the next frame's texture is in place";
+    const Names now = names();
+    ASSERT_EQ(now[0], start[0]);
+    ASSERT_EQ(now[2], start[2]);
+    if (now[1] != last[1]) ++made;
+    last = now;
+    if (k == app::LOOP_LENGTH / 4 - 1) {
+      EXPECT_NE(texels_of(app::TEXCLOUD[app::SELMODE], 64), first) << "half a round on";
+    }
+  }
+  EXPECT_EQ(made, app::LOOP_LENGTH) << "a texture for every frame";
+  EXPECT_EQ(texels_of(app::TEXCLOUD[app::SELMODE], 64), first);
 }
 
 }  // namespace
