@@ -55,10 +55,12 @@ void start_skies();
 
 // On the GL thread, once a frame: hands the sky in the making on to GL (see
 // SkyHandover::STEP); when it is in place it becomes SKY. True in that frame.
-// With EVOLVE, the sky on screen is made anew at the shapes' time too.
+// With evolving shapes, the texture in view is made anew at the shapes' time
+// too (the other two when they come into view).
 bool step_sky();
 
-// Waits for the sky in the making and puts it in place (tests).
+// Waits for the sky in the making and puts it in place, an evolving
+// texture's time too (tests).
 void finish_sky();
 
 // Why the last sky asked for could not be made (too little memory for its
