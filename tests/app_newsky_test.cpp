@@ -196,8 +196,9 @@ TEST_F(NewSkyTest, EvolvingRemakesOnlyTheTextureInViewAndOneComingIntoViewTakesT
   app::evolve_rate = 8.0f;
   ASSERT_TRUE(remade(3, start));
 
-  // Switched to texture 0 while evolving: after the work in hand for texture
-  // 1, only texture 0 is made anew.
+  // Switched to texture 0 while evolving: the work in hand for texture 1 is
+  // replaced (or finished, if it is being handed over), and then only
+  // texture 0 is made anew.
   app::SELMODE = 0;
   const Names left = names();
   ASSERT_TRUE(sky_frames_until([&] { return app::TEXCLOUD[0] != left[0]; }, [] {}));

@@ -189,6 +189,34 @@ TEST_F(SkyJobTest, ASkyTooLargeForMemoryLeavesTheSkyOnScreenAndSaysWhy) {
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
+// An evolving texture that does not fit in memory, with a sky asked for
+// meanwhile: the sky asked for still comes, and becomes the sky on screen.
+TEST_F(SkyJobTest, AnEvolvingTextureTooLargeForMemoryLeavesTheSkyAskedFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [this] {
+    app::drop_skies();
+    app::start_skies();
+    const auto before = names();
+    // The texture in view is made anew at the size of the sky on screen.
+    app::sky_settings.look.size = 8192;
+    app::evolve_rate = 8.0f;
+    leave_room(std::uint64_t{128} << 20);  // half of one 8192 picture
+    app::step_sky();
+    app::SkySettings want = app::seeded_sky(app::SkySettings{}, 9);
+    want.look.size = 64;
+    app::ask_sky(want);
+    app::evolve_rate = 0.0f;
+    app::finish_sky();
+    const bool ok = app::sky_settings.seeded && app::sky_settings.seed == 9 && app::sky_settings.look.size == 64 &&
+                    app::last_sky_failure().empty() && names()[0] != before[0] && names()[2] != before[2];
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "not enough memory for clouds of 8192 x 8192");
+}
+
 // Each texture goes to GL in as many frames as it has bands (large ones in
 // bands of rows), the sky on screen stays whole until the last of them, and
 // every texture then holds the generator's bytes on its one level.

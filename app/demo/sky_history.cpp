@@ -35,13 +35,17 @@ struct History {
   std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
   std::string failure;  // why the last sky asked for is not there, or ""
   // Evolving clouds (EVOLVE > 0): the shapes' time the running frames have
-  // reached, the start-up sky's (a loop's frames count from it), the time,
-  // texture and tag of the one texture the job makes anew, and the time of
-  // the texture in view put in place for the next frame.
+  // reached, the start-up sky's (a loop's frames count from it), the
+  // textures asked of the job anew at a shapes' time (oldest first, each
+  // with its tag), and the time of the texture in view put in place for the
+  // next frame.
   double evolve_phase = 0.0, evolve_start = 0.0;
-  float evolve_making = 0.0f;
-  std::int32_t evolve_texture = 0;
-  std::uint64_t evolve_tag = 0;
+  struct Remake {
+    std::uint64_t tag;
+    std::int32_t texture;
+    float time;
+  };
+  std::deque<Remake> remakes;
   std::optional<float> shape_shown;
   // The shapes' time each texture on screen shows, known by the texture's
   // name: only the texture in view evolves, and one that comes into view is
@@ -119,9 +123,15 @@ void shown(std::uint64_t done) {
 // not made either, are asked for no more, and the sky on screen stays. The
 // count of asks moves on, so that whatever follows the sky asked for (the
 // panel's seed field) shows the sky on screen again unless a newer one waits.
+// A texture made anew at a shapes' time that could not be made leaves the
+// skies asked for as they are: its tags count apart from theirs.
 void failed(const SkyHandover::Failure& failure) {
   History& h = history();
-  while (!h.asked.empty() && h.asked.front().tag <= failure.tag) h.asked.pop_front();
+  if (failure.tag & EVOLVE_TAG) {
+    while (!h.remakes.empty() && h.remakes.front().tag <= failure.tag) h.remakes.pop_front();
+  } else {
+    while (!h.asked.empty() && h.asked.front().tag <= failure.tag) h.asked.pop_front();
+  }
   h.failure = failure.why;
   ++h.asks;
   std::fprintf(stderr, "clouds: %s; the sky on screen stays\n", failure.why.c_str());
@@ -133,10 +143,17 @@ void remake_in_view(float time) {
   History& h = history();
   SkySettings sky = sky_settings;
   sky.look.shape_time = time;
-  h.evolve_making = time;
-  h.evolve_texture = SELMODE;
-  h.evolve_tag = EVOLVE_TAG | h.next_tag++;
-  h.job.start(params_of(sky), h.evolve_tag, only_sky_picture(SELMODE));
+  h.remakes.push_back(History::Remake{EVOLVE_TAG | h.next_tag++, SELMODE, time});
+  h.job.start(params_of(sky), h.remakes.back().tag, only_sky_picture(SELMODE));
+}
+
+// Whether the texture in view may be asked for anew now: the job is free, or
+// busy only with a texture that is out of view by now, which the one in view
+// then replaces unless it is already being handed over.
+bool may_remake_in_view() {
+  const History& h = history();
+  if (!h.job.busy()) return true;
+  return h.asked.empty() && !h.remakes.empty() && h.remakes.back().texture != SELMODE;
 }
 
 // The job put what it made in place: true for a sky asked for, false for a
@@ -148,9 +165,13 @@ bool landed() {
     shown(h.job.done());
     return true;
   }
-  if (h.job.done() == h.evolve_tag) {
-    made_at(only_sky_picture(h.evolve_texture), h.evolve_making);
-    if (h.evolve_texture == SELMODE) h.shape_shown = h.evolve_making;
+  // Those asked for before it were made no more.
+  while (!h.remakes.empty() && h.remakes.front().tag < h.job.done()) h.remakes.pop_front();
+  if (!h.remakes.empty() && h.remakes.front().tag == h.job.done()) {
+    const History::Remake made = h.remakes.front();
+    h.remakes.pop_front();
+    made_at(only_sky_picture(made.texture), made.time);
+    if (made.texture == SELMODE) h.shape_shown = made.time;
   }
   return false;
 }
@@ -175,7 +196,7 @@ void evolve() {
   if (evolve_rate <= 0.0f) {
     // Still shapes after evolving ones: a texture left behind while out of
     // view is made at the sky's time when it comes into view.
-    if (!h.job.busy() && made_at_other_time(SELMODE, sky_settings.look.shape_time))
+    if (may_remake_in_view() && made_at_other_time(SELMODE, sky_settings.look.shape_time))
       remake_in_view(sky_settings.look.shape_time);
     return;
   }
@@ -189,8 +210,7 @@ void evolve() {
   }
   h.evolve_phase += static_cast<double>(evolve_rate) / LOOP_LENGTH;
   h.evolve_phase -= std::floor(h.evolve_phase);
-  if (h.job.busy()) return;
-  remake_in_view(shape_time_at(h.evolve_phase));
+  if (may_remake_in_view()) remake_in_view(shape_time_at(h.evolve_phase));
 }
 
 }  // namespace
@@ -271,6 +291,7 @@ void drop_skies() {
   h.shown_gesture = 0;
   h.failure.clear();
   h.shape_shown.reset();
+  h.remakes.clear();
   h.made_at = {};
 }
 
