@@ -71,10 +71,14 @@ double total(const std::vector<double>& t) {
   return s;
 }
 
-double median(std::vector<double> t) {
-  std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
-  return t[t.size() / 2];
+// The value below which the share SHARE of T lies.
+double quantile(std::vector<double> t, double share) {
+  const auto at = static_cast<std::ptrdiff_t>(share * static_cast<double>(t.size() - 1));
+  std::nth_element(t.begin(), t.begin() + at, t.end());
+  return t[static_cast<std::size_t>(at)];
 }
+
+double median(const std::vector<double>& t) { return quantile(t, 0.5); }
 
 void BM_Evolve(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -93,7 +97,7 @@ void BM_Evolve(benchmark::State& state) {
   // the machine's load falls on both alike.
   constexpr int FRAMES = 100, TURNS = 5;
   double ratio = 0, median_ratio = 0, worst = 0, handover_worst = 0, still_worst = 0, handovers = 0,
-         longest_step = 0, step_over_median = 0;
+         longest_step = 0, step_over_median = 0, handover_p99 = 0, still_p99 = 0;
   for (auto _ : state) {
     frame_times(20);
     double still_total = 0, evolving_total = 0;
@@ -115,9 +119,13 @@ void BM_Evolve(benchmark::State& state) {
     ratio = still_total / evolving_total;
     const double m = median(evolving);
     worst = *std::max_element(evolving.begin(), evolving.end()) / m;
-    if (!handing_over.empty()) handover_worst = *std::max_element(handing_over.begin(), handing_over.end()) / m;
+    if (!handing_over.empty()) {
+      handover_worst = *std::max_element(handing_over.begin(), handing_over.end()) / m;
+      handover_p99 = quantile(handing_over, 0.99) / m;
+    }
     handovers = static_cast<double>(handing_over.size()) / TURNS;
     still_worst = *std::max_element(still.begin(), still.end()) / median(still);
+    still_p99 = quantile(still, 0.99) / median(still);
     median_ratio = median(still) / m;
     step_over_median = longest_step / m;
   }
@@ -134,6 +142,9 @@ void BM_Evolve(benchmark::State& state) {
   state.counters["handover_worst"] = handover_worst;
   state.counters["handovers"] = handovers;
   state.counters["still_worst"] = still_worst;
+  // The same of the slowest hundredth of each kind.
+  state.counters["handover_p99"] = handover_p99;
+  state.counters["still_p99"] = still_p99;
   // The GL thread's own part of a hand-over: the longest step of the sky in
   // a frame that handed a texture over, in ms and against the median frame.
   state.counters["longest_step_ms"] = longest_step * 1e3;

@@ -125,8 +125,9 @@ RATIO_RUNS = [
      lambda b: f"{b['ratio']:.2f} × the frame rate, the median frame's {b['median_ratio']:.2f} ×"),
     ("evolve_bench", ("^BM_Evolve/256", "^BM_Evolve/1024"),
      "the slowest frame that hands an evolving texture to GL, against the median evolving frame",
-     lambda b: f"{b['handover_worst']:.2f} × ({b['handovers']:.0f} of 100 frames hand one over; the slowest "
-               f"still frame {b['still_worst']:.2f} × the median still one)"),
+     lambda b: f"{b['handover_worst']:.2f} ×, the slowest hundredth {b['handover_p99']:.2f} × ({b['handovers']:.0f} "
+               f"of 100 frames hand one over; still frames against their median: {b['still_worst']:.2f} ×, "
+               f"{b['still_p99']:.2f} ×; the longest hand-over's own GL calls {b['longest_step_ms']:.2g} ms)"),
 ]
 
 
