@@ -8,7 +8,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -37,6 +40,7 @@ class NewSkyTest : public testsupport::GlTest {
   }
   void TearDown() override {
     key(false);
+    app::loop_frame = -1;
     app::drop_skies();
   }
 
@@ -45,6 +49,32 @@ class NewSkyTest : public testsupport::GlTest {
   }
   Names names() const { return {app::TEXCLOUD[0], app::TEXCLOUD[1], app::TEXCLOUD[2]}; }
 };
+
+// The texels of texture NAME, which is SIDE x SIDE.
+std::vector<std::uint8_t> texels_of(std::uint32_t name, GLint side) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  GLint w = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  if (w != side) return {};
+  std::vector<std::uint8_t> texels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  return texels;
+}
+
+// Frames of the sky's job (the panel's step, with no panel drawn) until WHAT
+// holds, EACH checked after every frame; false after two minutes.
+template <class WHAT, class EACH>
+bool sky_frames_until(WHAT what, EACH each) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!what()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    app::step_sky();
+    each();
+    usleep(1000);
+  }
+  return true;
+}
 
 TEST_F(NewSkyTest, RAsksOncePerPressOnItsFirstHeldFrameAndTheFramesGoOnMeanwhile) {
   const Names start = names();
@@ -120,15 +150,116 @@ TEST_F(NewSkyTest, TheNewTexturesAreTheCloudsOfTheNewSeed) {
   app::finish_sky();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[i]);
-    GLint w = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    ASSERT_EQ(w, 256);
-    std::vector<std::uint8_t> texels(256 * 256 * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    EXPECT_EQ(texels, cloudgen::CLOUDPIXELS(app::sky_cloud(app::sky_settings.seed, i, 256, false)));
+    EXPECT_EQ(texels_of(app::TEXCLOUD[i], 256),
+              cloudgen::CLOUDPIXELS(app::sky_cloud(app::sky_settings.seed, i, 256, false)));
   }
+}
+
+// Evolving shapes make anew only the texture in view: the other two keep
+// their textures (no new name, so nothing was made for them), while evolving
+// and after a switch. A texture that comes into view is made at the shapes'
+// time then, and holds the generator's picture of that time.
+TEST_F(NewSkyTest, EvolvingRemakesOnlyTheTextureInViewAndOneComingIntoViewTakesTheShapesTime) {
+  app::start_skies();
+  app::SELMODE = 1;
+  const Names start = names();
+  const auto picture_at = [](std::int32_t i, float time) {
+    app::CloudLook look = app::sky_settings.look;
+    look.shape_time = time;
+    return cloudgen::CLOUDPIXELS(
+        app::cloud_params_of(app::sky_settings.seeds[static_cast<std::size_t>(i)], i, look));
+  };
+  // Frames until the texture in view has been made anew COUNT times, the
+  // others keeping the names of KEPT all along.
+  const auto remade = [this](std::int32_t count, const Names& kept) {
+    const auto in_view = static_cast<std::size_t>(app::SELMODE);
+    std::int32_t made = 0;
+    Names last = names();
+    return sky_frames_until([&] { return made >= count || testing::Test::HasFatalFailure(); },
+                            [&] {
+                              const Names now = names();
+                              for (std::size_t i = 0; i < 3; ++i) {
+                                if (i == in_view) continue;
+                                ASSERT_EQ(now[i], kept[i]) << "texture " << i << " made anew";
+                              }
+                              if (now[in_view] != last[in_view]) ++made;
+                              last = now;
+                            }) &&
+           !testing::Test::HasFatalFailure();
+  };
+
+  // Still shapes: nothing is made.
+  for (int frame = 0; frame < 10; ++frame) app::step_sky();
+  EXPECT_FALSE(app::sky_busy());
+  EXPECT_EQ(names(), start);
+
+  app::evolve_rate = 8.0f;
+  ASSERT_TRUE(remade(3, start));
+
+  // Switched to texture 0 while evolving: the work in hand for texture 1 is
+  // replaced (or finished, if it is being handed over), and then only
+  // texture 0 is made anew.
+  app::SELMODE = 0;
+  const Names left = names();
+  ASSERT_TRUE(sky_frames_until([&] { return app::TEXCLOUD[0] != left[0]; }, [] {}));
+  EXPECT_EQ(app::TEXCLOUD[2], start[2]);
+  ASSERT_TRUE(remade(2, names()));
+
+  // Still shapes again: the texture in view holds the picture of the sky's time.
+  app::evolve_rate = 0.0f;
+  app::finish_sky();
+  const float time = app::sky_settings.look.shape_time;
+  ASSERT_NE(time, 0.0f) << "the shapes have moved on";
+  EXPECT_EQ(texels_of(app::TEXCLOUD[0], 256), picture_at(0, time));
+  EXPECT_NE(texels_of(app::TEXCLOUD[0], 256), picture_at(0, 0.0f));
+
+  // Texture 2, made at time 0, comes into view: it is made at the sky's time
+  // and put in place, and the other two stay as they are.
+  const Names before = names();
+  app::SELMODE = 2;
+  app::step_sky();
+  EXPECT_TRUE(app::sky_busy()) << "the texture coming into view is asked for at once";
+  ASSERT_TRUE(sky_frames_until([] { return !app::sky_busy(); }, [] {}));
+  const Names after = names();
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_NE(after[2], before[2]);
+  EXPECT_EQ(app::sky_settings.look.shape_time, time);
+  EXPECT_EQ(texels_of(app::TEXCLOUD[2], 256), picture_at(2, time));
+  // Once it is there, nothing more is made.
+  for (int frame = 0; frame < 10; ++frame) app::step_sky();
+  EXPECT_FALSE(app::sky_busy());
+  EXPECT_EQ(names(), after);
+}
+
+// A loop evolving two rounds of shapes: the texture in view is made for
+// each frame, the others never, and after the loop's last frame the one in
+// view holds its first frame's picture again, byte for byte.
+TEST_F(NewSkyTest, ALoopsTextureInViewComesBackToItsFirstShapes) {
+  app::sky_settings.look.size = 64;
+  app::make_sky(app::TEXCLOUD);
+  app::start_skies();
+  const std::vector<std::uint8_t> first = texels_of(app::TEXCLOUD[app::SELMODE], 64);
+  ASSERT_FALSE(first.empty());
+  const Names start = names();
+  app::evolve_rate = 2.0f;
+  std::int64_t made = 0;
+  Names last = start;
+  for (std::int64_t k = 0; k < app::LOOP_LENGTH; ++k) {
+    app::loop_frame = k;
+    app::step_sky();
+    ASSERT_FALSE(app::sky_busy()) << "frame " << k << ": the next frame's texture is in place";
+    const Names now = names();
+    ASSERT_EQ(now[0], start[0]);
+    ASSERT_EQ(now[2], start[2]);
+    if (now[1] != last[1]) ++made;
+    last = now;
+    if (k == app::LOOP_LENGTH / 4 - 1) {
+      EXPECT_NE(texels_of(app::TEXCLOUD[app::SELMODE], 64), first) << "half a round on";
+    }
+  }
+  EXPECT_EQ(made, app::LOOP_LENGTH) << "a texture for every frame";
+  EXPECT_EQ(texels_of(app::TEXCLOUD[app::SELMODE], 64), first);
 }
 
 }  // namespace

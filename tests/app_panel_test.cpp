@@ -133,6 +133,37 @@ TEST_F(SkyJobTest, OfSkiesAskedForMeanwhileTheNewestIsMade) {
   expect_sky(sky_of(3, 32, true));
 }
 
+// A job asked for some of the textures makes and replaces those alone: the
+// others keep their textures and pictures.
+TEST_F(SkyJobTest, OnlyTheTexturesAskedForAreMadeAndReplaced) {
+  for (std::int32_t only = 0; only <= 2; ++only) {
+    SCOPED_TRACE(only);
+    const auto before = names();
+    const app::SkyParams old = sky_of(3, 256, false);
+    app::SkyParams wanted = old;
+    wanted[static_cast<std::size_t>(only)] =
+        app::sky_cloud(40 + static_cast<std::uint32_t>(only), only, 256, false);
+    app::SkyHandover job{app::TEXCLOUD};
+    job.start(wanted, 9, app::only_sky_picture(only));
+    int frames = 0;
+    for (; !job.step(); ++frames) {
+      ASSERT_LT(frames, 100000) << "no new texture after 100 s";
+      ASSERT_EQ(names(), before);
+      usleep(1000);
+    }
+    EXPECT_EQ(job.done(), 9u);
+    EXPECT_FALSE(job.busy());
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_EQ(names()[at] != before[at], i == only) << "texture " << i;
+      EXPECT_EQ(glIsTexture(before[at]) == GL_TRUE, i != only) << "texture " << i;
+    }
+    expect_sky(wanted);
+    app::sky_settings.seed = 3;
+    app::make_sky(app::TEXCLOUD);
+  }
+}
+
 // A sky whose pictures do not fit in memory: the sky on screen stays, the job
 // says why once, and a sky asked for after it is made. Run in a process of
 // its own, with little room left in its address space.
@@ -156,6 +187,34 @@ TEST_F(SkyJobTest, ASkyTooLargeForMemoryLeavesTheSkyOnScreenAndSaysWhy) {
     std::_Exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+// An evolving texture that does not fit in memory, with a sky asked for
+// meanwhile: the sky asked for still comes, and becomes the sky on screen.
+TEST_F(SkyJobTest, AnEvolvingTextureTooLargeForMemoryLeavesTheSkyAskedFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [this] {
+    app::drop_skies();
+    app::start_skies();
+    const auto before = names();
+    // The texture in view is made anew at the size of the sky on screen.
+    app::sky_settings.look.size = 8192;
+    app::evolve_rate = 8.0f;
+    leave_room(std::uint64_t{128} << 20);  // half of one 8192 picture
+    app::step_sky();
+    app::SkySettings want = app::seeded_sky(app::SkySettings{}, 9);
+    want.look.size = 64;
+    app::ask_sky(want);
+    app::evolve_rate = 0.0f;
+    app::finish_sky();
+    const bool ok = app::sky_settings.seeded && app::sky_settings.seed == 9 && app::sky_settings.look.size == 64 &&
+                    app::last_sky_failure().empty() && names()[0] != before[0] && names()[2] != before[2];
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "not enough memory for clouds of 8192 x 8192");
 }
 
 // Each texture goes to GL in as many frames as it has bands (large ones in

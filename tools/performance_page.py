@@ -119,6 +119,15 @@ RATIO_RUNS = [
      "a whole frame at 800 × 600 with the sun (lit layers, shadows, sky, fog), against one without, "
      "in turns; the median of the turns' ratios",
      lambda b: f"{b['ms_with_sun']:.3g} ms against {b['ms_without']:.3g} ms: {b['median_ratio']:.2f} ×"),
+    ("evolve_bench", ("^BM_Evolve/256", "^BM_Evolve/256"),
+     "frame rate at 800 × 600 with the texture in view made anew as the clouds change shape (--evolve 8), "
+     "against still shapes, in turns",
+     lambda b: f"{b['ratio']:.2f} × the frame rate, the median frame's {b['median_ratio']:.2f} ×"),
+    ("evolve_bench", ("^BM_Evolve/256", "^BM_Evolve/1024"),
+     "the slowest frame that hands an evolving texture to GL, against the median evolving frame",
+     lambda b: f"{b['handover_worst']:.2f} ×, the slowest hundredth {b['handover_p99']:.2f} × ({b['handovers']:.0f} "
+               f"of 100 frames hand one over; still frames against their median: {b['still_worst']:.2f} ×, "
+               f"{b['still_p99']:.2f} ×; the longest hand-over's own GL calls {b['longest_step_ms']:.2g} ms)"),
 ]
 
 

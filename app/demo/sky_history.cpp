@@ -2,6 +2,7 @@
 // The skies asked for and the skies before (see sky_history.hpp).
 #include "app/demo/sky_history.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -34,11 +35,27 @@ struct History {
   std::uint64_t shown_gesture = 0;  // the gesture that asked for the sky on screen
   std::string failure;  // why the last sky asked for is not there, or ""
   // Evolving clouds (EVOLVE > 0): the shapes' time the running frames have
-  // reached, the start-up sky's (a loop's frames count from it), the time of
-  // the sky the job makes, and that of one put in place for the next frame.
+  // reached, the start-up sky's (a loop's frames count from it), the
+  // textures asked of the job anew at a shapes' time (oldest first, each
+  // with its tag), and the time of the texture in view put in place for the
+  // next frame.
   double evolve_phase = 0.0, evolve_start = 0.0;
-  float evolve_making = 0.0f;
+  struct Remake {
+    std::uint64_t tag;
+    std::int32_t texture;
+    float time;
+  };
+  std::deque<Remake> remakes;
   std::optional<float> shape_shown;
+  // The shapes' time each texture on screen shows, known by the texture's
+  // name: only the texture in view evolves, and one that comes into view is
+  // made at the sky's time then. A texture of another name was made
+  // elsewhere (at start-up) and is of the sky's time.
+  struct MadeAt {
+    std::uint32_t name = 0;
+    float time = 0.0f;
+  };
+  std::array<MadeAt, 3> made_at{};
 };
 
 // The tags of the skies an evolving sky's shapes ask for: they are no step of
@@ -57,6 +74,20 @@ float shape_time_at(double phase) {
 }
 
 SkyParams params_of(const SkySettings& sky) { return params_of_sky(sky); }
+
+// The textures of PICTURES on screen now show the shapes of TIME.
+void made_at(SkyPictureSet pictures, float time) {
+  History& h = history();
+  for (std::int32_t i = 0; i <= 2; ++i)
+    if (has_sky_picture(pictures, static_cast<std::size_t>(i)))
+      h.made_at[static_cast<std::size_t>(i)] = History::MadeAt{TEXCLOUD[i], time};
+}
+
+// Whether texture INDEX on screen shows the shapes of another time than TIME.
+bool made_at_other_time(std::int32_t index, float time) {
+  const History::MadeAt& made = history().made_at[static_cast<std::size_t>(index)];
+  return made.name != 0 && made.name == TEXCLOUD[index] && made.time != time;
+}
 
 void ask(const SkySettings& want, std::uint64_t gesture, bool back) {
   History& h = history();
@@ -85,45 +116,101 @@ void shown(std::uint64_t done) {
   sky_settings = request.sky;
   sky_settings.verbose = verbose;
   h.failure.clear();
+  made_at(ALL_SKY_PICTURES, request.sky.look.shape_time);
 }
 
 // The sky of tag FAILED could not be made: it, and those before it that were
 // not made either, are asked for no more, and the sky on screen stays. The
 // count of asks moves on, so that whatever follows the sky asked for (the
 // panel's seed field) shows the sky on screen again unless a newer one waits.
+// A texture made anew at a shapes' time that could not be made leaves the
+// skies asked for as they are: its tags count apart from theirs.
 void failed(const SkyHandover::Failure& failure) {
   History& h = history();
-  while (!h.asked.empty() && h.asked.front().tag <= failure.tag) h.asked.pop_front();
+  if (failure.tag & EVOLVE_TAG) {
+    while (!h.remakes.empty() && h.remakes.front().tag <= failure.tag) h.remakes.pop_front();
+  } else {
+    while (!h.asked.empty() && h.asked.front().tag <= failure.tag) h.asked.pop_front();
+  }
   h.failure = failure.why;
   ++h.asks;
   std::fprintf(stderr, "clouds: %s; the sky on screen stays\n", failure.why.c_str());
   std::fflush(stderr);
 }
 
-// Evolving clouds: the sky on screen made anew at the shapes' time as the
+// Asks the job for the texture in view anew with the shapes of TIME.
+void remake_in_view(float time) {
+  History& h = history();
+  SkySettings sky = sky_settings;
+  sky.look.shape_time = time;
+  h.remakes.push_back(History::Remake{EVOLVE_TAG | h.next_tag++, SELMODE, time});
+  h.job.start(params_of(sky), h.remakes.back().tag, only_sky_picture(SELMODE));
+}
+
+// Whether the texture in view may be asked for anew now: the job is free, or
+// busy only with a texture that is out of view by now, which the one in view
+// then replaces unless it is already being handed over.
+bool may_remake_in_view() {
+  const History& h = history();
+  if (!h.job.busy()) return true;
+  return h.asked.empty() && !h.remakes.empty() && h.remakes.back().texture != SELMODE;
+}
+
+// The job put what it made in place: true for a sky asked for, false for a
+// texture made anew at the shapes' time, whose time becomes the sky's with
+// the next frame if it is the one in view.
+bool landed() {
+  History& h = history();
+  if (!(h.job.done() & EVOLVE_TAG)) {
+    shown(h.job.done());
+    return true;
+  }
+  // Those asked for before it were made no more.
+  while (!h.remakes.empty() && h.remakes.front().tag < h.job.done()) h.remakes.pop_front();
+  if (!h.remakes.empty() && h.remakes.front().tag == h.job.done()) {
+    const History::Remake made = h.remakes.front();
+    h.remakes.pop_front();
+    made_at(only_sky_picture(made.texture), made.time);
+    if (made.texture == SELMODE) h.shape_shown = made.time;
+  }
+  return false;
+}
+
+void finish_job() {
+  History& h = history();
+  while (h.job.busy()) {
+    h.job.finish();
+    if (const std::optional<SkyHandover::Failure> failure = h.job.take_failure()) failed(*failure);
+    landed();
+  }
+}
+
+// Evolving clouds: the texture in view made anew at the shapes' time as the
 // frames go on, on the workers, and handed to GL as a new look is, whenever
-// no other sky is in the making. A loop's frame k takes its time exactly,
-// made and handed over after frame k - 1, so that the shapes come back to the
-// first frame's when the loop starts again.
+// no other sky is in the making; the other two are made when they come into
+// view. A loop's frame k takes its time exactly, made and handed over after
+// frame k - 1, so that the shapes come back to the first frame's when the
+// loop starts again.
 void evolve() {
   History& h = history();
-  if (evolve_rate <= 0.0f) return;
-  SkySettings sky = sky_settings;
+  if (evolve_rate <= 0.0f) {
+    // Still shapes after evolving ones: a texture left behind while out of
+    // view is made at the sky's time when it comes into view.
+    if (may_remake_in_view() && made_at_other_time(SELMODE, sky_settings.look.shape_time))
+      remake_in_view(sky_settings.look.shape_time);
+    return;
+  }
   if (loop_frame >= 0) {
     const std::int64_t next = (loop_frame + 1) % LOOP_LENGTH;
-    sky.look.shape_time = shape_time_at(h.evolve_start + static_cast<double>(evolve_rate) * next / LOOP_LENGTH);
-  } else {
-    h.evolve_phase += static_cast<double>(evolve_rate) / LOOP_LENGTH;
-    h.evolve_phase -= std::floor(h.evolve_phase);
-    if (h.job.busy()) return;
-    sky.look.shape_time = shape_time_at(h.evolve_phase);
+    // A sky asked for goes first: the texture in view is made from it.
+    finish_job();
+    remake_in_view(shape_time_at(h.evolve_start + static_cast<double>(evolve_rate) * next / LOOP_LENGTH));
+    finish_job();
+    return;
   }
-  h.evolve_making = sky.look.shape_time;
-  h.job.start(params_of(sky), EVOLVE_TAG | h.next_tag++);
-  if (loop_frame >= 0) {
-    h.job.finish();
-    h.shape_shown = h.evolve_making;
-  }
+  h.evolve_phase += static_cast<double>(evolve_rate) / LOOP_LENGTH;
+  h.evolve_phase -= std::floor(h.evolve_phase);
+  if (may_remake_in_view()) remake_in_view(shape_time_at(h.evolve_phase));
 }
 
 }  // namespace
@@ -167,9 +254,12 @@ std::uint64_t sky_asks() { return history().asks; }
 
 bool sky_busy() { return history().job.busy(); }
 
+bool sky_handing_over() { return history().job.handing_over(); }
+
 void start_skies() {
   History& h = history();
   h.evolve_start = h.evolve_phase = sky_settings.look.shape_time;
+  made_at(ALL_SKY_PICTURES, sky_settings.look.shape_time);
 }
 
 bool step_sky() {
@@ -179,26 +269,16 @@ bool step_sky() {
   h.shape_shown.reset();
   const bool done = h.job.step();
   if (const std::optional<SkyHandover::Failure> failure = h.job.take_failure()) failed(*failure);
-  bool asked_shown = false;
-  if (done) {
-    if (h.job.done() & EVOLVE_TAG) {
-      h.shape_shown = h.evolve_making;
-    } else {
-      shown(h.job.done());
-      asked_shown = true;
-    }
-  }
+  const bool asked_shown = done && landed();
   evolve();
   return asked_shown;
 }
 
 void finish_sky() {
   History& h = history();
-  while (h.job.busy()) {
-    h.job.finish();
-    if (const std::optional<SkyHandover::Failure> failure = h.job.take_failure()) failed(*failure);
-    if (!(h.job.done() & EVOLVE_TAG)) shown(h.job.done());
-  }
+  finish_job();
+  if (h.shape_shown) sky_settings.look.shape_time = *h.shape_shown;
+  h.shape_shown.reset();
 }
 
 const std::string& last_sky_failure() { return history().failure; }
@@ -211,6 +291,8 @@ void drop_skies() {
   h.shown_gesture = 0;
   h.failure.clear();
   h.shape_shown.reset();
+  h.remakes.clear();
+  h.made_at = {};
 }
 
 }  // namespace app

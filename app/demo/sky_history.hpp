@@ -46,15 +46,21 @@ std::uint64_t sky_asks();
 // Whether a sky is being made or handed to GL.
 bool sky_busy();
 
+// Whether a sky made is being handed to GL: the next step_sky makes GL calls
+// (benchmarks tell the frames that hand a texture over by it).
+bool sky_handing_over();
+
 // At the start of a run: evolving clouds start from the shapes of SKY.
 void start_skies();
 
 // On the GL thread, once a frame: hands the sky in the making on to GL (see
 // SkyHandover::STEP); when it is in place it becomes SKY. True in that frame.
-// With EVOLVE, the sky on screen is made anew at the shapes' time too.
+// With evolving shapes, the texture in view is made anew at the shapes' time
+// too (the other two when they come into view).
 bool step_sky();
 
-// Waits for the sky in the making and puts it in place (tests).
+// Waits for the sky in the making and puts it in place, an evolving
+// texture's time too (tests).
 void finish_sky();
 
 // Why the last sky asked for could not be made (too little memory for its

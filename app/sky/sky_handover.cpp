@@ -35,30 +35,37 @@ void SkyHandover::drop() {
   for (auto& r : ready_) r = {};
 }
 
-void SkyHandover::launch(const SkyParams& params, std::uint64_t tag) {
+void SkyHandover::launch(const SkyParams& params, std::uint64_t tag, SkyPictureSet pictures) {
   params_ = params;
   tag_ = tag;
+  pictures_ = pictures;
   // The frames come first: the background workers yield the cores to them.
-  work_ = std::make_unique<SkyMaker>(params, std::nullopt, true);
+  work_ = std::make_unique<SkyMaker>(params, std::nullopt, true, std::function<bool()>{}, pictures);
   making_ = true;
-  uploaded_ = 0;
+  uploaded_ = next_picture(0);
   band_ = 0;
+}
+
+std::int32_t SkyHandover::next_picture(std::int32_t from) const {
+  while (from < 3 && !has_sky_picture(pictures_, static_cast<std::size_t>(from))) ++from;
+  return from;
 }
 
 void SkyHandover::launch_waiting() {
   if (!waiting_) return;
   const SkyParams next = *waiting_;
   waiting_.reset();
-  launch(next, waiting_tag_);
+  launch(next, waiting_tag_, waiting_pictures_);
 }
 
-void SkyHandover::start(const SkyParams& PARAMS, std::uint64_t TAG) {
+void SkyHandover::start(const SkyParams& PARAMS, std::uint64_t TAG, SkyPictureSet PICTURES) {
   if (making_ || uploading_) {
     waiting_ = PARAMS;
     waiting_tag_ = TAG;
+    waiting_pictures_ = PICTURES;
     return;
   }
-  launch(PARAMS, TAG);
+  launch(PARAMS, TAG, PICTURES);
 }
 
 bool SkyHandover::step() {
@@ -69,7 +76,8 @@ bool SkyHandover::step() {
     try {
       // The work goes whatever its pictures throw.
       const std::unique_ptr<SkyMaker> done = std::move(work_);
-      for (std::size_t i = 0; i < 3; ++i) ready_[i] = done->take_pixels(i);
+      for (std::size_t i = 0; i < 3; ++i)
+        if (has_sky_picture(pictures_, i)) ready_[i] = done->take_pixels(i);
     } catch (const std::bad_alloc&) {
       // The sky on screen stays; the caller hears why this one is not there.
       for (auto& r : ready_) r = {};
@@ -114,11 +122,12 @@ bool SkyHandover::step() {
   if (band_ == bands) {
     band_ = 0;
     ready_[i] = {};
-    ++uploaded_;
+    uploaded_ = next_picture(uploaded_ + 1);
   }
   const bool done = uploaded_ == 3;
   if (done) {
     for (std::int32_t mode = 0; mode <= 2; ++mode) {
+      if (!has_sky_picture(pictures_, static_cast<std::size_t>(mode))) continue;
       const GLuint old = textures_[mode];
       textures_[mode] = names_[static_cast<std::size_t>(mode)];
       if (old == 0) continue;

@@ -35,8 +35,10 @@ class SkyHandover {
   // Asks for the sky of PARAMS, known to the caller as TAG. A sky asked for
   // while another is still being made waits until that one is done (its
   // threads are never abandoned) and then replaces it; of several such
-  // requests only the newest is made.
-  void start(const SkyParams& PARAMS, std::uint64_t TAG = 0);
+  // requests only the newest is made. Only the textures in PICTURES are made
+  // and replaced (evolving shapes remake the one in view); the others stay.
+  // PICTURES names one texture at least.
+  void start(const SkyParams& PARAMS, std::uint64_t TAG = 0, SkyPictureSet PICTURES = ALL_SKY_PICTURES);
 
   // The TAG of the sky STEP put in place last.
   std::uint64_t done() const { return done_; }
@@ -49,8 +51,8 @@ class SkyHandover {
 
   // On the GL thread, once a frame: hands at most one finished picture (or
   // band of one) to GL;
-  // when all three are there, puts them into TEXTURES[0..2] (deleting the old
-  // textures) and returns true. Leaves the texture binding and the
+  // when all those asked for are there, puts them into TEXTURES[0..2]
+  // (deleting the old textures) and returns true. Leaves the texture binding and the
   // GL_TEXTURE_2D switch as they were. Makes no GL call while nothing is ready.
   bool step();
 
@@ -72,7 +74,9 @@ class SkyHandover {
   std::optional<Failure> take_failure();
 
  private:
-  void launch(const SkyParams& params, std::uint64_t tag);
+  void launch(const SkyParams& params, std::uint64_t tag, SkyPictureSet pictures);
+  // The next picture asked for from FROM on (3: none).
+  std::int32_t next_picture(std::int32_t from) const;
   void launch_waiting();
 
   CloudTextureNames& textures_;
@@ -80,6 +84,7 @@ class SkyHandover {
   std::array<SkyPicture, 3> ready_;
   std::array<std::uint32_t, 3> names_{};
   SkyParams params_{};
+  SkyPictureSet pictures_ = ALL_SKY_PICTURES, waiting_pictures_ = ALL_SKY_PICTURES;
   std::int32_t uploaded_ = 0, band_ = 0;
   bool making_ = false, uploading_ = false;
   std::uint64_t tag_ = 0, done_ = 0, waiting_tag_ = 0;

@@ -120,7 +120,7 @@ struct SkyMaker::State {
 
   mutable std::mutex mutex;
   mutable std::condition_variable finished;
-  std::int32_t left = 3;
+  std::int32_t left = 0;  // pictures asked for and not done yet
 
   void picture_done(Picture& p) {
     p.done = true;
@@ -224,13 +224,22 @@ struct SkyMaker::State {
 };
 
 SkyMaker::SkyMaker(const SkyParams& PARAMS, std::optional<SkyEncoding> ENCODING, bool BACKGROUND,
-                   std::function<bool()> STOPPED)
+                   std::function<bool()> STOPPED, SkyPictureSet PICTURES)
     : state_(std::make_shared<State>()) {
   state_->params = PARAMS;
   state_->encoding = std::move(ENCODING);
   state_->stopped = std::move(STOPPED);
   state_->pool = &WorkPool::shared(BACKGROUND);
-  for (std::size_t i = 0; i < 3; ++i) state_->pool->post([s = state_, i] { State::generate(s, i); });
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (has_sky_picture(PICTURES, i))
+      ++state_->left;
+    else
+      state_->pictures[i].done = true;
+  }
+  // All are counted before the first is posted: a pool without workers makes
+  // it at once, and it must not find the others uncounted.
+  for (std::size_t i = 0; i < 3; ++i)
+    if (has_sky_picture(PICTURES, i)) state_->pool->post([s = state_, i] { State::generate(s, i); });
 }
 
 SkyMaker::~SkyMaker() { wait(); }

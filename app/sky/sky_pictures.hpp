@@ -29,6 +29,13 @@ namespace app {
 
 using SkyParams = std::array<cloudgen::CLOUDPARAMS, 3>;
 
+// Which of a sky's three pictures to make: bit I for picture I. Evolving
+// shapes make only the texture in view anew.
+using SkyPictureSet = std::uint8_t;
+inline constexpr SkyPictureSet ALL_SKY_PICTURES = 0b111;
+constexpr SkyPictureSet only_sky_picture(std::int32_t INDEX) { return static_cast<SkyPictureSet>(1u << INDEX); }
+constexpr bool has_sky_picture(SkyPictureSet SET, std::size_t INDEX) { return (SET >> INDEX) & 1u; }
+
 // Where the pictures' buffers come from and go back to. A few freed buffers
 // of one sky are kept for the next (see sky_pictures.cpp); new ones are left unset.
 std::uint8_t* take_picture_buffer(std::size_t BYTES);
@@ -102,17 +109,18 @@ class SkyMaker {
   // files too (the pixels are then let go as soon as they are encoded).
   // BACKGROUND: on the workers that yield to the frames. STOPPED, when given,
   // is asked (from the workers) before every band and part: a true answer
-  // stops the work as stop() does.
+  // stops the work as stop() does. Only the pictures in PICTURES are made;
+  // the others' pixels and files stay empty.
   SkyMaker(const SkyParams& PARAMS, std::optional<SkyEncoding> ENCODING, bool BACKGROUND,
-           std::function<bool()> STOPPED = {});
+           std::function<bool()> STOPPED = {}, SkyPictureSet PICTURES = ALL_SKY_PICTURES);
   SkyMaker(const SkyMaker&) = delete;
   SkyMaker& operator=(const SkyMaker&) = delete;
   // Waits for the work still running: the workers never outlive what they fill.
   ~SkyMaker();
 
-  // Whether all three are made; never waits.
+  // Whether all those asked for are made; never waits.
   bool ready() const;
-  // Waits until all three are made.
+  // Waits until all those asked for are made.
   void wait() const;
   // How far the work is; never waits.
   SkyProgress progress() const;
