@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -128,6 +129,47 @@ TEST(Recipe, AScreenshotsRecipeDrawsTheSameFrameFirst) {
     EXPECT_EQ(a->width, b->width);
     EXPECT_TRUE(a->pixels == b->pixels);
     EXPECT_EQ(recipe_of(dir / "again.png"), recipe);
+  }
+}
+
+// An export's recipe also says how its files were written (their formats,
+// the normal maps' strength); viewing its sky needs none of that, so the
+// recipe draws the frame that its look and seeds given by hand draw.
+TEST(Recipe, AnExportsRecipeDrawsItsSkyWithoutAnExport) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> look;  // the sky
+    std::vector<std::string> written;  // how the export writes it
+  };
+  const Case cases[] = {
+      {"plain", {"--seed", "7", "--cloud-size", "64"}, {}},
+      {"straight, with normal maps",
+       {"--seed", "5", "--cloud-size", "64"},
+       {"--straight-alpha", "--export-format", "rgba,normal", "--normal-strength", "3"}},
+      {"as uploaded", {"--seed", "9", "--cloud-size", "64", "--seamless"}, {"--as-uploaded"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> exported = {"--export-clouds", dir / "out"};
+    exported.insert(exported.end(), c.look.begin(), c.look.end());
+    exported.insert(exported.end(), c.written.begin(), c.written.end());
+    ASSERT_EQ(run_clouds(exported).code, 0);
+    const std::string recipe = dir / "out/cloud-0.png";
+    const testsupport::Finished viewed =
+        run_clouds({"--recipe", recipe, "--headless", "--frames", "1", "--screenshot", dir / "v.png"});
+    ASSERT_EQ(viewed.code, 0) << viewed.err;
+    std::vector<std::string> by_hand = {"--headless", "--frames", "1", "--screenshot", dir / "h.png"};
+    by_hand.insert(by_hand.end(), c.look.begin(), c.look.end());
+    ASSERT_EQ(run_clouds(by_hand).code, 0);
+    const auto v = read_png(dir / "v.png", 3), h = read_png(dir / "h.png", 3);
+    ASSERT_TRUE(v && h);
+    EXPECT_TRUE(v->pixels == h->pixels);
+    // Options on the command line that need an export still need one.
+    const testsupport::Finished asked =
+        run_clouds({"--recipe", recipe, "--headless", "--frames", "1", "--export-format", "normal"});
+    EXPECT_EQ(asked.code, 2);
+    EXPECT_NE(asked.err.find("--export-format is given only with --export-clouds"), std::string::npos) << asked.err;
   }
 }
 

@@ -564,26 +564,38 @@ std::vector<std::string> arguments(int argc, const char* const* argv) {
   return given;
 }
 
-bool is_seed_option(std::string_view word) {
-  for (std::string_view name : {"--seed", "--cloud-seeds"})
-    if (word.rfind(name, 0) == 0 && (word.size() == name.size() || word[name.size()] == '=')) return true;
+// Whether WORD is the option NAME, alone or as NAME=VALUE.
+bool is_option(std::string_view word, std::string_view name) {
+  return word.rfind(name, 0) == 0 && (word.size() == name.size() || word[name.size()] == '=');
+}
+
+bool is_seed_option(std::string_view word) { return is_option(word, "--seed") || is_option(word, "--cloud-seeds"); }
+
+// Whether WORD is an option that says only how an export's files are written
+// (it is given only with --export-clouds).
+bool is_export_form_option(std::string_view word) {
+  for (const auto& [option, needed] : NEEDS)
+    if (std::string_view(needed) == "--export-clouds" && is_option(word, option)) return true;
   return false;
 }
 
-// WORDS without their seed options and the values that follow them. A word
-// is a value where the option before it takes one, as CLI11 reads it.
-std::vector<std::string> without_seeds(const CLI::App& cli, const std::vector<std::string>& words) {
+// WORDS without the options DROP names and the values that follow them. A
+// word is a value where the option before it takes one, as CLI11 reads it.
+template <typename Drop>
+std::vector<std::string> without_options(const CLI::App& cli, const std::vector<std::string>& words, Drop drop) {
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const bool has_value = word.find('=') == std::string::npos && i + 1 < words.size();
-    if (is_seed_option(word)) {
-      if (has_value) ++i;
+    const CLI::Option* option =
+        word.rfind("--", 0) == 0 ? cli.get_option_no_throw(word.substr(0, word.find('='))) : nullptr;
+    const bool takes_value = option && option->get_items_expected_max() > 0 && has_value;
+    if (drop(word)) {
+      if (takes_value) ++i;
       continue;
     }
     kept.push_back(word);
-    const CLI::Option* option = word.rfind("--", 0) == 0 ? cli.get_option_no_throw(word) : nullptr;
-    if (option && option->get_items_expected_max() > 0 && has_value) kept.push_back(words[++i]);
+    if (takes_value) kept.push_back(words[++i]);
   }
   return kept;
 }
@@ -620,12 +632,22 @@ std::string with_recipes(const CLI::App& cli, const std::vector<std::string>& gi
     parts.emplace_back();
   }
   from_recipe = parts.size() > 1;
+  // An export's recipe says how its files were written; viewing its sky, or
+  // making anything but an export from it, has no use for that.
+  bool exporting = false;
+  for (std::size_t p = 0; p < parts.size(); p += 2)
+    exporting = exporting || std::any_of(parts[p].begin(), parts[p].end(),
+                                         [](const std::string& w) { return is_option(w, "--export-clouds"); });
+  if (!exporting)
+    for (std::size_t p = 1; p < parts.size(); p += 2)
+      parts[p] = without_options(cli, parts[p], is_export_form_option);
   const auto gives_seed = [](const std::vector<std::string>& part) {
     return std::any_of(part.begin(), part.end(), is_seed_option);
   };
   const auto last_seed = std::find_if(parts.rbegin(), parts.rend(), gives_seed);
   if (last_seed != parts.rend())
-    for (auto part = std::next(last_seed); part != parts.rend(); ++part) *part = without_seeds(cli, *part);
+    for (auto part = std::next(last_seed); part != parts.rend(); ++part)
+      *part = without_options(cli, *part, is_seed_option);
   args.clear();
   for (const std::vector<std::string>& part : parts) args.insert(args.end(), part.begin(), part.end());
   return {};
