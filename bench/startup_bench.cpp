@@ -12,7 +12,13 @@
 // an ordinary frame's time (the mean of its third and fourth) and the floor
 // that sets under the ratio: no start-up that draws a frame can come in under
 // the bare program plus one such frame (`floor_ratio`; the bare program's own
-// clear and swap count in both, so the floor lies a little above the true one).
+// clear and swap count in both, so the floor lies a little above the true one);
+// `to_floor` is the demo against that floor, the median of each turn's own.
+// The probe also times each frame from its first clear to shown and
+// finished: `first_drawn_ms` for the first frame against `drawn_ms` for an
+// ordinary one shows what the same GL calls cost the driver the first time
+// (MESA_SHADER_CACHE_DISABLE=true in the environment shows how much of it
+// Mesa's shader cache already saves).
 // CLOUDS_NO_TUNING=1 in the environment starts the demo without its start-up
 // tuning (app/run/process_tuning.hpp), to see what the tuning buys.
 #include <benchmark/benchmark.h>
@@ -28,6 +34,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -40,10 +47,16 @@ long long now_ns() {
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// Starts argv in folder `dir` and returns the milliseconds from the start to
-// each of its first `frames` frames; fewer when the program showed fewer.
-std::vector<double> frame_times_ms(const std::vector<std::string>& argv, const std::string& dir, int frames) {
-  std::vector<double> times;
+// The milliseconds from a program's start to each of its first frames
+// shown, and those each frame took from its first clear to being shown.
+struct Frames {
+  std::vector<double> shown, draws;
+};
+
+// Starts argv in folder `dir` and returns its first `frames` frames; fewer
+// when the program showed fewer.
+Frames frame_times_ms(const std::vector<std::string>& argv, const std::string& dir, int frames) {
+  Frames times;
   int fds[2];
   if (pipe(fds) != 0) return times;
   std::vector<std::string> env_text;
@@ -84,8 +97,13 @@ std::vector<double> frame_times_ms(const std::vector<std::string>& argv, const s
     ssize_t n = 0;
     while ((n = read(fds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
       if (n > 0) text.append(chunk, static_cast<std::size_t>(n));
-    for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-      times.push_back(static_cast<double>(std::atoll(text.c_str() + at) - started) / 1e6);
+    constexpr std::string_view DRAWS = "drawn ";
+    for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (text.compare(at, DRAWS.size(), DRAWS) == 0)
+        times.draws.push_back(static_cast<double>(std::atoll(text.c_str() + at + DRAWS.size())) / 1e6);
+      else
+        times.shown.push_back(static_cast<double>(std::atoll(text.c_str() + at) - started) / 1e6);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
   }
@@ -105,17 +123,21 @@ void BM_StartUp(benchmark::State& state) {
   constexpr int DEMO_FRAMES = 4;
   const std::vector<std::string> demo{CLOUDS_BINARY_DIR "/clouds", "--windowed", "--frames",
                                       std::to_string(DEMO_FRAMES)};
-  std::vector<double> bare_ms, demo_ms, frame_ms;
+  std::vector<double> bare_ms, demo_ms, frame_ms, to_floor, first_draws, draws;
   for (auto _ : state) {
-    const std::vector<double> b = frame_times_ms(bare, CLOUDS_BINARY_DIR, 1);
-    const std::vector<double> d = frame_times_ms(demo, CLOUDS_BINARY_DIR, DEMO_FRAMES);
-    if (b.empty() || d.size() < DEMO_FRAMES) {
+    const std::vector<double> b = frame_times_ms(bare, CLOUDS_BINARY_DIR, 1).shown;
+    const Frames demo_frames = frame_times_ms(demo, CLOUDS_BINARY_DIR, DEMO_FRAMES);
+    const std::vector<double>& d = demo_frames.shown;
+    if (b.empty() || d.size() < DEMO_FRAMES || demo_frames.draws.size() < DEMO_FRAMES) {
       state.SkipWithError("a program ended before showing its frames");
       return;
     }
     bare_ms.push_back(b[0]);
     demo_ms.push_back(d[0]);
     frame_ms.push_back((d[3] - d[1]) / 2);
+    to_floor.push_back(d[0] / (b[0] + frame_ms.back()));
+    first_draws.push_back(demo_frames.draws[0]);
+    draws.push_back((demo_frames.draws[2] + demo_frames.draws[3]) / 2);
     state.SetIterationTime(d[0] / 1000.0);
   }
   const double b = median(bare_ms), d = median(demo_ms), f = median(frame_ms);
@@ -124,6 +146,13 @@ void BM_StartUp(benchmark::State& state) {
   state.counters["ratio"] = b > 0 ? d / b : 0;
   state.counters["frame_ms"] = f;
   state.counters["floor_ratio"] = b > 0 ? (b + f) / b : 0;
+  // The demo against its floor, the median of each pair's own ratio.
+  state.counters["to_floor"] = median(to_floor);
+  // The first frame's drawing, from its clear to shown and finished, against
+  // an ordinary frame's (the mean of the third and fourth) drawn the same
+  // way: the same GL calls, so the difference is what the first time costs.
+  state.counters["first_drawn_ms"] = median(first_draws);
+  state.counters["drawn_ms"] = median(draws);
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 

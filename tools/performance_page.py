@@ -151,7 +151,8 @@ def startup_run(build):
     bench = result["benchmarks"][0]
     return dict(demo_ms=bench["demo_ms"], bare_ms=bench["bare_ms"], ratio=bench["ratio"],
                 floor_ratio=bench["floor_ratio"], frame_ms=bench["frame_ms"],
-                load=load_of(result), command=shown)
+                to_floor=bench["to_floor"], first_drawn_ms=bench["first_drawn_ms"],
+                drawn_ms=bench["drawn_ms"], load=load_of(result), command=shown)
 
 
 def plot_generator(rows, path):
@@ -227,6 +228,12 @@ def page(machine, generator, frames, startup, ratios, quick):
             f"clears, swaps and finishes once | {r['demo_ms']:.1f} ms against "
             f"{r['bare_ms']:.1f} ms: {r['ratio']:.2f} ×; the floor one ordinary frame "
             f"({r['frame_ms']:.1f} ms) sets: {r['floor_ratio']:.2f} × | `{m}` | {r['load']} | "
+            f"`{r['command']}` |")
+        lines.append(
+            "| start-up against its floor (the bare program plus one ordinary frame), and the "
+            "first frame's drawing (from its clear to shown and finished) against an ordinary "
+            f"frame's, the same GL calls | {r['to_floor']:.2f} ×; the first frame "
+            f"{r['first_drawn_ms']:.1f} ms against {r['drawn_ms']:.1f} ms | `{m}` | {r['load']} | "
             f"`{r['command']}` |")
     for r in ratios:
         lines.append(f"| {r['what']} | {r['figure']} | `{m}` | {r['load']} | `{r['command']}` |")

@@ -245,27 +245,31 @@ std::string deflate_part(std::span<const std::uint8_t> raw, int level, bool fina
     compressor_level = compressor ? level : -1;
     if (!compressor) return "cannot start the PNG encoder";
   }
-  const std::size_t at = out.size();
+  // The part is made in room kept by the thread from part to part, and only
+  // its bytes are appended: room of the bound's size, new and zeroed for
+  // every part, cost as much as a tenth of an export's time in page faults.
+  thread_local std::unique_ptr<std::uint8_t[]> room;
+  thread_local std::size_t room_size = 0;
   const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), raw.size());
-  out.resize(at + bound + 5);
-  const std::size_t made =
-      libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(), out.data() + at, bound);
-  if (made == 0) {
-    out.resize(at);
-    return "the PNG encoder failed";
+  if (room_size < bound) {
+    room = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    room_size = bound;
   }
-  out.resize(at + made);
-  if (final) return {};
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data() + at);
+  std::uint8_t* bytes = room.get();
+  const std::size_t made = libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(), bytes, bound);
+  if (made == 0) return "the PNG encoder failed";
+  if (final) {
+    out.append(reinterpret_cast<const char*>(bytes), made);
+    return {};
+  }
   const std::optional<DeflateBlocks> blocks = walk_deflate({bytes, made});
-  if (!blocks || (blocks->end_bit + 7) / 8 != made) {
-    out.resize(at);
-    return "the PNG encoder failed";
-  }
+  if (!blocks || (blocks->end_bit + 7) / 8 != made) return "the PNG encoder failed";
   // Not the last block after all, and then an empty stored block at the
   // stream's end: three zero bits, zeros to the byte, LEN 0 and its complement.
-  out[at + blocks->last_block_bit / 8] &= static_cast<char>(~(1u << (blocks->last_block_bit % 8)));
-  if (blocks->end_bit % 8) out[at + made - 1] &= static_cast<char>((1u << (blocks->end_bit % 8)) - 1);
+  bytes[blocks->last_block_bit / 8] &= static_cast<std::uint8_t>(~(1u << (blocks->last_block_bit % 8)));
+  if (blocks->end_bit % 8) bytes[made - 1] &= static_cast<std::uint8_t>((1u << (blocks->end_bit % 8)) - 1);
+  const std::size_t at = out.size();
+  out.append(reinterpret_cast<const char*>(bytes), made);
   out.resize(at + (blocks->end_bit + 3 + 7) / 8, '\0');
   out.append("\x00\x00\xff\xff", 4);
   return {};

@@ -125,23 +125,23 @@ const std::uint8_t* row_of(const PngPicture& p, std::int32_t r) {
   return p.pixels.data() + static_cast<std::size_t>(from) * stride_of(p);
 }
 
-// Rows FIRST..LAST - 1 as the stream holds them: each with the "up" filter
-// (the first row of the picture has nothing above it and stays as it is).
+// Rows FIRST..LAST - 1 as the stream holds them, in OUT (resized to them):
+// each with the "up" filter (the first row of the picture has nothing above
+// it and stays as it is). An OUT kept from rows as many is written only once.
 void filter_rows(const PngPicture& p, std::int32_t first, std::int32_t last, std::vector<std::uint8_t>& out) {
   const std::size_t stride = stride_of(p);
-  out.reserve(out.size() + static_cast<std::size_t>(last - first) * (stride + 1));
+  out.resize(static_cast<std::size_t>(last - first) * (stride + 1));
+  std::uint8_t* to = out.data();
   for (std::int32_t r = first; r < last; ++r) {
-    out.push_back(PNG_FILTER_VALUE_UP);
+    *to++ = PNG_FILTER_VALUE_UP;
     const std::uint8_t* row = row_of(p, r);
-    const std::size_t at = out.size();
-    out.resize(at + stride);
-    std::uint8_t* to = out.data() + at;
     if (r == 0) {
       std::memcpy(to, row, stride);
     } else {
       const std::uint8_t* above = row_of(p, r - 1);
       for (std::size_t i = 0; i < stride; ++i) to[i] = static_cast<std::uint8_t>(row[i] - above[i]);
     }
+    to += stride;
   }
 }
 
@@ -235,7 +235,9 @@ PngPart png_encode_part(const PngPicture& PICTURE, std::int32_t PART) {
   const std::int32_t last = std::min(first + rows, PICTURE.height);
   const bool final = PART == count - 1;
 
-  std::vector<std::uint8_t> raw;
+  // Kept by the thread for its next part: new memory for every part's rows
+  // cost page faults on each.
+  thread_local std::vector<std::uint8_t> raw;
   filter_rows(PICTURE, first, last, raw);
   part.raw = raw.size();
   part.adler = libdeflate_adler32(1, raw.data(), raw.size());
