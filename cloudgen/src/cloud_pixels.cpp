@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "cloudgen/src/cloud_params.hpp"
@@ -307,19 +309,33 @@ constexpr std::uint64_t DRAWS_PER_CELL = MODE == 0   ? 4
                                          : MODE == 1 ? 3
                                                      : 9;
 
-// At most this many bands a level's rows are cut into: enough for the
-// cores of a large machine to even out (with 8, an 8192 picture came to 3.3
-// to 3.8 times one thread on 15 cores; with 64, 6.7 to 8.6 with the machine
-// busy), few enough that each is long.
-constexpr std::int32_t MOST_BANDS = 64;
+// How the work of a step is cut into bands: each about a tenth of a
+// millisecond on one core, long enough that handing it out costs little
+// beside it, short enough that the cores even out (a worker that the system
+// holds back a while holds up one short band, not a sixteenth of the level),
+// and a step with less than two bands' work stays on the caller's thread.
+constexpr std::int64_t BAND_CELLS = 32768;  // cells of a displacement level
+constexpr std::int64_t BAND_TEXELS = 262144;  // texels coloured
+constexpr std::int64_t BAND_BYTES = 1 << 19;  // bytes of the grid cleared
+constexpr std::int64_t MOST_BANDS = 256;
+
+// The bands for WORK units of PER_BAND each, at most ITEMS (the rows or
+// bytes there are to share out).
+std::int32_t band_count(std::int64_t work, std::int64_t per_band, std::int64_t items) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(std::min({work / per_band, MOST_BANDS, items}), 1, MOST_BANDS));
+}
 
 // A level's cell rows are made in bands when RUN is given. Cell row r (origin
 // row (r + 1) * STEP) writes its own top and middle rows and reads the top row
-// of row r + 1 as its bottom, whose corners mode 0 writes again: so each band
-// but the last reads its bottom row from a copy taken before the level, as
-// it stood when the rows were made one after the other. Band b's generator
-// starts where the rows before it leave the sequence, and the level's ends
-// where its last row does.
+// of row r + 1 as its bottom, whose corners mode 0 writes again: so the first
+// row of each band but the first writes its top row into a copy of its own,
+// and the row itself keeps the values the band before reads, as it stood when
+// the rows were made one after the other. Whichever of the two bands is done
+// last puts the copy in its place, so no band waits for another and nothing
+// is copied on the caller's thread between levels. Band b's generator starts
+// where the rows before it leave the sequence, and the level's ends where its
+// last row does.
 template <int MODE, class Noise>
 Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
                  const BANDRUNNER* run) {
@@ -328,35 +344,48 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
   grid.check_reach(reach.last_row, reach.last_column);
   const std::int32_t h = step / 2;
   const std::int32_t last_origin = (reach.cells + 1) * step;
-  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const std::uint8_t* last_bottom) {
+  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, std::uint8_t* first_top) {
     auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
     for (std::int32_t c = first; c < end; ++c) {
       const std::int32_t p = (c + 1) * step;
-      std::uint8_t* top = grid.row(p);
+      std::uint8_t* top = c == first && first_top ? first_top : grid.row(p);
       std::uint8_t* middle = grid.row(p + h);
-      const std::uint8_t* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step);
+      const std::uint8_t* bottom = grid.row(p + step);
       for (std::int32_t q = 0; q <= last_origin; q += step)
         write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
     }
     return r;
   };
-  const std::int32_t bands = run ? std::min(reach.cells, MOST_BANDS) : 1;
+  const std::int32_t bands =
+      run ? band_count(std::int64_t{reach.cells} * (last_origin / step + 1), BAND_CELLS, reach.cells) : 1;
   if (bands <= 1) return rows(0, reach.cells, rng, nullptr);
   const std::uint64_t draws_per_row = static_cast<std::uint64_t>(last_origin / step + 1) * DRAWS_PER_CELL<MODE>;
-  std::vector<std::int32_t> start(static_cast<std::size_t>(bands) + 1);
-  for (std::int32_t b = 0; b <= bands; ++b)
-    start[static_cast<std::size_t>(b)] =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
-  std::vector<std::vector<std::uint8_t>> bottoms(static_cast<std::size_t>(bands) - 1);
-  for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(bands); ++b) {
-    const std::uint8_t* row = grid.row((start[b + 1] + 1) * step);
-    bottoms[b].assign(row, row + reach.last_column + 1);
-  }
+  const auto band_start = [&](std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
+  };
+  // Border k lies between bands k and k + 1: the copy of band k + 1's top
+  // row, and how many of the two are done with it.
+  const auto width = static_cast<std::size_t>(reach.last_column) + 1;
+  const auto borders = static_cast<std::size_t>(bands) - 1;
+  const auto tops = std::make_unique_for_overwrite<std::uint8_t[]>(borders * width);
+  const auto done = std::make_unique<std::atomic<std::int32_t>[]>(borders);
+  auto leave = [&](std::size_t k) {
+    // The second to leave sees the first's writes (or reads) as done.
+    if (done[k].fetch_add(1, std::memory_order_acq_rel) == 1)
+      std::memcpy(grid.row((band_start(static_cast<std::int32_t>(k) + 1) + 1) * step), &tops[k * width], width);
+  };
   (*run)(bands, [&](std::int32_t band) {
     const auto b = static_cast<std::size_t>(band);
+    std::uint8_t* first_top = nullptr;
+    if (b > 0) {
+      first_top = &tops[(b - 1) * width];
+      std::memcpy(first_top, grid.row((band_start(band) + 1) * step), width);
+    }
     Pcg32 r = rng;
-    r.advance(static_cast<std::uint64_t>(start[b]) * draws_per_row);
-    rows(start[b], start[b + 1], r, b + 1 < static_cast<std::size_t>(bands) ? bottoms[b].data() : nullptr);
+    r.advance(static_cast<std::uint64_t>(band_start(band)) * draws_per_row);
+    rows(band_start(band), band_start(band + 1), r, first_top);
+    if (b > 0) leave(b - 1);
+    if (b < borders) leave(b);
   });
   rng.advance(static_cast<std::uint64_t>(reach.cells) * draws_per_row);
   return rng;
@@ -590,9 +619,6 @@ void colour_row(HeightGrid& grid, std::int32_t i, std::int32_t size, const Texel
   for (std::int32_t j = size - 1; j >= 0; --j) std::memcpy(out + 4 * j, texel[heights[j]].data(), 4);
 }
 
-// The fewest rows worth turning in bands; fewer go row after row.
-constexpr std::int32_t LEAST_BANDED_ROWS = 64;
-
 void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::span<std::uint8_t> pixels,
                      const BANDRUNNER* run) {
   const std::int64_t columns = grid.columns();
@@ -604,12 +630,11 @@ void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texe
   std::int32_t end = size;
   while (run) {
     const auto lo = static_cast<std::int32_t>((end * columns + 4LL * size - 1) / (4LL * size));
-    if (end - lo < LEAST_BANDED_ROWS) break;
-    (*run)(MOST_BANDS, [&](std::int32_t band) {
-      const std::int32_t first =
-          lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * band / MOST_BANDS);
-      const std::int32_t last =
-          lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * (band + 1) / MOST_BANDS);
+    const std::int32_t bands = band_count(std::int64_t{end - lo} * size, BAND_TEXELS, end - lo);
+    if (bands < 2) break;
+    (*run)(bands, [&](std::int32_t band) {
+      const std::int32_t first = lo + static_cast<std::int32_t>(std::int64_t{end - lo} * band / bands);
+      const std::int32_t last = lo + static_cast<std::int32_t>(std::int64_t{end - lo} * (band + 1) / bands);
       for (std::int32_t i = last - 1; i >= first; --i) colour_row(grid, i, size, texel, pixels);
     });
     end = lo;
@@ -859,10 +884,11 @@ void into_buffer(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const 
     std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from),
               picture.begin() + static_cast<std::ptrdiff_t>(to), std::uint8_t{0});
   };
-  if (run)
-    (*run)(MOST_BANDS, [&](std::int32_t band) {
-      clear(grid * static_cast<std::size_t>(band) / MOST_BANDS,
-            grid * static_cast<std::size_t>(band + 1) / MOST_BANDS);
+  const std::int32_t bands = run ? band_count(static_cast<std::int64_t>(grid), BAND_BYTES, MOST_BANDS) : 1;
+  if (bands > 1)
+    (*run)(bands, [&](std::int32_t band) {
+      const auto b = static_cast<std::size_t>(band), n = static_cast<std::size_t>(bands);
+      clear(grid * b / n, grid * (b + 1) / n);
     });
   else
     clear(0, grid);
