@@ -658,13 +658,44 @@ void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER*
   grow_open(grid, P, rng, run);
 }
 
-// How many texels of the picture's square have each height.
-HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
-  HeightCounts counts{};
-  for (std::int32_t i = 0; i < size; ++i) {
+// How many texels of rows first .. end - 1 of the picture's square have
+// each height. Four tallies, each texel in the one of its column's place,
+// so that runs of one height do not wait on each other's count; a tally
+// cannot overflow, as no picture has 2^32 texels.
+static_assert(std::int64_t{MAX_CLOUD_SIZE} * MAX_CLOUD_SIZE < (std::int64_t{1} << 32));
+HeightCounts row_counts(HeightGrid& grid, std::int32_t size, std::int32_t first, std::int32_t end) {
+  std::array<std::array<std::uint32_t, MAX_VAL>, 4> tallies{};
+  for (std::int32_t i = first; i < end; ++i) {
     const std::uint8_t* row = grid.row(i);
-    for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
+    std::int32_t j = 0;
+    for (; j + 4 <= size; j += 4) {
+      ++tallies[0][row[j]];
+      ++tallies[1][row[j + 1]];
+      ++tallies[2][row[j + 2]];
+      ++tallies[3][row[j + 3]];
+    }
+    for (; j < size; ++j) ++tallies[0][row[j]];
   }
+  HeightCounts counts{};
+  for (const auto& tally : tallies)
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) counts[h] += tally[h];
+  return counts;
+}
+
+// How many texels of the picture's square have each height, in bands of rows
+// through RUN when given.
+HeightCounts height_counts(HeightGrid& grid, std::int32_t size, const BANDRUNNER* run) {
+  const std::int32_t bands = run ? band_count(std::int64_t{size} * size, BAND_TEXELS, size) : 1;
+  if (bands < 2) return row_counts(grid, size, 0, size);
+  std::vector<HeightCounts> of_band(static_cast<std::size_t>(bands));
+  (*run)(bands, [&](std::int32_t band) {
+    of_band[static_cast<std::size_t>(band)] =
+        row_counts(grid, size, static_cast<std::int32_t>(std::int64_t{size} * band / bands),
+                   static_cast<std::int32_t>(std::int64_t{size} * (band + 1) / bands));
+  });
+  HeightCounts counts{};
+  for (const HeightCounts& c : of_band)
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) counts[h] += c[h];
   return counts;
 }
 
@@ -743,7 +774,7 @@ HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDR
   std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
   HeightGrid grid(heights, P.SIZE + 1, columns);
   grow_open_heights(grid, open, run);
-  return height_counts(grid, P.SIZE);
+  return height_counts(grid, P.SIZE, run);
 }
 
 // The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
@@ -755,7 +786,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
   for (std::int32_t h = 0; h < MAX_VAL; ++h) SAME[h] = static_cast<std::uint8_t>(h);
   // Only the cover curve's own threshold needs the counts of the heights.
   auto counts_for_curve = [&](HeightGrid& grid) {
-    return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE) : HeightCounts{};
+    return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE, run) : HeightCounts{};
   };
   if (PARAMS.SEAMLESS) {
     Pcg32 rng(PARAMS.SEED);
@@ -770,7 +801,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
-    const HeightCounts grown = height_counts(grid, SIZE), wanted = reference_counts(PARAMS, false, run);
+    const HeightCounts grown = height_counts(grid, SIZE, run), wanted = reference_counts(PARAMS, false, run);
     const detail::HeightMap matched =
         PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
     colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
@@ -784,7 +815,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     // Another detail changes how the fine levels meet the clamps, and with it
     // the density, and the shapes on the path through time have each their
     // own: the picture takes that of its still, detail-1 twin.
-    const HeightCounts grown = height_counts(grid, SIZE);
+    const HeightCounts grown = height_counts(grid, SIZE, run);
     colour_in_place(grid, SIZE,
                     texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
                     PIXELS, run);
