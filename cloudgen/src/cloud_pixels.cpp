@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 #include "cloudgen/src/cloud_params.hpp"
@@ -765,16 +767,71 @@ TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, 
 // The height counts a picture's density and clear share are matched to: those
 // of the still open picture of the same seed and size at detail 1, and at
 // cloud scale 1 too unless SAME_SCALE.
+// What a twin's heights come from: its seed, size, mode and noise, and the
+// cloud scale (its detail and time are always 1 and 0, and nothing else of
+// a picture's parameters reaches its heights). The floats are kept as their
+// bits, so that only the very same values match.
+struct TwinKey {
+  std::uint32_t seed, scale, cloud_scale;
+  std::int32_t size, mode;
+  bool operator==(const TwinKey&) const = default;
+};
+
+std::uint32_t bits_of(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// The counts of the last few twins grown in this process: a sky whose colour,
+// cover or shapes' time changes, or a picture made again in bands, has the
+// same twin as the one before, and growing it is half the work of such a
+// picture. Shared by all threads, so behind a lock; the twin itself is grown
+// outside it.
+class TwinCounts {
+ public:
+  std::optional<HeightCounts> find(const TwinKey& key) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+      if (e.used && e.key == key) return e.counts;
+    return std::nullopt;
+  }
+  void keep(const TwinKey& key, const HeightCounts& counts) {
+    std::lock_guard lock(mutex_);
+    entries_[next_] = {true, key, counts};
+    next_ = (next_ + 1) % entries_.size();
+  }
+
+ private:
+  struct Entry {
+    bool used = false;
+    TwinKey key{};
+    HeightCounts counts{};
+  };
+  std::mutex mutex_;
+  std::array<Entry, 4> entries_{};
+  std::size_t next_ = 0;
+};
+
+TwinCounts& twin_counts() {
+  static TwinCounts counts;
+  return counts;
+}
+
 HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
   CLOUDPARAMS open = P;
   open.DETAIL = 1.0f;
   open.SHAPE_TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
+  const TwinKey key{open.SEED, bits_of(open.SCALE), bits_of(open.CLOUD_SCALE), open.SIZE, open.MODE};
+  if (const std::optional<HeightCounts> known = twin_counts().find(key)) return *known;
   const std::int32_t columns = open_width(P.SIZE);
   std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
   HeightGrid grid(heights, P.SIZE + 1, columns);
   grow_open_heights(grid, open, run);
-  return height_counts(grid, P.SIZE, run);
+  const HeightCounts counts = height_counts(grid, P.SIZE, run);
+  twin_counts().keep(key, counts);
+  return counts;
 }
 
 // The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
