@@ -328,16 +328,50 @@ std::int32_t band_count(std::int64_t work, std::int64_t per_band, std::int64_t i
       std::clamp<std::int64_t>(std::min({work / per_band, MOST_BANDS, items}), 1, MOST_BANDS));
 }
 
-// A level's cell rows are made in bands when RUN is given. Cell row r (origin
-// row (r + 1) * STEP) writes its own top and middle rows and reads the top row
-// of row r + 1 as its bottom, whose corners mode 0 writes again: so the first
-// row of each band but the first writes its top row into a copy of its own,
-// and the row itself keeps the values the band before reads, as it stood when
-// the rows were made one after the other. Whichever of the two bands is done
-// last puts the copy in its place, so no band waits for another and nothing
-// is copied on the caller's thread between levels. Band b's generator starts
-// where the rows before it leave the sequence, and the level's ends where its
-// last row does.
+// Cell rows from .. end - 1 of a level in BANDS bands through RUN, band b's
+// generator starting where the rows before it leave RNG's sequence. Cell row
+// r writes its own top and middle rows (TOP(r) is the top one) and reads the
+// top row of row r + 1 as its bottom, whose corners mode 0 writes again: so
+// the first row of each band but the first writes its top row into a copy of
+// its own, and the row itself keeps the values the band before reads, as it
+// stood when the rows were made one after the other. Whichever of the two
+// bands is done last puts the copy in its place, so no band waits for another
+// and nothing is copied on the caller's thread. ROWS(first, end, rng,
+// first_top) makes rows first .. end - 1, the first one's top row in
+// first_top when that is given; DRAWS(r) is how many draws rows from .. r - 1
+// take; rows are WIDTH bytes long.
+template <class Rows, class Top, class Draws>
+void rows_in_bands(const BANDRUNNER& run, std::int32_t bands, std::int32_t from, std::int32_t end,
+                   std::size_t width, const Pcg32& rng, Rows rows, Top top, Draws draws) {
+  const auto band_start = [&](std::int32_t b) {
+    return from + static_cast<std::int32_t>(static_cast<std::int64_t>(end - from) * b / bands);
+  };
+  // Border k lies between bands k and k + 1: the copy of band k + 1's top
+  // row, and how many of the two are done with it.
+  const auto borders = static_cast<std::size_t>(bands) - 1;
+  const auto tops = std::make_unique_for_overwrite<std::uint8_t[]>(borders * width);
+  const auto done = std::make_unique<std::atomic<std::int32_t>[]>(borders);
+  auto leave = [&](std::size_t k) {
+    // The second to leave sees the first's writes (or reads) as done.
+    if (done[k].fetch_add(1, std::memory_order_acq_rel) == 1)
+      std::memcpy(top(band_start(static_cast<std::int32_t>(k) + 1)), &tops[k * width], width);
+  };
+  run(bands, [&](std::int32_t band) {
+    const auto b = static_cast<std::size_t>(band);
+    std::uint8_t* first_top = nullptr;
+    if (b > 0) {
+      first_top = &tops[(b - 1) * width];
+      std::memcpy(first_top, top(band_start(band)), width);
+    }
+    Pcg32 r = rng;
+    r.advance(draws(band_start(band)));
+    rows(band_start(band), band_start(band + 1), r, first_top);
+    if (b > 0) leave(b - 1);
+    if (b < borders) leave(b);
+  });
+}
+
+// A level's cell rows, in bands when RUN is given (see rows_in_bands).
 template <int MODE, class Noise>
 Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
                  const BANDRUNNER* run) {
@@ -362,33 +396,10 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
       run ? band_count(std::int64_t{reach.cells} * (last_origin / step + 1), BAND_CELLS, reach.cells) : 1;
   if (bands <= 1) return rows(0, reach.cells, rng, nullptr);
   const std::uint64_t draws_per_row = static_cast<std::uint64_t>(last_origin / step + 1) * DRAWS_PER_CELL<MODE>;
-  const auto band_start = [&](std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
-  };
-  // Border k lies between bands k and k + 1: the copy of band k + 1's top
-  // row, and how many of the two are done with it.
-  const auto width = static_cast<std::size_t>(reach.last_column) + 1;
-  const auto borders = static_cast<std::size_t>(bands) - 1;
-  const auto tops = std::make_unique_for_overwrite<std::uint8_t[]>(borders * width);
-  const auto done = std::make_unique<std::atomic<std::int32_t>[]>(borders);
-  auto leave = [&](std::size_t k) {
-    // The second to leave sees the first's writes (or reads) as done.
-    if (done[k].fetch_add(1, std::memory_order_acq_rel) == 1)
-      std::memcpy(grid.row((band_start(static_cast<std::int32_t>(k) + 1) + 1) * step), &tops[k * width], width);
-  };
-  (*run)(bands, [&](std::int32_t band) {
-    const auto b = static_cast<std::size_t>(band);
-    std::uint8_t* first_top = nullptr;
-    if (b > 0) {
-      first_top = &tops[(b - 1) * width];
-      std::memcpy(first_top, grid.row((band_start(band) + 1) * step), width);
-    }
-    Pcg32 r = rng;
-    r.advance(static_cast<std::uint64_t>(band_start(band)) * draws_per_row);
-    rows(band_start(band), band_start(band + 1), r, first_top);
-    if (b > 0) leave(b - 1);
-    if (b < borders) leave(b);
-  });
+  rows_in_bands(
+      *run, bands, 0, reach.cells, static_cast<std::size_t>(reach.last_column) + 1, rng, rows,
+      [&](std::int32_t c) { return grid.row((c + 1) * step); },
+      [&](std::int32_t c) { return static_cast<std::uint64_t>(c) * draws_per_row; });
   rng.advance(static_cast<std::uint64_t>(reach.cells) * draws_per_row);
   return rng;
 }
@@ -526,40 +537,72 @@ std::vector<WrapAxis> wrap_levels(std::int32_t size) {
   return levels;
 }
 
+// The draws of the one new point on a cell's edge, where the cell is one
+// line thick.
+template <int MODE>
+constexpr std::uint64_t DRAWS_PER_EDGE = MODE == 2 ? 3 : 1;
+
+// One level of the wrapped layout, its cell rows after the first in bands
+// when RUN is given (see rows_in_bands). The last cell row's bottom is the
+// first one's top row, as the first row leaves it: so the first row is made
+// before the others, on the caller's thread.
 template <int MODE, class Noise>
-Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
+Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng, const BANDRUNNER* run) {
   // Every line a level names lies below SIZE: one check for the level.
   grid.check_reach(axis.last, axis.last);
-  auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(rng))); };
-  const std::size_t cells = axis.first.size();
+  const auto cells = static_cast<std::int32_t>(axis.first.size());
   const std::int32_t* first = axis.first.data();
   const std::int32_t* next = axis.next.data();
   const std::int32_t* middle = axis.middle.data();
-  for (std::size_t i = 0; i < cells; ++i) {
-    std::uint8_t* top = grid.row(first[i]);
-    const std::uint8_t* bottom = grid.row(next[i]);
-    if (middle[i] >= 0) {
-      std::uint8_t* mid = grid.row(middle[i]);
-      for (std::size_t j = 0; j < cells; ++j) {
-        if (middle[j] >= 0) {
-          write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
-        } else {
+  auto rows = [&](std::int32_t from, std::int32_t end, Pcg32 r, std::uint8_t* first_top) {
+    auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
+    for (std::int32_t i = from; i < end; ++i) {
+      std::uint8_t* top = i == from && first_top ? first_top : grid.row(first[i]);
+      const std::uint8_t* bottom = grid.row(next[i]);
+      if (middle[i] >= 0) {
+        std::uint8_t* mid = grid.row(middle[i]);
+        for (std::int32_t j = 0; j < cells; ++j) {
+          if (middle[j] >= 0) {
+            write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
+          } else {
+            const std::int32_t q = first[j], q1 = next[j];
+            mid[q] = down_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
+          }
+        }
+      } else {
+        for (std::int32_t j = 0; j < cells; ++j) {
+          if (middle[j] < 0) continue;
           const std::int32_t q = first[j], q1 = next[j];
-          mid[q] = down_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
+          top[middle[j]] = right_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
         }
       }
-    } else {
-      for (std::size_t j = 0; j < cells; ++j) {
-        if (middle[j] < 0) continue;
-        const std::int32_t q = first[j], q1 = next[j];
-        top[middle[j]] = right_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
-      }
     }
-  }
+    return r;
+  };
+  const std::int32_t bands = run ? band_count(std::int64_t{cells} * cells, BAND_CELLS, cells - 1) : 1;
+  if (bands <= 1) return rows(0, cells, rng, nullptr);
+  // Each cell row's draws: a whole cell's for each column of cells that is
+  // cut, an edge point's for each that is not, in rows that are cut; in the
+  // others an edge point's for each column that is cut.
+  const auto cut =
+      static_cast<std::uint64_t>(std::count_if(middle, middle + cells, [](std::int32_t m) { return m >= 0; }));
+  const std::uint64_t uncut = static_cast<std::uint64_t>(cells) - cut;
+  std::vector<std::uint64_t> draws_before(static_cast<std::size_t>(cells) + 1, 0);
+  for (std::int32_t i = 1; i < cells; ++i)
+    draws_before[static_cast<std::size_t>(i) + 1] =
+        draws_before[static_cast<std::size_t>(i)] +
+        (middle[i] >= 0 ? cut * DRAWS_PER_CELL<MODE> + uncut * DRAWS_PER_EDGE<MODE> : cut * DRAWS_PER_EDGE<MODE>);
+  rng = rows(0, 1, rng, nullptr);
+  rows_in_bands(
+      *run, bands, 1, cells, static_cast<std::size_t>(axis.last) + 1, rng, rows,
+      [&](std::int32_t i) { return grid.row(first[i]); },
+      [&](std::int32_t i) { return draws_before[static_cast<std::size_t>(i)]; });
+  rng.advance(draws_before[static_cast<std::size_t>(cells)]);
   return rng;
 }
 
-void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
+void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng,
+                  const BANDRUNNER* run) {
   const NoiseShape shape = noise_shape(P);
   const NoisePath path = noise_path(P.SHAPE_TIME);
   const auto first = static_cast<std::size_t>(shape.skipped);
@@ -568,8 +611,9 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<Wrap
     const WrapAxis& axis = levels[L];
     const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
-      return by_mode(P.MODE, r,
-                     [&](auto mode, Pcg32 m) { return wrap_level<decltype(mode)::value>(grid, axis, rum, m); });
+      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
+        return wrap_level<decltype(mode)::value>(grid, axis, rum, m, run);
+      });
     };
     // Any size is computed in double here: there is no earlier result to match.
     rng = path.moving() ? level(EvolvingNoise{factor, path}, rng) : with_double_noise(factor, level, rng);
@@ -853,7 +897,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     store_from(levels, origin, SIZE);
     const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
     grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
-    grow_wrapped(grid, PARAMS, levels, rng);
+    grow_wrapped(grid, PARAMS, levels, rng, run);
     if (SIZE < MATCHED_FROM) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
