@@ -19,6 +19,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -157,9 +158,36 @@ BENCHMARK(BM_SkyPixels)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_SkyPixels)->Arg(4096)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkyPixels)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the machine gives at the moment to work that shares nothing: as many
+// small pictures (1024, each thread its own buffer, written before) made at
+// once as the pool has workers, against one made alone; on a machine whose
+// cores slow each other down (shared caches, memory, other processes) no
+// split of one picture can beat it.
+double independent_speedup(app::WorkPool& pool) {
+  constexpr int PICTURES = 4;
+  cloudgen::CLOUDPARAMS params;
+  params.SIZE = 1024;
+  params.MODE = 1;
+  const auto workers = static_cast<std::int32_t>(std::max<std::size_t>(pool.workers(), 1));
+  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(workers),
+                                                 std::vector<std::uint8_t>(cloudgen::CLOUDBYTES(params.SIZE)));
+  auto make = [&](std::int32_t w) {
+    for (int k = 0; k < PICTURES; ++k) cloudgen::CLOUDPIXELS(params, buffers[static_cast<std::size_t>(w)]);
+  };
+  pool.split(workers, make);
+  Clock::time_point t = Clock::now();
+  make(0);
+  const double alone = seconds_since(t);
+  t = Clock::now();
+  pool.split(workers, make);
+  return workers * alone / seconds_since(t);
+}
+
 // One large picture alone, the way the panel's texture size makes one: made
 // on one thread against its bands on the work pool (speedup; goal: at least
-// 10 on 15 cores, 1.8 on 2), into buffers of the same kind on both sides.
+// 10 on 15 cores, 1.8 on 2), into buffers of the same kind on both sides;
+// independent is what the machine gives at once to work that shares nothing
+// (see independent_speedup), taken in every iteration too.
 void BM_OnePicture(benchmark::State& state) {
   cloudgen::CLOUDPARAMS params;
   params.SIZE = static_cast<std::int32_t>(state.range(0));
@@ -174,8 +202,9 @@ void BM_OnePicture(benchmark::State& state) {
   // Both buffers written once, so neither side pays for fresh pages.
   cloudgen::CLOUDPIXELS(params, serial_buffer);
   cloudgen::CLOUDPIXELSBANDED(params, parallel_buffer, run);
-  double serial = 0, parallel = 0;
+  double serial = 0, parallel = 0, independent = 0;
   for (auto _ : state) {
+    independent += independent_speedup(pool);
     Clock::time_point t = Clock::now();
     cloudgen::CLOUDPIXELS(params, serial_buffer);
     serial += seconds_since(t);
@@ -188,6 +217,7 @@ void BM_OnePicture(benchmark::State& state) {
   state.counters["serial_ms"] = 1000 * serial / n;
   state.counters["parallel_ms"] = 1000 * parallel / n;
   state.counters["speedup"] = serial / parallel;
+  state.counters["independent"] = independent / n;
   state.counters["workers"] = static_cast<double>(pool.workers());
   state.counters["load_1min"] = load_1min();
 }

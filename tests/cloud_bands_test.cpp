@@ -63,6 +63,11 @@ TEST(CloudBands, APictureMadeInBandsHoldsTheBytesOfOneMadeRowAfterRow) {
                                    {1024, 8.0f, false, false},
                                    {1024, 64.0f, true, true},
                                    {2048, 8.0f, false, false},
+                                   // The most bands a level is cut into.
+                                   {5000, 8.0f, false, false},
+                                   // Wrapped cells one line thick, in bands.
+                                   {1000, 8.0f, true, false},
+                                   {3000, 8.0f, true, true},
                                    {300, cloudgen::MAX_CLOUD_SCALE, false, false},
                                    {1024, cloudgen::MAX_CLOUD_SCALE, false, false}};
   for (const Case& c : cases) {

@@ -506,6 +506,58 @@ TEST(CloudPixels, WithoutNoiseEveryWrappedTexelTakesTheSeed) {
     }
 }
 
+// A seamless or detailed picture takes its density from an open twin, whose
+// counts the generator keeps for the pictures after it: a picture made right
+// after one with a twin of its own, or one that differs from its own twin in
+// one value only, must hold the bytes it has when made with no twin kept.
+TEST(CloudPixels, APictureAfterAnotherHoldsTheBytesItHasAlone) {
+  cloudgen::CLOUDPARAMS base;
+  base.SIZE = 64;
+  base.SEAMLESS = true;
+  base.SEED = 41;
+  base.CLOUD_SCALE = 2.0f;
+  struct Case {
+    const char* what;
+    void (*change)(cloudgen::CLOUDPARAMS&);
+  };
+  const std::vector<Case> cases = {
+      {"the same twin, another colour", [](cloudgen::CLOUDPARAMS& p) { p.R = 10; }},
+      {"another seed", [](cloudgen::CLOUDPARAMS& p) { ++p.SEED; }},
+      {"another noise", [](cloudgen::CLOUDPARAMS& p) { p.SCALE = 7.5f; }},
+      {"another mode", [](cloudgen::CLOUDPARAMS& p) { p.MODE = 2; }},
+      {"another size", [](cloudgen::CLOUDPARAMS& p) { p.SIZE = 65; }},
+      // An open picture's twin keeps its cloud scale: the one made before
+      // has another.
+      {"open, moving shapes", [](cloudgen::CLOUDPARAMS& p) { p.SEAMLESS = false, p.SHAPE_TIME = 0.25f; }},
+      {"open, another detail", [](cloudgen::CLOUDPARAMS& p) { p.SEAMLESS = false, p.DETAIL = 0.5f; }},
+  };
+  // Pictures enough to leave none of the twins above kept.
+  auto make_others = [] {
+    cloudgen::CLOUDPARAMS other;
+    other.SIZE = 32;
+    other.SEAMLESS = true;
+    for (std::uint32_t seed = 1000; seed < 1016; ++seed) {
+      other.SEED = seed;
+      cloudgen::CLOUDPIXELS(other);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cloudgen::CLOUDPARAMS p = base;
+    c.change(p);
+    make_others();
+    const std::vector<std::uint8_t> alone = cloudgen::CLOUDPIXELS(p);
+    make_others();
+    cloudgen::CLOUDPARAMS before = base;
+    before.SEAMLESS = p.SEAMLESS;
+    before.DETAIL = p.DETAIL == 1.0f ? 1.0f : 0.75f;
+    before.SHAPE_TIME = p.SHAPE_TIME == 0.0f ? 0.0f : 0.5f;
+    before.CLOUD_SCALE = p.SEAMLESS ? base.CLOUD_SCALE : 4.0f;
+    cloudgen::CLOUDPIXELS(before);
+    EXPECT_TRUE(cloudgen::CLOUDPIXELS(p) == alone);
+  }
+}
+
 TEST(CloudPixels, DerivedSeedsAreDistinctAndRepeatable) {
   std::vector<std::uint32_t> seeds = {0u, 1u, 2u, 12345u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
   std::uint32_t x = 99;

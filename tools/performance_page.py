@@ -102,7 +102,8 @@ RATIO_RUNS = [
     ("export_bench", ("^BM_OnePicture/4096", "^BM_OnePicture/8192"),
      "one cloud picture made in bands on the work pool, against the same picture on one thread",
      lambda b: f"{b['parallel_ms']:.3g} ms against {b['serial_ms']:.3g} ms: {b['speedup']:.2f} × as fast "
-               f"with {b['workers']:.0f} workers"),
+               f"with {b['workers']:.0f} workers; as many small pictures made at once, each alone: "
+               f"{b.get('independent', 0):.2f} ×"),
     ("export_bench", ("^BM_Export/1024", "^BM_Export/8192"),
      "an export's three pictures made and written as PNG at once on the work pool, against one after the "
      "other in one stream each",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -21,6 +22,26 @@ namespace {
 constexpr int BACKGROUND_NICENESS = 10;
 
 std::size_t core_count() { return usable_cpus(); }
+
+// How long a thread left without work watches for more before it sleeps.
+// A picture's steps come one after the other with little between them, and
+// waking a sleeping thread costs tens of microseconds (on a virtual machine
+// more), as much as a small step takes; the watch is short enough that it
+// costs nothing worth counting when no work comes.
+constexpr auto WATCH = std::chrono::microseconds(60);
+
+// Waits up to WATCH for DONE() to hold; true when it did.
+template <class Done>
+bool watch_for(Done done) {
+  const auto until = std::chrono::steady_clock::now() + WATCH;
+  for (int polls = 0;; ++polls) {
+    if (done()) return true;
+    if ((polls & 15) == 15 && std::chrono::steady_clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
 }  // namespace
 
 // The tasks of one SPLIT, taken one by one by whoever comes first. A helper
@@ -94,6 +115,7 @@ void WorkPool::post(std::function<void()> TASK) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(TASK));
+    posted_.fetch_add(1, std::memory_order_release);
     idle = idle_ > 0;
   }
   if (idle) wake_.notify_one();
@@ -111,6 +133,7 @@ void WorkPool::split(std::int32_t COUNT, const std::function<void(std::int32_t)>
   if (COUNT > 1) {
     std::lock_guard lock(mutex_);
     open_.push_back(batch);
+    posted_.fetch_add(1, std::memory_order_release);
     wake = std::min(static_cast<std::size_t>(COUNT - 1), idle_);
   }
   for (std::size_t i = 0; i < wake; ++i) wake_.notify_one();
@@ -119,9 +142,10 @@ void WorkPool::split(std::int32_t COUNT, const std::function<void(std::int32_t)>
     std::lock_guard lock(mutex_);
     std::erase(open_, batch);
   }
-  {
+  const auto all_done = [&] { return batch->left.load(std::memory_order_acquire) == 0; };
+  if (!watch_for(all_done)) {
     std::unique_lock lock(batch->mutex);
-    batch->finished.wait(lock, [&] { return batch->left.load(std::memory_order_acquire) == 0; });
+    batch->finished.wait(lock, all_done);
   }
   if (batch->error) std::rethrow_exception(batch->error);
 }
@@ -145,6 +169,13 @@ void WorkPool::work(int niceness) {
           break;
         }
         if (ending_) return;
+        // Watched outside the lock, and counted idle only once asleep, so
+        // that a split wakes none of the watching.
+        const std::uint64_t seen = posted_.load(std::memory_order_relaxed);
+        lock.unlock();
+        watch_for([&] { return posted_.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+        if (posted_.load(std::memory_order_relaxed) != seen || ending_) continue;
         ++idle_;
         wake_.wait(lock);
         --idle_;

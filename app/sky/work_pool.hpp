@@ -11,6 +11,7 @@
 // the C++ standard library's threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,8 @@ class WorkPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::shared_ptr<Batch>> open_;  // splits with tasks not yet taken
-  std::size_t idle_ = 0;  // workers waiting for work
+  std::size_t idle_ = 0;  // workers asleep, waiting for work
+  std::atomic<std::uint64_t> posted_{0};  // tasks and splits posted so far
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };

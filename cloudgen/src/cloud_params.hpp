@@ -137,10 +137,11 @@ CLOUDGEN_API void CLOUDPIXELS(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t>
 // order, and returns when all have returned, throwing again what a band threw.
 using BANDRUNNER = std::function<void(std::int32_t COUNT, const std::function<void(std::int32_t)>& BAND)>;
 
-// CLOUDPIXELS with the rows of each displacement level of the open layout cut
-// into bands that RUN may make at once (each band's draws start where the
-// bands before it leave the random sequence): exactly the same bytes, whatever
-// order RUN takes the bands in. The wrapped layout's own levels stay in one band.
+// CLOUDPIXELS with the rows of each displacement level cut into bands that
+// RUN may make at once (each band's draws start where the bands before it
+// leave the random sequence): exactly the same bytes, whatever order RUN
+// takes the bands in. In the wrapped layout a level's first row of cells is
+// made before its bands, as the last row reads what it wrote.
 CLOUDGEN_API std::vector<std::uint8_t> CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN);
 // The same into a caller's buffer, as CLOUDPIXELS(PARAMS, RGBA) does, whatever
 // the buffer held: the part of it that the heights are grown in is cleared in

@@ -12,9 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 #include "cloudgen/src/cloud_params.hpp"
@@ -307,19 +311,67 @@ constexpr std::uint64_t DRAWS_PER_CELL = MODE == 0   ? 4
                                          : MODE == 1 ? 3
                                                      : 9;
 
-// At most this many bands a level's rows are cut into: enough for the
-// cores of a large machine to even out (with 8, an 8192 picture came to 3.3
-// to 3.8 times one thread on 15 cores; with 64, 6.7 to 8.6 with the machine
-// busy), few enough that each is long.
-constexpr std::int32_t MOST_BANDS = 64;
+// How the work of a step is cut into bands: each about a tenth of a
+// millisecond on one core, long enough that handing it out costs little
+// beside it, short enough that the cores even out (a worker that the system
+// holds back a while holds up one short band, not a sixteenth of the level),
+// and a step with less than two bands' work stays on the caller's thread.
+constexpr std::int64_t BAND_CELLS = 32768;  // cells of a displacement level
+constexpr std::int64_t BAND_TEXELS = 262144;  // texels coloured
+constexpr std::int64_t BAND_BYTES = 1 << 19;  // bytes of the grid cleared
+constexpr std::int64_t MOST_BANDS = 256;
 
-// A level's cell rows are made in bands when RUN is given. Cell row r (origin
-// row (r + 1) * STEP) writes its own top and middle rows and reads the top row
-// of row r + 1 as its bottom, whose corners mode 0 writes again: so each band
-// but the last reads its bottom row from a copy taken before the level, as
-// it stood when the rows were made one after the other. Band b's generator
-// starts where the rows before it leave the sequence, and the level's ends
-// where its last row does.
+// The bands for WORK units of PER_BAND each, at most ITEMS (the rows or
+// bytes there are to share out).
+std::int32_t band_count(std::int64_t work, std::int64_t per_band, std::int64_t items) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(std::min({work / per_band, MOST_BANDS, items}), 1, MOST_BANDS));
+}
+
+// Cell rows from .. end - 1 of a level in BANDS bands through RUN, band b's
+// generator starting where the rows before it leave RNG's sequence. Cell row
+// r writes its own top and middle rows (TOP(r) is the top one) and reads the
+// top row of row r + 1 as its bottom, whose corners mode 0 writes again: so
+// the first row of each band but the first writes its top row into a copy of
+// its own, and the row itself keeps the values the band before reads, as it
+// stood when the rows were made one after the other. Whichever of the two
+// bands is done last puts the copy in its place, so no band waits for another
+// and nothing is copied on the caller's thread. ROWS(first, end, rng,
+// first_top) makes rows first .. end - 1, the first one's top row in
+// first_top when that is given; DRAWS(r) is how many draws rows from .. r - 1
+// take; rows are WIDTH bytes long.
+template <class Rows, class Top, class Draws>
+void rows_in_bands(const BANDRUNNER& run, std::int32_t bands, std::int32_t from, std::int32_t end,
+                   std::size_t width, const Pcg32& rng, Rows rows, Top top, Draws draws) {
+  const auto band_start = [&](std::int32_t b) {
+    return from + static_cast<std::int32_t>(static_cast<std::int64_t>(end - from) * b / bands);
+  };
+  // Border k lies between bands k and k + 1: the copy of band k + 1's top
+  // row, and how many of the two are done with it.
+  const auto borders = static_cast<std::size_t>(bands) - 1;
+  const auto tops = std::make_unique_for_overwrite<std::uint8_t[]>(borders * width);
+  const auto done = std::make_unique<std::atomic<std::int32_t>[]>(borders);
+  auto leave = [&](std::size_t k) {
+    // The second to leave sees the first's writes (or reads) as done.
+    if (done[k].fetch_add(1, std::memory_order_acq_rel) == 1)
+      std::memcpy(top(band_start(static_cast<std::int32_t>(k) + 1)), &tops[k * width], width);
+  };
+  run(bands, [&](std::int32_t band) {
+    const auto b = static_cast<std::size_t>(band);
+    std::uint8_t* first_top = nullptr;
+    if (b > 0) {
+      first_top = &tops[(b - 1) * width];
+      std::memcpy(first_top, top(band_start(band)), width);
+    }
+    Pcg32 r = rng;
+    r.advance(draws(band_start(band)));
+    rows(band_start(band), band_start(band + 1), r, first_top);
+    if (b > 0) leave(b - 1);
+    if (b < borders) leave(b);
+  });
+}
+
+// A level's cell rows, in bands when RUN is given (see rows_in_bands).
 template <int MODE, class Noise>
 Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
                  const BANDRUNNER* run) {
@@ -328,36 +380,26 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
   grid.check_reach(reach.last_row, reach.last_column);
   const std::int32_t h = step / 2;
   const std::int32_t last_origin = (reach.cells + 1) * step;
-  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const std::uint8_t* last_bottom) {
+  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, std::uint8_t* first_top) {
     auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
     for (std::int32_t c = first; c < end; ++c) {
       const std::int32_t p = (c + 1) * step;
-      std::uint8_t* top = grid.row(p);
+      std::uint8_t* top = c == first && first_top ? first_top : grid.row(p);
       std::uint8_t* middle = grid.row(p + h);
-      const std::uint8_t* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step);
+      const std::uint8_t* bottom = grid.row(p + step);
       for (std::int32_t q = 0; q <= last_origin; q += step)
         write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
     }
     return r;
   };
-  const std::int32_t bands = run ? std::min(reach.cells, MOST_BANDS) : 1;
+  const std::int32_t bands =
+      run ? band_count(std::int64_t{reach.cells} * (last_origin / step + 1), BAND_CELLS, reach.cells) : 1;
   if (bands <= 1) return rows(0, reach.cells, rng, nullptr);
   const std::uint64_t draws_per_row = static_cast<std::uint64_t>(last_origin / step + 1) * DRAWS_PER_CELL<MODE>;
-  std::vector<std::int32_t> start(static_cast<std::size_t>(bands) + 1);
-  for (std::int32_t b = 0; b <= bands; ++b)
-    start[static_cast<std::size_t>(b)] =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
-  std::vector<std::vector<std::uint8_t>> bottoms(static_cast<std::size_t>(bands) - 1);
-  for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(bands); ++b) {
-    const std::uint8_t* row = grid.row((start[b + 1] + 1) * step);
-    bottoms[b].assign(row, row + reach.last_column + 1);
-  }
-  (*run)(bands, [&](std::int32_t band) {
-    const auto b = static_cast<std::size_t>(band);
-    Pcg32 r = rng;
-    r.advance(static_cast<std::uint64_t>(start[b]) * draws_per_row);
-    rows(start[b], start[b + 1], r, b + 1 < static_cast<std::size_t>(bands) ? bottoms[b].data() : nullptr);
-  });
+  rows_in_bands(
+      *run, bands, 0, reach.cells, static_cast<std::size_t>(reach.last_column) + 1, rng, rows,
+      [&](std::int32_t c) { return grid.row((c + 1) * step); },
+      [&](std::int32_t c) { return static_cast<std::uint64_t>(c) * draws_per_row; });
   rng.advance(static_cast<std::uint64_t>(reach.cells) * draws_per_row);
   return rng;
 }
@@ -495,40 +537,72 @@ std::vector<WrapAxis> wrap_levels(std::int32_t size) {
   return levels;
 }
 
+// The draws of the one new point on a cell's edge, where the cell is one
+// line thick.
+template <int MODE>
+constexpr std::uint64_t DRAWS_PER_EDGE = MODE == 2 ? 3 : 1;
+
+// One level of the wrapped layout, its cell rows after the first in bands
+// when RUN is given (see rows_in_bands). The last cell row's bottom is the
+// first one's top row, as the first row leaves it: so the first row is made
+// before the others, on the caller's thread.
 template <int MODE, class Noise>
-Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
+Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng, const BANDRUNNER* run) {
   // Every line a level names lies below SIZE: one check for the level.
   grid.check_reach(axis.last, axis.last);
-  auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(rng))); };
-  const std::size_t cells = axis.first.size();
+  const auto cells = static_cast<std::int32_t>(axis.first.size());
   const std::int32_t* first = axis.first.data();
   const std::int32_t* next = axis.next.data();
   const std::int32_t* middle = axis.middle.data();
-  for (std::size_t i = 0; i < cells; ++i) {
-    std::uint8_t* top = grid.row(first[i]);
-    const std::uint8_t* bottom = grid.row(next[i]);
-    if (middle[i] >= 0) {
-      std::uint8_t* mid = grid.row(middle[i]);
-      for (std::size_t j = 0; j < cells; ++j) {
-        if (middle[j] >= 0) {
-          write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
-        } else {
+  auto rows = [&](std::int32_t from, std::int32_t end, Pcg32 r, std::uint8_t* first_top) {
+    auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
+    for (std::int32_t i = from; i < end; ++i) {
+      std::uint8_t* top = i == from && first_top ? first_top : grid.row(first[i]);
+      const std::uint8_t* bottom = grid.row(next[i]);
+      if (middle[i] >= 0) {
+        std::uint8_t* mid = grid.row(middle[i]);
+        for (std::int32_t j = 0; j < cells; ++j) {
+          if (middle[j] >= 0) {
+            write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
+          } else {
+            const std::int32_t q = first[j], q1 = next[j];
+            mid[q] = down_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
+          }
+        }
+      } else {
+        for (std::int32_t j = 0; j < cells; ++j) {
+          if (middle[j] < 0) continue;
           const std::int32_t q = first[j], q1 = next[j];
-          mid[q] = down_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
+          top[middle[j]] = right_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
         }
       }
-    } else {
-      for (std::size_t j = 0; j < cells; ++j) {
-        if (middle[j] < 0) continue;
-        const std::int32_t q = first[j], q1 = next[j];
-        top[middle[j]] = right_value<MODE>(top[q], bottom[q], bottom[q1], top[q1], noised);
-      }
     }
-  }
+    return r;
+  };
+  const std::int32_t bands = run ? band_count(std::int64_t{cells} * cells, BAND_CELLS, cells - 1) : 1;
+  if (bands <= 1) return rows(0, cells, rng, nullptr);
+  // Each cell row's draws: a whole cell's for each column of cells that is
+  // cut, an edge point's for each that is not, in rows that are cut; in the
+  // others an edge point's for each column that is cut.
+  const auto cut =
+      static_cast<std::uint64_t>(std::count_if(middle, middle + cells, [](std::int32_t m) { return m >= 0; }));
+  const std::uint64_t uncut = static_cast<std::uint64_t>(cells) - cut;
+  std::vector<std::uint64_t> draws_before(static_cast<std::size_t>(cells) + 1, 0);
+  for (std::int32_t i = 1; i < cells; ++i)
+    draws_before[static_cast<std::size_t>(i) + 1] =
+        draws_before[static_cast<std::size_t>(i)] +
+        (middle[i] >= 0 ? cut * DRAWS_PER_CELL<MODE> + uncut * DRAWS_PER_EDGE<MODE> : cut * DRAWS_PER_EDGE<MODE>);
+  rng = rows(0, 1, rng, nullptr);
+  rows_in_bands(
+      *run, bands, 1, cells, static_cast<std::size_t>(axis.last) + 1, rng, rows,
+      [&](std::int32_t i) { return grid.row(first[i]); },
+      [&](std::int32_t i) { return draws_before[static_cast<std::size_t>(i)]; });
+  rng.advance(draws_before[static_cast<std::size_t>(cells)]);
   return rng;
 }
 
-void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
+void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng,
+                  const BANDRUNNER* run) {
   const NoiseShape shape = noise_shape(P);
   const NoisePath path = noise_path(P.SHAPE_TIME);
   const auto first = static_cast<std::size_t>(shape.skipped);
@@ -537,8 +611,9 @@ void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<Wrap
     const WrapAxis& axis = levels[L];
     const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
     auto level = [&](const auto& rum, Pcg32 r) {
-      return by_mode(P.MODE, r,
-                     [&](auto mode, Pcg32 m) { return wrap_level<decltype(mode)::value>(grid, axis, rum, m); });
+      return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
+        return wrap_level<decltype(mode)::value>(grid, axis, rum, m, run);
+      });
     };
     // Any size is computed in double here: there is no earlier result to match.
     rng = path.moving() ? level(EvolvingNoise{factor, path}, rng) : with_double_noise(factor, level, rng);
@@ -590,9 +665,6 @@ void colour_row(HeightGrid& grid, std::int32_t i, std::int32_t size, const Texel
   for (std::int32_t j = size - 1; j >= 0; --j) std::memcpy(out + 4 * j, texel[heights[j]].data(), 4);
 }
 
-// The fewest rows worth turning in bands; fewer go row after row.
-constexpr std::int32_t LEAST_BANDED_ROWS = 64;
-
 void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texel, std::span<std::uint8_t> pixels,
                      const BANDRUNNER* run) {
   const std::int64_t columns = grid.columns();
@@ -604,12 +676,11 @@ void colour_in_place(HeightGrid& grid, std::int32_t size, const TexelTable& texe
   std::int32_t end = size;
   while (run) {
     const auto lo = static_cast<std::int32_t>((end * columns + 4LL * size - 1) / (4LL * size));
-    if (end - lo < LEAST_BANDED_ROWS) break;
-    (*run)(MOST_BANDS, [&](std::int32_t band) {
-      const std::int32_t first =
-          lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * band / MOST_BANDS);
-      const std::int32_t last =
-          lo + static_cast<std::int32_t>(static_cast<std::int64_t>(end - lo) * (band + 1) / MOST_BANDS);
+    const std::int32_t bands = band_count(std::int64_t{end - lo} * size, BAND_TEXELS, end - lo);
+    if (bands < 2) break;
+    (*run)(bands, [&](std::int32_t band) {
+      const std::int32_t first = lo + static_cast<std::int32_t>(std::int64_t{end - lo} * band / bands);
+      const std::int32_t last = lo + static_cast<std::int32_t>(std::int64_t{end - lo} * (band + 1) / bands);
       for (std::int32_t i = last - 1; i >= first; --i) colour_row(grid, i, size, texel, pixels);
     });
     end = lo;
@@ -633,13 +704,44 @@ void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER*
   grow_open(grid, P, rng, run);
 }
 
-// How many texels of the picture's square have each height.
-HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
-  HeightCounts counts{};
-  for (std::int32_t i = 0; i < size; ++i) {
+// How many texels of rows first .. end - 1 of the picture's square have
+// each height. Four tallies, each texel in the one of its column's place,
+// so that runs of one height do not wait on each other's count; a tally
+// cannot overflow, as no picture has 2^32 texels.
+static_assert(std::int64_t{MAX_CLOUD_SIZE} * MAX_CLOUD_SIZE < (std::int64_t{1} << 32));
+HeightCounts row_counts(HeightGrid& grid, std::int32_t size, std::int32_t first, std::int32_t end) {
+  std::array<std::array<std::uint32_t, MAX_VAL>, 4> tallies{};
+  for (std::int32_t i = first; i < end; ++i) {
     const std::uint8_t* row = grid.row(i);
-    for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
+    std::int32_t j = 0;
+    for (; j + 4 <= size; j += 4) {
+      ++tallies[0][row[j]];
+      ++tallies[1][row[j + 1]];
+      ++tallies[2][row[j + 2]];
+      ++tallies[3][row[j + 3]];
+    }
+    for (; j < size; ++j) ++tallies[0][row[j]];
   }
+  HeightCounts counts{};
+  for (const auto& tally : tallies)
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) counts[h] += tally[h];
+  return counts;
+}
+
+// How many texels of the picture's square have each height, in bands of rows
+// through RUN when given.
+HeightCounts height_counts(HeightGrid& grid, std::int32_t size, const BANDRUNNER* run) {
+  const std::int32_t bands = run ? band_count(std::int64_t{size} * size, BAND_TEXELS, size) : 1;
+  if (bands < 2) return row_counts(grid, size, 0, size);
+  std::vector<HeightCounts> of_band(static_cast<std::size_t>(bands));
+  (*run)(bands, [&](std::int32_t band) {
+    of_band[static_cast<std::size_t>(band)] =
+        row_counts(grid, size, static_cast<std::int32_t>(std::int64_t{size} * band / bands),
+                   static_cast<std::int32_t>(std::int64_t{size} * (band + 1) / bands));
+  });
+  HeightCounts counts{};
+  for (const HeightCounts& c : of_band)
+    for (std::int32_t h = 0; h < MAX_VAL; ++h) counts[h] += c[h];
   return counts;
 }
 
@@ -709,16 +811,71 @@ TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, 
 // The height counts a picture's density and clear share are matched to: those
 // of the still open picture of the same seed and size at detail 1, and at
 // cloud scale 1 too unless SAME_SCALE.
+// What a twin's heights come from: its seed, size, mode and noise, and the
+// cloud scale (its detail and time are always 1 and 0, and nothing else of
+// a picture's parameters reaches its heights). The floats are kept as their
+// bits, so that only the very same values match.
+struct TwinKey {
+  std::uint32_t seed, scale, cloud_scale;
+  std::int32_t size, mode;
+  bool operator==(const TwinKey&) const = default;
+};
+
+std::uint32_t bits_of(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// The counts of the last few twins grown in this process: a sky whose colour,
+// cover or shapes' time changes, or a picture made again in bands, has the
+// same twin as the one before, and growing it is half the work of such a
+// picture. Shared by all threads, so behind a lock; the twin itself is grown
+// outside it.
+class TwinCounts {
+ public:
+  std::optional<HeightCounts> find(const TwinKey& key) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+      if (e.used && e.key == key) return e.counts;
+    return std::nullopt;
+  }
+  void keep(const TwinKey& key, const HeightCounts& counts) {
+    std::lock_guard lock(mutex_);
+    entries_[next_] = {true, key, counts};
+    next_ = (next_ + 1) % entries_.size();
+  }
+
+ private:
+  struct Entry {
+    bool used = false;
+    TwinKey key{};
+    HeightCounts counts{};
+  };
+  std::mutex mutex_;
+  std::array<Entry, 4> entries_{};
+  std::size_t next_ = 0;
+};
+
+TwinCounts& twin_counts() {
+  static TwinCounts counts;
+  return counts;
+}
+
 HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
   CLOUDPARAMS open = P;
   open.DETAIL = 1.0f;
   open.SHAPE_TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
+  const TwinKey key{open.SEED, bits_of(open.SCALE), bits_of(open.CLOUD_SCALE), open.SIZE, open.MODE};
+  if (const std::optional<HeightCounts> known = twin_counts().find(key)) return *known;
   const std::int32_t columns = open_width(P.SIZE);
   std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
   HeightGrid grid(heights, P.SIZE + 1, columns);
   grow_open_heights(grid, open, run);
-  return height_counts(grid, P.SIZE);
+  const HeightCounts counts = height_counts(grid, P.SIZE, run);
+  twin_counts().keep(key, counts);
+  return counts;
 }
 
 // The picture into PIXELS, SIZE * SIZE * 4 bytes of which the first
@@ -730,7 +887,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
   for (std::int32_t h = 0; h < MAX_VAL; ++h) SAME[h] = static_cast<std::uint8_t>(h);
   // Only the cover curve's own threshold needs the counts of the heights.
   auto counts_for_curve = [&](HeightGrid& grid) {
-    return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE) : HeightCounts{};
+    return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE, run) : HeightCounts{};
   };
   if (PARAMS.SEAMLESS) {
     Pcg32 rng(PARAMS.SEED);
@@ -740,12 +897,12 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     store_from(levels, origin, SIZE);
     const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
     grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
-    grow_wrapped(grid, PARAMS, levels, rng);
+    grow_wrapped(grid, PARAMS, levels, rng, run);
     if (SIZE < MATCHED_FROM) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
     }
-    const HeightCounts grown = height_counts(grid, SIZE), wanted = reference_counts(PARAMS, false, run);
+    const HeightCounts grown = height_counts(grid, SIZE, run), wanted = reference_counts(PARAMS, false, run);
     const detail::HeightMap matched =
         PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
     colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
@@ -759,7 +916,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     // Another detail changes how the fine levels meet the clamps, and with it
     // the density, and the shapes on the path through time have each their
     // own: the picture takes that of its still, detail-1 twin.
-    const HeightCounts grown = height_counts(grid, SIZE);
+    const HeightCounts grown = height_counts(grid, SIZE, run);
     colour_in_place(grid, SIZE,
                     texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
                     PIXELS, run);
@@ -859,10 +1016,11 @@ void into_buffer(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> RGBA, const 
     std::fill(picture.begin() + static_cast<std::ptrdiff_t>(from),
               picture.begin() + static_cast<std::ptrdiff_t>(to), std::uint8_t{0});
   };
-  if (run)
-    (*run)(MOST_BANDS, [&](std::int32_t band) {
-      clear(grid * static_cast<std::size_t>(band) / MOST_BANDS,
-            grid * static_cast<std::size_t>(band + 1) / MOST_BANDS);
+  const std::int32_t bands = run ? band_count(static_cast<std::int64_t>(grid), BAND_BYTES, MOST_BANDS) : 1;
+  if (bands > 1)
+    (*run)(bands, [&](std::int32_t band) {
+      const auto b = static_cast<std::size_t>(band), n = static_cast<std::size_t>(bands);
+      clear(grid * b / n, grid * (b + 1) / n);
     });
   else
     clear(0, grid);
