@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // cloudgen: cloud pictures made by midpoint displacement, for C++17 and later.
 // One call makes a square RGBA picture whose alpha is the cloud's density,
-// ready to upload as a texture or to save. No GL and no shared state, so a
-// program may make pictures without a window, on any thread, as often as it
-// likes. cloudgen.h is the same generator for C and other languages. Builds on
+// ready to upload as a texture or to save. No GL and no state a caller can
+// see (only a small, locked cache of height counts that makes a picture made
+// again faster), so a program may make pictures without a window, on any
+// thread, as often as it likes. cloudgen.h is the same generator for C and other languages. Builds on
 // the C++ standard library and cloudgen.h.
 //
 //   #include <cloudgen/cloudgen.hpp>
