@@ -159,6 +159,16 @@ CLOUDGEN_API void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::ui
 // STRENGTH not finite or past MAX_NORMAL_STRENGTH either way.
 CLOUDGEN_API std::vector<std::uint8_t> CLOUDNORMALS(const CLOUDPARAMS& PARAMS, float STRENGTH = 8.0f);
 
+// The picture's density as 16-bit values, SIZE * SIZE of them row by row
+// (0..65535): the same field as the alpha of CLOUDPIXELS grown in 16-bit
+// heights, so that the fine levels' steps are not rounded to whole bytes;
+// the value / 257 stays within a few steps of the alpha. The colour and
+// STRAIGHT play no part. Throws CLOUDERROR as CLOUDPIXELS does.
+CLOUDGEN_API std::vector<std::uint16_t> CLOUDDENSITY16(const CLOUDPARAMS& PARAMS);
+// The same values with the open layout's levels cut into bands that RUN may
+// make at once, as CLOUDPIXELSBANDED does.
+CLOUDGEN_API std::vector<std::uint16_t> CLOUDDENSITY16BANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN);
+
 // The bytes of a SIZE x SIZE picture, 0 for a size outside the limits.
 CLOUDGEN_API std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept;
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "cloudgen/src/cloud_params.hpp"
@@ -59,14 +60,19 @@ using TexelTable = std::array<std::array<std::uint8_t, 4>, MAX_VAL>;
 // zeroed pixel buffer: the heights need a quarter of its bytes or a little
 // more (at most SIZE + 1 rows of 1.5 * SIZE + 1), and colouring them in place
 // (colour_in_place) saves a second buffer and its page faults.
-class HeightGrid {
+//
+// The density fields grow the same grid in 16-bit heights (Height
+// std::uint16_t) in a buffer of its own.
+template <class Height>
+class BasicHeightGrid {
  public:
-  HeightGrid(std::span<std::uint8_t> buffer, std::int32_t rows, std::int32_t columns)
+  using value_type = Height;
+  BasicHeightGrid(std::span<Height> buffer, std::int32_t rows, std::int32_t columns)
       : rows_(rows), columns_(columns), cells_(buffer.data()) {
     expect_within(static_cast<long long>(rows) * columns, 1, static_cast<long long>(buffer.size()));
   }
   std::int32_t columns() const { return columns_; }
-  std::uint8_t* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
+  Height* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
   // Throws unless rows 0..last_row and columns 0..last_column lie in
   // the grid: one check for all the points a level touches.
   void check_reach(std::int32_t last_row, std::int32_t last_column) const {
@@ -76,8 +82,18 @@ class HeightGrid {
 
  private:
   std::int32_t rows_, columns_;
-  std::uint8_t* cells_;
+  Height* cells_;
 };
+using HeightGrid = BasicHeightGrid<std::uint8_t>;
+using WideGrid = BasicHeightGrid<std::uint16_t>;
+
+// How a height type's range stands to the bytes': its top height is WIDEN
+// times 255, so a 16-bit height h lies where the byte h / 257 does, and
+// seeds and noise are scaled by WIDEN to land on the same places.
+template <class Height>
+inline constexpr std::int32_t HEIGHT_TOP = std::numeric_limits<Height>::max();
+template <class Height>
+inline constexpr std::int32_t WIDEN = HEIGHT_TOP<Height> / (MAX_VAL - 1);
 
 // Nearest integer, halves to even, as the default rounding mode gives it.
 // Adding and taking away 1.5 * 2^52 (2^63 for extended precision) leaves no
@@ -200,17 +216,21 @@ struct EvolvingNoise {
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
 };
 
-// CHECK: a height clamped to 0..255.
-inline std::uint8_t clamp_height(std::int32_t x) {
-  return static_cast<std::uint8_t>(x < 0 ? 0 : (x > MAX_VAL - 1 ? MAX_VAL - 1 : x));
+// CHECK: a height clamped to 0..255 (0..65535 for 16-bit heights).
+template <class Height = std::uint8_t>
+inline Height clamp_height(std::int32_t x) {
+  return static_cast<Height>(x < 0 ? 0 : (x > HEIGHT_TOP<Height> ? HEIGHT_TOP<Height> : x));
 }
 
 // The values one cell writes, from its corners a (its origin), b (one step down),
 // c (diagonal) and d (one step right), each mode by its own rule. Every noised()
 // is a fresh draw; where one value takes three estimates they are drawn in the
 // order written, so each is its own statement.
+template <class Noised>
+using NoisedHeight = std::invoke_result_t<Noised&, std::int32_t>;
+
 template <int MODE, class Noised>
-std::uint8_t centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+NoisedHeight<Noised> centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
   if constexpr (MODE == 0) {
     return noised((a + b + c + d) / 4);
   } else if constexpr (MODE == 1) {
@@ -219,29 +239,29 @@ std::uint8_t centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::i
     const std::int32_t e1 = noised((a + b + c + d) / 4);
     const std::int32_t e2 = noised((a + b + c) / 3);
     const std::int32_t e3 = noised((a + b + c + d) / 4);
-    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+    return static_cast<NoisedHeight<Noised>>((e1 + e2 + e3) / 3);
   }
 }
 // Half a step down from the origin, between a and b.
 template <int MODE, class Noised>
-std::uint8_t down_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+NoisedHeight<Noised> down_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
   if constexpr (MODE == 2) {
     const std::int32_t e1 = noised((a + b + c + d) / 4);
     const std::int32_t e2 = noised((a + b + d) / 3);
     const std::int32_t e3 = noised((a + b) / 2);
-    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+    return static_cast<NoisedHeight<Noised>>((e1 + e2 + e3) / 3);
   } else {
     return noised((a + b) / 2);
   }
 }
 // Half a step right of the origin, between a and d.
 template <int MODE, class Noised>
-std::uint8_t right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+NoisedHeight<Noised> right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
   if constexpr (MODE == 2) {
     const std::int32_t e1 = noised((a + d) / 2);
     const std::int32_t e2 = noised((a + b + c + d) / 4);
     const std::int32_t e3 = noised((a + d) / 2);
-    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+    return static_cast<NoisedHeight<Noised>>((e1 + e2 + e3) / 3);
   } else {
     return noised((a + d) / 2);
   }
@@ -251,9 +271,9 @@ std::uint8_t right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::in
 // in mode 0 only, the origin itself (the mean of it and the opposite corner).
 // Rows top (the origin's), middle and bottom; columns q, q + h and q1 (the next
 // corner's, which wraps to 0 in the wrapped layout).
-template <int MODE, class Noised>
-void write_cell(std::uint8_t* top, std::uint8_t* middle, const std::uint8_t* bottom, std::int32_t q,
-                std::int32_t qh, std::int32_t q1, Noised& noised) {
+template <int MODE, class Height, class Noised>
+void write_cell(Height* top, Height* middle, const Height* bottom, std::int32_t q, std::int32_t qh, std::int32_t q1,
+                Noised& noised) {
   const std::int32_t a = top[q], b = bottom[q], c = bottom[q1], d = top[q1];
   middle[qh] = centre_value<MODE>(a, b, c, d, noised);
   middle[q] = down_value<MODE>(a, b, c, d, noised);
@@ -320,21 +340,21 @@ constexpr std::int32_t MOST_BANDS = 64;
 // it stood when the rows were made one after the other. Band b's generator
 // starts where the rows before it leave the sequence, and the level's ends
 // where its last row does.
-template <int MODE, class Noise>
-Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
+template <int MODE, class Noise, class Height>
+Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
                  const BANDRUNNER* run) {
   const Reach reach = open_reach(size, step);
   if (reach.cells < 1) return rng;
   grid.check_reach(reach.last_row, reach.last_column);
   const std::int32_t h = step / 2;
   const std::int32_t last_origin = (reach.cells + 1) * step;
-  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const std::uint8_t* last_bottom) {
-    auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
+  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const Height* last_bottom) {
+    auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, rum.draw(r))); };
     for (std::int32_t c = first; c < end; ++c) {
       const std::int32_t p = (c + 1) * step;
-      std::uint8_t* top = grid.row(p);
-      std::uint8_t* middle = grid.row(p + h);
-      const std::uint8_t* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step);
+      Height* top = grid.row(p);
+      Height* middle = grid.row(p + h);
+      const Height* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step);
       for (std::int32_t q = 0; q <= last_origin; q += step)
         write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
     }
@@ -347,9 +367,9 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
   for (std::int32_t b = 0; b <= bands; ++b)
     start[static_cast<std::size_t>(b)] =
         static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
-  std::vector<std::vector<std::uint8_t>> bottoms(static_cast<std::size_t>(bands) - 1);
+  std::vector<std::vector<Height>> bottoms(static_cast<std::size_t>(bands) - 1);
   for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(bands); ++b) {
-    const std::uint8_t* row = grid.row((start[b + 1] + 1) * step);
+    const Height* row = grid.row((start[b + 1] + 1) * step);
     bottoms[b].assign(row, row + reach.last_column + 1);
   }
   (*run)(bands, [&](std::int32_t band) {
@@ -408,12 +428,15 @@ NoiseShape noise_shape(const CLOUDPARAMS& P) {
   return {skipped, static_cast<double>(P.CLOUD_SCALE), 2.0 - static_cast<double>(P.DETAIL)};
 }
 
-void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
+template <class Grid>
+void grow_open(Grid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
+  using Height = typename Grid::value_type;
   const std::int32_t levels = open_level_count(P.SIZE);
   const NoiseShape shape = noise_shape(P);
   // Sizes that are not powers of two keep the extended precision they were
-  // always made in; a new shape of the noise has no earlier result to match.
-  const bool exact = is_power_of_two(P.SIZE) || !shape.classic();
+  // always made in; a new shape of the noise, or the 16-bit heights, have no
+  // earlier result to match.
+  const bool exact = is_power_of_two(P.SIZE) || !shape.classic() || WIDEN<Height> != 1;
   const NoisePath path = noise_path(P.SHAPE_TIME);
   std::int32_t writing = 0, top = 0;
   for (std::int32_t L = 0; L < levels; ++L) {
@@ -425,7 +448,7 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUN
         return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
       });
     };
-    const double factor = shape.factor(step, top, P.SIZE, P.SCALE);
+    const double factor = shape.factor(step, top, P.SIZE, P.SCALE) * WIDEN<Height>;
     if (path.moving())
       rng = level(EvolvingNoise{factor, path}, rng);
     else
@@ -495,20 +518,20 @@ std::vector<WrapAxis> wrap_levels(std::int32_t size) {
   return levels;
 }
 
-template <int MODE, class Noise>
-Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
+template <int MODE, class Noise, class Height>
+Pcg32 wrap_level(BasicHeightGrid<Height>& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
   // Every line a level names lies below SIZE: one check for the level.
   grid.check_reach(axis.last, axis.last);
-  auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(rng))); };
+  auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, rum.draw(rng))); };
   const std::size_t cells = axis.first.size();
   const std::int32_t* first = axis.first.data();
   const std::int32_t* next = axis.next.data();
   const std::int32_t* middle = axis.middle.data();
   for (std::size_t i = 0; i < cells; ++i) {
-    std::uint8_t* top = grid.row(first[i]);
-    const std::uint8_t* bottom = grid.row(next[i]);
+    Height* top = grid.row(first[i]);
+    const Height* bottom = grid.row(next[i]);
     if (middle[i] >= 0) {
-      std::uint8_t* mid = grid.row(middle[i]);
+      Height* mid = grid.row(middle[i]);
       for (std::size_t j = 0; j < cells; ++j) {
         if (middle[j] >= 0) {
           write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
@@ -528,14 +551,16 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
   return rng;
 }
 
-void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
+template <class Grid>
+void grow_wrapped(Grid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng) {
+  constexpr std::int32_t widen = WIDEN<typename Grid::value_type>;
   const NoiseShape shape = noise_shape(P);
   const NoisePath path = noise_path(P.SHAPE_TIME);
   const auto first = static_cast<std::size_t>(shape.skipped);
   if (first >= levels.size()) return;  // refused by the checks
   for (std::size_t L = first; L < levels.size(); ++L) {
     const WrapAxis& axis = levels[L];
-    const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
+    const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE) * widen;
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r,
                      [&](auto mode, Pcg32 m) { return wrap_level<decltype(mode)::value>(grid, axis, rum, m); });
@@ -623,9 +648,11 @@ constexpr std::int32_t MATCHED_FROM = 32;
 
 // The open layout's heights from the seed: the four corners, drawn in this
 // order, then the levels.
-void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER* run) {
+template <class Grid>
+void grow_open_heights(Grid& grid, const CLOUDPARAMS& P, const BANDRUNNER* run) {
+  using Height = typename Grid::value_type;
   Pcg32 rng(P.SEED);
-  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
+  auto seed_value = [&] { return static_cast<Height>(detail::below(rng.next(), MAX_VAL) * WIDEN<Height>); };
   grid.row(0)[0] = seed_value();
   grid.row(0)[P.SIZE] = seed_value();
   grid.row(P.SIZE)[P.SIZE] = seed_value();
@@ -633,11 +660,30 @@ void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER*
   grow_open(grid, P, rng, run);
 }
 
-// How many texels of the picture's square have each height.
-HeightCounts height_counts(HeightGrid& grid, std::int32_t size) {
-  HeightCounts counts{};
+// The wrapped layout's heights from the seed: its one seed, then the levels.
+template <class Grid>
+void grow_wrapped_heights(Grid& grid, const CLOUDPARAMS& P) {
+  using Height = typename Grid::value_type;
+  Pcg32 rng(P.SEED);
+  std::vector<WrapAxis> levels = wrap_levels(P.SIZE);
+  const std::int32_t origin = wrapped_origin(levels);
+  store_from(levels, origin, P.SIZE);
+  const std::int32_t corner = origin == 0 ? 0 : P.SIZE - origin;  // where line 0 is stored
+  grid.row(corner)[corner] = static_cast<Height>(detail::below(rng.next(), MAX_VAL) * WIDEN<Height>);
+  grow_wrapped(grid, P, levels, rng);
+}
+
+// How many texels of the picture's square have each height: a HeightCounts
+// for bytes, one entry for each of the 65536 heights for 16-bit heights.
+template <class Height>
+using CountsOf = std::conditional_t<sizeof(Height) == 1, HeightCounts, std::vector<std::uint64_t>>;
+
+template <class Height>
+CountsOf<Height> height_counts(BasicHeightGrid<Height>& grid, std::int32_t size) {
+  CountsOf<Height> counts{};
+  if constexpr (sizeof(Height) > 1) counts.resize(detail::WIDE_HEIGHTS);
   for (std::int32_t i = 0; i < size; ++i) {
-    const std::uint8_t* row = grid.row(i);
+    const Height* row = grid.row(i);
     for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
   }
   return counts;
@@ -709,14 +755,15 @@ TexelTable texels_of(const CLOUDPARAMS& P, const detail::HeightMap& height_map, 
 // The height counts a picture's density and clear share are matched to: those
 // of the still open picture of the same seed and size at detail 1, and at
 // cloud scale 1 too unless SAME_SCALE.
-HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
+template <class Height = std::uint8_t>
+CountsOf<Height> reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
   CLOUDPARAMS open = P;
   open.DETAIL = 1.0f;
   open.SHAPE_TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
   const std::int32_t columns = open_width(P.SIZE);
-  std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
-  HeightGrid grid(heights, P.SIZE + 1, columns);
+  std::vector<Height> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
+  BasicHeightGrid<Height> grid(heights, P.SIZE + 1, columns);
   grow_open_heights(grid, open, run);
   return height_counts(grid, P.SIZE);
 }
@@ -733,14 +780,8 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE) : HeightCounts{};
   };
   if (PARAMS.SEAMLESS) {
-    Pcg32 rng(PARAMS.SEED);
     HeightGrid grid(PIXELS, SIZE, SIZE);
-    std::vector<WrapAxis> levels = wrap_levels(SIZE);
-    const std::int32_t origin = wrapped_origin(levels);
-    store_from(levels, origin, SIZE);
-    const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
-    grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
-    grow_wrapped(grid, PARAMS, levels, rng);
+    grow_wrapped_heights(grid, PARAMS);
     if (SIZE < MATCHED_FROM) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
@@ -764,6 +805,79 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
                     texels_of(PARAMS, detail::matched_map(grown, reference_counts(PARAMS, true, run)), grown),
                     PIXELS, run);
   }
+}
+
+// The cover curve at 16 bits: V as for the bytes (the height above the
+// threshold in byte steps, 1 at the threshold itself), the density on 0..65535.
+std::uint16_t wide_curve_density(double v, float sharpness) {
+  if (v <= 0) return 0;
+  const double density =
+      std::nearbyint(HEIGHT_TOP<std::uint16_t> * (1.0 - std::pow(static_cast<double>(sharpness), v)));
+  return static_cast<std::uint16_t>(std::clamp(density, 1.0, static_cast<double>(HEIGHT_TOP<std::uint16_t>)));
+}
+
+// Each grown 16-bit height's density, as texels_of gives the bytes': the
+// height it is mapped to (HEIGHT_MAP, or the height itself when empty), then
+// through the cover curve when it is on. The curve and its rules are the
+// bytes' with the height taken as a continuous one, h / 257 in byte steps.
+std::vector<std::uint16_t> wide_densities(const CLOUDPARAMS& P, const detail::WideHeightMap& height_map,
+                                          const std::vector<std::uint64_t>& grown) {
+  std::vector<std::uint16_t> density(detail::WIDE_HEIGHTS);
+  for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h)
+    density[h] = height_map.empty() ? static_cast<std::uint16_t>(h) : height_map[h];
+  if (!P.CURVE) return density;
+  constexpr double BYTE_STEP = WIDEN<std::uint16_t>;
+  if (P.RULES == RULES_1_1) {
+    const double threshold = 256.0 * (1.0 - static_cast<double>(P.COVERAGE));
+    for (std::uint16_t& d : density) d = wide_curve_density(d / BYTE_STEP + 1 - threshold, P.SHARPNESS);
+    return density;
+  }
+  std::vector<std::uint64_t> mapped(detail::WIDE_HEIGHTS);
+  for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h) mapped[density[h]] += grown[h];
+  const std::int32_t threshold = detail::cover_threshold(mapped, P.COVERAGE);
+  for (std::uint16_t& d : density)
+    d = d < threshold ? 0 : wide_curve_density((d - threshold) / BYTE_STEP + 1, P.SHARPNESS);
+  return density;
+}
+
+// The density field at 16 bits into OUT (SIZE * SIZE values): the heights
+// grown as grow() grows the bytes, with 16-bit heights, the same draws and
+// seeds and noise widened to the range, mapped and curved by the same rules.
+void grow_wide(const CLOUDPARAMS& PARAMS, std::span<std::uint16_t> out, const BANDRUNNER* run) {
+  const std::int32_t SIZE = PARAMS.SIZE;
+  const std::int32_t rows = PARAMS.SEAMLESS ? SIZE : SIZE + 1, columns = PARAMS.SEAMLESS ? SIZE : open_width(SIZE);
+  std::vector<std::uint16_t> cells(static_cast<std::size_t>(rows) * columns);
+  WideGrid grid(cells, rows, columns);
+  detail::WideHeightMap height_map;  // empty: the heights as grown
+  std::vector<std::uint64_t> grown;
+  if (PARAMS.SEAMLESS) {
+    grow_wrapped_heights(grid, PARAMS);
+    if (SIZE >= MATCHED_FROM) {
+      grown = height_counts(grid, SIZE);
+      const std::vector<std::uint64_t> wanted = reference_counts<std::uint16_t>(PARAMS, false, run);
+      height_map = PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
+    }
+  } else {
+    grow_open_heights(grid, PARAMS, run);
+    if (PARAMS.DETAIL != 1.0f || noise_path(PARAMS.SHAPE_TIME).moving()) {
+      grown = height_counts(grid, SIZE);
+      height_map = detail::matched_map(grown, reference_counts<std::uint16_t>(PARAMS, true, run));
+    }
+  }
+  if (grown.empty() && PARAMS.CURVE && PARAMS.RULES != RULES_1_1) grown = height_counts(grid, SIZE);
+  const std::vector<std::uint16_t> density = wide_densities(PARAMS, height_map, grown);
+  const auto rows_into_out = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t i = first; i < end; ++i) {
+      const std::uint16_t* heights = grid.row(i);
+      std::uint16_t* to = out.data() + static_cast<std::size_t>(i) * SIZE;
+      for (std::int32_t j = 0; j < SIZE; ++j) to[j] = density[heights[j]];
+    }
+  };
+  if (!run) return rows_into_out(0, SIZE);
+  (*run)(MOST_BANDS, [&](std::int32_t band) {
+    rows_into_out(static_cast<std::int32_t>(static_cast<std::int64_t>(SIZE) * band / MOST_BANDS),
+                  static_cast<std::int32_t>(static_cast<std::int64_t>(SIZE) * (band + 1) / MOST_BANDS));
+  });
 }
 
 std::size_t picture_bytes(std::int32_t size) {
@@ -887,6 +1001,17 @@ std::vector<std::uint8_t> CLASSICPIXELS(const CLOUDPARAMS& PARAMS) {
 }
 
 }  // namespace detail
+
+std::vector<std::uint16_t> CLOUDDENSITY16(const CLOUDPARAMS& PARAMS) {
+  return CLOUDDENSITY16BANDED(PARAMS, nullptr);
+}
+
+std::vector<std::uint16_t> CLOUDDENSITY16BANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN) {
+  check_caller(PARAMS);
+  std::vector<std::uint16_t> density(static_cast<std::size_t>(PARAMS.SIZE) * PARAMS.SIZE);
+  grow_wide(PARAMS, density, RUN ? &RUN : nullptr);
+  return density;
+}
 
 std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) noexcept {
   // An odd multiple of INDEX keeps distinct indices apart, and the finaliser

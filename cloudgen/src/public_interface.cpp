@@ -152,6 +152,33 @@ void generate_banded(const Params& params, std::uint8_t* out, std::size_t bytes,
   translated([&] { CLOUDPIXELSBANDED(p, std::span<std::uint8_t>(out, bytes), run); });
 }
 
+std::vector<std::uint16_t> generate_density16(const Params& params) {
+  const CLOUDPARAMS p = checked(params);
+  return translated([&] { return CLOUDDENSITY16(p); });
+}
+
+std::vector<std::uint16_t> generate_density16(const Params& params, const BandRunner& run) {
+  const CLOUDPARAMS p = checked(params);
+  return translated([&] { return CLOUDDENSITY16BANDED(p, run); });
+}
+
+namespace {
+
+std::vector<float> as_floats(const std::vector<std::uint16_t>& density) {
+  std::vector<float> field(density.size());
+  std::transform(density.begin(), density.end(), field.begin(),
+                 [](std::uint16_t v) { return static_cast<float>(v) / 65535.0f; });
+  return field;
+}
+
+}  // namespace
+
+std::vector<float> generate_density_float(const Params& params) { return as_floats(generate_density16(params)); }
+
+std::vector<float> generate_density_float(const Params& params, const BandRunner& run) {
+  return as_floats(generate_density16(params, run));
+}
+
 std::vector<std::uint8_t> normal_map(const Params& params, float strength) {
   const CLOUDPARAMS p = checked_for_normals(params, strength);
   return translated([&] { return CLOUDNORMALS(p, strength); });

@@ -15,6 +15,10 @@
  *   cloudgen_status s = cloudgen_generate(&p, rgba, bytes);
  *   if (s != CLOUDGEN_OK) puts(cloudgen_status_text(s));
  *
+ *   // The density alone, finer than the alpha's 256 steps:
+ *   uint16_t* fine = malloc(sizeof *fine * p.size * p.size);
+ *   s = cloudgen_generate_density16(&p, fine, (size_t)p.size * p.size);
+ *
  * The parameter record carries its own size: a program built against an older
  * cloudgen.h passes the smaller record it knows, and the library takes the
  * defaults for every field past it, so fields are added without a new
@@ -147,6 +151,18 @@ CLOUDGEN_API cloudgen_status cloudgen_generate(const cloudgen_params* params, ui
  * along the rows, z out of the picture. Returns CLOUDGEN_OK or an error code. */
 CLOUDGEN_API cloudgen_status cloudgen_normal_map(const cloudgen_params* params, float strength, uint8_t* rgba,
                                                  size_t bytes);
+
+/* Fills OUT (COUNT values, at least size * size) with the picture's density
+ * at 16 bits, row by row: the same field as cloudgen_generate's alpha grown
+ * in 16-bit heights, 0..65535, a value v lying where the alpha v / 257 does
+ * (within a few steps of it). The colour and straight_alpha play no part.
+ * Returns CLOUDGEN_OK or an error code (CLOUDGEN_BAD_BUFFER for a COUNT too
+ * small); for a bad argument OUT is left untouched. */
+CLOUDGEN_API cloudgen_status cloudgen_generate_density16(const cloudgen_params* params, uint16_t* out,
+                                                         size_t count);
+/* The same density as floats 0..1 (the 16-bit values / 65535). */
+CLOUDGEN_API cloudgen_status cloudgen_generate_density_float(const cloudgen_params* params, float* out,
+                                                             size_t count);
 
 /* A seed for picture INDEX made from one seed a user gives; distinct indices
  * always give distinct seeds. */

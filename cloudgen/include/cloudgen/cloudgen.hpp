@@ -20,6 +20,11 @@
 //   std::vector<std::uint8_t> mine(cloudgen::bytes_for(p.size));
 //   cloudgen::generate(p, mine.data(), mine.size());
 //
+//   // The density alone at 16 bits (0..65535) or as floats (0..1), finer
+//   // than the alpha's 256 steps, e.g. for a height map or a volume:
+//   std::vector<std::uint16_t> fine = cloudgen::generate_density16(p);   // size * size
+//   std::vector<float> field = cloudgen::generate_density_float(p);
+//
 //   // Evolving clouds: shape_time on a closed path, 1 the same as 0.
 //   p.shape_time = frame / 400.0f;
 //   // Its tangent-space normal map, for lighting the clouds in a shader:
@@ -171,6 +176,20 @@ CLOUDGEN_API void generate_banded(const Params& params, std::uint8_t* out, std::
 CLOUDGEN_API std::vector<std::uint8_t> normal_map(const Params& params, float strength = 8.0f);
 // The same bytes into out, which holds `bytes` bytes, at least bytes_for(size).
 CLOUDGEN_API void normal_map(const Params& params, float strength, std::uint8_t* out, std::size_t bytes);
+
+// The density alone at higher precision: size * size values, row by row
+// with no padding (value (row i, column j) at index i * size + j). The same
+// field as generate()'s alpha, grown in 16-bit heights so that the fine
+// levels' steps are not rounded to whole bytes: 0..65535, where a value v
+// lies where the alpha v / 257 does (within a few steps of it; the two are
+// not the same numbers, since the bytes round at every level). color and
+// straight_alpha play no part. Throws Error as generate does.
+CLOUDGEN_API std::vector<std::uint16_t> generate_density16(const Params& params);
+// The same values with the work cut into bands that `run` may do at once.
+CLOUDGEN_API std::vector<std::uint16_t> generate_density16(const Params& params, const BandRunner& run);
+// generate_density16's values / 65535 as floats 0..1: 16 bits of precision.
+CLOUDGEN_API std::vector<float> generate_density_float(const Params& params);
+CLOUDGEN_API std::vector<float> generate_density_float(const Params& params, const BandRunner& run);
 
 // A seed for picture `index` made from one seed a user gives, so that several
 // pictures differ while one number reproduces them all. Distinct indices
