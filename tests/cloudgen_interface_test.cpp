@@ -546,7 +546,9 @@ TEST(CloudgenInterface, TheDensityFieldsAreTheAlphaAtSixteenBitsInEveryForm) {
           // Clear where the alpha is clear, and the share with any cloud near coverage.
           std::size_t cloudy = 0;
           for (std::uint16_t v : fine) cloudy += v > 0;
-          if (p.rules == cloudgen::rules_current) EXPECT_NEAR(double(cloudy) / texels, p.coverage, 0.02);
+          if (p.rules == cloudgen::rules_current) {
+            EXPECT_NEAR(double(cloudy) / texels, p.coverage, 0.02);
+          }
         }
         if (seamless) {
           // It tiles: the step across the wrap is like that across an inner line.
@@ -611,4 +613,34 @@ TEST(CloudgenInterface, TheDensityFieldsRefuseWhatGenerateRefuses) {
   EXPECT_EQ(cloudgen_generate_density_float(&cp, field.data(), field.size() - 1), CLOUDGEN_BAD_BUFFER);
   EXPECT_EQ(fine, std::vector<std::uint16_t>(16 * 16, 7));
   EXPECT_EQ(field, std::vector<float>(16 * 16, 7.0f));
+}
+
+namespace {
+
+// FNV-1a over the values as little-endian 16-bit words.
+std::uint64_t fnv1a(const std::vector<std::uint16_t>& values) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (std::uint16_t v : values)
+    for (int byte : {v & 0xFF, v >> 8}) h = (h ^ static_cast<std::uint64_t>(byte)) * 0x100000001b3u;
+  return h;
+}
+
+}  // namespace
+
+TEST(CloudgenInterface, TheDensityFieldsHoldTheValuesEveryLanguageGives) {
+  // The same two fields are pinned in the C consumer and the Python tests
+  // (tests/library/), so that every interface gives these values.
+  cloudgen::Params p;
+  p.size = 64;
+  p.mode = cloudgen::Mode::broken_puffs;
+  p.seed = 3;
+  p.seamless = true;
+  EXPECT_EQ(fnv1a(cloudgen::generate_density16(p)), 0xa0d0b9e8f9f1dd0cu);
+  cloudgen::Params q;
+  q.size = 100;
+  q.mode = cloudgen::Mode::soft_haze;
+  q.seed = 8;
+  q.cover_curve = true;
+  q.coverage = 0.4f;
+  EXPECT_EQ(fnv1a(cloudgen::generate_density16(q)), 0xf79c262e528cd064u);
 }

@@ -216,10 +216,12 @@ struct EvolvingNoise {
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
 };
 
-// CHECK: a height clamped to 0..255 (0..65535 for 16-bit heights).
+// CHECK: a height clamped to 0..255 (0..65535 for 16-bit heights), as
+// min and max, which compile to conditional moves: the noise makes the
+// branches of a written-out test unpredictable.
 template <class Height = std::uint8_t>
 inline Height clamp_height(std::int32_t x) {
-  return static_cast<Height>(x < 0 ? 0 : (x > HEIGHT_TOP<Height> ? HEIGHT_TOP<Height> : x));
+  return static_cast<Height>(std::min(std::max(x, 0), HEIGHT_TOP<Height>));
 }
 
 // The values one cell writes, from its corners a (its origin), b (one step down),
@@ -349,14 +351,19 @@ Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t 
   const std::int32_t h = step / 2;
   const std::int32_t last_origin = (reach.cells + 1) * step;
   auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const Height* last_bottom) {
-    auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, rum.draw(r))); };
+    // Local copies of what the loops read: a store through a byte pointer
+    // may alias anything, so values reached through the closure would be
+    // read again after every store where this lambda is not inlined.
+    const Noise noise = rum;
+    const std::int32_t step_ = step, h_ = h, last_origin_ = last_origin;
+    auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, noise.draw(r))); };
     for (std::int32_t c = first; c < end; ++c) {
-      const std::int32_t p = (c + 1) * step;
+      const std::int32_t p = (c + 1) * step_;
       Height* top = grid.row(p);
-      Height* middle = grid.row(p + h);
-      const Height* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step);
-      for (std::int32_t q = 0; q <= last_origin; q += step)
-        write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
+      Height* middle = grid.row(p + h_);
+      const Height* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step_);
+      for (std::int32_t q = 0; q <= last_origin_; q += step_)
+        write_cell<MODE>(top, middle, bottom, q, q + h_, q + step_, noised);
     }
     return r;
   };
