@@ -644,3 +644,46 @@ TEST(CloudgenInterface, TheDensityFieldsHoldTheValuesEveryLanguageGives) {
   q.coverage = 0.4f;
   EXPECT_EQ(fnv1a(cloudgen::generate_density16(q)), 0xf79c262e528cd064u);
 }
+
+TEST(CloudgenInterface, HalfTheCloudScaleIsTakenWhereTheSizeHasRoomForIt) {
+  // Clouds twice as large need a first cell of half the size: from 1024 on,
+  // for powers of two; a quarter fits no size.
+  const struct {
+    int size;
+    float scale;
+    bool taken;
+  } cases[] = {{256, 0.5f, false},   {512, 0.5f, false}, {700, 0.5f, false}, {1024, 0.5f, true},
+               {1500, 0.5f, false},  {2048, 0.5f, true}, {8192, 0.5f, true}, {8192, 0.25f, false},
+               {1024, 0.75f, false}, {1024, 0.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << " scale " << c.scale);
+    for (bool seamless : {false, true}) {
+      cloudgen::Params p;
+      p.size = c.size;
+      p.cloud_scale = c.scale;
+      p.seamless = seamless;
+      EXPECT_EQ(cloudgen::check(p), c.taken ? ErrorCode::ok : ErrorCode::bad_shape);
+      const cloudgen_params cp = to_c(p);
+      EXPECT_EQ(cloudgen_check(&cp), c.taken ? CLOUDGEN_OK : CLOUDGEN_BAD_SHAPE);
+    }
+  }
+  cloudgen::Params p;
+  p.size = 512;
+  p.cloud_scale = 0.5f;
+  try {
+    cloudgen::generate(p);
+    ADD_FAILURE() << "taken";
+  } catch (const cloudgen::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("0.5 at sizes 1024, 2048, 4096 and 8192; size is 512"), std::string::npos)
+        << e.what();
+  }
+  // Taken, it makes a whole picture in every form, the same in bands.
+  p.size = 1024;
+  p.mode = cloudgen::Mode::soft_haze;
+  const std::vector<std::uint8_t> rgba = cloudgen::generate(p);
+  EXPECT_EQ(cloudgen::generate_banded(p, on_threads), rgba);
+  EXPECT_EQ(cloudgen::generate_density16(p, on_threads), cloudgen::generate_density16(p));
+  std::size_t clear = 0;
+  for (std::size_t t = 3; t < rgba.size(); t += 4) clear += rgba[t] == 0;
+  EXPECT_LT(clear, rgba.size() / 4 / 2);
+}

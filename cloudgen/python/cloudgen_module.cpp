@@ -238,7 +238,8 @@ PYBIND11_MODULE(_cloudgen, m) {
                    "rules           RULES_CURRENT, or RULES_1_1 for the pictures of 1.1.0 (its\n"
                    "                coverage, T = 256 * (1 - coverage), and its seamless heights)\n"
                    "cloud_scale     1 as always, or 2, 4 ... MAX_CLOUD_SCALE: clouds that many\n"
-                   "                times smaller, up to a quarter of size\n"
+                   "                times smaller, up to a quarter of size; MIN_CLOUD_SCALE\n"
+                   "                (0.5): twice as large, at size 1024, 2048, 4096 or 8192\n"
                    "detail          how much the fine levels add, MIN_DETAIL (soft, smooth)..\n"
                    "                MAX_DETAIL (fine, ragged); 1 as always\n"
                    "shape_time      where the clouds are on their closed path of shapes: 0 (and\n"
@@ -287,6 +288,7 @@ PYBIND11_MODULE(_cloudgen, m) {
   m.attr("MAX_SIZE") = cloudgen::max_size;
   m.attr("MAX_ROUGHNESS") = cloudgen::max_roughness;
   m.attr("MAX_CLOUD_SCALE") = cloudgen::max_cloud_scale;
+  m.attr("MIN_CLOUD_SCALE") = cloudgen::min_cloud_scale;
   m.attr("MIN_DETAIL") = cloudgen::min_detail;
   m.attr("MAX_DETAIL") = cloudgen::max_detail;
   m.attr("MAX_NORMAL_STRENGTH") = cloudgen::max_normal_strength;

@@ -161,7 +161,8 @@ const char* cloudgen_status_text(cloudgen_status status) {
     case CLOUDGEN_BAD_STRUCT_SIZE: return "struct_size unknown to this library (call cloudgen_params_init)";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
     case CLOUDGEN_BAD_SHAPE:
-      return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
+      return "cloud scale not a power of two 1..64 and at most size / 4 (or 0.5 at sizes 1024, 2048, 4096 and "
+             "8192), or detail outside 0..2";
     case CLOUDGEN_BAD_TIME: return "shape time not finite";
     case CLOUDGEN_BAD_STRENGTH: return "normal map strength not finite or past 1e6";
   }

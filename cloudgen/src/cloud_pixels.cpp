@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 // The cloud generator's pixel work: midpoint displacement on a height grid
 // sized to the request (open at the edges, or wrapped around for pictures that
 // tile), then the colour ramp into RGBA texels, and the checks of a caller's
@@ -31,7 +32,7 @@ using detail::Pcg32;
 namespace {
 
 [[noreturn]] void refuse(int code, const char* format, auto... values) {
-  char what[160];
+  char what[256];
   std::snprintf(what, sizeof what, format, values...);
   throw CLOUDERROR(code, what);
 }
@@ -293,22 +294,34 @@ void write_cell(Height* top, Height* middle, const Height* bottom, std::int32_t 
 // SIZELN2 levels, the first cell 256 wide, serve every size up to 1024, the grid
 // they were made for. Each doubling of the size beyond that adds a level on top,
 // so the first cell stays at least a quarter of the size and the last is still
-// 2 wide: every level's grid of cells spans the whole picture.
-std::int32_t open_level_count(std::int32_t size) {
+// 2 wide: every level's grid of cells spans the whole picture. A CLOUD_SCALE
+// below 1 adds ADDED levels more on top (see NoiseShape).
+std::int32_t open_level_count(std::int32_t size, std::int32_t added = 0) {
   std::int32_t levels = SIZELN2;
   while ((std::int64_t{4} << levels) < size) ++levels;
-  return levels;
+  return levels + added;
+}
+
+// The levels a CLOUD_SCALE below 1 adds on top: one for each halving.
+std::int32_t added_levels(float cloud_scale) {
+  std::int32_t added = 0;
+  for (float f = cloud_scale; f < 1.0f && added < 31; f *= 2) ++added;
+  return added;
 }
 
 // How far a level of cell edge STEP reaches: N rows of cells (none when N < 1)
-// and the last row and column its corners lie on.
+// and the last row and column its corners lie on. FROM_TOP (for a cloud
+// scale below 1, see grow_open) takes the cells from row 0, one row more.
 struct Reach {
-  std::int32_t cells;  // N: cell origins in rows STEP..N * STEP, columns 0..(N + 1) * STEP
+  std::int32_t cells;  // cell origins in rows lead * STEP..N * STEP
+  std::int32_t lead;  // 1, or 0 from the top
+  std::int32_t last_origin;  // cell origins in columns 0..(N + 1) * STEP
   std::int32_t last_row, last_column;
 };
-Reach open_reach(std::int32_t size, std::int32_t step) {
+Reach open_reach(std::int32_t size, std::int32_t step, bool from_top = false) {
   const std::int32_t n = (size - step) / step;
-  return {n, n * step + step, (n + 2) * step};
+  if (from_top && n >= 1) return {n + 1, 0, (n + 1) * step, n * step + step, (n + 2) * step};
+  return {n, 1, (n + 1) * step, n * step + step, (n + 2) * step};
 }
 
 // Runs run(mode, rng) with the mode as a compile-time constant, so that each
@@ -343,13 +356,13 @@ constexpr std::int32_t MOST_BANDS = 64;
 // starts where the rows before it leave the sequence, and the level's ends
 // where its last row does.
 template <int MODE, class Noise, class Height>
-Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
-                 const BANDRUNNER* run) {
-  const Reach reach = open_reach(size, step);
+Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t step, bool from_top,
+                 const Noise rum, Pcg32 rng, const BANDRUNNER* run) {
+  const Reach reach = open_reach(size, step, from_top);
   if (reach.cells < 1) return rng;
   grid.check_reach(reach.last_row, reach.last_column);
-  const std::int32_t h = step / 2;
-  const std::int32_t last_origin = (reach.cells + 1) * step;
+  const std::int32_t h = step / 2, lead = reach.lead;
+  const std::int32_t last_origin = reach.last_origin;
   auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, const Height* last_bottom) {
     // Local copies of what the loops read: a store through a byte pointer
     // may alias anything, so values reached through the closure would be
@@ -358,7 +371,7 @@ Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t 
     const std::int32_t step_ = step, h_ = h, last_origin_ = last_origin;
     auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, noise.draw(r))); };
     for (std::int32_t c = first; c < end; ++c) {
-      const std::int32_t p = (c + 1) * step_;
+      const std::int32_t p = (c + lead) * step_;
       Height* top = grid.row(p);
       Height* middle = grid.row(p + h_);
       const Height* bottom = c == end - 1 && last_bottom ? last_bottom : grid.row(p + step_);
@@ -376,7 +389,7 @@ Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t 
         static_cast<std::int32_t>(static_cast<std::int64_t>(reach.cells) * b / bands);
   std::vector<std::vector<Height>> bottoms(static_cast<std::size_t>(bands) - 1);
   for (std::size_t b = 0; b + 1 < static_cast<std::size_t>(bands); ++b) {
-    const Height* row = grid.row((start[b + 1] + 1) * step);
+    const Height* row = grid.row((start[b + 1] + lead) * step);
     bottoms[b].assign(row, row + reach.last_column + 1);
   }
   (*run)(bands, [&](std::int32_t band) {
@@ -412,14 +425,21 @@ Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng)
 // clouds' size is the cell edge of the first level that writes anything: a
 // scale of F = 2^k skips the first k such levels, and the level after them
 // takes the noise the first one had, so the clouds are F times smaller and as
-// contrasty. DETAIL sets how fast the noise falls from that first level down:
-// with the cell edge to the power 2 - DETAIL, so 1 halves it at each level as
-// the generator always did.
+// contrasty. A scale of F = 2^-k puts k levels of twice, four times ... the
+// edge on top of the open layout's first (where the size leaves them room to
+// write), the first of them with the noise the first one had, so the clouds
+// are 1 / F times larger; the wrapped layout's first cell is already the
+// whole picture, so there the noise of every level is F times what it was,
+// which moves the levels where the noise stops saturating the heights, and
+// with them the clouds' size, up as far. DETAIL sets how fast the noise falls
+// from that first level down: with the cell edge to the power 2 - DETAIL, so
+// 1 halves it at each level as the generator always did.
 struct NoiseShape {
   std::int32_t skipped;  // levels that write something, left out
+  std::int32_t added;  // levels put on top of the open layout's
   double scale;  // CLOUD_SCALE
   double fall;  // 2 - DETAIL
-  bool classic() const { return skipped == 0 && fall == 1.0; }
+  bool classic() const { return skipped == 0 && added == 0 && fall == 1.0; }
   // The factor of a level of cell edge STEP whose first level left in has
   // edge TOP.
   double factor(std::int32_t step, std::int32_t top, std::int32_t size, float noise) const {
@@ -432,14 +452,15 @@ struct NoiseShape {
 NoiseShape noise_shape(const CLOUDPARAMS& P) {
   std::int32_t skipped = 0;
   for (float f = P.CLOUD_SCALE; f > 1.0f; f /= 2) ++skipped;
-  return {skipped, static_cast<double>(P.CLOUD_SCALE), 2.0 - static_cast<double>(P.DETAIL)};
+  return {skipped, added_levels(P.CLOUD_SCALE), static_cast<double>(P.CLOUD_SCALE),
+          2.0 - static_cast<double>(P.DETAIL)};
 }
 
 template <class Grid>
 void grow_open(Grid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
   using Height = typename Grid::value_type;
-  const std::int32_t levels = open_level_count(P.SIZE);
   const NoiseShape shape = noise_shape(P);
+  const std::int32_t levels = open_level_count(P.SIZE, shape.added);
   // Sizes that are not powers of two keep the extended precision they were
   // always made in; a new shape of the noise, or the 16-bit heights, have no
   // earlier result to match.
@@ -450,9 +471,17 @@ void grow_open(Grid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* r
     const std::int32_t step = 1 << (levels - L);
     if (open_reach(P.SIZE, step).cells >= 1 && writing++ < shape.skipped) continue;
     if (top == 0) top = step;
+    // The levels put on top, and the first below them, take their cells from
+    // row 0 (see open_reach): the classic layout grows the rows above its
+    // first level's cells from fewer levels, and with larger cells that band
+    // would take a larger share of the picture than at scale 1. (Measured
+    // over 32 seeds at 1024, the half-correlation distance then came 2.1 to
+    // 2.9 times scale 1's with only the added levels from row 0, 1.5 to 2.0
+    // with every level, 1.9 to 2.3 with these.)
+    const bool from_top = shape.added > 0 && L <= shape.added;
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
-        return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
+        return open_level<decltype(mode)::value>(grid, P.SIZE, step, from_top, rum, m, run);
       });
     };
     const double factor = shape.factor(step, top, P.SIZE, P.SCALE) * WIDEN<Height>;
@@ -466,9 +495,9 @@ void grow_open(Grid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* r
 
 // The open grid's width: columns as far as any level reaches (its rows run
 // from 0 to SIZE).
-std::int32_t open_width(std::int32_t size) {
+std::int32_t open_width(std::int32_t size, float cloud_scale) {
   std::int32_t last_column = size;
-  const std::int32_t levels = open_level_count(size);
+  const std::int32_t levels = open_level_count(size, added_levels(cloud_scale));
   for (std::int32_t L = 0; L < levels; ++L) {
     const Reach reach = open_reach(size, 1 << (levels - L));
     if (reach.cells >= 1) last_column = std::max(last_column, reach.last_column);
@@ -713,10 +742,18 @@ TexelTable texel_table(const CLOUDPARAMS& P) {
 bool is_colour(std::int32_t c) { return c >= 0 && c <= 255; }
 
 // 1, 2, 4, ... up to MAX_CLOUD_SCALE_FACTOR, and no more than a quarter of the
-// size, so that every layout keeps a level that writes.
+// size, so that every layout keeps a level that writes; or 1/2, 1/4, ... down
+// to MIN_CLOUD_SCALE_FACTOR where the levels put on top of the open layout
+// still write (1/2 from 1024 on, for powers of two only; 1/4 at no size, as
+// the open layout's first cell is already a quarter of those sizes).
 bool is_cloud_scale(float f, std::int32_t size) {
   for (float p = 1.0f; p <= MAX_CLOUD_SCALE_FACTOR; p *= 2)
     if (f == p) return p == 1.0f || p <= size / 4;
+  for (float p = 0.5f; p >= MIN_CLOUD_SCALE_FACTOR; p /= 2)
+    if (f == p) {
+      const std::int32_t levels = open_level_count(size, added_levels(p));
+      return levels < 31 && open_reach(size, std::int32_t{1} << levels).cells >= 1;
+    }
   return false;
 }
 
@@ -768,7 +805,7 @@ CountsOf<Height> reference_counts(const CLOUDPARAMS& P, bool same_scale, const B
   open.DETAIL = 1.0f;
   open.SHAPE_TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
-  const std::int32_t columns = open_width(P.SIZE);
+  const std::int32_t columns = open_width(P.SIZE, open.CLOUD_SCALE);
   std::vector<Height> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
   BasicHeightGrid<Height> grid(heights, P.SIZE + 1, columns);
   grow_open_heights(grid, open, run);
@@ -798,7 +835,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
         PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
     colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
   } else {
-    HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
+    HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE, PARAMS.CLOUD_SCALE));
     grow_open_heights(grid, PARAMS, run);
     if (PARAMS.DETAIL == 1.0f && !noise_path(PARAMS.SHAPE_TIME).moving()) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
@@ -852,7 +889,8 @@ std::vector<std::uint16_t> wide_densities(const CLOUDPARAMS& P, const detail::Wi
 // seeds and noise widened to the range, mapped and curved by the same rules.
 void grow_wide(const CLOUDPARAMS& PARAMS, std::span<std::uint16_t> out, const BANDRUNNER* run) {
   const std::int32_t SIZE = PARAMS.SIZE;
-  const std::int32_t rows = PARAMS.SEAMLESS ? SIZE : SIZE + 1, columns = PARAMS.SEAMLESS ? SIZE : open_width(SIZE);
+  const std::int32_t rows = PARAMS.SEAMLESS ? SIZE : SIZE + 1,
+                     columns = PARAMS.SEAMLESS ? SIZE : open_width(SIZE, PARAMS.CLOUD_SCALE);
   std::vector<std::uint16_t> cells(static_cast<std::size_t>(rows) * columns);
   WideGrid grid(cells, rows, columns);
   detail::WideHeightMap height_map;  // empty: the heights as grown
@@ -898,7 +936,7 @@ std::size_t picture_bytes(std::int32_t size) {
 std::size_t grid_bytes(const CLOUDPARAMS& P) {
   if (P.SIZE == 0) return 0;
   const auto size = static_cast<std::size_t>(P.SIZE);
-  return P.SEAMLESS ? size * size : (size + 1) * static_cast<std::size_t>(open_width(P.SIZE));
+  return P.SEAMLESS ? size * size : (size + 1) * static_cast<std::size_t>(open_width(P.SIZE, P.CLOUD_SCALE));
 }
 
 }  // namespace
@@ -938,11 +976,11 @@ void check_caller(const CLOUDPARAMS& P) {
       refuse(CLOUDGEN_BAD_RULES, "CLOUDPIXELS: RULES %d neither %d nor %d", P.RULES, RULES_1_1, RULES_CURRENT);
     case CLOUDGEN_BAD_SHAPE:
       refuse(CLOUDGEN_BAD_SHAPE,
-             "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
-             "DETAIL %g outside %g..%g",
+             "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4 (or %g at "
+             "SIZE 1024, 2048, 4096 and 8192; SIZE is %d), or DETAIL %g outside %g..%g",
              static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
-             static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL),
-             static_cast<double>(MAX_CLOUD_DETAIL));
+             static_cast<double>(MIN_CLOUD_SCALE_FACTOR), P.SIZE, static_cast<double>(P.DETAIL),
+             static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
     case CLOUDGEN_BAD_TIME:
       refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: SHAPE_TIME %g not finite", static_cast<double>(P.SHAPE_TIME));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
@@ -950,6 +988,8 @@ void check_caller(const CLOUDPARAMS& P) {
 }
 
 }  // namespace
+
+bool CLOUDSCALEFITS(std::int32_t SIZE, float CLOUD_SCALE) noexcept { return is_cloud_scale(CLOUD_SCALE, SIZE); }
 
 std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept {
   return SIZE >= MIN_CLOUD_SIZE && SIZE <= MAX_CLOUD_SIZE ? picture_bytes(SIZE) : 0;

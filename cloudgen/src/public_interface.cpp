@@ -38,7 +38,7 @@ CLOUDPARAMS to_internal(const Params& p) {
 }
 
 std::string describe(ErrorCode code, const Params& p) {
-  char what[200];
+  char what[256];
   switch (code) {
     case ErrorCode::bad_size:
       std::snprintf(what, sizeof what, "cloudgen: size %d outside %d..%d", p.size, min_size, max_size);
@@ -66,11 +66,11 @@ std::string describe(ErrorCode code, const Params& p) {
       break;
     case ErrorCode::bad_shape:
       std::snprintf(what, sizeof what,
-                    "cloudgen: cloud_scale %g not a power of two from 1 to %g and to size / 4, or detail %g "
-                    "outside %g..%g",
+                    "cloudgen: cloud_scale %g not a power of two from 1 to %g and to size / 4 (or %g at "
+                    "sizes 1024, 2048, 4096 and 8192; size is %d), or detail %g outside %g..%g",
                     static_cast<double>(p.cloud_scale), static_cast<double>(max_cloud_scale),
-                    static_cast<double>(p.detail), static_cast<double>(min_detail),
-                    static_cast<double>(max_detail));
+                    static_cast<double>(min_cloud_scale), p.size, static_cast<double>(p.detail),
+                    static_cast<double>(min_detail), static_cast<double>(max_detail));
       break;
     case ErrorCode::bad_time:
       std::snprintf(what, sizeof what, "cloudgen: shape_time %g not finite", static_cast<double>(p.shape_time));

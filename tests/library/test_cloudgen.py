@@ -136,12 +136,21 @@ def test_the_cover_curve_and_straight_alpha():
     (dict(coverage=math.nan), "coverage nan"), (dict(sharpness=1e300), "sharpness"),
     (dict(rules=0), "rules 0"), (dict(rules=3), "rules 3"), (dict(rules=2**40), "rules"),
     (dict(cloud_scale=3), "cloud_scale 3"), (dict(size=64, cloud_scale=32), "cloud_scale 32"),
+    (dict(size=512, cloud_scale=0.5), "cloud_scale 0.5 .*size is 512"), (dict(size=4096, cloud_scale=0.25), "0.25"),
     (dict(detail=-1), "detail -1"), (dict(detail=math.nan), "detail nan"), (dict(shape_time=math.inf), "shape_time"),
     (dict(shape_time=1e300), "shape_time"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
         cloudgen.generate(**kwargs)
+
+
+def test_half_the_cloud_scale_makes_larger_clouds_from_1024_on():
+    assert cloudgen.MIN_CLOUD_SCALE == 0.5
+    large = cloudgen.generate(1024, 2, 4, cloud_scale=cloudgen.MIN_CLOUD_SCALE)
+    assert large.shape == (1024, 1024, 4)
+    assert not np.array_equal(large, cloudgen.generate(1024, 2, 4))
+    assert cloudgen.density16(1024, 2, 4, cloud_scale=0.5).shape == (1024, 1024)
 
 
 def test_shape_time_goes_round_a_closed_path():

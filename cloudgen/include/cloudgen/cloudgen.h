@@ -54,9 +54,11 @@ extern "C" {
 #define CLOUDGEN_MAX_SIZE 8192
 /* The largest roughness (strength of the noise), either way. */
 #define CLOUDGEN_MAX_ROUGHNESS 1.0e6f
-/* cloudgen_params.cloud_scale: a power of two from 1 up to this and to a
- * quarter of the size; cloudgen_params.detail: from MIN to MAX. */
+/* cloudgen_params.cloud_scale: a power of two from 1 up to MAX and to a
+ * quarter of the size, or MIN (0.5, clouds twice as large) at sizes 1024,
+ * 2048, 4096 and 8192; cloudgen_params.detail: from MIN to MAX. */
 #define CLOUDGEN_MAX_CLOUD_SCALE 64.0f
+#define CLOUDGEN_MIN_CLOUD_SCALE 0.5f
 #define CLOUDGEN_MIN_DETAIL 0.0f
 #define CLOUDGEN_MAX_DETAIL 2.0f
 /* The largest strength of a normal map's slopes, either way. */
@@ -116,7 +118,8 @@ typedef struct cloudgen_params {
   float sharpness; /* softness of the clouds' edges, 0 (hard)..1 */
   int32_t straight_alpha; /* non-zero: every texel's colour is the full one, only alpha carries density */
   int32_t rules; /* CLOUDGEN_RULES_CURRENT, or CLOUDGEN_RULES_1_1 for 1.1.0's pictures */
-  float cloud_scale; /* 1, or 2, 4, ...: clouds that many times smaller */
+  float cloud_scale; /* 1, or 2, 4, ...: clouds that many times smaller;
+                      * 0.5 (from size 1024 on): twice as large */
   float detail; /* how much the fine levels add: the noise falls with the
                  * cell edge to the power 2 - detail (1 the classic) */
   float shape_time; /* on the clouds' closed path of shapes: 0 (and every

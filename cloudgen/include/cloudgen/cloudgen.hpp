@@ -49,6 +49,7 @@ inline constexpr int min_size = CLOUDGEN_MIN_SIZE;
 inline constexpr int max_size = CLOUDGEN_MAX_SIZE;
 inline constexpr float max_roughness = CLOUDGEN_MAX_ROUGHNESS;
 inline constexpr float max_cloud_scale = CLOUDGEN_MAX_CLOUD_SCALE;
+inline constexpr float min_cloud_scale = CLOUDGEN_MIN_CLOUD_SCALE;
 inline constexpr float min_detail = CLOUDGEN_MIN_DETAIL;
 inline constexpr float max_detail = CLOUDGEN_MAX_DETAIL;
 inline constexpr float max_normal_strength = CLOUDGEN_MAX_NORMAL_STRENGTH;
@@ -95,7 +96,9 @@ struct Params {
   int rules = rules_current;
   // The clouds' size against the picture: 1 as the generator always made
   // them, 2, 4, ... max_cloud_scale make them that many times smaller (more
-  // of them across, as contrasty), up to a quarter of size.
+  // of them across, as contrasty), up to a quarter of size; min_cloud_scale
+  // (0.5) twice as large, at sizes 1024, 2048, 4096 and 8192 (where the
+  // layout has room for a first cell half the size).
   float cloud_scale = 1.0f;
   // How much the fine levels add against the coarse ones, min_detail..
   // max_detail: the noise falls with the cell edge to the power 2 - detail,
