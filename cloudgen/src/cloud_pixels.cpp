@@ -554,8 +554,11 @@ std::vector<WrapAxis> wrap_levels(std::int32_t size) {
   return levels;
 }
 
+// Flattened, so that the whole level is one loop nest with nothing called:
+// with the kernels templated on the height type, the compiler otherwise split
+// it and called its inner part row by row, some 5 % slower in mode 1.
 template <int MODE, class Noise, class Height>
-Pcg32 wrap_level(BasicHeightGrid<Height>& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
+[[gnu::flatten]] Pcg32 wrap_level(BasicHeightGrid<Height>& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng) {
   // Every line a level names lies below SIZE: one check for the level.
   grid.check_reach(axis.last, axis.last);
   auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, rum.draw(rng))); };
