@@ -874,16 +874,22 @@ std::vector<std::uint16_t> wide_densities(const CLOUDPARAMS& P, const detail::Wi
     density[h] = height_map.empty() ? static_cast<std::uint16_t>(h) : height_map[h];
   if (!P.CURVE) return density;
   constexpr double BYTE_STEP = WIDEN<std::uint16_t>;
+  // The curve only for the heights some texel holds (GROWN counts them):
+  // most of the 65536 are held by none.
   if (P.RULES == RULES_1_1) {
     const double threshold = 256.0 * (1.0 - static_cast<double>(P.COVERAGE));
-    for (std::uint16_t& d : density) d = wide_curve_density(d / BYTE_STEP + 1 - threshold, P.SHARPNESS);
+    for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h)
+      density[h] = grown[h] == 0 ? 0 : wide_curve_density(density[h] / BYTE_STEP + 1 - threshold, P.SHARPNESS);
     return density;
   }
   std::vector<std::uint64_t> mapped(detail::WIDE_HEIGHTS);
   for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h) mapped[density[h]] += grown[h];
   const std::int32_t threshold = detail::cover_threshold(mapped, P.COVERAGE);
-  for (std::uint16_t& d : density)
-    d = d < threshold ? 0 : wide_curve_density((d - threshold) / BYTE_STEP + 1, P.SHARPNESS);
+  for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h) {
+    const std::int32_t d = density[h];
+    density[h] =
+        grown[h] == 0 || d < threshold ? 0 : wide_curve_density((d - threshold) / BYTE_STEP + 1, P.SHARPNESS);
+  }
   return density;
 }
 
@@ -912,7 +918,7 @@ void grow_wide(const CLOUDPARAMS& PARAMS, std::span<std::uint16_t> out, const BA
       height_map = detail::matched_map(grown, reference_counts<std::uint16_t>(PARAMS, true, run));
     }
   }
-  if (grown.empty() && PARAMS.CURVE && PARAMS.RULES != RULES_1_1) grown = height_counts(grid, SIZE);
+  if (grown.empty() && PARAMS.CURVE) grown = height_counts(grid, SIZE);
   const std::vector<std::uint16_t> density = wide_densities(PARAMS, height_map, grown);
   const auto rows_into_out = [&](std::int32_t first, std::int32_t end) {
     for (std::int32_t i = first; i < end; ++i) {

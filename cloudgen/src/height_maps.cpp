@@ -20,11 +20,17 @@ std::int64_t on_line(std::int32_t h, std::int32_t threshold, std::int64_t slope,
   return std::min<std::int64_t>(v, top - 1);
 }
 
-std::uint64_t height_sum(std::span<const std::uint64_t> counts, std::int32_t threshold, std::int64_t slope) {
-  const auto top = static_cast<std::int32_t>(counts.size());
+// A height that texels hold, and how many.
+struct Held {
+  std::int32_t height;
+  std::uint64_t count;
+};
+
+// The sum of the heights of HELD (those at or above THRESHOLD) on the line.
+std::uint64_t height_sum(const std::vector<Held>& held, std::int32_t threshold, std::int64_t slope,
+                         std::int32_t top) {
   std::uint64_t sum = 0;
-  for (std::int32_t h = threshold; h < top; ++h)
-    sum += counts[h] * static_cast<std::uint64_t>(on_line(h, threshold, slope, top));
+  for (const Held& h : held) sum += h.count * static_cast<std::uint64_t>(on_line(h.height, threshold, slope, top));
   return sum;
 }
 
@@ -43,18 +49,22 @@ void matched_into(std::span<const std::uint64_t> from, std::span<const std::uint
   }
   std::uint64_t wanted = 0;
   for (std::int32_t h = 1; h < top; ++h) wanted += to[h] * static_cast<std::uint64_t>(h);
+  // Only the heights texels hold count, far fewer than 65536 in 16 bits.
+  std::vector<Held> held;
+  for (std::int32_t h = threshold; h < top; ++h)
+    if (from[h] != 0) held.push_back({h, from[h]});
   // The sum rises with the slope: the smallest slope that reaches the wanted
   // sum, or the one below it where that comes nearer.
   std::int64_t lo = 0, hi = (top - 1) * SLOPE_ONE;
   while (lo < hi) {
     const std::int64_t mid = (lo + hi) / 2;
-    if (height_sum(from, threshold, mid) < wanted)
+    if (height_sum(held, threshold, mid, top) < wanted)
       lo = mid + 1;
     else
       hi = mid;
   }
   if (lo > 0) {
-    const std::uint64_t at = height_sum(from, threshold, lo), under = height_sum(from, threshold, lo - 1);
+    const std::uint64_t at = height_sum(held, threshold, lo, top), under = height_sum(held, threshold, lo - 1, top);
     if (at > wanted && wanted - under < at - wanted) --lo;
   }
   for (std::int32_t h = threshold; h < top; ++h)
