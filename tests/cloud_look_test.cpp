@@ -398,7 +398,7 @@ TEST(CloudLook, CloudScaleMakesTheCloudsSmallerAsContrasty) {
     for (std::int32_t mode = 0; mode <= 2; ++mode) {
       SCOPED_TRACE(testing::Message() << "SEAMLESS " << seamless << " MODE " << mode);
       double half_at_one = 0, deviation_at_one = 0;
-      for (float scale : {1.0f, 2.0f, 4.0f, 8.0f}) {
+      for (float scale : {1.0f, 0.5f, 2.0f, 4.0f, 8.0f}) {
         SCOPED_TRACE(scale);
         double half = 0, deviation = 0;
         for (std::uint32_t seed = 0; seed < 8; ++seed) {
@@ -408,7 +408,7 @@ TEST(CloudLook, CloudScaleMakesTheCloudsSmallerAsContrasty) {
           const AlphaFigures a(p);
           half += a.half_correlation() / 8;
           deviation += a.deviation() / 8;
-          if (seamless && scale == 8.0f && seed == 0) {
+          if (seamless && (scale == 8.0f || scale == 0.5f) && seed == 0) {
             // Still tiles: the step across the wrap is an interior line's.
             double hi = 0;
             for (int k = 1; k < p.SIZE; ++k) hi = std::max({hi, a.column_step(k), a.row_step(k)});

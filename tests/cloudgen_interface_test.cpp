@@ -454,3 +454,236 @@ TEST(CloudgenInterface, TheCRecordIsReadAsFarAsItsStructSizeReaches) {
   EXPECT_EQ(cloudgen_generate(&newer.known, untouched.data(), untouched.size()), CLOUDGEN_BAD_STRUCT_SIZE);
   EXPECT_EQ(untouched, std::vector<std::uint8_t>(untouched.size(), 0xA5));
 }
+
+namespace {
+
+// The looks the density fields are checked in: each a change from the
+// defaults that takes another path through the generator.
+struct DensityLook {
+  const char* what;
+  std::function<void(cloudgen::Params&)> set;
+};
+
+const DensityLook DENSITY_LOOKS[] = {
+    {"plain", [](cloudgen::Params&) {}},
+    {"cover curve", [](cloudgen::Params& p) { p.cover_curve = true, p.coverage = 0.3f; }},
+    {"cover curve of 1.1.0",
+     [](cloudgen::Params& p) { p.cover_curve = true, p.coverage = 0.6f, p.rules = cloudgen::rules_1_1; }},
+    {"seamless of 1.1.0", [](cloudgen::Params& p) { p.seamless = true, p.rules = cloudgen::rules_1_1; }},
+    {"detail", [](cloudgen::Params& p) { p.detail = 0.5f; }},
+    {"cloud scale", [](cloudgen::Params& p) { p.cloud_scale = 4; }},
+    {"shape time", [](cloudgen::Params& p) { p.shape_time = 0.3f; }},
+    {"not a power of two", [](cloudgen::Params& p) { p.size = 300; }},
+};
+
+}  // namespace
+
+TEST(CloudgenInterface, TheDensityFieldsAreTheAlphaAtSixteenBitsInEveryForm) {
+  for (const DensityLook& look : DENSITY_LOOKS)
+    for (int mode = 0; mode < 3; ++mode)
+      for (bool seamless : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << look.what << ", mode " << mode << (seamless ? ", seamless" : ""));
+        cloudgen::Params p;
+        p.seed = 400 + mode;
+        p.mode = cloudgen::Mode(mode);
+        p.seamless = seamless;
+        look.set(p);
+        const std::vector<std::uint8_t> rgba = cloudgen::generate(p);
+        const std::vector<std::uint16_t> fine = cloudgen::generate_density16(p);
+        const std::size_t texels = static_cast<std::size_t>(p.size) * p.size;
+        ASSERT_EQ(fine.size(), texels);
+        // The same values whatever the runner, the colour or straight alpha.
+        EXPECT_EQ(cloudgen::generate_density16(p, on_threads), fine);
+        cloudgen::Params coloured = p;
+        coloured.color = {255, 10, 0};
+        coloured.straight_alpha = true;
+        EXPECT_EQ(cloudgen::generate_density16(coloured), fine);
+        // Floats are the 16-bit values scaled to 0..1; the C calls give both.
+        const std::vector<float> field = cloudgen::generate_density_float(p);
+        ASSERT_EQ(field.size(), texels);
+        for (std::size_t t = 0; t < texels; ++t) ASSERT_EQ(field[t], fine[t] / 65535.0f) << t;
+        EXPECT_EQ(cloudgen::generate_density_float(p, on_threads), field);
+        const cloudgen_params c = to_c(p);
+        std::vector<std::uint16_t> c_fine(texels + 3, 0xA5A5);
+        ASSERT_EQ(cloudgen_generate_density16(&c, c_fine.data(), c_fine.size()), CLOUDGEN_OK);
+        EXPECT_TRUE(std::equal(fine.begin(), fine.end(), c_fine.begin()));
+        EXPECT_EQ(c_fine.back(), 0xA5A5);
+        std::vector<float> c_field(texels);
+        ASSERT_EQ(cloudgen_generate_density_float(&c, c_field.data(), c_field.size()), CLOUDGEN_OK);
+        EXPECT_EQ(c_field, field);
+
+        // The 16-bit field is the alpha's: within a few byte steps of it, and
+        // rising with it (the mean value at each alpha held by many texels).
+        // The bytes round down at every level, the 16-bit heights 257 times
+        // less, so they part by 1 to 2.5 steps on average (most in mode 2,
+        // whose three estimates each round), at most 7 (11 under the rank
+        // match of 1.1.0's seamless heights); the cover curve's steep foot
+        // turns a height's difference into up to ten times the density's
+        // (measured at most 50 steps, on average 3).
+        double off_sum = 0, worst = 0;
+        std::vector<double> sum(256);
+        std::vector<std::size_t> count(256);
+        std::size_t inside = 0, finer = 0;
+        for (std::size_t t = 0; t < texels; ++t) {
+          const int alpha = rgba[4 * t + 3];
+          const double off = std::fabs(fine[t] / 257.0 - alpha);
+          off_sum += off, worst = std::max(worst, off);
+          sum[alpha] += fine[t], ++count[alpha];
+          if (fine[t] > 0 && fine[t] < 65535) ++inside, finer += fine[t] % 257 != 0;
+        }
+        EXPECT_LE(off_sum / texels, 3.0);
+        EXPECT_LE(worst, p.cover_curve ? 64.0 : 12.0);
+        // Not the bytes widened: nearly every value lies between the bytes' steps.
+        EXPECT_GT(finer, inside * 9 / 10);
+        double last = -1;
+        for (int a = 0; a < 256; ++a) {
+          if (count[a] < texels / 1000 + 5) continue;
+          const double mean = sum[a] / count[a];
+          EXPECT_GT(mean, last) << "alpha " << a;
+          last = mean;
+        }
+        if (p.cover_curve) {
+          // Clear where the alpha is clear, and the share with any cloud near coverage.
+          std::size_t cloudy = 0;
+          for (std::uint16_t v : fine) cloudy += v > 0;
+          if (p.rules == cloudgen::rules_current) {
+            EXPECT_NEAR(double(cloudy) / texels, p.coverage, 0.02);
+          }
+        }
+        if (seamless) {
+          // It tiles: the step across the wrap is like that across an inner line.
+          const int n = p.size;
+          double across = 0, inner = 0;
+          for (int i = 0; i < n; ++i) {
+            const auto at = [&](int r, int col) { return double(fine[std::size_t(r) * n + col]); };
+            across += std::fabs(at(i, 0) - at(i, n - 1)) + std::fabs(at(0, i) - at(n - 1, i));
+            inner += std::fabs(at(i, n / 2) - at(i, n / 2 - 1)) + std::fabs(at(n / 2, i) - at(n / 2 - 1, i));
+          }
+          EXPECT_LT(across, 2 * inner + 257.0 * n);
+        }
+      }
+}
+
+TEST(CloudgenInterface, TheDensityFieldsComeBackAfterOneTurnOfShapeTime) {
+  cloudgen::Params p;
+  p.size = 128;
+  p.seed = 5;
+  p.mode = cloudgen::Mode::soft_haze;
+  const std::vector<std::uint16_t> still = cloudgen::generate_density16(p);
+  p.shape_time = 1.0f;
+  EXPECT_EQ(cloudgen::generate_density16(p), still);
+  p.shape_time = 0.25f;
+  const std::vector<std::uint16_t> moved = cloudgen::generate_density16(p);
+  EXPECT_NE(moved, still);
+  // A small step of time moves the field a little, not to another picture.
+  p.shape_time = 0.26f;
+  const std::vector<std::uint16_t> next = cloudgen::generate_density16(p);
+  double step = 0, apart = 0;
+  for (std::size_t t = 0; t < still.size(); ++t)
+    step += std::abs(next[t] - moved[t]), apart += std::abs(moved[t] - still[t]);
+  EXPECT_LT(step, apart / 4);
+}
+
+TEST(CloudgenInterface, TheDensityFieldsRefuseWhatGenerateRefuses) {
+  for (const BadCase& c : BAD_CASES) {
+    SCOPED_TRACE(c.what);
+    cloudgen::Params p;
+    p.size = 16;
+    c.spoil(p);
+    EXPECT_THROW(cloudgen::generate_density16(p), cloudgen::Error);
+    EXPECT_THROW(cloudgen::generate_density_float(p, on_threads), cloudgen::Error);
+    const cloudgen_params cp = to_c(p);
+    std::vector<std::uint16_t> fine(16 * 16, 7);
+    std::vector<float> field(16 * 16, 7.0f);
+    EXPECT_EQ(cloudgen_generate_density16(&cp, fine.data(), fine.size()), static_cast<cloudgen_status>(c.code));
+    EXPECT_EQ(cloudgen_generate_density_float(&cp, field.data(), field.size()),
+              static_cast<cloudgen_status>(c.code));
+    EXPECT_EQ(fine, std::vector<std::uint16_t>(16 * 16, 7));
+    EXPECT_EQ(field, std::vector<float>(16 * 16, 7.0f));
+  }
+  // Counts in values, not bytes: one value short is refused, untouched.
+  cloudgen::Params p;
+  p.size = 16;
+  const cloudgen_params cp = to_c(p);
+  std::vector<std::uint16_t> fine(16 * 16, 7);
+  std::vector<float> field(16 * 16, 7.0f);
+  EXPECT_EQ(cloudgen_generate_density16(&cp, fine.data(), fine.size() - 1), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(cloudgen_generate_density16(&cp, nullptr, fine.size()), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(cloudgen_generate_density16(nullptr, fine.data(), fine.size()), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(cloudgen_generate_density_float(&cp, field.data(), field.size() - 1), CLOUDGEN_BAD_BUFFER);
+  EXPECT_EQ(fine, std::vector<std::uint16_t>(16 * 16, 7));
+  EXPECT_EQ(field, std::vector<float>(16 * 16, 7.0f));
+}
+
+namespace {
+
+// FNV-1a over the values as little-endian 16-bit words.
+std::uint64_t fnv1a(const std::vector<std::uint16_t>& values) {
+  std::uint64_t h = 0xcbf29ce484222325u;
+  for (std::uint16_t v : values)
+    for (int byte : {v & 0xFF, v >> 8}) h = (h ^ static_cast<std::uint64_t>(byte)) * 0x100000001b3u;
+  return h;
+}
+
+}  // namespace
+
+TEST(CloudgenInterface, TheDensityFieldsHoldTheValuesEveryLanguageGives) {
+  // The same two fields are pinned in the C consumer and the Python tests
+  // (tests/library/), so that every interface gives these values.
+  cloudgen::Params p;
+  p.size = 64;
+  p.mode = cloudgen::Mode::broken_puffs;
+  p.seed = 3;
+  p.seamless = true;
+  EXPECT_EQ(fnv1a(cloudgen::generate_density16(p)), 0xa0d0b9e8f9f1dd0cu);
+  cloudgen::Params q;
+  q.size = 100;
+  q.mode = cloudgen::Mode::soft_haze;
+  q.seed = 8;
+  q.cover_curve = true;
+  q.coverage = 0.4f;
+  EXPECT_EQ(fnv1a(cloudgen::generate_density16(q)), 0xf79c262e528cd064u);
+}
+
+TEST(CloudgenInterface, HalfTheCloudScaleIsTakenWhereTheSizeHasRoomForIt) {
+  // Clouds twice as large need a first cell of half the size: from 1024 on,
+  // for powers of two; a quarter fits no size.
+  const struct {
+    int size;
+    float scale;
+    bool taken;
+  } cases[] = {{256, 0.5f, false},   {512, 0.5f, false}, {700, 0.5f, false}, {1024, 0.5f, true},
+               {1500, 0.5f, false},  {2048, 0.5f, true}, {8192, 0.5f, true}, {8192, 0.25f, false},
+               {1024, 0.75f, false}, {1024, 0.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << " scale " << c.scale);
+    for (bool seamless : {false, true}) {
+      cloudgen::Params p;
+      p.size = c.size;
+      p.cloud_scale = c.scale;
+      p.seamless = seamless;
+      EXPECT_EQ(cloudgen::check(p), c.taken ? ErrorCode::ok : ErrorCode::bad_shape);
+      const cloudgen_params cp = to_c(p);
+      EXPECT_EQ(cloudgen_check(&cp), c.taken ? CLOUDGEN_OK : CLOUDGEN_BAD_SHAPE);
+    }
+  }
+  cloudgen::Params p;
+  p.size = 512;
+  p.cloud_scale = 0.5f;
+  try {
+    cloudgen::generate(p);
+    ADD_FAILURE() << "taken";
+  } catch (const cloudgen::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("0.5 at sizes 1024, 2048, 4096 and 8192; size is 512"), std::string::npos)
+        << e.what();
+  }
+  // Taken, it makes a whole picture in every form, the same in bands.
+  p.size = 1024;
+  p.mode = cloudgen::Mode::soft_haze;
+  const std::vector<std::uint8_t> rgba = cloudgen::generate(p);
+  EXPECT_EQ(cloudgen::generate_banded(p, on_threads), rgba);
+  EXPECT_EQ(cloudgen::generate_density16(p, on_threads), cloudgen::generate_density16(p));
+  std::size_t clear = 0;
+  for (std::size_t t = 3; t < rgba.size(); t += 4) clear += rgba[t] == 0;
+  EXPECT_LT(clear, rgba.size() / 4 / 2);
+}

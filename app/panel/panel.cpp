@@ -295,8 +295,10 @@ void draw_controls() {
     for (std::int32_t side = SMALLEST_SIZE; side <= p.largest_size; side *= 2) {
       if (ImGui::Selectable(std::to_string(side).c_str(), side == look.size) && side != look.size) {
         look.size = side;
-        // A smaller texture takes clouds no smaller than a quarter of it.
-        while (look.cloud_scale > 1.0f && look.cloud_scale > static_cast<float>(side / 4)) look.cloud_scale /= 2;
+        // A smaller texture takes clouds no smaller than a quarter of it, and
+        // larger clouds than the classic ones only from 1024 on.
+        while (!cloudgen::CLOUDSCALEFITS(side, look.cloud_scale))
+          look.cloud_scale = look.cloud_scale < 1.0f ? 1.0f : look.cloud_scale / 2;
         ask_sky(want);
       }
     }
@@ -329,14 +331,17 @@ void draw_controls() {
 
   // The clouds' shape, below the rest so that nothing above it moves.
   ImGui::SetNextItemWidth(160);
-  const std::string scale_text = std::to_string(static_cast<std::int32_t>(look.cloud_scale));
-  if (ImGui::BeginCombo("cloud scale", scale_text.c_str())) {
-    for (std::int32_t f = 1;
-         f <= static_cast<std::int32_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR) && (f == 1 || f <= look.size / 4);
-         f *= 2) {
-      if (ImGui::Selectable(std::to_string(f).c_str(), static_cast<float>(f) == look.cloud_scale) &&
-          static_cast<float>(f) != look.cloud_scale) {
-        look.cloud_scale = static_cast<float>(f);
+  // The scales the texture size takes: 0.5 from 1024 on, 1, 2, 4, ...
+  const auto scale_text = [](float f) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
+    return std::string(text);
+  };
+  if (ImGui::BeginCombo("cloud scale", scale_text(look.cloud_scale).c_str())) {
+    for (float f = cloudgen::MIN_CLOUD_SCALE_FACTOR; f <= cloudgen::MAX_CLOUD_SCALE_FACTOR; f *= 2) {
+      if (!cloudgen::CLOUDSCALEFITS(look.size, f)) continue;
+      if (ImGui::Selectable(scale_text(f).c_str(), f == look.cloud_scale) && f != look.cloud_scale) {
+        look.cloud_scale = f;
         ask_sky(want);
       }
     }

@@ -109,8 +109,10 @@ std::optional<std::array<std::int32_t, 3>> hex_colour(std::string_view text) {
   return rgb;
 }
 
-// A cloud scale: 1, 2, 4, ... up to the generator's largest.
+// A cloud scale: 0.5 (clouds twice as large), or 1, 2, 4, ... up to the
+// generator's largest.
 std::optional<float> cloud_scale_value(std::string_view text) {
+  if (text == "0.5") return cloudgen::MIN_CLOUD_SCALE_FACTOR;
   const auto n = decimal(text, 1, static_cast<std::int64_t>(cloudgen::MAX_CLOUD_SCALE_FACTOR));
   if (!n || (*n & (*n - 1)) != 0) return std::nullopt;
   return static_cast<float>(*n);
@@ -347,9 +349,10 @@ void add_options(CLI::App& cli, GivenTexts& t, RunOptions& o) {
       ->type_name("K")
       ->check(real_from(0, 1, "a number from 0 to 1"));
   cli.add_option("--cloud-scale", t.cloud_scale,
-                 "clouds F times smaller: 1 (as always), 2, 4 ... 64, at most a quarter of --cloud-size")
+                 "clouds F times smaller: 1 (as always), 2, 4 ... 64, at most a quarter of --cloud-size; "
+                 "0.5: twice as large, with a --cloud-size of 1024, 2048, 4096 or 8192")
       ->type_name("F")
-      ->check(checked_by(cloud_scale_value, "a power of two from 1 to 64"));
+      ->check(checked_by(cloud_scale_value, "0.5 or a power of two from 1 to 64"));
   cli.add_option("--detail", t.detail,
                  "how much fine detail the clouds have, 0 (soft, smooth) to 2 (fine, ragged); 1")
       ->type_name("D")
@@ -750,6 +753,9 @@ std::string take_sky(const CLI::App& cli, const GivenTexts& t, RunOptions& o) {
     if (o.look.cloud_scale > 1.0f && o.look.cloud_scale > static_cast<float>(o.look.size / 4))
       return "--cloud-scale " + t.cloud_scale + " needs a --cloud-size of at least " +
              std::to_string(static_cast<std::int32_t>(o.look.cloud_scale) * 4) + ", not " +
+             std::to_string(o.look.size);
+    if (!cloudgen::CLOUDSCALEFITS(o.look.size, o.look.cloud_scale))
+      return "--cloud-scale " + t.cloud_scale + " needs a --cloud-size of 1024, 2048, 4096 or 8192, not " +
              std::to_string(o.look.size);
   }
   if (!t.colour.empty()) {

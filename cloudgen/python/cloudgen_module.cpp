@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The compiled part of the Python package cloudgen (cloudgen._cloudgen):
-// generate() makes a cloud picture (normal_map() its normal map) and hands it to Python as a NumPy array
+// generate() makes a cloud picture (normal_map() its normal map, density16()
+// and density_float() its density at higher precision) and hands it to Python as a NumPy array
 // that takes over the library's own buffer, so no byte is copied, or fills an
 // array the caller gives; bad arguments raise ValueError (cloudgen::Error is a
 // std::invalid_argument, which pybind11 raises as ValueError). The package's
@@ -86,20 +87,45 @@ cloudgen::Params params_of(long long size, long long mode, long long seed, bool 
   return p;
 }
 
+// The caller's array for a density field: dtype T, C-contiguous, writeable,
+// and either (size, size) or flat with size * size values.
+template <class T>
+T* field_target(py::array& out, const cloudgen::Params& p) {
+  if (!out.dtype().is(py::dtype::of<T>()))
+    throw py::value_error("out must have dtype " + std::string(py::str(py::dtype::of<T>())) + ", not " +
+                          std::string(py::str(out.dtype())));
+  if (!(out.flags() & py::array::c_style)) throw py::value_error("out must be C-contiguous");
+  if (!out.writeable()) throw py::value_error("out must be writeable");
+  const py::ssize_t side = p.size;
+  const bool square = out.ndim() == 2 && out.shape(0) == side && out.shape(1) == side;
+  const bool flat = out.ndim() == 1 && out.shape(0) == side * side;
+  if (!square && !flat)
+    throw py::value_error("out must have shape (" + std::to_string(side) + ", " + std::to_string(side) + ") or (" +
+                          std::to_string(side * side) + ",)");
+  return static_cast<T*>(out.mutable_data());
+}
+
+// make(p) as an array of SHAPE that owns the values made.
+template <class Make>
+py::array owned(const cloudgen::Params& p, Make make, std::vector<py::ssize_t> shape) {
+  using T = typename decltype(make(p))::value_type;
+  auto values = std::make_unique<std::vector<T>>();
+  {
+    // The values need no Python object: other threads run meanwhile.
+    py::gil_scoped_release unlocked;
+    *values = make(p);
+  }
+  T* data = values->data();
+  py::capsule owner(values.get(), [](void* v) { delete static_cast<std::vector<T>*>(v); });
+  values.release();  // the capsule owns it now
+  return py::array_t<T>(shape, data, owner);
+}
+
 // make(p) as a (size, size, 4) array that owns the bytes made.
 template <class Make>
 py::array owned(const cloudgen::Params& p, Make make) {
-  auto pixels = std::make_unique<std::vector<std::uint8_t>>();
-  {
-    // The picture needs no Python object: other threads run meanwhile.
-    py::gil_scoped_release unlocked;
-    *pixels = make(p);
-  }
-  std::uint8_t* data = pixels->data();
-  py::capsule owner(pixels.get(), [](void* v) { delete static_cast<std::vector<std::uint8_t>*>(v); });
-  pixels.release();  // the capsule owns it now
   const py::ssize_t side = p.size;
-  return py::array_t<std::uint8_t>({side, side, py::ssize_t{4}}, data, owner);
+  return owned(p, make, {side, side, py::ssize_t{4}});
 }
 
 py::array generate(long long size, long long mode, long long seed, bool seamless, double roughness,
@@ -119,6 +145,40 @@ py::array generate(long long size, long long mode, long long seed, bool seamless
     return *out;
   }
   return owned(p, [](const cloudgen::Params& q) { return cloudgen::generate(q); });
+}
+
+// A density field of T made by make(p), as a (size, size) array, or into out.
+template <class T, class Make>
+py::array density_field(const cloudgen::Params& p, std::optional<py::array>& out, Make make) {
+  if (!out) return owned(p, make, {py::ssize_t{p.size}, py::ssize_t{p.size}});
+  if (cloudgen::check(p) != cloudgen::ErrorCode::ok) make(p);  // throws its Error, naming the value
+  T* data = field_target<T>(*out, p);
+  {
+    py::gil_scoped_release unlocked;
+    const std::vector<T> values = make(p);
+    std::copy(values.begin(), values.end(), data);
+  }
+  return *out;
+}
+
+py::array density16(long long size, long long mode, long long seed, bool seamless, double roughness,
+                    std::optional<Rgb> color, std::optional<double> coverage, std::optional<double> sharpness,
+                    bool straight_alpha, long long rules, double cloud_scale, double detail, double shape_time,
+                    std::optional<Rgb> colour, std::optional<py::array> out) {
+  const cloudgen::Params p = params_of(size, mode, seed, seamless, roughness, color, coverage, sharpness,
+                                       straight_alpha, rules, cloud_scale, detail, shape_time, colour);
+  return density_field<std::uint16_t>(p, out,
+                                      [](const cloudgen::Params& q) { return cloudgen::generate_density16(q); });
+}
+
+py::array density_float(long long size, long long mode, long long seed, bool seamless, double roughness,
+                        std::optional<Rgb> color, std::optional<double> coverage, std::optional<double> sharpness,
+                        bool straight_alpha, long long rules, double cloud_scale, double detail, double shape_time,
+                        std::optional<Rgb> colour, std::optional<py::array> out) {
+  const cloudgen::Params p = params_of(size, mode, seed, seamless, roughness, color, coverage, sharpness,
+                                       straight_alpha, rules, cloud_scale, detail, shape_time, colour);
+  return density_field<float>(p, out,
+                              [](const cloudgen::Params& q) { return cloudgen::generate_density_float(q); });
 }
 
 py::array normal_map(long long size, long long mode, long long seed, bool seamless, double roughness,
@@ -178,7 +238,8 @@ PYBIND11_MODULE(_cloudgen, m) {
                    "rules           RULES_CURRENT, or RULES_1_1 for the pictures of 1.1.0 (its\n"
                    "                coverage, T = 256 * (1 - coverage), and its seamless heights)\n"
                    "cloud_scale     1 as always, or 2, 4 ... MAX_CLOUD_SCALE: clouds that many\n"
-                   "                times smaller, up to a quarter of size\n"
+                   "                times smaller, up to a quarter of size; MIN_CLOUD_SCALE\n"
+                   "                (0.5): twice as large, at size 1024, 2048, 4096 or 8192\n"
                    "detail          how much the fine levels add, MIN_DETAIL (soft, smooth)..\n"
                    "                MAX_DETAIL (fine, ragged); 1 as always\n"
                    "shape_time      where the clouds are on their closed path of shapes: 0 (and\n"
@@ -195,6 +256,22 @@ PYBIND11_MODULE(_cloudgen, m) {
                    "of a seamless picture). a[i, j] is (x, y, z, 255), each axis -1..1 as 0..255,\n"
                    "x along the columns, y along the rows, z out of the picture.\n\n"
                    "Raises ValueError for a value out of its range.");
+  def_with_picture(m, "density16", &density16, py::kw_only(), py::arg("colour") = py::none(),
+                   py::arg("out") = py::none(),
+                   "generate()'s density alone at 16 bits, from the same arguments: a NumPy array\n"
+                   "of shape (size, size), dtype uint16, 0..65535. The same field as the\n"
+                   "picture's alpha grown in 16-bit heights, so the fine levels' steps are not\n"
+                   "rounded to whole bytes: a value v lies where the alpha v / 257 does (within\n"
+                   "a few steps of it). color, colour and straight_alpha play no part.\n\n"
+                   "out             (keyword) a NumPy array to fill instead: dtype uint16,\n"
+                   "                C-contiguous, shape (size, size) or (size * size,); it is\n"
+                   "                returned\n\n"
+                   "Raises ValueError for a value out of its range or an unfit `out`.");
+  def_with_picture(m, "density_float", &density_float, py::kw_only(), py::arg("colour") = py::none(),
+                   py::arg("out") = py::none(),
+                   "density16()'s values / 65535 as float32, 0..1 (16 bits of precision), of\n"
+                   "shape (size, size); out= as for density16() with dtype float32.\n\n"
+                   "Raises ValueError for a value out of its range or an unfit `out`.");
   m.def(
       "derived_seed",
       [](long long seed, long long index) {
@@ -211,6 +288,7 @@ PYBIND11_MODULE(_cloudgen, m) {
   m.attr("MAX_SIZE") = cloudgen::max_size;
   m.attr("MAX_ROUGHNESS") = cloudgen::max_roughness;
   m.attr("MAX_CLOUD_SCALE") = cloudgen::max_cloud_scale;
+  m.attr("MIN_CLOUD_SCALE") = cloudgen::min_cloud_scale;
   m.attr("MIN_DETAIL") = cloudgen::min_detail;
   m.attr("MAX_DETAIL") = cloudgen::max_detail;
   m.attr("MAX_NORMAL_STRENGTH") = cloudgen::max_normal_strength;

@@ -3,6 +3,7 @@
 // read as far as the caller's struct_size reaches, to cloudgen::Params, and
 // every exception to a status, so that nothing thrown ever crosses into a C
 // caller. Builds on cloudgen.hpp.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -52,18 +53,19 @@ cloudgen::Params from_c(const cloudgen_params& c) {
   return p;
 }
 
-// The checks every call makes before any work, then fill(params, rgba, bytes),
-// with every exception turned into its status.
-template <class Fill>
-cloudgen_status checked_call(const cloudgen_params* params, uint8_t* rgba, size_t bytes, Fill fill) {
+// The checks every call makes before any work, then fill(params, out, length),
+// with every exception turned into its status. OUT holds LENGTH elements of
+// its type, at least needed(size) of them.
+template <class T, class Needed, class Fill>
+cloudgen_status checked_call(const cloudgen_params* params, T* out, size_t length, Needed needed, Fill fill) {
   cloudgen_params c;
   if (const cloudgen_status s = read_record(params, c); s != CLOUDGEN_OK) return s;
   const cloudgen::Params p = from_c(c);
   if (const cloudgen::ErrorCode code = cloudgen::check(p); code != cloudgen::ErrorCode::ok)
     return static_cast<cloudgen_status>(code);
-  if (!rgba || bytes < cloudgen::bytes_for(p.size)) return CLOUDGEN_BAD_BUFFER;
+  if (!out || length < needed(p.size)) return CLOUDGEN_BAD_BUFFER;
   try {
-    fill(p, rgba, bytes);
+    fill(p, out, length);
   } catch (const cloudgen::Error& e) {
     return static_cast<cloudgen_status>(e.code());
   } catch (const std::bad_alloc&) {
@@ -73,6 +75,14 @@ cloudgen_status checked_call(const cloudgen_params* params, uint8_t* rgba, size_
   }
   return CLOUDGEN_OK;
 }
+
+template <class Fill>
+cloudgen_status checked_call(const cloudgen_params* params, uint8_t* rgba, size_t bytes, Fill fill) {
+  return checked_call(params, rgba, bytes, cloudgen::bytes_for, fill);
+}
+
+// The values of a density field.
+std::size_t values_for(int size) noexcept { return cloudgen::bytes_for(size) / 4; }
 
 }  // namespace
 
@@ -121,6 +131,20 @@ cloudgen_status cloudgen_normal_map(const cloudgen_params* params, float strengt
   });
 }
 
+cloudgen_status cloudgen_generate_density16(const cloudgen_params* params, uint16_t* out, size_t count) {
+  return checked_call(params, out, count, values_for, [](const cloudgen::Params& p, uint16_t* to, size_t) {
+    const std::vector<std::uint16_t> density = cloudgen::generate_density16(p);
+    std::copy(density.begin(), density.end(), to);
+  });
+}
+
+cloudgen_status cloudgen_generate_density_float(const cloudgen_params* params, float* out, size_t count) {
+  return checked_call(params, out, count, values_for, [](const cloudgen::Params& p, float* to, size_t) {
+    const std::vector<float> field = cloudgen::generate_density_float(p);
+    std::copy(field.begin(), field.end(), to);
+  });
+}
+
 uint32_t cloudgen_derived_seed(uint32_t seed, int32_t index) { return cloudgen::derived_seed(seed, index); }
 
 const char* cloudgen_status_text(cloudgen_status status) {
@@ -137,7 +161,8 @@ const char* cloudgen_status_text(cloudgen_status status) {
     case CLOUDGEN_BAD_STRUCT_SIZE: return "struct_size unknown to this library (call cloudgen_params_init)";
     case CLOUDGEN_BAD_RULES: return "rules neither 1 (as 1.1.0) nor 2 (current)";
     case CLOUDGEN_BAD_SHAPE:
-      return "cloud scale not a power of two 1..64 and at most size / 4, or detail outside 0..2";
+      return "cloud scale not a power of two 1..64 and at most size / 4 (or 0.5 at sizes 1024, 2048, 4096 and "
+             "8192), or detail outside 0..2";
     case CLOUDGEN_BAD_TIME: return "shape time not finite";
     case CLOUDGEN_BAD_STRENGTH: return "normal map strength not finite or past 1e6";
   }

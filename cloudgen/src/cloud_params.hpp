@@ -31,6 +31,7 @@ inline constexpr float MAX_CLOUD_SCALE = CLOUDGEN_MAX_SCALE;
 // recipes and programs written then need to make their pictures again.
 // The largest CLOUD_SCALE, and DETAIL's range.
 inline constexpr float MAX_CLOUD_SCALE_FACTOR = CLOUDGEN_MAX_CLOUD_SCALE;
+inline constexpr float MIN_CLOUD_SCALE_FACTOR = CLOUDGEN_MIN_CLOUD_SCALE;
 inline constexpr float MIN_CLOUD_DETAIL = CLOUDGEN_MIN_DETAIL;
 inline constexpr float MAX_CLOUD_DETAIL = CLOUDGEN_MAX_DETAIL;
 // The three modes, named by how their clouds look (see cloudgen.h).
@@ -69,7 +70,8 @@ struct CLOUDPARAMS {
   std::int32_t RULES = RULES_CURRENT;
   // The clouds' size against the picture: 1 as the generator always made
   // them, 2, 4, ... MAX_CLOUD_SCALE_FACTOR make them that many times smaller
-  // (more of them across, as contrasty), up to a quarter of SIZE.
+  // (more of them across, as contrasty), up to a quarter of SIZE; 0.5
+  // (MIN_CLOUD_SCALE_FACTOR) twice as large, at SIZE 1024, 2048, 4096 and 8192.
   float CLOUD_SCALE = 1.0f;
   // How much the fine levels add against the coarse ones: the noise falls
   // with the cell edge to the power 2 - DETAIL, so 1 (the generator's own) halves
@@ -159,6 +161,20 @@ CLOUDGEN_API void CLOUDPIXELSBANDED(const CLOUDPARAMS& PARAMS, std::span<std::ui
 // CLOUDERROR as CLOUDPIXELS does, and with CLOUDGEN_BAD_STRENGTH for a
 // STRENGTH not finite or past MAX_NORMAL_STRENGTH either way.
 CLOUDGEN_API std::vector<std::uint8_t> CLOUDNORMALS(const CLOUDPARAMS& PARAMS, float STRENGTH = 8.0f);
+
+// The picture's density as 16-bit values, SIZE * SIZE of them row by row
+// (0..65535): the same field as the alpha of CLOUDPIXELS grown in 16-bit
+// heights, so that the fine levels' steps are not rounded to whole bytes;
+// the value / 257 stays within a few steps of the alpha. The colour and
+// STRAIGHT play no part. Throws CLOUDERROR as CLOUDPIXELS does.
+CLOUDGEN_API std::vector<std::uint16_t> CLOUDDENSITY16(const CLOUDPARAMS& PARAMS);
+// The same values with the open layout's levels cut into bands that RUN may
+// make at once, as CLOUDPIXELSBANDED does.
+CLOUDGEN_API std::vector<std::uint16_t> CLOUDDENSITY16BANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN);
+
+// Whether CLOUD_SCALE is one a picture of SIZE texels takes (the check of
+// CHECKCLOUDPARAMS), so that a program can offer only those.
+CLOUDGEN_API bool CLOUDSCALEFITS(std::int32_t SIZE, float CLOUD_SCALE) noexcept;
 
 // The bytes of a SIZE x SIZE picture, 0 for a size outside the limits.
 CLOUDGEN_API std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept;

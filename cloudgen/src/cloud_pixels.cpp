@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 // The cloud generator's pixel work: midpoint displacement on a height grid
 // sized to the request (open at the edges, or wrapped around for pictures that
 // tile), then the colour ramp into RGBA texels, and the checks of a caller's
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,7 +36,7 @@ using detail::Pcg32;
 namespace {
 
 [[noreturn]] void refuse(int code, const char* format, auto... values) {
-  char what[160];
+  char what[256];
   std::snprintf(what, sizeof what, format, values...);
   throw CLOUDERROR(code, what);
 }
@@ -63,14 +65,19 @@ using TexelTable = std::array<std::array<std::uint8_t, 4>, MAX_VAL>;
 // zeroed pixel buffer: the heights need a quarter of its bytes or a little
 // more (at most SIZE + 1 rows of 1.5 * SIZE + 1), and colouring them in place
 // (colour_in_place) saves a second buffer and its page faults.
-class HeightGrid {
+//
+// The density fields grow the same grid in 16-bit heights (Height
+// std::uint16_t) in a buffer of its own.
+template <class Height>
+class BasicHeightGrid {
  public:
-  HeightGrid(std::span<std::uint8_t> buffer, std::int32_t rows, std::int32_t columns)
+  using value_type = Height;
+  BasicHeightGrid(std::span<Height> buffer, std::int32_t rows, std::int32_t columns)
       : rows_(rows), columns_(columns), cells_(buffer.data()) {
     expect_within(static_cast<long long>(rows) * columns, 1, static_cast<long long>(buffer.size()));
   }
   std::int32_t columns() const { return columns_; }
-  std::uint8_t* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
+  Height* row(std::int32_t r) { return cells_ + static_cast<std::size_t>(r) * columns_; }
   // Throws unless rows 0..last_row and columns 0..last_column lie in
   // the grid: one check for all the points a level touches.
   void check_reach(std::int32_t last_row, std::int32_t last_column) const {
@@ -80,8 +87,18 @@ class HeightGrid {
 
  private:
   std::int32_t rows_, columns_;
-  std::uint8_t* cells_;
+  Height* cells_;
 };
+using HeightGrid = BasicHeightGrid<std::uint8_t>;
+using WideGrid = BasicHeightGrid<std::uint16_t>;
+
+// How a height type's range stands to the bytes': its top height is WIDEN
+// times 255, so a 16-bit height h lies where the byte h / 257 does, and
+// seeds and noise are scaled by WIDEN to land on the same places.
+template <class Height>
+inline constexpr std::int32_t HEIGHT_TOP = std::numeric_limits<Height>::max();
+template <class Height>
+inline constexpr std::int32_t WIDEN = HEIGHT_TOP<Height> / (MAX_VAL - 1);
 
 // Nearest integer, halves to even, as the default rounding mode gives it.
 // Adding and taking away 1.5 * 2^52 (2^63 for extended precision) leaves no
@@ -204,17 +221,23 @@ struct EvolvingNoise {
   static std::int32_t add(std::int32_t mean, std::int32_t noise) { return checked_add(mean, noise); }
 };
 
-// CHECK: a height clamped to 0..255.
-inline std::uint8_t clamp_height(std::int32_t x) {
-  return static_cast<std::uint8_t>(x < 0 ? 0 : (x > MAX_VAL - 1 ? MAX_VAL - 1 : x));
+// CHECK: a height clamped to 0..255 (0..65535 for 16-bit heights), as
+// min and max, which compile to conditional moves: the noise makes the
+// branches of a written-out test unpredictable.
+template <class Height = std::uint8_t>
+inline Height clamp_height(std::int32_t x) {
+  return static_cast<Height>(std::min(std::max(x, 0), HEIGHT_TOP<Height>));
 }
 
 // The values one cell writes, from its corners a (its origin), b (one step down),
 // c (diagonal) and d (one step right), each mode by its own rule. Every noised()
 // is a fresh draw; where one value takes three estimates they are drawn in the
 // order written, so each is its own statement.
+template <class Noised>
+using NoisedHeight = std::invoke_result_t<Noised&, std::int32_t>;
+
 template <int MODE, class Noised>
-std::uint8_t centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+NoisedHeight<Noised> centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
   if constexpr (MODE == 0) {
     return noised((a + b + c + d) / 4);
   } else if constexpr (MODE == 1) {
@@ -223,29 +246,29 @@ std::uint8_t centre_value(std::int32_t a, std::int32_t b, std::int32_t c, std::i
     const std::int32_t e1 = noised((a + b + c + d) / 4);
     const std::int32_t e2 = noised((a + b + c) / 3);
     const std::int32_t e3 = noised((a + b + c + d) / 4);
-    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+    return static_cast<NoisedHeight<Noised>>((e1 + e2 + e3) / 3);
   }
 }
 // Half a step down from the origin, between a and b.
 template <int MODE, class Noised>
-std::uint8_t down_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+NoisedHeight<Noised> down_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
   if constexpr (MODE == 2) {
     const std::int32_t e1 = noised((a + b + c + d) / 4);
     const std::int32_t e2 = noised((a + b + d) / 3);
     const std::int32_t e3 = noised((a + b) / 2);
-    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+    return static_cast<NoisedHeight<Noised>>((e1 + e2 + e3) / 3);
   } else {
     return noised((a + b) / 2);
   }
 }
 // Half a step right of the origin, between a and d.
 template <int MODE, class Noised>
-std::uint8_t right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
+NoisedHeight<Noised> right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, Noised& noised) {
   if constexpr (MODE == 2) {
     const std::int32_t e1 = noised((a + d) / 2);
     const std::int32_t e2 = noised((a + b + c + d) / 4);
     const std::int32_t e3 = noised((a + d) / 2);
-    return static_cast<std::uint8_t>((e1 + e2 + e3) / 3);
+    return static_cast<NoisedHeight<Noised>>((e1 + e2 + e3) / 3);
   } else {
     return noised((a + d) / 2);
   }
@@ -255,9 +278,9 @@ std::uint8_t right_value(std::int32_t a, std::int32_t b, std::int32_t c, std::in
 // in mode 0 only, the origin itself (the mean of it and the opposite corner).
 // Rows top (the origin's), middle and bottom; columns q, q + h and q1 (the next
 // corner's, which wraps to 0 in the wrapped layout).
-template <int MODE, class Noised>
-void write_cell(std::uint8_t* top, std::uint8_t* middle, const std::uint8_t* bottom, std::int32_t q,
-                std::int32_t qh, std::int32_t q1, Noised& noised) {
+template <int MODE, class Height, class Noised>
+void write_cell(Height* top, Height* middle, const Height* bottom, std::int32_t q, std::int32_t qh, std::int32_t q1,
+                Noised& noised) {
   const std::int32_t a = top[q], b = bottom[q], c = bottom[q1], d = top[q1];
   middle[qh] = centre_value<MODE>(a, b, c, d, noised);
   middle[q] = down_value<MODE>(a, b, c, d, noised);
@@ -275,22 +298,34 @@ void write_cell(std::uint8_t* top, std::uint8_t* middle, const std::uint8_t* bot
 // SIZELN2 levels, the first cell 256 wide, serve every size up to 1024, the grid
 // they were made for. Each doubling of the size beyond that adds a level on top,
 // so the first cell stays at least a quarter of the size and the last is still
-// 2 wide: every level's grid of cells spans the whole picture.
-std::int32_t open_level_count(std::int32_t size) {
+// 2 wide: every level's grid of cells spans the whole picture. A CLOUD_SCALE
+// below 1 adds ADDED levels more on top (see NoiseShape).
+std::int32_t open_level_count(std::int32_t size, std::int32_t added = 0) {
   std::int32_t levels = SIZELN2;
   while ((std::int64_t{4} << levels) < size) ++levels;
-  return levels;
+  return levels + added;
+}
+
+// The levels a CLOUD_SCALE below 1 adds on top: one for each halving.
+std::int32_t added_levels(float cloud_scale) {
+  std::int32_t added = 0;
+  for (float f = cloud_scale; f < 1.0f && added < 31; f *= 2) ++added;
+  return added;
 }
 
 // How far a level of cell edge STEP reaches: N rows of cells (none when N < 1)
-// and the last row and column its corners lie on.
+// and the last row and column its corners lie on. FROM_TOP (for a cloud
+// scale below 1, see grow_open) takes the cells from row 0, one row more.
 struct Reach {
-  std::int32_t cells;  // N: cell origins in rows STEP..N * STEP, columns 0..(N + 1) * STEP
+  std::int32_t cells;  // cell origins in rows lead * STEP..N * STEP
+  std::int32_t lead;  // 1, or 0 from the top
+  std::int32_t last_origin;  // cell origins in columns 0..(N + 1) * STEP
   std::int32_t last_row, last_column;
 };
-Reach open_reach(std::int32_t size, std::int32_t step) {
+Reach open_reach(std::int32_t size, std::int32_t step, bool from_top = false) {
   const std::int32_t n = (size - step) / step;
-  return {n, n * step + step, (n + 2) * step};
+  if (from_top && n >= 1) return {n + 1, 0, (n + 1) * step, n * step + step, (n + 2) * step};
+  return {n, 1, (n + 1) * step, n * step + step, (n + 2) * step};
 }
 
 // Runs run(mode, rng) with the mode as a compile-time constant, so that each
@@ -339,29 +374,31 @@ std::int32_t band_count(std::int64_t work, std::int64_t per_band, std::int64_t i
 // and nothing is copied on the caller's thread. ROWS(first, end, rng,
 // first_top) makes rows first .. end - 1, the first one's top row in
 // first_top when that is given; DRAWS(r) is how many draws rows from .. r - 1
-// take; rows are WIDTH bytes long.
+// take; rows are WIDTH heights long.
 template <class Rows, class Top, class Draws>
 void rows_in_bands(const BANDRUNNER& run, std::int32_t bands, std::int32_t from, std::int32_t end,
                    std::size_t width, const Pcg32& rng, Rows rows, Top top, Draws draws) {
+  using Height = std::remove_pointer_t<decltype(top(from))>;
+  const std::size_t row_bytes = width * sizeof(Height);
   const auto band_start = [&](std::int32_t b) {
     return from + static_cast<std::int32_t>(static_cast<std::int64_t>(end - from) * b / bands);
   };
   // Border k lies between bands k and k + 1: the copy of band k + 1's top
   // row, and how many of the two are done with it.
   const auto borders = static_cast<std::size_t>(bands) - 1;
-  const auto tops = std::make_unique_for_overwrite<std::uint8_t[]>(borders * width);
+  const auto tops = std::make_unique_for_overwrite<Height[]>(borders * width);
   const auto done = std::make_unique<std::atomic<std::int32_t>[]>(borders);
   auto leave = [&](std::size_t k) {
     // The second to leave sees the first's writes (or reads) as done.
     if (done[k].fetch_add(1, std::memory_order_acq_rel) == 1)
-      std::memcpy(top(band_start(static_cast<std::int32_t>(k) + 1)), &tops[k * width], width);
+      std::memcpy(top(band_start(static_cast<std::int32_t>(k) + 1)), &tops[k * width], row_bytes);
   };
   run(bands, [&](std::int32_t band) {
     const auto b = static_cast<std::size_t>(band);
-    std::uint8_t* first_top = nullptr;
+    Height* first_top = nullptr;
     if (b > 0) {
       first_top = &tops[(b - 1) * width];
-      std::memcpy(first_top, top(band_start(band)), width);
+      std::memcpy(first_top, top(band_start(band)), row_bytes);
     }
     Pcg32 r = rng;
     r.advance(draws(band_start(band)));
@@ -371,24 +408,30 @@ void rows_in_bands(const BANDRUNNER& run, std::int32_t bands, std::int32_t from,
   });
 }
 
-// A level's cell rows, in bands when RUN is given (see rows_in_bands).
-template <int MODE, class Noise>
-Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const Noise rum, Pcg32 rng,
-                 const BANDRUNNER* run) {
-  const Reach reach = open_reach(size, step);
+// A level's cell rows, in bands when RUN is given (see rows_in_bands): cell
+// row r has its origin in row (r + lead) * STEP.
+template <int MODE, class Noise, class Height>
+Pcg32 open_level(BasicHeightGrid<Height>& grid, std::int32_t size, std::int32_t step, bool from_top,
+                 const Noise rum, Pcg32 rng, const BANDRUNNER* run) {
+  const Reach reach = open_reach(size, step, from_top);
   if (reach.cells < 1) return rng;
   grid.check_reach(reach.last_row, reach.last_column);
-  const std::int32_t h = step / 2;
-  const std::int32_t last_origin = (reach.cells + 1) * step;
-  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, std::uint8_t* first_top) {
-    auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
+  const std::int32_t h = step / 2, lead = reach.lead;
+  const std::int32_t last_origin = reach.last_origin;
+  auto rows = [&](std::int32_t first, std::int32_t end, Pcg32 r, Height* first_top) {
+    // Local copies of what the loops read: a store through a byte pointer
+    // may alias anything, so values reached through the closure would be
+    // read again after every store where this lambda is not inlined.
+    const Noise noise = rum;
+    const std::int32_t step_ = step, h_ = h, last_origin_ = last_origin;
+    auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, noise.draw(r))); };
     for (std::int32_t c = first; c < end; ++c) {
-      const std::int32_t p = (c + 1) * step;
-      std::uint8_t* top = c == first && first_top ? first_top : grid.row(p);
-      std::uint8_t* middle = grid.row(p + h);
-      const std::uint8_t* bottom = grid.row(p + step);
-      for (std::int32_t q = 0; q <= last_origin; q += step)
-        write_cell<MODE>(top, middle, bottom, q, q + h, q + step, noised);
+      const std::int32_t p = (c + lead) * step_;
+      Height* top = c == first && first_top ? first_top : grid.row(p);
+      Height* middle = grid.row(p + h_);
+      const Height* bottom = grid.row(p + step_);
+      for (std::int32_t q = 0; q <= last_origin_; q += step_)
+        write_cell<MODE>(top, middle, bottom, q, q + h_, q + step_, noised);
     }
     return r;
   };
@@ -398,7 +441,7 @@ Pcg32 open_level(HeightGrid& grid, std::int32_t size, std::int32_t step, const N
   const std::uint64_t draws_per_row = static_cast<std::uint64_t>(last_origin / step + 1) * DRAWS_PER_CELL<MODE>;
   rows_in_bands(
       *run, bands, 0, reach.cells, static_cast<std::size_t>(reach.last_column) + 1, rng, rows,
-      [&](std::int32_t c) { return grid.row((c + 1) * step); },
+      [&](std::int32_t c) { return grid.row((c + lead) * step); },
       [&](std::int32_t c) { return static_cast<std::uint64_t>(c) * draws_per_row; });
   rng.advance(static_cast<std::uint64_t>(reach.cells) * draws_per_row);
   return rng;
@@ -427,14 +470,21 @@ Pcg32 with_extended_noise(const ExtendedNoise& extended, Level level, Pcg32 rng)
 // clouds' size is the cell edge of the first level that writes anything: a
 // scale of F = 2^k skips the first k such levels, and the level after them
 // takes the noise the first one had, so the clouds are F times smaller and as
-// contrasty. DETAIL sets how fast the noise falls from that first level down:
-// with the cell edge to the power 2 - DETAIL, so 1 halves it at each level as
-// the generator always did.
+// contrasty. A scale of F = 2^-k puts k levels of twice, four times ... the
+// edge on top of the open layout's first (where the size leaves them room to
+// write), the first of them with the noise the first one had, so the clouds
+// are 1 / F times larger; the wrapped layout's first cell is already the
+// whole picture, so there the noise of every level is F times what it was,
+// which moves the levels where the noise stops saturating the heights, and
+// with them the clouds' size, up as far. DETAIL sets how fast the noise falls
+// from that first level down: with the cell edge to the power 2 - DETAIL, so
+// 1 halves it at each level as the generator always did.
 struct NoiseShape {
   std::int32_t skipped;  // levels that write something, left out
+  std::int32_t added;  // levels put on top of the open layout's
   double scale;  // CLOUD_SCALE
   double fall;  // 2 - DETAIL
-  bool classic() const { return skipped == 0 && fall == 1.0; }
+  bool classic() const { return skipped == 0 && added == 0 && fall == 1.0; }
   // The factor of a level of cell edge STEP whose first level left in has
   // edge TOP.
   double factor(std::int32_t step, std::int32_t top, std::int32_t size, float noise) const {
@@ -447,27 +497,39 @@ struct NoiseShape {
 NoiseShape noise_shape(const CLOUDPARAMS& P) {
   std::int32_t skipped = 0;
   for (float f = P.CLOUD_SCALE; f > 1.0f; f /= 2) ++skipped;
-  return {skipped, static_cast<double>(P.CLOUD_SCALE), 2.0 - static_cast<double>(P.DETAIL)};
+  return {skipped, added_levels(P.CLOUD_SCALE), static_cast<double>(P.CLOUD_SCALE),
+          2.0 - static_cast<double>(P.DETAIL)};
 }
 
-void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
-  const std::int32_t levels = open_level_count(P.SIZE);
+template <class Grid>
+void grow_open(Grid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUNNER* run) {
+  using Height = typename Grid::value_type;
   const NoiseShape shape = noise_shape(P);
+  const std::int32_t levels = open_level_count(P.SIZE, shape.added);
   // Sizes that are not powers of two keep the extended precision they were
-  // always made in; a new shape of the noise has no earlier result to match.
-  const bool exact = is_power_of_two(P.SIZE) || !shape.classic();
+  // always made in; a new shape of the noise, or the 16-bit heights, have no
+  // earlier result to match.
+  const bool exact = is_power_of_two(P.SIZE) || !shape.classic() || WIDEN<Height> != 1;
   const NoisePath path = noise_path(P.SHAPE_TIME);
   std::int32_t writing = 0, top = 0;
   for (std::int32_t L = 0; L < levels; ++L) {
     const std::int32_t step = 1 << (levels - L);
     if (open_reach(P.SIZE, step).cells >= 1 && writing++ < shape.skipped) continue;
     if (top == 0) top = step;
+    // The levels put on top, and the first below them, take their cells from
+    // row 0 (see open_reach): the classic layout grows the rows above its
+    // first level's cells from fewer levels, and with larger cells that band
+    // would take a larger share of the picture than at scale 1. (Measured
+    // over 32 seeds at 1024, the half-correlation distance then came 2.1 to
+    // 2.9 times scale 1's with only the added levels from row 0, 1.5 to 2.0
+    // with every level, 1.9 to 2.3 with these.)
+    const bool from_top = shape.added > 0 && L <= shape.added;
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
-        return open_level<decltype(mode)::value>(grid, P.SIZE, step, rum, m, run);
+        return open_level<decltype(mode)::value>(grid, P.SIZE, step, from_top, rum, m, run);
       });
     };
-    const double factor = shape.factor(step, top, P.SIZE, P.SCALE);
+    const double factor = shape.factor(step, top, P.SIZE, P.SCALE) * WIDEN<Height>;
     if (path.moving())
       rng = level(EvolvingNoise{factor, path}, rng);
     else
@@ -478,9 +540,9 @@ void grow_open(HeightGrid& grid, const CLOUDPARAMS& P, Pcg32& rng, const BANDRUN
 
 // The open grid's width: columns as far as any level reaches (its rows run
 // from 0 to SIZE).
-std::int32_t open_width(std::int32_t size) {
+std::int32_t open_width(std::int32_t size, float cloud_scale) {
   std::int32_t last_column = size;
-  const std::int32_t levels = open_level_count(size);
+  const std::int32_t levels = open_level_count(size, added_levels(cloud_scale));
   for (std::int32_t L = 0; L < levels; ++L) {
     const Reach reach = open_reach(size, 1 << (levels - L));
     if (reach.cells >= 1) last_column = std::max(last_column, reach.last_column);
@@ -546,21 +608,23 @@ constexpr std::uint64_t DRAWS_PER_EDGE = MODE == 2 ? 3 : 1;
 // when RUN is given (see rows_in_bands). The last cell row's bottom is the
 // first one's top row, as the first row leaves it: so the first row is made
 // before the others, on the caller's thread.
-template <int MODE, class Noise>
-Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng, const BANDRUNNER* run) {
+template <int MODE, class Noise, class Height>
+Pcg32 wrap_level(BasicHeightGrid<Height>& grid, const WrapAxis& axis, const Noise rum, Pcg32 rng,
+                 const BANDRUNNER* run) {
   // Every line a level names lies below SIZE: one check for the level.
   grid.check_reach(axis.last, axis.last);
   const auto cells = static_cast<std::int32_t>(axis.first.size());
   const std::int32_t* first = axis.first.data();
   const std::int32_t* next = axis.next.data();
   const std::int32_t* middle = axis.middle.data();
-  auto rows = [&](std::int32_t from, std::int32_t end, Pcg32 r, std::uint8_t* first_top) {
-    auto noised = [&](std::int32_t mean) { return clamp_height(Noise::add(mean, rum.draw(r))); };
+  auto rows = [&](std::int32_t from, std::int32_t end, Pcg32 r, Height* first_top) {
+    const Noise noise = rum;  // a local copy, as in open_level
+    auto noised = [&](std::int32_t mean) { return clamp_height<Height>(Noise::add(mean, noise.draw(r))); };
     for (std::int32_t i = from; i < end; ++i) {
-      std::uint8_t* top = i == from && first_top ? first_top : grid.row(first[i]);
-      const std::uint8_t* bottom = grid.row(next[i]);
+      Height* top = i == from && first_top ? first_top : grid.row(first[i]);
+      const Height* bottom = grid.row(next[i]);
       if (middle[i] >= 0) {
-        std::uint8_t* mid = grid.row(middle[i]);
+        Height* mid = grid.row(middle[i]);
         for (std::int32_t j = 0; j < cells; ++j) {
           if (middle[j] >= 0) {
             write_cell<MODE>(top, mid, bottom, first[j], middle[j], next[j], noised);
@@ -601,15 +665,17 @@ Pcg32 wrap_level(HeightGrid& grid, const WrapAxis& axis, const Noise rum, Pcg32 
   return rng;
 }
 
-void grow_wrapped(HeightGrid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng,
+template <class Grid>
+void grow_wrapped(Grid& grid, const CLOUDPARAMS& P, const std::vector<WrapAxis>& levels, Pcg32& rng,
                   const BANDRUNNER* run) {
+  constexpr std::int32_t widen = WIDEN<typename Grid::value_type>;
   const NoiseShape shape = noise_shape(P);
   const NoisePath path = noise_path(P.SHAPE_TIME);
   const auto first = static_cast<std::size_t>(shape.skipped);
   if (first >= levels.size()) return;  // refused by the checks
   for (std::size_t L = first; L < levels.size(); ++L) {
     const WrapAxis& axis = levels[L];
-    const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE);
+    const double factor = shape.factor(axis.step, levels[first].step, P.SIZE, P.SCALE) * widen;
     auto level = [&](const auto& rum, Pcg32 r) {
       return by_mode(P.MODE, r, [&](auto mode, Pcg32 m) {
         return wrap_level<decltype(mode)::value>(grid, axis, rum, m, run);
@@ -694,14 +760,43 @@ constexpr std::int32_t MATCHED_FROM = 32;
 
 // The open layout's heights from the seed: the four corners, drawn in this
 // order, then the levels.
-void grow_open_heights(HeightGrid& grid, const CLOUDPARAMS& P, const BANDRUNNER* run) {
+template <class Grid>
+void grow_open_heights(Grid& grid, const CLOUDPARAMS& P, const BANDRUNNER* run) {
+  using Height = typename Grid::value_type;
   Pcg32 rng(P.SEED);
-  auto seed_value = [&] { return static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL)); };
+  auto seed_value = [&] { return static_cast<Height>(detail::below(rng.next(), MAX_VAL) * WIDEN<Height>); };
   grid.row(0)[0] = seed_value();
   grid.row(0)[P.SIZE] = seed_value();
   grid.row(P.SIZE)[P.SIZE] = seed_value();
   grid.row(P.SIZE)[0] = seed_value();
   grow_open(grid, P, rng, run);
+}
+
+// The wrapped layout's heights from the seed: its one seed, then the levels.
+template <class Grid>
+void grow_wrapped_heights(Grid& grid, const CLOUDPARAMS& P, const BANDRUNNER* run) {
+  using Height = typename Grid::value_type;
+  Pcg32 rng(P.SEED);
+  std::vector<WrapAxis> levels = wrap_levels(P.SIZE);
+  const std::int32_t origin = wrapped_origin(levels);
+  store_from(levels, origin, P.SIZE);
+  const std::int32_t corner = origin == 0 ? 0 : P.SIZE - origin;  // where line 0 is stored
+  grid.row(corner)[corner] = static_cast<Height>(detail::below(rng.next(), MAX_VAL) * WIDEN<Height>);
+  grow_wrapped(grid, P, levels, rng, run);
+}
+
+// How many texels of the picture's square have each height: a HeightCounts
+// for bytes, one entry for each of the 65536 heights for 16-bit heights.
+template <class Height>
+using CountsOf = std::conditional_t<sizeof(Height) == 1, HeightCounts, std::vector<std::uint64_t>>;
+
+std::vector<std::uint64_t> height_counts(WideGrid& grid, std::int32_t size, const BANDRUNNER* = nullptr) {
+  std::vector<std::uint64_t> counts(detail::WIDE_HEIGHTS);
+  for (std::int32_t i = 0; i < size; ++i) {
+    const std::uint16_t* row = grid.row(i);
+    for (std::int32_t j = 0; j < size; ++j) ++counts[row[j]];
+  }
+  return counts;
 }
 
 // How many texels of rows first .. end - 1 of the picture's square have
@@ -762,10 +857,18 @@ TexelTable texel_table(const CLOUDPARAMS& P) {
 bool is_colour(std::int32_t c) { return c >= 0 && c <= 255; }
 
 // 1, 2, 4, ... up to MAX_CLOUD_SCALE_FACTOR, and no more than a quarter of the
-// size, so that every layout keeps a level that writes.
+// size, so that every layout keeps a level that writes; or 1/2, 1/4, ... down
+// to MIN_CLOUD_SCALE_FACTOR where the levels put on top of the open layout
+// still write (1/2 from 1024 on, for powers of two only; 1/4 at no size, as
+// the open layout's first cell is already a quarter of those sizes).
 bool is_cloud_scale(float f, std::int32_t size) {
   for (float p = 1.0f; p <= MAX_CLOUD_SCALE_FACTOR; p *= 2)
     if (f == p) return p == 1.0f || p <= size / 4;
+  for (float p = 0.5f; p >= MIN_CLOUD_SCALE_FACTOR; p /= 2)
+    if (f == p) {
+      const std::int32_t levels = open_level_count(size, added_levels(p));
+      return levels < 31 && open_reach(size, std::int32_t{1} << levels).cells >= 1;
+    }
   return false;
 }
 
@@ -862,19 +965,24 @@ TwinCounts& twin_counts() {
   return counts;
 }
 
-HeightCounts reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
+// The bytes' counts are kept; the 16-bit ones, made for the density fields
+// only, are not.
+template <class Height = std::uint8_t>
+CountsOf<Height> reference_counts(const CLOUDPARAMS& P, bool same_scale, const BANDRUNNER* run) {
   CLOUDPARAMS open = P;
   open.DETAIL = 1.0f;
   open.SHAPE_TIME = 0.0f;
   if (!same_scale) open.CLOUD_SCALE = 1.0f;
+  constexpr bool kept = sizeof(Height) == 1;
   const TwinKey key{open.SEED, bits_of(open.SCALE), bits_of(open.CLOUD_SCALE), open.SIZE, open.MODE};
-  if (const std::optional<HeightCounts> known = twin_counts().find(key)) return *known;
-  const std::int32_t columns = open_width(P.SIZE);
-  std::vector<std::uint8_t> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
-  HeightGrid grid(heights, P.SIZE + 1, columns);
+  if constexpr (kept)
+    if (const std::optional<HeightCounts> known = twin_counts().find(key)) return *known;
+  const std::int32_t columns = open_width(P.SIZE, open.CLOUD_SCALE);
+  std::vector<Height> heights(static_cast<std::size_t>(P.SIZE + 1) * columns);
+  BasicHeightGrid<Height> grid(heights, P.SIZE + 1, columns);
   grow_open_heights(grid, open, run);
-  const HeightCounts counts = height_counts(grid, P.SIZE, run);
-  twin_counts().keep(key, counts);
+  const CountsOf<Height> counts = height_counts(grid, P.SIZE, run);
+  if constexpr (kept) twin_counts().keep(key, counts);
   return counts;
 }
 
@@ -890,14 +998,8 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
     return PARAMS.CURVE && PARAMS.RULES != RULES_1_1 ? height_counts(grid, SIZE, run) : HeightCounts{};
   };
   if (PARAMS.SEAMLESS) {
-    Pcg32 rng(PARAMS.SEED);
     HeightGrid grid(PIXELS, SIZE, SIZE);
-    std::vector<WrapAxis> levels = wrap_levels(SIZE);
-    const std::int32_t origin = wrapped_origin(levels);
-    store_from(levels, origin, SIZE);
-    const std::int32_t corner = origin == 0 ? 0 : SIZE - origin;  // where line 0 is stored
-    grid.row(corner)[corner] = static_cast<std::uint8_t>(detail::below(rng.next(), MAX_VAL));
-    grow_wrapped(grid, PARAMS, levels, rng, run);
+    grow_wrapped_heights(grid, PARAMS, run);
     if (SIZE < MATCHED_FROM) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
       return;
@@ -907,7 +1009,7 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
         PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
     colour_in_place(grid, SIZE, texels_of(PARAMS, matched, grown), PIXELS, run);
   } else {
-    HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE));
+    HeightGrid grid(PIXELS, SIZE + 1, open_width(SIZE, PARAMS.CLOUD_SCALE));
     grow_open_heights(grid, PARAMS, run);
     if (PARAMS.DETAIL == 1.0f && !noise_path(PARAMS.SHAPE_TIME).moving()) {
       colour_in_place(grid, SIZE, texels_of(PARAMS, SAME, counts_for_curve(grid)), PIXELS, run);
@@ -923,6 +1025,86 @@ void grow(const CLOUDPARAMS& PARAMS, std::span<std::uint8_t> PIXELS, const BANDR
   }
 }
 
+// The cover curve at 16 bits: V as for the bytes (the height above the
+// threshold in byte steps, 1 at the threshold itself), the density on 0..65535.
+std::uint16_t wide_curve_density(double v, float sharpness) {
+  if (v <= 0) return 0;
+  const double density =
+      std::nearbyint(HEIGHT_TOP<std::uint16_t> * (1.0 - std::pow(static_cast<double>(sharpness), v)));
+  return static_cast<std::uint16_t>(std::clamp(density, 1.0, static_cast<double>(HEIGHT_TOP<std::uint16_t>)));
+}
+
+// Each grown 16-bit height's density, as texels_of gives the bytes': the
+// height it is mapped to (HEIGHT_MAP, or the height itself when empty), then
+// through the cover curve when it is on. The curve and its rules are the
+// bytes' with the height taken as a continuous one, h / 257 in byte steps.
+std::vector<std::uint16_t> wide_densities(const CLOUDPARAMS& P, const detail::WideHeightMap& height_map,
+                                          const std::vector<std::uint64_t>& grown) {
+  std::vector<std::uint16_t> density(detail::WIDE_HEIGHTS);
+  for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h)
+    density[h] = height_map.empty() ? static_cast<std::uint16_t>(h) : height_map[h];
+  if (!P.CURVE) return density;
+  constexpr double BYTE_STEP = WIDEN<std::uint16_t>;
+  // The curve only for the heights some texel holds (GROWN counts them):
+  // most of the 65536 are held by none.
+  if (P.RULES == RULES_1_1) {
+    const double threshold = 256.0 * (1.0 - static_cast<double>(P.COVERAGE));
+    for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h)
+      density[h] = grown[h] == 0 ? 0 : wide_curve_density(density[h] / BYTE_STEP + 1 - threshold, P.SHARPNESS);
+    return density;
+  }
+  std::vector<std::uint64_t> mapped(detail::WIDE_HEIGHTS);
+  for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h) mapped[density[h]] += grown[h];
+  const std::int32_t threshold = detail::cover_threshold(mapped, P.COVERAGE);
+  for (std::int32_t h = 0; h < detail::WIDE_HEIGHTS; ++h) {
+    const std::int32_t d = density[h];
+    density[h] =
+        grown[h] == 0 || d < threshold ? 0 : wide_curve_density((d - threshold) / BYTE_STEP + 1, P.SHARPNESS);
+  }
+  return density;
+}
+
+// The density field at 16 bits into OUT (SIZE * SIZE values): the heights
+// grown as grow() grows the bytes, with 16-bit heights, the same draws and
+// seeds and noise widened to the range, mapped and curved by the same rules.
+void grow_wide(const CLOUDPARAMS& PARAMS, std::span<std::uint16_t> out, const BANDRUNNER* run) {
+  const std::int32_t SIZE = PARAMS.SIZE;
+  const std::int32_t rows = PARAMS.SEAMLESS ? SIZE : SIZE + 1,
+                     columns = PARAMS.SEAMLESS ? SIZE : open_width(SIZE, PARAMS.CLOUD_SCALE);
+  std::vector<std::uint16_t> cells(static_cast<std::size_t>(rows) * columns);
+  WideGrid grid(cells, rows, columns);
+  detail::WideHeightMap height_map;  // empty: the heights as grown
+  std::vector<std::uint64_t> grown;
+  if (PARAMS.SEAMLESS) {
+    grow_wrapped_heights(grid, PARAMS, run);
+    if (SIZE >= MATCHED_FROM) {
+      grown = height_counts(grid, SIZE);
+      const std::vector<std::uint64_t> wanted = reference_counts<std::uint16_t>(PARAMS, false, run);
+      height_map = PARAMS.RULES == RULES_1_1 ? detail::rank_map(grown, wanted) : detail::matched_map(grown, wanted);
+    }
+  } else {
+    grow_open_heights(grid, PARAMS, run);
+    if (PARAMS.DETAIL != 1.0f || noise_path(PARAMS.SHAPE_TIME).moving()) {
+      grown = height_counts(grid, SIZE);
+      height_map = detail::matched_map(grown, reference_counts<std::uint16_t>(PARAMS, true, run));
+    }
+  }
+  if (grown.empty() && PARAMS.CURVE) grown = height_counts(grid, SIZE);
+  const std::vector<std::uint16_t> density = wide_densities(PARAMS, height_map, grown);
+  const auto rows_into_out = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t i = first; i < end; ++i) {
+      const std::uint16_t* heights = grid.row(i);
+      std::uint16_t* to = out.data() + static_cast<std::size_t>(i) * SIZE;
+      for (std::int32_t j = 0; j < SIZE; ++j) to[j] = density[heights[j]];
+    }
+  };
+  if (!run) return rows_into_out(0, SIZE);
+  (*run)(MOST_BANDS, [&](std::int32_t band) {
+    rows_into_out(static_cast<std::int32_t>(static_cast<std::int64_t>(SIZE) * band / MOST_BANDS),
+                  static_cast<std::int32_t>(static_cast<std::int64_t>(SIZE) * (band + 1) / MOST_BANDS));
+  });
+}
+
 std::size_t picture_bytes(std::int32_t size) {
   return static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4;
 }
@@ -934,7 +1116,7 @@ std::size_t picture_bytes(std::int32_t size) {
 std::size_t grid_bytes(const CLOUDPARAMS& P) {
   if (P.SIZE == 0) return 0;
   const auto size = static_cast<std::size_t>(P.SIZE);
-  return P.SEAMLESS ? size * size : (size + 1) * static_cast<std::size_t>(open_width(P.SIZE));
+  return P.SEAMLESS ? size * size : (size + 1) * static_cast<std::size_t>(open_width(P.SIZE, P.CLOUD_SCALE));
 }
 
 }  // namespace
@@ -974,11 +1156,11 @@ void check_caller(const CLOUDPARAMS& P) {
       refuse(CLOUDGEN_BAD_RULES, "CLOUDPIXELS: RULES %d neither %d nor %d", P.RULES, RULES_1_1, RULES_CURRENT);
     case CLOUDGEN_BAD_SHAPE:
       refuse(CLOUDGEN_BAD_SHAPE,
-             "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4, or "
-             "DETAIL %g outside %g..%g",
+             "CLOUDPIXELS: CLOUD_SCALE %g not a power of two from 1 to %g and to SIZE / 4 (or %g at "
+             "SIZE 1024, 2048, 4096 and 8192; SIZE is %d), or DETAIL %g outside %g..%g",
              static_cast<double>(P.CLOUD_SCALE), static_cast<double>(MAX_CLOUD_SCALE_FACTOR),
-             static_cast<double>(P.DETAIL), static_cast<double>(MIN_CLOUD_DETAIL),
-             static_cast<double>(MAX_CLOUD_DETAIL));
+             static_cast<double>(MIN_CLOUD_SCALE_FACTOR), P.SIZE, static_cast<double>(P.DETAIL),
+             static_cast<double>(MIN_CLOUD_DETAIL), static_cast<double>(MAX_CLOUD_DETAIL));
     case CLOUDGEN_BAD_TIME:
       refuse(CLOUDGEN_BAD_TIME, "CLOUDPIXELS: SHAPE_TIME %g not finite", static_cast<double>(P.SHAPE_TIME));
     default: check_size_and_colour(P, MIN_CLOUD_SIZE);
@@ -986,6 +1168,8 @@ void check_caller(const CLOUDPARAMS& P) {
 }
 
 }  // namespace
+
+bool CLOUDSCALEFITS(std::int32_t SIZE, float CLOUD_SCALE) noexcept { return is_cloud_scale(CLOUD_SCALE, SIZE); }
 
 std::size_t CLOUDBYTES(std::int32_t SIZE) noexcept {
   return SIZE >= MIN_CLOUD_SIZE && SIZE <= MAX_CLOUD_SIZE ? picture_bytes(SIZE) : 0;
@@ -1045,6 +1229,17 @@ std::vector<std::uint8_t> CLASSICPIXELS(const CLOUDPARAMS& PARAMS) {
 }
 
 }  // namespace detail
+
+std::vector<std::uint16_t> CLOUDDENSITY16(const CLOUDPARAMS& PARAMS) {
+  return CLOUDDENSITY16BANDED(PARAMS, nullptr);
+}
+
+std::vector<std::uint16_t> CLOUDDENSITY16BANDED(const CLOUDPARAMS& PARAMS, const BANDRUNNER& RUN) {
+  check_caller(PARAMS);
+  std::vector<std::uint16_t> density(static_cast<std::size_t>(PARAMS.SIZE) * PARAMS.SIZE);
+  grow_wide(PARAMS, density, RUN ? &RUN : nullptr);
+  return density;
+}
 
 std::uint32_t DERIVEDSEED(std::uint32_t SEED, std::int32_t INDEX) noexcept {
   // An odd multiple of INDEX keeps distinct indices apart, and the finaliser

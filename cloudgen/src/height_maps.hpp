@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace cloudgen::detail {
 
@@ -37,5 +39,14 @@ HeightMap rank_map(const HeightCounts& from, const HeightCounts& to);
 // of texels at or above it comes nearest COVERAGE (0..1), as near as texels of
 // equal height allow; of two equally near, the lower.
 std::int32_t cover_threshold(const HeightCounts& counts, float coverage);
+
+// The same three for the 16-bit heights of the density fields (0..65535),
+// where a height's neighbours are 1 / 257 of a byte's step apart: the counts
+// and the maps have one entry for each of the WIDE_HEIGHTS heights.
+inline constexpr std::int32_t WIDE_HEIGHTS = 65536;
+using WideHeightMap = std::vector<std::uint16_t>;
+WideHeightMap matched_map(std::span<const std::uint64_t> from, std::span<const std::uint64_t> to);
+WideHeightMap rank_map(std::span<const std::uint64_t> from, std::span<const std::uint64_t> to);
+std::int32_t cover_threshold(std::span<const std::uint64_t> counts, float coverage);
 
 }  // namespace cloudgen::detail

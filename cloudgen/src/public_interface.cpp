@@ -38,7 +38,7 @@ CLOUDPARAMS to_internal(const Params& p) {
 }
 
 std::string describe(ErrorCode code, const Params& p) {
-  char what[200];
+  char what[256];
   switch (code) {
     case ErrorCode::bad_size:
       std::snprintf(what, sizeof what, "cloudgen: size %d outside %d..%d", p.size, min_size, max_size);
@@ -66,11 +66,11 @@ std::string describe(ErrorCode code, const Params& p) {
       break;
     case ErrorCode::bad_shape:
       std::snprintf(what, sizeof what,
-                    "cloudgen: cloud_scale %g not a power of two from 1 to %g and to size / 4, or detail %g "
-                    "outside %g..%g",
+                    "cloudgen: cloud_scale %g not a power of two from 1 to %g and to size / 4 (or %g at "
+                    "sizes 1024, 2048, 4096 and 8192; size is %d), or detail %g outside %g..%g",
                     static_cast<double>(p.cloud_scale), static_cast<double>(max_cloud_scale),
-                    static_cast<double>(p.detail), static_cast<double>(min_detail),
-                    static_cast<double>(max_detail));
+                    static_cast<double>(min_cloud_scale), p.size, static_cast<double>(p.detail),
+                    static_cast<double>(min_detail), static_cast<double>(max_detail));
       break;
     case ErrorCode::bad_time:
       std::snprintf(what, sizeof what, "cloudgen: shape_time %g not finite", static_cast<double>(p.shape_time));
@@ -150,6 +150,33 @@ void generate_banded(const Params& params, std::uint8_t* out, std::size_t bytes,
   const CLOUDPARAMS p = checked(params);
   check_buffer(params, out ? bytes : 0);
   translated([&] { CLOUDPIXELSBANDED(p, std::span<std::uint8_t>(out, bytes), run); });
+}
+
+std::vector<std::uint16_t> generate_density16(const Params& params) {
+  const CLOUDPARAMS p = checked(params);
+  return translated([&] { return CLOUDDENSITY16(p); });
+}
+
+std::vector<std::uint16_t> generate_density16(const Params& params, const BandRunner& run) {
+  const CLOUDPARAMS p = checked(params);
+  return translated([&] { return CLOUDDENSITY16BANDED(p, run); });
+}
+
+namespace {
+
+std::vector<float> as_floats(const std::vector<std::uint16_t>& density) {
+  std::vector<float> field(density.size());
+  std::transform(density.begin(), density.end(), field.begin(),
+                 [](std::uint16_t v) { return static_cast<float>(v) / 65535.0f; });
+  return field;
+}
+
+}  // namespace
+
+std::vector<float> generate_density_float(const Params& params) { return as_floats(generate_density16(params)); }
+
+std::vector<float> generate_density_float(const Params& params, const BandRunner& run) {
+  return as_floats(generate_density16(params, run));
 }
 
 std::vector<std::uint8_t> normal_map(const Params& params, float strength) {

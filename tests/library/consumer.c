@@ -166,12 +166,64 @@ static int read_look(char** words, int count, cloudgen_params* p) {
   return 1;
 }
 
+/* FNV-1a over 16-bit values as little-endian words. */
+static uint64_t fnv1a(const uint16_t* values, size_t count) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < count; ++i) {
+    h = (h ^ (values[i] & 0xFFu)) * 0x100000001b3u;
+    h = (h ^ (values[i] >> 8)) * 0x100000001b3u;
+  }
+  return h;
+}
+
+/* The two density fields that the C++ and Python tests pin too, at 16 bits
+ * and as floats (the 16-bit values / 65535), and a count one value short. */
+static void check_density_fields(void) {
+  enum { MOST = 100 * 100 };
+  static uint16_t fine[MOST];
+  static float field[MOST];
+  cloudgen_params p;
+  cloudgen_params_init(&p);
+  p.size = 64;
+  p.mode = CLOUDGEN_MODE_BROKEN_PUFFS;
+  p.seed = 3;
+  p.seamless = 1;
+  cloudgen_params q;
+  cloudgen_params_init(&q);
+  q.size = 100;
+  q.mode = CLOUDGEN_MODE_SOFT_HAZE;
+  q.seed = 8;
+  q.cover_curve = 1;
+  q.coverage = 0.4f;
+  const struct {
+    const cloudgen_params* params;
+    uint64_t hash;
+  } fields[] = {{&p, 0xa0d0b9e8f9f1dd0cu}, {&q, 0xf79c262e528cd064u}};
+  for (int f = 0; f < 2; ++f) {
+    const size_t count = (size_t)fields[f].params->size * (size_t)fields[f].params->size;
+    if (cloudgen_generate_density16(fields[f].params, fine, count) != CLOUDGEN_OK ||
+        fnv1a(fine, count) != fields[f].hash) {
+      fprintf(stderr, "consumer_c: density field %d is not the pinned one\n", f);
+      ++faults;
+    }
+    if (cloudgen_generate_density_float(fields[f].params, field, count) != CLOUDGEN_OK) ++faults;
+    for (size_t i = 0; i < count; ++i)
+      if (field[i] != (float)fine[i] / 65535.0f) {
+        fprintf(stderr, "consumer_c: density float %d differs at %zu\n", f, i);
+        ++faults;
+        break;
+      }
+    if (cloudgen_generate_density16(fields[f].params, fine, count - 1) != CLOUDGEN_BAD_BUFFER) ++faults;
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 4) {
     fprintf(stderr, "usage: consumer_c OUT SEED SIZE [LOOK...]\n");
     return 2;
   }
   check_bad_arguments();
+  check_density_fields();
   const uint32_t seed = (uint32_t)strtoul(argv[2], NULL, 10);
   for (int32_t i = 0; i < 3; ++i) {
     cloudgen_params p;

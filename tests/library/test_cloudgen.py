@@ -136,12 +136,21 @@ def test_the_cover_curve_and_straight_alpha():
     (dict(coverage=math.nan), "coverage nan"), (dict(sharpness=1e300), "sharpness"),
     (dict(rules=0), "rules 0"), (dict(rules=3), "rules 3"), (dict(rules=2**40), "rules"),
     (dict(cloud_scale=3), "cloud_scale 3"), (dict(size=64, cloud_scale=32), "cloud_scale 32"),
+    (dict(size=512, cloud_scale=0.5), "cloud_scale 0.5 .*size is 512"), (dict(size=4096, cloud_scale=0.25), "0.25"),
     (dict(detail=-1), "detail -1"), (dict(detail=math.nan), "detail nan"), (dict(shape_time=math.inf), "shape_time"),
     (dict(shape_time=1e300), "shape_time"),
 ])
 def test_values_out_of_range_raise_value_error_naming_them(kwargs, names):
     with pytest.raises(ValueError, match=names):
         cloudgen.generate(**kwargs)
+
+
+def test_half_the_cloud_scale_makes_larger_clouds_from_1024_on():
+    assert cloudgen.MIN_CLOUD_SCALE == 0.5
+    large = cloudgen.generate(1024, 2, 4, cloud_scale=cloudgen.MIN_CLOUD_SCALE)
+    assert large.shape == (1024, 1024, 4)
+    assert not np.array_equal(large, cloudgen.generate(1024, 2, 4))
+    assert cloudgen.density16(1024, 2, 4, cloud_scale=0.5).shape == (1024, 1024)
 
 
 def test_shape_time_goes_round_a_closed_path():
@@ -263,7 +272,7 @@ def test_the_package_carries_its_type_stubs():
     # The stubs parse, and each function's arguments are the module's own, in
     # its order, positional and keyword-only alike.
     stubbed = {f.name: f for f in ast.parse(text).body if isinstance(f, ast.FunctionDef)}
-    for name in ("generate", "normal_map", "derived_seed", "bytes_for"):
+    for name in ("generate", "normal_map", "density16", "density_float", "derived_seed", "bytes_for"):
         signature = getattr(cloudgen, name).__doc__.splitlines()[0]
         head, _, keywords = signature[signature.index("(") + 1:signature.rindex(")")].partition("*, ")
         want = [re.match(r"\s*(\w+)", a).group(1) for a in re.split(r",(?![^\[]*\])", head) if a.strip()]
@@ -285,3 +294,58 @@ def test_without_numpy_the_import_fails_at_once_and_says_so():
                          env=dict(os.environ))
     assert run.returncode != 0
     assert "ImportError: cloudgen needs NumPy" in run.stderr
+
+
+def fnv1a(values):
+    """FNV-1a over 16-bit values as little-endian words."""
+    h = 0xcbf29ce484222325
+    for byte in values.astype("<u2").tobytes():
+        h = ((h ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def test_the_density_fields_hold_the_values_every_language_gives():
+    # The same two fields are pinned in the C++ tests and the C consumer.
+    fine = cloudgen.density16(64, cloudgen.Mode.BROKEN_PUFFS, 3, True)
+    assert fine.shape == (64, 64) and fine.dtype == np.uint16
+    assert fnv1a(fine) == 0xa0d0b9e8f9f1dd0c
+    assert fnv1a(cloudgen.density16(size=100, mode=2, seed=8, coverage=0.4)) == 0xf79c262e528cd064
+    field = cloudgen.density_float(64, 1, 3, True)
+    assert field.shape == (64, 64) and field.dtype == np.float32
+    assert np.array_equal(field, fine.astype(np.float32) / np.float32(65535))
+
+
+def test_the_density_fields_follow_the_alpha_and_not_the_colour():
+    for look in (dict(), dict(seamless=True), dict(coverage=0.3), dict(shape_time=0.4, mode=2)):
+        alpha = cloudgen.generate(size=256, seed=21, **look)[..., 3].astype(float)
+        fine = cloudgen.density16(size=256, seed=21, **look)
+        assert np.array_equal(cloudgen.density16(size=256, seed=21, color=(255, 0, 0), straight_alpha=True, **look),
+                              fine)
+        off = np.abs(fine / 257.0 - alpha)
+        assert off.mean() <= 3.0 and off.max() <= (64 if "coverage" in look else 12), look
+        means = [fine[alpha == a].mean() for a in range(256) if np.count_nonzero(alpha == a) >= 70]
+        assert all(b > a for a, b in zip(means, means[1:])), look
+        if "coverage" in look:
+            assert abs(np.count_nonzero(fine) / fine.size - look["coverage"]) <= 0.02
+
+
+def test_the_density_fields_fill_out_and_refuse_what_generate_refuses():
+    want = cloudgen.density16(48, 1, 5, True)
+    for out in (np.full((48, 48), 7, np.uint16), np.full(48 * 48, 7, np.uint16)):
+        assert cloudgen.density16(48, 1, 5, True, out=out) is out
+        assert out.tobytes() == want.tobytes()
+    floats = np.zeros((48, 48), np.float32)
+    assert cloudgen.density_float(48, 1, 5, True, out=floats) is floats
+    assert np.array_equal(floats, want / np.float32(65535))
+    for bad in (np.zeros((48, 48), np.uint8), np.zeros((48, 47), np.uint16), np.zeros((48, 48, 1), np.uint16),
+                np.zeros((96, 96), np.uint16)[::2, ::2]):
+        with pytest.raises(ValueError, match="out"):
+            cloudgen.density16(48, 1, 5, True, out=bad)
+    with pytest.raises(ValueError, match="out"):
+        cloudgen.density_float(48, out=np.zeros((48, 48), np.float64))
+    with pytest.raises(ValueError, match="size 1 outside"):
+        cloudgen.density16(1, out=np.zeros((1, 1), np.uint16))
+    with pytest.raises(ValueError, match="cloud_scale 3"):
+        cloudgen.density_float(64, cloud_scale=3)
+    with pytest.raises(TypeError):
+        cloudgen.density16(32, color=(1, 2, 3), colour=(1, 2, 3))

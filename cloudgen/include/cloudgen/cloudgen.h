@@ -15,6 +15,10 @@
  *   cloudgen_status s = cloudgen_generate(&p, rgba, bytes);
  *   if (s != CLOUDGEN_OK) puts(cloudgen_status_text(s));
  *
+ *   // The density alone, finer than the alpha's 256 steps:
+ *   uint16_t* fine = malloc(sizeof *fine * p.size * p.size);
+ *   s = cloudgen_generate_density16(&p, fine, (size_t)p.size * p.size);
+ *
  * The parameter record carries its own size: a program built against an older
  * cloudgen.h passes the smaller record it knows, and the library takes the
  * defaults for every field past it, so fields are added without a new
@@ -50,9 +54,11 @@ extern "C" {
 #define CLOUDGEN_MAX_SIZE 8192
 /* The largest roughness (strength of the noise), either way. */
 #define CLOUDGEN_MAX_ROUGHNESS 1.0e6f
-/* cloudgen_params.cloud_scale: a power of two from 1 up to this and to a
- * quarter of the size; cloudgen_params.detail: from MIN to MAX. */
+/* cloudgen_params.cloud_scale: a power of two from 1 up to MAX and to a
+ * quarter of the size, or MIN (0.5, clouds twice as large) at sizes 1024,
+ * 2048, 4096 and 8192; cloudgen_params.detail: from MIN to MAX. */
 #define CLOUDGEN_MAX_CLOUD_SCALE 64.0f
+#define CLOUDGEN_MIN_CLOUD_SCALE 0.5f
 #define CLOUDGEN_MIN_DETAIL 0.0f
 #define CLOUDGEN_MAX_DETAIL 2.0f
 /* The largest strength of a normal map's slopes, either way. */
@@ -112,7 +118,8 @@ typedef struct cloudgen_params {
   float sharpness; /* softness of the clouds' edges, 0 (hard)..1 */
   int32_t straight_alpha; /* non-zero: every texel's colour is the full one, only alpha carries density */
   int32_t rules; /* CLOUDGEN_RULES_CURRENT, or CLOUDGEN_RULES_1_1 for 1.1.0's pictures */
-  float cloud_scale; /* 1, or 2, 4, ...: clouds that many times smaller */
+  float cloud_scale; /* 1, or 2, 4, ...: clouds that many times smaller;
+                      * 0.5 (from size 1024 on): twice as large */
   float detail; /* how much the fine levels add: the noise falls with the
                  * cell edge to the power 2 - detail (1 the classic) */
   float shape_time; /* on the clouds' closed path of shapes: 0 (and every
@@ -147,6 +154,18 @@ CLOUDGEN_API cloudgen_status cloudgen_generate(const cloudgen_params* params, ui
  * along the rows, z out of the picture. Returns CLOUDGEN_OK or an error code. */
 CLOUDGEN_API cloudgen_status cloudgen_normal_map(const cloudgen_params* params, float strength, uint8_t* rgba,
                                                  size_t bytes);
+
+/* Fills OUT (COUNT values, at least size * size) with the picture's density
+ * at 16 bits, row by row: the same field as cloudgen_generate's alpha grown
+ * in 16-bit heights, 0..65535, a value v lying where the alpha v / 257 does
+ * (within a few steps of it). The colour and straight_alpha play no part.
+ * Returns CLOUDGEN_OK or an error code (CLOUDGEN_BAD_BUFFER for a COUNT too
+ * small); for a bad argument OUT is left untouched. */
+CLOUDGEN_API cloudgen_status cloudgen_generate_density16(const cloudgen_params* params, uint16_t* out,
+                                                         size_t count);
+/* The same density as floats 0..1 (the 16-bit values / 65535). */
+CLOUDGEN_API cloudgen_status cloudgen_generate_density_float(const cloudgen_params* params, float* out,
+                                                             size_t count);
 
 /* A seed for picture INDEX made from one seed a user gives; distinct indices
  * always give distinct seeds. */

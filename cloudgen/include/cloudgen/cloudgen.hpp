@@ -21,6 +21,11 @@
 //   std::vector<std::uint8_t> mine(cloudgen::bytes_for(p.size));
 //   cloudgen::generate(p, mine.data(), mine.size());
 //
+//   // The density alone at 16 bits (0..65535) or as floats (0..1), finer
+//   // than the alpha's 256 steps, e.g. for a height map or a volume:
+//   std::vector<std::uint16_t> fine = cloudgen::generate_density16(p);   // size * size
+//   std::vector<float> field = cloudgen::generate_density_float(p);
+//
 //   // Evolving clouds: shape_time on a closed path, 1 the same as 0.
 //   p.shape_time = frame / 400.0f;
 //   // Its tangent-space normal map, for lighting the clouds in a shader:
@@ -45,6 +50,7 @@ inline constexpr int min_size = CLOUDGEN_MIN_SIZE;
 inline constexpr int max_size = CLOUDGEN_MAX_SIZE;
 inline constexpr float max_roughness = CLOUDGEN_MAX_ROUGHNESS;
 inline constexpr float max_cloud_scale = CLOUDGEN_MAX_CLOUD_SCALE;
+inline constexpr float min_cloud_scale = CLOUDGEN_MIN_CLOUD_SCALE;
 inline constexpr float min_detail = CLOUDGEN_MIN_DETAIL;
 inline constexpr float max_detail = CLOUDGEN_MAX_DETAIL;
 inline constexpr float max_normal_strength = CLOUDGEN_MAX_NORMAL_STRENGTH;
@@ -91,7 +97,9 @@ struct Params {
   int rules = rules_current;
   // The clouds' size against the picture: 1 as the generator always made
   // them, 2, 4, ... max_cloud_scale make them that many times smaller (more
-  // of them across, as contrasty), up to a quarter of size.
+  // of them across, as contrasty), up to a quarter of size; min_cloud_scale
+  // (0.5) twice as large, at sizes 1024, 2048, 4096 and 8192 (where the
+  // layout has room for a first cell half the size).
   float cloud_scale = 1.0f;
   // How much the fine levels add against the coarse ones, min_detail..
   // max_detail: the noise falls with the cell edge to the power 2 - detail,
@@ -172,6 +180,20 @@ CLOUDGEN_API void generate_banded(const Params& params, std::uint8_t* out, std::
 CLOUDGEN_API std::vector<std::uint8_t> normal_map(const Params& params, float strength = 8.0f);
 // The same bytes into out, which holds `bytes` bytes, at least bytes_for(size).
 CLOUDGEN_API void normal_map(const Params& params, float strength, std::uint8_t* out, std::size_t bytes);
+
+// The density alone at higher precision: size * size values, row by row
+// with no padding (value (row i, column j) at index i * size + j). The same
+// field as generate()'s alpha, grown in 16-bit heights so that the fine
+// levels' steps are not rounded to whole bytes: 0..65535, where a value v
+// lies where the alpha v / 257 does (within a few steps of it; the two are
+// not the same numbers, since the bytes round at every level). color and
+// straight_alpha play no part. Throws Error as generate does.
+CLOUDGEN_API std::vector<std::uint16_t> generate_density16(const Params& params);
+// The same values with the work cut into bands that `run` may do at once.
+CLOUDGEN_API std::vector<std::uint16_t> generate_density16(const Params& params, const BandRunner& run);
+// generate_density16's values / 65535 as floats 0..1: 16 bits of precision.
+CLOUDGEN_API std::vector<float> generate_density_float(const Params& params);
+CLOUDGEN_API std::vector<float> generate_density_float(const Params& params, const BandRunner& run);
 
 // A seed for picture `index` made from one seed a user gives, so that several
 // pictures differ while one number reproduces them all. Distinct indices
