@@ -302,12 +302,96 @@ struct Density {
 
 Density cloud_density() {
   Density d;
-  const std::vector<std::uint8_t> rgba = cloudgen::generate(cloud(0, d.side, true));
-  for (std::size_t t = 3; t < rgba.size(); t += 4) {
-    d.heights.push_back(static_cast<std::uint16_t>(rgba[t] * 257));
-    d.values.push_back(static_cast<float>(rgba[t]) / 255.0f);
-  }
+  d.heights = cloudgen::generate_density16(cloud(0, d.side, true));
+  d.values = cloudgen::generate_density_float(cloud(0, d.side, true));
   return d;
+}
+
+std::string file_text(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = file_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// OpenEXR's own reading of the file at PATH: its one channel Y and its recipe.
+struct FloatFile {
+  std::int32_t width = 0, height = 0;
+  std::vector<float> values;
+  std::string recipe;
+};
+
+std::optional<FloatFile> decode_float(const std::string& path) {
+  Imf::InputFile in(path.c_str());
+  const Imath::Box2i window = in.header().dataWindow();
+  FloatFile f;
+  f.width = window.max.x - window.min.x + 1;
+  f.height = window.max.y - window.min.y + 1;
+  const Imf::Channel* y = in.header().channels().findChannel("Y");
+  if (!y || y->type != Imf::FLOAT) return std::nullopt;
+  if (const auto* recipe = in.header().findTypedAttribute<Imf::StringAttribute>(app::RECIPE_KEY))
+    f.recipe = recipe->value();
+  f.values.assign(static_cast<std::size_t>(f.width) * f.height, -1.0f);
+  Imf::FrameBuffer frame;
+  frame.insert("Y", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(f.values.data()), sizeof(float),
+                               sizeof(float) * static_cast<std::size_t>(f.width)));
+  in.setFrameBuffer(frame);
+  in.readPixels(window.min.y, window.max.y);
+  return f;
+}
+
+// An export of the density fields beside the pictures: each file the
+// library's field, read back by libpng and OpenEXR; the 16-bit heights rising
+// with the picture's 8-bit alpha; the set made again from any file's recipe.
+TEST(ExportFormats, TheDensityFieldsAreTheGeneratorsAndRiseWithTheAlpha) {
+  constexpr std::int32_t SIDE = 96;
+  for (const bool seamless : {false, true}) {
+    SCOPED_TRACE(seamless ? "seamless" : "open");
+    TempDir first, second;
+    std::vector<std::string> args = export_args(first, SIDE);
+    args.insert(args.end(), {"--export-format", "rgba,height16,float", "--coverage", "0.6"});
+    if (seamless) args.push_back("--seamless");
+    const testsupport::Finished made = run_clouds(args);
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(first.entries(),
+              (std::vector<std::string>{"cloud-0-float.exr", "cloud-0-height16.png", "cloud-0.png",
+                                        "cloud-1-float.exr", "cloud-1-height16.png", "cloud-1.png",
+                                        "cloud-2-float.exr", "cloud-2-height16.png", "cloud-2.png"}));
+    for (std::int32_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      cloudgen::Params p = cloud(i, SIDE, seamless);
+      p.cover_curve = true;
+      p.coverage = 0.6f;
+      const std::string n = "cloud-" + std::to_string(i);
+      const std::optional<Grey16> heights = decode_grey16(file_text(first / (n + "-height16.png")));
+      ASSERT_TRUE(heights);
+      EXPECT_EQ(heights->bit_depth, 16);
+      EXPECT_TRUE(heights->values == cloudgen::generate_density16(p));
+      const std::optional<FloatFile> floats = decode_float(first / (n + "-float.exr"));
+      ASSERT_TRUE(floats);
+      EXPECT_EQ(floats->width, SIDE);
+      EXPECT_TRUE(floats->values == cloudgen::generate_density_float(p));
+      EXPECT_EQ(floats->recipe.substr(floats->recipe.find(" --") + 1), recipe_of(first / (n + ".png")));
+      // Texels of a higher alpha have, on the whole, higher 16-bit heights.
+      const auto picture = read_png(first / (n + ".png"), 4);
+      ASSERT_TRUE(picture);
+      std::array<double, 256> sum{}, count{};
+      for (std::size_t t = 0; t < heights->values.size(); ++t) {
+        sum[picture->pixels[t * 4 + 3]] += heights->values[t];
+        ++count[picture->pixels[t * 4 + 3]];
+      }
+      double last = -1;
+      for (std::size_t a = 0; a < 256; ++a) {
+        if (count[a] == 0) continue;
+        EXPECT_GT(sum[a] / count[a], last) << "alpha " << a;
+        last = sum[a] / count[a];
+      }
+    }
+    const testsupport::Finished again =
+        run_clouds({"--recipe", first / "cloud-1-height16.png", "--export-clouds", second.path()});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(second.entries(), first.entries());
+    for (const std::string& name : first.entries())
+      EXPECT_TRUE(file_bytes(first / name) == file_bytes(second / name)) << name;
+  }
 }
 
 TEST(ExportFiles, A16BitHeightFileDecodesToItsValuesWithItsRecipe) {
@@ -346,23 +430,12 @@ TEST(ExportFiles, AFloatFileDecodesToItsValuesWithItsRecipe) {
   ASSERT_EQ(error, "");
   TempDir dir;
   std::ofstream(dir / "d.exr", std::ios::binary) << file;
-  Imf::InputFile in((dir / "d.exr").c_str());
-  const Imath::Box2i window = in.header().dataWindow();
-  ASSERT_EQ(window.max.x - window.min.x + 1, 96);
-  ASSERT_EQ(window.max.y - window.min.y + 1, 96);
-  const Imf::Channel* y = in.header().channels().findChannel("Y");
-  ASSERT_NE(y, nullptr);
-  EXPECT_EQ(y->type, Imf::FLOAT);
-  const auto* recipe = in.header().findTypedAttribute<Imf::StringAttribute>(app::RECIPE_KEY);
-  ASSERT_NE(recipe, nullptr);
-  EXPECT_EQ(recipe->value(), how.recipe);
-  std::vector<float> values(d.values.size(), -1.0f);
-  Imf::FrameBuffer frame;
-  frame.insert("Y",
-               Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(values.data()), sizeof(float), sizeof(float) * 96));
-  in.setFrameBuffer(frame);
-  in.readPixels(window.min.y, window.max.y);
-  EXPECT_TRUE(values == d.values);
+  const std::optional<FloatFile> f = decode_float(dir / "d.exr");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->width, 96);
+  EXPECT_EQ(f->height, 96);
+  EXPECT_EQ(f->recipe, how.recipe);
+  EXPECT_TRUE(f->values == d.values);
   EXPECT_EQ(app::float_file(95, d.values, how, error), "");
   EXPECT_NE(error, "");
 }

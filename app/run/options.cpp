@@ -405,6 +405,8 @@ void add_options(CLI::App& cli, GivenTexts& t, RunOptions& o) {
           "an even number from 2 to 65536"));
   cli.add_option("--export-format", t.formats,
                  "the files written of each cloud, one or more of: rgba (the default), "
+                 "height16 (its density as 16-bit grey, cloud-N-height16.png), "
+                 "float (its density as 32-bit floats, cloud-N-float.exr), "
                  "normal (its normal map, cloud-N-normal.png)")
       ->type_name("F[,F...]")
       ->check(checked_by(format_list, format_names()));

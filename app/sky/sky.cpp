@@ -291,6 +291,17 @@ std::string float_file(std::int32_t SIDE, std::span<const float> DENSITY, const 
   return file;
 }
 
+std::string height16_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                                 std::string& ERROR) {
+  const std::vector<std::uint16_t> density = cloudgen::generate_density16(public_params(PARAMS), pool_bands());
+  return height16_file(PARAMS.SIZE, density, HOW, ERROR);
+}
+
+std::string float_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR) {
+  const std::vector<float> density = cloudgen::generate_density_float(public_params(PARAMS), pool_bands());
+  return float_file(PARAMS.SIZE, density, HOW, ERROR);
+}
+
 namespace {
 
 // One file of the export: which format, of which cloud, where it goes, and

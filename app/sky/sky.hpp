@@ -147,8 +147,16 @@ struct ExportFormat {
 // wrapping at the edges of seamless clouds), as an 8-bit RGB PNG file.
 std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR);
 
+// The cloud's density from the generator's 16-bit field: a 16-bit grey PNG
+// file, or an OpenEXR file of its 32-bit floats (see height16_file below).
+std::string height16_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                                 std::string& ERROR);
+std::string float_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR);
+
 inline constexpr ExportFormat EXPORT_FORMATS[] = {
     {"rgba", ".png", nullptr},
+    {"height16", "-height16.png", height16_format_file},
+    {"float", "-float.exr", float_format_file},
     {"normal", "-normal.png", normal_map_file},
 };
 
