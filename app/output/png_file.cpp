@@ -40,13 +40,19 @@ void on_write(png_structp png, png_bytep data, png_size_t length) {
 }
 void on_flush(png_structp) {}
 
+// What libpng is told of a picture's rows.
+struct RowsLayout {
+  std::int32_t width, height;
+  int bit_depth, colour_type;
+  std::int32_t level;  // zlib level, -1 the default
+};
+
 // The encoder's work where a longjmp may land: no C++ object with a
 // destructor lives in this frame.
-bool encode_rows(png_structp png, png_infop info, const PngPicture& p, png_text* text, png_bytep* rows) {
+bool encode_rows(png_structp png, png_infop info, const RowsLayout& p, png_text* text, png_bytep* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
-               p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), p.bit_depth,
+               p.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Measured on the three cloud pictures of a sky against libpng's defaults
   // (every filter tried on each row, zlib level 6, Z_FILTERED): the "up"
   // filter alone with zlib's default strategy at level 5 writes files 1.10
@@ -64,9 +70,10 @@ bool encode_rows(png_structp png, png_infop info, const PngPicture& p, png_text*
   return true;
 }
 
-}  // namespace
-
-std::string png_encode(const PngPicture& PICTURE, std::string& OUT) {
+// The PNG file of ROWS as LAYOUT says, with the text KEY (none if empty) and
+// VALUE, into OUT; "" or why not.
+std::string encode_file(const RowsLayout& layout, std::string key, std::string value, png_bytep* rows,
+                        std::string& OUT) {
   OUT.clear();
   Encoder encoder{&OUT, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
@@ -76,25 +83,32 @@ std::string png_encode(const PngPicture& PICTURE, std::string& OUT) {
     png_destroy_write_struct(&png, nullptr);
     return "cannot start the PNG encoder";
   }
-  const std::size_t stride = static_cast<std::size_t>(PICTURE.width) * PICTURE.channels;
-  std::vector<png_bytep> rows(static_cast<std::size_t>(PICTURE.height));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::size_t from = PICTURE.bottom_up ? rows.size() - 1 - r : r;
-    rows[r] = const_cast<png_bytep>(PICTURE.pixels.data() + from * stride);
-  }
-  std::string key = PICTURE.text_key, value = PICTURE.text;
   png_text text{};
   text.compression = PNG_TEXT_COMPRESSION_NONE;
   text.key = key.data();
   text.text = value.data();
   text.text_length = value.size();
-  const bool done = encode_rows(png, info, PICTURE, key.empty() ? nullptr : &text, rows.data());
+  const bool done = encode_rows(png, info, layout, key.empty() ? nullptr : &text, rows);
   png_destroy_write_struct(&png, &info);
   if (!done) {
     OUT.clear();
     return encoder.error;
   }
   return {};
+}
+
+}  // namespace
+
+std::string png_encode(const PngPicture& PICTURE, std::string& OUT) {
+  const std::size_t stride = static_cast<std::size_t>(PICTURE.width) * PICTURE.channels;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(PICTURE.height));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t from = PICTURE.bottom_up ? rows.size() - 1 - r : r;
+    rows[r] = const_cast<png_bytep>(PICTURE.pixels.data() + from * stride);
+  }
+  const RowsLayout layout{PICTURE.width, PICTURE.height, 8,
+                          PICTURE.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PICTURE.level};
+  return encode_file(layout, PICTURE.text_key, PICTURE.text, rows.data(), OUT);
 }
 
 namespace {
@@ -345,26 +359,6 @@ std::string read_png_text(const std::string& PATH, const std::string& KEY, std::
   return "'" + PATH + "' holds no " + KEY + " text";
 }
 
-namespace {
-
-// encode_rows for 16-bit grey rows, with the same filter and compression.
-bool encode_grey16_rows(png_structp png, png_infop info, const Grey16Picture& p, png_text* text, png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 16,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_level(png, p.level >= 0 ? p.level : PNG_DEFAULT_LEVEL);
-  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-  if (text) png_set_text(png, info, text, 1);
-  png_set_write_fn(png, png_get_error_ptr(png), on_write, on_flush);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  return true;
-}
-
-}  // namespace
-
 std::string png_encode_grey16(const Grey16Picture& PICTURE, std::string& OUT) {
   OUT.clear();
   const std::size_t width = static_cast<std::size_t>(std::max(PICTURE.width, 0));
@@ -379,27 +373,8 @@ std::string png_encode_grey16(const Grey16Picture& PICTURE, std::string& OUT) {
   }
   std::vector<png_bytep> rows(height);
   for (std::size_t r = 0; r < height; ++r) rows[r] = bytes.data() + r * width * 2;
-  Encoder encoder{&OUT, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
-  if (!png) return "cannot start the PNG encoder";
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return "cannot start the PNG encoder";
-  }
-  std::string key = PICTURE.text_key, value = PICTURE.text;
-  png_text text{};
-  text.compression = PNG_TEXT_COMPRESSION_NONE;
-  text.key = key.data();
-  text.text = value.data();
-  text.text_length = value.size();
-  const bool done = encode_grey16_rows(png, info, PICTURE, key.empty() ? nullptr : &text, rows.data());
-  png_destroy_write_struct(&png, &info);
-  if (!done) {
-    OUT.clear();
-    return encoder.error;
-  }
-  return {};
+  const RowsLayout layout{PICTURE.width, PICTURE.height, 16, PNG_COLOR_TYPE_GRAY, PICTURE.level};
+  return encode_file(layout, PICTURE.text_key, PICTURE.text, rows.data(), OUT);
 }
 
 }  // namespace app
