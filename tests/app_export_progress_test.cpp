@@ -74,4 +74,37 @@ TEST(ExportProgress, TheLineSaysEachPicturesStageAndTheTimeLeft) {
   for (const Case& c : cases) EXPECT_EQ(app::export_progress_text(c.progress, c.seconds), c.line) << c.what;
 }
 
+TEST(ExportProgress, TheOtherFilesLineSaysEachFilesStageAndTheTimeLeft) {
+  using app::FileStage;
+  constexpr FileStage W = FileStage::waiting, M = FileStage::making, E = FileStage::encoding, D = FileStage::made;
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<FileStage> stages;
+    double seconds;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"starting",
+       {"normal"},
+       {M, M, W},
+       1.2,
+       "exporting clouds: normal cloud-0 making, cloud-1 making, cloud-2 waiting, 1 s so far"},
+      // 2 of 6 made in 4 s: 4 more take 8 s.
+      {"two formats, two made",
+       {"height16", "normal"},
+       {D, E, M, D, M, W},
+       4.0,
+       "exporting clouds: height16 cloud-0 made, cloud-1 encoding, cloud-2 making; normal cloud-0 made, cloud-1 "
+       "making, cloud-2 waiting, 8 s left"},
+      {"all made",
+       {"float"},
+       {D, D, D},
+       3.4,
+       "exporting clouds: float cloud-0 made, cloud-1 made, cloud-2 made, 3 s"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::other_files_progress_text(c.names, c.stages, c.seconds), c.line) << c.what;
+}
+
 }  // namespace

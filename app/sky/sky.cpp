@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -243,8 +244,10 @@ std::string recipe_key(const ExportSettings& how) { return how.recipe.empty() ? 
 
 }  // namespace
 
-std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR) {
+std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                            std::atomic<FileStage>& STAGE, std::string& ERROR) {
   const std::vector<std::uint8_t> normals = cloudgen::normal_map(public_params(PARAMS), HOW.normal_strength);
+  STAGE = FileStage::encoding;
   // The map's alpha is always opaque: RGB alone is what normal maps are kept as.
   std::vector<std::uint8_t> rgb(normals.size() / 4 * 3);
   for (std::size_t t = 0, k = 0; t < normals.size(); t += 4, k += 3)
@@ -292,14 +295,37 @@ std::string float_file(std::int32_t SIDE, std::span<const float> DENSITY, const 
 }
 
 std::string height16_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
-                                 std::string& ERROR) {
+                                 std::atomic<FileStage>& STAGE, std::string& ERROR) {
   const std::vector<std::uint16_t> density = cloudgen::generate_density16(public_params(PARAMS), pool_bands());
+  STAGE = FileStage::encoding;
   return height16_file(PARAMS.SIZE, density, HOW, ERROR);
 }
 
-std::string float_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR) {
+std::string float_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                              std::atomic<FileStage>& STAGE, std::string& ERROR) {
   const std::vector<float> density = cloudgen::generate_density_float(public_params(PARAMS), pool_bands());
+  STAGE = FileStage::encoding;
   return float_file(PARAMS.SIZE, density, HOW, ERROR);
+}
+
+std::string other_files_progress_text(const std::vector<std::string>& NAMES, const std::vector<FileStage>& STAGES,
+                                      double SECONDS) {
+  static constexpr const char* WORDS[] = {"waiting", "making", "encoding", "made"};
+  std::string text = "exporting clouds:";
+  std::int64_t made = 0;
+  for (std::size_t n = 0; n < NAMES.size(); ++n) {
+    text += std::string(n ? ";" : "") + " " + NAMES[n];
+    for (std::size_t i = 0; i < 3 && n * 3 + i < STAGES.size(); ++i) {
+      const FileStage stage = STAGES[n * 3 + i];
+      made += stage == FileStage::made;
+      text += std::string(i ? "," : "") + " cloud-" + std::to_string(i) + " " + WORDS[static_cast<int>(stage)];
+    }
+  }
+  const auto left = static_cast<std::int64_t>(STAGES.size()) - made;
+  if (made == 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s so far";
+  if (left == 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s";
+  return text + ", " +
+         std::to_string(std::llround(SECONDS * static_cast<double>(left) / static_cast<double>(made))) + " s left";
 }
 
 namespace {
@@ -323,23 +349,29 @@ const ExportFormat* format_named(const std::string& name) {
 void make_other_files(std::vector<ExportFile*>& files, const std::array<std::uint32_t, 3>& seeds,
                       const CloudLook& look, const ExportSettings& how, const std::function<bool()>& stopped) {
   if (files.empty()) return;
-  std::atomic<std::int32_t> made{0};
   const auto count = static_cast<std::int32_t>(files.size());
+  std::vector<std::string> names;
+  for (const ExportFile* f : files)
+    if (names.empty() || names.back() != f->format->name) names.push_back(f->format->name);
+  const auto stages = std::make_unique<std::atomic<FileStage>[]>(files.size());
   ProgressTicker progress(
       [&](double seconds) {
-        return "exporting clouds: " + std::to_string(made.load()) + " of " + std::to_string(count) +
-               " other files made, " + std::to_string(std::llround(seconds)) + " s so far";
+        std::vector<FileStage> now(files.size());
+        for (std::size_t k = 0; k < files.size(); ++k) now[k] = stages[k].load();
+        return other_files_progress_text(names, now, seconds);
       },
       std::chrono::seconds(1));
   WorkPool::shared(false).split(count, [&](std::int32_t k) {
     ExportFile& f = *files[static_cast<std::size_t>(k)];
+    std::atomic<FileStage>& stage = stages[static_cast<std::size_t>(k)];
     if (stopped && stopped()) {
       f.error = EXPORT_STOPPED;
       return;
     }
+    stage = FileStage::making;
     const cloudgen::CLOUDPARAMS params = cloud_params_of(seeds[static_cast<std::size_t>(f.cloud)], f.cloud, look);
     try {
-      f.bytes = f.format->make(params, how, f.error);
+      f.bytes = f.format->make(params, how, stage, f.error);
     } catch (const std::bad_alloc&) {
       f.bytes.clear();
       f.error = no_memory_for_clouds(look.size);
@@ -347,7 +379,7 @@ void make_other_files(std::vector<ExportFile*>& files, const std::array<std::uin
       f.bytes.clear();
       f.error = e.what();
     }
-    made.fetch_add(1);
+    stage = FileStage::made;
   });
 }
 

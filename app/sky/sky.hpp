@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -130,9 +131,12 @@ struct ExportSettings {
 
 // One file of a cloud in a format other than the cloud picture: its bytes,
 // made from the cloud's parameters PARAMS as HOW says (the recipe in it),
-// or "" and ERROR set to why not. Throws std::bad_alloc for too little memory.
+// or "" and ERROR set to why not; STAGE told when the making of its values
+// is done and the encoding begins (for the progress line). Throws
+// std::bad_alloc for too little memory.
+enum class FileStage : int { waiting, making, encoding, made };
 using CloudFileMaker = std::string (*)(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
-                                       std::string& ERROR);
+                                       std::atomic<FileStage>& STAGE, std::string& ERROR);
 
 // The formats of an export: the name --export-format gives, what follows
 // "cloud-N" in the file's name, and how its file is made (none for "rgba",
@@ -145,13 +149,15 @@ struct ExportFormat {
 
 // A tangent-space normal map of the cloud's density (cloudgen::normal_map,
 // wrapping at the edges of seamless clouds), as an 8-bit RGB PNG file.
-std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR);
+std::string normal_map_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                            std::atomic<FileStage>& STAGE, std::string& ERROR);
 
 // The cloud's density from the generator's 16-bit field: a 16-bit grey PNG
 // file, or an OpenEXR file of its 32-bit floats (see height16_file below).
 std::string height16_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
-                                 std::string& ERROR);
-std::string float_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW, std::string& ERROR);
+                                 std::atomic<FileStage>& STAGE, std::string& ERROR);
+std::string float_format_file(const cloudgen::CLOUDPARAMS& PARAMS, const ExportSettings& HOW,
+                              std::atomic<FileStage>& STAGE, std::string& ERROR);
 
 inline constexpr ExportFormat EXPORT_FORMATS[] = {
     {"rgba", ".png", nullptr},
@@ -194,6 +200,14 @@ std::array<std::string, 3> encode_sky(const std::array<std::uint32_t, 3>& SEEDS,
 // compressing has a rate ("exporting clouds: cloud-0 encoding 12 of 32 parts,
 // cloud-1 making (140 bands), cloud-2 encoded, 14 s left").
 std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS);
+
+// The progress line of the files of the other formats after SECONDS: for
+// each format (NAMES, in the order asked for) its three clouds' stages, and
+// the time left from the rate at which files are made ("exporting clouds:
+// normal cloud-0 made, cloud-1 encoding, cloud-2 making, 4 s left"). STAGES
+// holds three for each name.
+std::string other_files_progress_text(const std::vector<std::string>& NAMES, const std::vector<FileStage>& STAGES,
+                                      double SECONDS);
 
 // Writes the three clouds of generator seeds SEEDS as the files of each of
 // HOW.FORMATS: DIR/cloud-0.png .. cloud-2.png for "rgba" (RGBA, alpha the
