@@ -249,15 +249,19 @@ TEST_F(NewSkyTest, EvolvingUnderTheSunKeepsEachTextureLitAtItsOwnShapesTime) {
   app::show_sun_on_clouds();  // the start-up clouds were made with the sun off
   std::array<float, 3> times{};
   times.fill(app::sky_settings.look.shape_time);
-  const auto check = [&times](const std::optional<clouds::SunLight>& light) {
+  // The generator's picture I at TIME, lit from LIGHT if there is one.
+  const auto picture = [](std::int32_t i, float time, const std::optional<clouds::SunLight>& light) {
+    app::CloudLook look = app::sky_settings.look;
+    look.shape_time = time;
+    std::vector<std::uint8_t> pixels =
+        cloudgen::CLOUDPIXELS(app::cloud_params_of(app::sky_settings.seeds[static_cast<std::size_t>(i)], i, look));
+    if (light) clouds::light_cloud_pixels(pixels, 256, *light);
+    return pixels;
+  };
+  const auto check = [&](const std::optional<clouds::SunLight>& light) {
     for (std::int32_t i = 0; i <= 2; ++i) {
       SCOPED_TRACE(i);
-      app::CloudLook look = app::sky_settings.look;
-      look.shape_time = times[static_cast<std::size_t>(i)];
-      std::vector<std::uint8_t> want = cloudgen::CLOUDPIXELS(
-          app::cloud_params_of(app::sky_settings.seeds[static_cast<std::size_t>(i)], i, look));
-      if (light) clouds::light_cloud_pixels(want, 256, *light);
-      EXPECT_EQ(texels_of(app::TEXCLOUD[i], 256), want);
+      EXPECT_EQ(texels_of(app::TEXCLOUD[i], 256), picture(i, times[static_cast<std::size_t>(i)], light));
     }
   };
   check(app::sun_settings.light);
@@ -283,11 +287,7 @@ TEST_F(NewSkyTest, EvolvingUnderTheSunKeepsEachTextureLitAtItsOwnShapesTime) {
     if (marked) {
       EXPECT_EQ(texels_of(app::TEXCLOUD[0], 256), mark) << "texture 0 written again";
       // Back to its own lit picture for the checks below.
-      app::CloudLook look = app::sky_settings.look;
-      look.shape_time = times[0];
-      std::vector<std::uint8_t> own =
-          cloudgen::CLOUDPIXELS(app::cloud_params_of(app::sky_settings.seeds[0], 0, look));
-      clouds::light_cloud_pixels(own, 256, app::sun_settings.light);
+      const std::vector<std::uint8_t> own = picture(0, times[0], app::sun_settings.light);
       glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[0]);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, own.data());
     }
@@ -305,10 +305,8 @@ TEST_F(NewSkyTest, EvolvingUnderTheSunKeepsEachTextureLitAtItsOwnShapesTime) {
                                [&] {
                                  if (!drawn.empty()) {
                                    times[2] = app::sky_settings.look.shape_time;
-                                   app::CloudLook look = app::sky_settings.look;
-                                   std::vector<std::uint8_t> want = cloudgen::CLOUDPIXELS(
-                                       app::cloud_params_of(app::sky_settings.seeds[2], 2, look));
-                                   clouds::light_cloud_pixels(want, 256, app::sun_settings.light);
+                                   const std::vector<std::uint8_t> want =
+                                       picture(2, times[2], app::sun_settings.light);
                                    EXPECT_EQ(drawn, want) << "landing " << landed;
                                    drawn.clear();
                                  }
