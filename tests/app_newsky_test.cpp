@@ -333,6 +333,29 @@ TEST_F(NewSkyTest, EvolvingUnderTheSunKeepsEachTextureLitAtItsOwnShapesTime) {
   check(std::nullopt);
 }
 
+// Evolving shapes stopped: the texture in view is made at most once more
+// (the one in the making, then the sky's time if it is another) and then
+// stays, its shapes still.
+TEST_F(NewSkyTest, StoppedEvolvingSettlesOnOneShape) {
+  app::start_skies();
+  app::evolve_rate = 8.0f;
+  std::int32_t made = 0;
+  std::uint32_t last = app::TEXCLOUD[app::SELMODE];
+  const auto count = [&] {
+    if (app::TEXCLOUD[app::SELMODE] != last) ++made;
+    last = app::TEXCLOUD[app::SELMODE];
+  };
+  ASSERT_TRUE(sky_frames_until([&] { return made >= 3; }, count));
+  app::evolve_rate = 0.0f;
+  made = 0;
+  ASSERT_TRUE(sky_frames_until([&] { return !app::sky_busy() || made > 2; }, count));
+  EXPECT_LE(made, 2) << "the texture in view goes on being made";
+  const Names settled = names();
+  for (int frame = 0; frame < 10; ++frame) app::step_sky();
+  EXPECT_FALSE(app::sky_busy());
+  EXPECT_EQ(names(), settled);
+}
+
 // A loop evolving two rounds of shapes: the texture in view is made for
 // each frame, the others never, and after the loop's last frame the one in
 // view holds its first frame's picture again, byte for byte.
