@@ -22,6 +22,7 @@
 #include "app/demo/frame.hpp"
 #include "app/demo/scene.hpp"
 #include "app/demo/sky_history.hpp"
+#include "app/demo/sun.hpp"
 #include "app/panel/panel.hpp"
 #include "app/run/entry.hpp"
 #include "app/sky/sky.hpp"
@@ -80,7 +81,8 @@ double quantile(std::vector<double> t, double share) {
 
 double median(const std::vector<double>& t) { return quantile(t, 0.5); }
 
-void BM_Evolve(benchmark::State& state) {
+// SUN: both runs with the sun on, each texture handed over lit.
+void evolve_against_still(benchmark::State& state, bool sun) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   testsupport::ensure_gl_context(800, 600);
   app::reset_state();
@@ -92,6 +94,9 @@ void BM_Evolve(benchmark::State& state) {
   std::filesystem::current_path(std::filesystem::path(CLOUDS_SOURCE_DIR) / "app" / "demo" / "pictures");
   app::OPENGL_CREATELIST();
   std::filesystem::current_path(old);
+  app::sun_settings.on = sun;
+  app::sun_settings.light.azimuth = 40;
+  app::sun_settings.light.elevation = 30;
   app::panel_start(app::PanelSettings{});
   // Still and evolving runs take turns after a warm-up, so that a change of
   // the machine's load falls on both alike.
@@ -130,6 +135,7 @@ void BM_Evolve(benchmark::State& state) {
     step_over_median = longest_step / m;
   }
   app::panel_stop();
+  app::sun_settings.on = false;
   state.counters["ratio"] = ratio;
   // The same of the median frames, which a busy machine's odd slow frame
   // moves less.
@@ -152,6 +158,12 @@ void BM_Evolve(benchmark::State& state) {
   double load[1] = {0};
   state.counters["load_1min"] = getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
+void BM_Evolve(benchmark::State& state) { evolve_against_still(state, false); }
 BENCHMARK(BM_Evolve)->Arg(256)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the sun on (--sun 40,30) in both runs: the goal at 256 is
+// that of evolving without it, at least 0.9.
+void BM_EvolveWithSun(benchmark::State& state) { evolve_against_still(state, true); }
+BENCHMARK(BM_EvolveWithSun)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

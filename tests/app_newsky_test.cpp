@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,7 +21,9 @@
 #include "app/demo/demo_reset.hpp"
 #include "app/demo/frame.hpp"
 #include "app/demo/sky_history.hpp"
+#include "app/demo/sun.hpp"
 #include "app/sky/sky.hpp"
+#include "clouds/cloud_light.hpp"
 #include "framework/window/framework_state.hpp"
 #include "framework/window/window_procedure.hpp"
 #include "platform/win32_types.hpp"
@@ -230,6 +233,127 @@ TEST_F(NewSkyTest, EvolvingRemakesOnlyTheTextureInViewAndOneComingIntoViewTakesT
   for (int frame = 0; frame < 10; ++frame) app::step_sky();
   EXPECT_FALSE(app::sky_busy());
   EXPECT_EQ(names(), after);
+}
+
+// Evolving shapes under the sun: the texture in view goes over lit on its
+// way, and each texture holds the generator's picture of its own shapes'
+// time lit from the sun, the ones out of view left as they were (nothing
+// writes them again while only the shapes' time moves). A change of the sun
+// relights all three from their unlit pictures, and turning it off gives
+// those back.
+TEST_F(NewSkyTest, EvolvingUnderTheSunKeepsEachTextureLitAtItsOwnShapesTime) {
+  app::sun_settings.on = true;
+  app::sun_settings.light.azimuth = 40;
+  app::sun_settings.light.elevation = 30;
+  app::start_skies();
+  app::show_sun_on_clouds();  // the start-up clouds were made with the sun off
+  std::array<float, 3> times{};
+  times.fill(app::sky_settings.look.shape_time);
+  // The generator's picture I at TIME, lit from LIGHT if there is one.
+  const auto picture = [](std::int32_t i, float time, const std::optional<clouds::SunLight>& light) {
+    app::CloudLook look = app::sky_settings.look;
+    look.shape_time = time;
+    std::vector<std::uint8_t> pixels =
+        cloudgen::CLOUDPIXELS(app::cloud_params_of(app::sky_settings.seeds[static_cast<std::size_t>(i)], i, look));
+    if (light) clouds::light_cloud_pixels(pixels, 256, *light);
+    return pixels;
+  };
+  const auto check = [&](const std::optional<clouds::SunLight>& light) {
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(texels_of(app::TEXCLOUD[i], 256), picture(i, times[static_cast<std::size_t>(i)], light));
+    }
+  };
+  check(app::sun_settings.light);
+
+  app::evolve_rate = 8.0f;
+  // Texture 0 out of view, marked: what writes it again while texture 1
+  // evolves would wipe the mark out.
+  const std::vector<std::uint8_t> mark(256 * 256 * 4, 7);
+  for (const std::int32_t in_view : {1, 1, 1, 0, 2, 2}) {
+    SCOPED_TRACE(in_view);
+    const bool marked = in_view == 1;
+    if (marked) {
+      glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[0]);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, mark.data());
+    }
+    app::SELMODE = in_view;
+    const Names before = names();
+    app::step_sky();
+    app::finish_sky();
+    app::show_sun_on_clouds();
+    ASSERT_NE(app::TEXCLOUD[in_view], before[in_view]) << "made anew";
+    times[static_cast<std::size_t>(in_view)] = app::sky_settings.look.shape_time;
+    if (marked) {
+      EXPECT_EQ(texels_of(app::TEXCLOUD[0], 256), mark) << "texture 0 written again";
+      // Back to its own lit picture for the checks below.
+      const std::vector<std::uint8_t> own = picture(0, times[0], app::sun_settings.light);
+      glBindTexture(GL_TEXTURE_2D, app::TEXCLOUD[0]);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, own.data());
+    }
+    check(app::sun_settings.light);
+  }
+  EXPECT_NE(times[1], times[2]) << "the textures show different times";
+
+  // Frame by frame, as the loop goes (the sky's step, then the sun's): the
+  // frame that puts a texture in place already draws it lit. Its time is the
+  // sky's from the next frame's step on.
+  std::int32_t landed = 0;
+  std::vector<std::uint8_t> drawn;
+  std::uint32_t last = app::TEXCLOUD[app::SELMODE];
+  ASSERT_TRUE(sky_frames_until([&] { return landed >= 3; },
+                               [&] {
+                                 if (!drawn.empty()) {
+                                   times[2] = app::sky_settings.look.shape_time;
+                                   const std::vector<std::uint8_t> want =
+                                       picture(2, times[2], app::sun_settings.light);
+                                   EXPECT_EQ(drawn, want) << "landing " << landed;
+                                   drawn.clear();
+                                 }
+                                 app::show_sun_on_clouds();
+                                 if (app::TEXCLOUD[2] == last) return;
+                                 last = app::TEXCLOUD[2];
+                                 drawn = texels_of(last, 256);
+                                 ++landed;
+                               }));
+  app::finish_sky();
+  app::show_sun_on_clouds();
+  times[2] = app::sky_settings.look.shape_time;
+  check(app::sun_settings.light);
+
+  app::evolve_rate = 0.0f;
+  const Names kept = names();
+  app::sun_settings.light.azimuth = 200;
+  app::show_sun_on_clouds();
+  EXPECT_EQ(names(), kept);
+  check(app::sun_settings.light);
+  app::sun_settings.on = false;
+  app::show_sun_on_clouds();
+  EXPECT_EQ(names(), kept);
+  check(std::nullopt);
+}
+
+// Evolving shapes stopped: the texture in view is made at most once more
+// (the one in the making, then the sky's time if it is another) and then
+// stays, its shapes still.
+TEST_F(NewSkyTest, StoppedEvolvingSettlesOnOneShape) {
+  app::start_skies();
+  app::evolve_rate = 8.0f;
+  std::int32_t made = 0;
+  std::uint32_t last = app::TEXCLOUD[app::SELMODE];
+  const auto count = [&] {
+    if (app::TEXCLOUD[app::SELMODE] != last) ++made;
+    last = app::TEXCLOUD[app::SELMODE];
+  };
+  ASSERT_TRUE(sky_frames_until([&] { return made >= 3; }, count));
+  app::evolve_rate = 0.0f;
+  made = 0;
+  ASSERT_TRUE(sky_frames_until([&] { return !app::sky_busy() || made > 2; }, count));
+  EXPECT_LE(made, 2) << "the texture in view goes on being made";
+  const Names settled = names();
+  for (int frame = 0; frame < 10; ++frame) app::step_sky();
+  EXPECT_FALSE(app::sky_busy());
+  EXPECT_EQ(names(), settled);
 }
 
 // A loop evolving two rounds of shapes: the texture in view is made for

@@ -124,6 +124,9 @@ RATIO_RUNS = [
      "frame rate at 800 × 600 with the texture in view made anew as the clouds change shape (--evolve 8), "
      "against still shapes, in turns",
      lambda b: f"{b['ratio']:.2f} × the frame rate, the median frame's {b['median_ratio']:.2f} ×"),
+    ("evolve_bench", ("^BM_EvolveWithSun/256", "^BM_EvolveWithSun/256"),
+     "the same with the sun on (--sun 40,30) in both runs, each evolving texture handed over lit",
+     lambda b: f"{b['ratio']:.2f} × the frame rate, the median frame's {b['median_ratio']:.2f} ×"),
     ("evolve_bench", ("^BM_Evolve/256", "^BM_Evolve/1024"),
      "the slowest frame that hands an evolving texture to GL, against the median evolving frame",
      lambda b: f"{b['handover_worst']:.2f} ×, the slowest hundredth {b['handover_p99']:.2f} × ({b['handovers']:.0f} "

@@ -195,9 +195,12 @@ void evolve() {
   History& h = history();
   if (evolve_rate <= 0.0f) {
     // Still shapes after evolving ones: a texture left behind while out of
-    // view is made at the sky's time when it comes into view.
-    if (may_remake_in_view() && made_at_other_time(SELMODE, sky_settings.look.shape_time))
-      remake_in_view(sky_settings.look.shape_time);
+    // view is made at the sky's time when it comes into view. The sky's time
+    // is the one put in place for the next frame, if there is one: the time
+    // on screen now would make the texture just put in place again at it,
+    // and that one again at the newer time, frame after frame.
+    const float time = h.shape_shown.value_or(sky_settings.look.shape_time);
+    if (may_remake_in_view() && made_at_other_time(SELMODE, time)) remake_in_view(time);
     return;
   }
   if (loop_frame >= 0) {

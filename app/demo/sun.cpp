@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/demo/app_state.hpp"
@@ -47,44 +49,32 @@ constexpr float SLAB_HEIGHT = 14.0f, SLAB_EDGE = 30.0f;
 constexpr float FOG_START = 40.0f, FOG_END = 115.0f;
 constexpr float FIELD_OF_VIEW = 45.0f;
 
-// The unlit pictures of the sky on screen, kept while the sun is on so that a
-// change of the sun lights them afresh instead of making them again.
-struct UnlitSky {
-  bool valid = false;
-  std::array<std::uint32_t, 3> seeds{};
-  CloudLook look;
-  std::array<std::vector<std::uint8_t>, 3> pixels;
+// What each cloud texture on screen holds, as the sky's hooks handed it
+// over: the texture's name, the generator's parameters of its picture (a
+// texture of its own shapes' time while evolving shapes remake the one in
+// view alone), the light it carries (none: the generator's picture) and,
+// once it has been lit, its unlit texels, from which a change of the sun
+// lights it afresh instead of making it again.
+struct ShownTexture {
+  std::uint32_t name = 0;
+  cloudgen::CLOUDPARAMS params;
+  std::optional<clouds::SunLight> light;
+  std::vector<std::uint8_t> unlit;
 };
-UnlitSky unlit;
+std::array<ShownTexture, 3> shown;
+// The pictures on their way to GL (PENDING_SET of them), named once they are
+// on screen: until then the textures on screen are still those of SHOWN.
+std::array<ShownTexture, 3> pending;
+SkyPictureSet pending_set = 0;
 
-// The light the textures on screen were given, and which textures of which
-// sky they were: a new sky's textures come unlit whatever this says.
-struct LitTextures {
-  std::array<std::uint32_t, 3> names{};
-  std::array<std::uint32_t, 3> seeds{};
-  CloudLook look;
-  clouds::SunLight light;
-};
-std::optional<LitTextures> lit;
-// The light of pictures lit for textures not yet made.
-std::optional<clouds::SunLight> lit_pending;
-
-std::array<std::uint32_t, 3> texture_names() { return {TEXCLOUD[0], TEXCLOUD[1], TEXCLOUD[2]}; }
-
-bool of_sky_on_screen(const std::array<std::uint32_t, 3>& seeds, const CloudLook& look) {
-  return seeds == sky_settings.seeds && look == sky_settings.look;
-}
-
-std::optional<clouds::SunLight> light_on_screen() {
-  if (!lit || lit->names != texture_names() || !of_sky_on_screen(lit->seeds, lit->look)) return std::nullopt;
-  return lit->light;
-}
-
-void keep_unlit(const std::array<SkyPicture, 3>& pixels) {
-  unlit.valid = true;
-  unlit.seeds = sky_settings.seeds;
-  unlit.look = sky_settings.look;
-  for (std::size_t i = 0; i < 3; ++i) unlit.pixels[i].assign(pixels[i].begin(), pixels[i].end());
+// Whether the record of texture INDEX tells what the texture on screen holds:
+// one of another name, or of another seed or size than the sky's, was made
+// elsewhere.
+bool known(std::size_t index) {
+  const ShownTexture& s = shown[index];
+  const auto i = static_cast<std::int32_t>(index);
+  return s.name != 0 && s.name == TEXCLOUD[i] && s.params.SEED == sky_settings.seeds[index] &&
+         s.params.SIZE == sky_settings.look.size;
 }
 
 Colour mix(const Colour& a, const Colour& b, float t) {
@@ -126,53 +116,88 @@ std::string sun_options(const SunSettings& SUN) {
   return o;
 }
 
-void light_new_sky(std::array<SkyPicture, 3>& PIXELS, const SkyParams& PARAMS) {
-  lit.reset();
-  lit_pending.reset();
-  if (!sun_settings.on) return;
-  keep_unlit(PIXELS);
-  for (std::size_t i = 0; i < 3; ++i) clouds::light_cloud_pixels(PIXELS[i], PARAMS[i].SIZE, sun_settings.light);
-  lit_pending = sun_settings.light;
+void light_new_sky(std::array<SkyPicture, 3>& PIXELS, const SkyParams& PARAMS, SkyPictureSet PICTURES) {
+  pending_set = PICTURES;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!has_sky_picture(PICTURES, i)) continue;
+    ShownTexture& p = pending[i];
+    p.name = 0;
+    p.params = PARAMS[i];
+    p.light.reset();
+    if (!sun_settings.on) {
+      p.unlit = {};
+      continue;
+    }
+    p.unlit.assign(PIXELS[i].begin(), PIXELS[i].end());
+    clouds::light_cloud_pixels(PIXELS[i], PARAMS[i].SIZE, sun_settings.light);
+    p.light = sun_settings.light;
+  }
 }
 
-// The start-up sky and every sky made on the GL thread are lit on their way
-// to GL when the sun is on.
+// The start-up sky, every sky made on the GL thread and every one the sky's
+// job hands over (the texture in view alone too) are lit on their way to GL
+// when the sun is on.
 const bool hooked = [] {
   sky_hooks().before_upload = light_new_sky;
   sky_hooks().after_upload = new_sky_on_screen;
   return true;
 }();
 
-void new_sky_on_screen() {
-  if (lit_pending) lit = LitTextures{texture_names(), sky_settings.seeds, sky_settings.look, *lit_pending};
-  lit_pending.reset();
+void new_sky_on_screen(SkyPictureSet PICTURES) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!has_sky_picture(PICTURES & pending_set, i)) continue;
+    pending[i].name = TEXCLOUD[static_cast<std::int32_t>(i)];
+    shown[i] = std::move(pending[i]);
+    pending[i] = {};  // a large sky's unlit texels are not kept twice
+  }
+  pending_set = 0;
 }
 
 void show_sun_on_clouds() {
   const std::optional<clouds::SunLight> want = export_light();
-  const std::optional<clouds::SunLight> now = light_on_screen();
-  if (want == now) return;
-  // Textures with no light of ours are what the generator made: turning the
-  // sun off leaves them be.
-  if (!want && !now) return;
-  if (!unlit.valid || !of_sky_on_screen(unlit.seeds, unlit.look)) {
+  // The textures to light afresh or to give back their unlit texels, and
+  // among them those to make first.
+  SkyPictureSet change = 0, make = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (known(i)) {
+      if (shown[i].light == want) continue;
+    } else {
+      // Textures with no record of ours are what the generator made: turning
+      // the sun off leaves them be.
+      if (!want) continue;
+      const auto mode = static_cast<std::int32_t>(i);
+      shown[i] = ShownTexture{
+          TEXCLOUD[mode], cloud_params_of(sky_settings.seeds[i], mode, sky_settings.look), std::nullopt, {}};
+    }
+    change |= only_sky_picture(static_cast<std::int32_t>(i));
+    if (shown[i].unlit.empty()) make |= only_sky_picture(static_cast<std::int32_t>(i));
+  }
+  if (!change) return;
+  if (make) {
     SkyParams params;
-    for (std::int32_t i = 0; i <= 2; ++i) params[i] = cloud_params_of(sky_settings.seeds[i], i, sky_settings.look);
-    keep_unlit(sky_pixels(params));
+    for (std::size_t i = 0; i < 3; ++i) params[i] = shown[i].params;
+    SkyMaker work(params, std::nullopt, false, {}, make);
+    work.wait();
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!has_sky_picture(make, i)) continue;
+      const SkyPicture made = work.take_pixels(i);
+      shown[i].unlit.assign(made.begin(), made.end());
+    }
   }
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  const std::int32_t side = sky_settings.look.size;
   std::vector<std::uint8_t> pixels;
-  for (std::int32_t i = 0; i <= 2; ++i) {
-    pixels = unlit.pixels[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!has_sky_picture(change, i)) continue;
+    ShownTexture& s = shown[i];
+    const std::int32_t side = s.params.SIZE;
+    pixels = s.unlit;
     if (want) clouds::light_cloud_pixels(pixels, side, *want);
-    glBindTexture(GL_TEXTURE_2D, TEXCLOUD[i]);
+    glBindTexture(GL_TEXTURE_2D, s.name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    s.light = want;
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  lit.reset();
-  if (want) lit = LitTextures{texture_names(), sky_settings.seeds, sky_settings.look, *want};
 }
 
 void toggle_sun() { sun_settings.on = !sun_settings.on; }

@@ -33,15 +33,17 @@ std::optional<clouds::SunLight> export_light();
 // "" while it is off.
 std::string sun_options(const SunSettings& SUN);
 
-// Lights the three pictures of PARAMS in place when the sun is on, keeping
+// Lights the pictures PICTURES of PARAMS in place when the sun is on, keeping
 // their unlit bytes so that a later change of the sun starts from them; once
-// they are the textures TEXCLOUD names, new_sky_on_screen says so.
-void light_new_sky(std::array<SkyPicture, 3>& PIXELS, const SkyParams& PARAMS);
-void new_sky_on_screen();
+// they are the textures TEXCLOUD names, new_sky_on_screen says so. The
+// textures not among them keep what they hold and their records.
+void light_new_sky(std::array<SkyPicture, 3>& PIXELS, const SkyParams& PARAMS, SkyPictureSet PICTURES);
+void new_sky_on_screen(SkyPictureSet PICTURES);
 
 // Puts the textures on screen (TEXCLOUD) in step with the sun: lit as it is
 // now, or unlit again after it was turned off. Needs GL; costs nothing when
-// they already are.
+// they already are, as they are after a hand-over lit on its way (a new
+// shapes' time of the texture in view among them).
 void show_sun_on_clouds();
 
 // The key L and the panel's switch.

@@ -56,9 +56,9 @@ void make_from_seeds(CloudTextureNames& textures) {
   std::array<cloudgen::CLOUDPARAMS, 3> params;
   for (std::int32_t i = 0; i <= 2; ++i) params[i] = cloud_params_of(sky_settings.seeds[i], i, sky_settings.look);
   std::array<SkyPicture, 3> pixels = sky_pixels(params);
-  if (sky_hooks().before_upload) sky_hooks().before_upload(pixels, params);
+  if (sky_hooks().before_upload) sky_hooks().before_upload(pixels, params, ALL_SKY_PICTURES);
   for (std::int32_t i = 0; i <= 2; ++i) clouds::upload_cloud_texture(params[i].SIZE, pixels[i], textures[i]);
-  if (sky_hooks().after_upload) sky_hooks().after_upload();
+  if (sky_hooks().after_upload) sky_hooks().after_upload(ALL_SKY_PICTURES);
 }
 
 void derive_seeds() {

@@ -83,12 +83,15 @@ void make_sky(CloudTextureNames& TEXTURES);
 
 inline constexpr const char* EXPORT_STOPPED = "the export was interrupted";
 
-// What the demo does with a sky's pictures made here, before they go to GL
-// (the sun lights them) and once they are there; set by the layers above,
-// whose state these steps read. Empty hooks do nothing.
+// What the demo does with a sky's pictures made here or handed over by the
+// sky's job, before they go to GL (the sun lights them) and once they are the
+// textures on screen; set by the layers above, whose state these steps read.
+// Only the pictures in the set given go over (evolving shapes remake the
+// texture in view alone): the others' entries are empty and their textures
+// stay as they are. Empty hooks do nothing.
 struct SkyPictureHooks {
-  std::function<void(std::array<SkyPicture, 3>&, const SkyParams&)> before_upload;
-  std::function<void()> after_upload;
+  std::function<void(std::array<SkyPicture, 3>&, const SkyParams&, SkyPictureSet)> before_upload;
+  std::function<void(SkyPictureSet)> after_upload;
 };
 SkyPictureHooks& sky_hooks();
 

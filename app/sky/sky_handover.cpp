@@ -91,6 +91,7 @@ bool SkyHandover::step() {
       return false;
     }
     uploading_ = true;
+    if (sky_hooks().before_upload) sky_hooks().before_upload(ready_, params_, pictures_);
   }
   if (!uploading_) {
     launch_waiting();
@@ -137,6 +138,7 @@ bool SkyHandover::step() {
     }
     uploading_ = false;
     done_ = tag_;
+    if (sky_hooks().after_upload) sky_hooks().after_upload(pictures_);
   }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   if (!enabled) glDisable(GL_TEXTURE_2D);
