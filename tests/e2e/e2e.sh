@@ -96,7 +96,16 @@ case_verbose_question() {
   start_app --verbose
   local box
   box=$(wait_window "$QUESTION")
-  sleep 1.5  # the user thinks it over
+  # The user thinks it over: the box stays unanswered until 1.5 s have gone
+  # by since it was seen (its wait began before that), the program still
+  # waiting on it, with no window of its own yet and no frame shown.
+  local seen
+  seen=$(now_ms)
+  still_asking() {
+    file_has "$APP_ERR" "first frame shown" && fail "a frame was shown before the question was answered"
+    (($(now_ms) - seen >= 1500))
+  }
+  wait_until 60 "1.5 s of the question unanswered" still_asking
   press "$box" Escape
   local win
   win=$(wait_window "$TITLE")

@@ -128,6 +128,9 @@ wait_until() {
   done
 }
 
+# The time in milliseconds, by the clock the program's own figures use.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 # Every frame after the first clears to this sky colour; the point (40, 245)
 # of the demo's window shows only sky while the mouse is untouched.
 SKY="119,187,240"

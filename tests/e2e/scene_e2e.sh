@@ -136,9 +136,6 @@ case_keys() {
   escape_exits_0 "$win"
 }
 
-# Milliseconds since the epoch.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # Hold A and S, press Alt, let them go (then Alt): from then on neither steps
 # again. A key let go with Alt held used to stay down for the program, which
 # then went on stepping every tenth frame until the key was pressed again.
