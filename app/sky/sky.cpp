@@ -190,6 +190,22 @@ std::array<std::string, 3> encode_sky(const std::array<std::uint32_t, 3>& SEEDS,
   return files;
 }
 
+namespace {
+
+// The end of a progress line after SECONDS: the time taken once DONE of ALL
+// steps are done, the time left at the rate of the DONE steps made in SPENT
+// seconds once there is one, else the time so far.
+std::string timing(double SECONDS, std::int64_t DONE, std::int64_t ALL, double SPENT) {
+  if (ALL > 0 && DONE >= ALL) return ", " + std::to_string(std::llround(SECONDS)) + " s";
+  if (DONE > 0 && SPENT > 0)
+    return ", " +
+           std::to_string(std::llround(static_cast<double>(ALL - DONE) * SPENT / static_cast<double>(DONE))) +
+           " s left";
+  return ", " + std::to_string(std::llround(SECONDS)) + " s so far";
+}
+
+}  // namespace
+
 std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS) {
   std::string text = "exporting clouds:";
   std::int64_t parts = 0, done = 0, known = 0;
@@ -208,11 +224,7 @@ std::string export_progress_text(const SkyProgress& PROGRESS, double SECONDS) {
     done += p.done ? (p.parts > 0 ? p.parts : known) : p.parts_done;
   }
   const double encoding = PROGRESS.encoding_from >= 0 ? SECONDS - PROGRESS.encoding_from : 0.0;
-  if (done >= parts && known > 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s";
-  if (done > 0 && encoding > 0)
-    return text + ", " + std::to_string(std::llround(static_cast<double>(parts - done) * encoding / done)) +
-           " s left";
-  return text + ", " + std::to_string(std::llround(SECONDS)) + " s so far";
+  return text + timing(SECONDS, done, parts, encoding);
 }
 
 cloudgen::Params public_params(const cloudgen::CLOUDPARAMS& PARAMS) {
@@ -321,11 +333,7 @@ std::string other_files_progress_text(const std::vector<std::string>& NAMES, con
       text += std::string(i ? "," : "") + " cloud-" + std::to_string(i) + " " + WORDS[static_cast<int>(stage)];
     }
   }
-  const auto left = static_cast<std::int64_t>(STAGES.size()) - made;
-  if (made == 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s so far";
-  if (left == 0) return text + ", " + std::to_string(std::llround(SECONDS)) + " s";
-  return text + ", " +
-         std::to_string(std::llround(SECONDS * static_cast<double>(left) / static_cast<double>(made))) + " s left";
+  return text + timing(SECONDS, made, static_cast<std::int64_t>(STAGES.size()), SECONDS);
 }
 
 namespace {
